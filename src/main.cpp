@@ -1,0 +1,24 @@
+#include "util/regionais.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSettings>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Part of stored setting and access-right keys: never derive it from the binary's name.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvani"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvani"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+
+    QSettings settings;
+    DefRegionais::definir(DefRegionais::ler(settings));
+
+    QLabel nome(QStringLiteral("Zelvani"));
+    nome.setWindowTitle(QStringLiteral("Zelvani"));
+    nome.setAlignment(Qt::AlignCenter);
+    nome.resize(320, 120);
+    nome.show();
+    return app.exec();
+}

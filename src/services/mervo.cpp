@@ -1,0 +1,7 @@
+#include "services/mervo.h"
+
+Mervo &Mervo::partilhado()
+{
+    static Mervo instancia;
+    return instancia;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Every message, question and error report of the program passes through one prompter.
+// The program installs the dialog-based one; tests install a recording double that
+// answers from a script, so no test ever waits on a modal window.
+
+#include "util/runtime_error.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+// Icon of the plain system message box.
+enum class IconeCaixa { Nenhum, Critico, Pergunta, Exclamacao, Informacao };
+
+// Options of the message dialog: set before one operation, reset after it.
+struct OpcoesAlerta {
+    QColor titleColor = Qt::black;
+    bool fontToPOS = false;             // keeps its value across operations
+    bool mostraNaoVoltaPerguntar = false;
+    QString checkBoxCaption = QStringLiteral("Não &Voltar a Ver esta Mensagem");
+    QString checkBoxLabel;
+    int naoVoltaVerDefault = 0;
+    QString linkLabel;
+    QString linkDescription;
+    QPointer<QObject> linkObject;
+    QString linkObjectProcedure;
+    QVariantList linkObjectArgs;
+
+    // What the dialog restores after every operation.
+    void repoe()
+    {
+        titleColor = Qt::black;
+        mostraNaoVoltaPerguntar = false;
+        naoVoltaVerDefault = 0;
+        linkLabel.clear();
+        linkDescription.clear();
+        linkObject = nullptr;
+        linkObjectProcedure.clear();
+        linkObjectArgs.clear();
+    }
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // Plain system message box: title "Zelvani", one OK button; returns 1.
+    virtual int messageBox(const QString &text, IconeCaixa icon) = 0;
+
+    virtual int alertInfo(const QString &titulo, const QString &mensagem, int icon,
+                          const QString &capBotao = QStringLiteral("&Ok")) = 0;
+    virtual int alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                           const QString &capBotao1 = QStringLiteral("&Sim"),
+                           const QString &capBotao2 = QStringLiteral("&Não"), int defaultIndex = 1) = 0;
+    virtual int alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                         const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
+                         int defaultIndex = 1) = 0;
+    virtual int alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                         const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
+                         const QString &capBotao4, int defaultIndex = 1) = 0;
+    virtual int alertDelete(const QString &titulo,
+                            const QString &mensagem = QStringLiteral("Tenha em atenção que a eliminação é irreversível!"),
+                            const QString &pergunta = QStringLiteral("Confirma a eliminação?")) = 0;
+    // Empty captions are written back as "&Selecionar" and "&Cancelar".
+    // Returns the 1-based position of the chosen entry, or 0.
+    virtual int alertList(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                          QString &capBotao1, QString &capBotao2, int defaultIndex, const QVariantList &list) = 0;
+    // Run-time error report; `pending` is the error being handled, when there is one.
+    virtual int alertError(const QString &formCaption, const QString &procName = QString(), int passo = 0,
+                           qint32 errorNumber = 0, const QString &errorDescription = QString(),
+                           const ErrorInfo *pending = nullptr) = 0;
+
+    // State of the don't-show-again box after the last information dialog.
+    virtual int naoVoltaVer() const { return 0; }
+
+    OpcoesAlerta &opcoes() { return m_opcoes; }
+
+    // The process-wide prompter. Until one is installed, a quiet one answers each
+    // operation with its default button.
+    static Prompter &actual();
+    // Installs `p` (not owned) and returns the one it replaces; nullptr restores the quiet one.
+    static Prompter *instalar(Prompter *p);
+
+protected:
+    OpcoesAlerta m_opcoes;
+};

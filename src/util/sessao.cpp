@@ -1,0 +1,7 @@
+#include "util/sessao.h"
+
+EstadoLogin &EstadoLogin::actual()
+{
+    static EstadoLogin estado;
+    return estado;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The prompter double: records every message the code under test shows and answers from a
+// script. An empty script answers as Enter would. Installed for the object's lifetime.
+
+#include "util/prompter.h"
+
+#include <QList>
+#include <QStringList>
+
+struct PromptCall {
+    QString operation;        // "messageBox", "alertInfo", "alertYesNo", ..., "alertError"
+    QString titulo;           // alertError: the form caption
+    QString mensagem;         // messageBox: the text; alertError: the procedure name
+    QString pergunta;
+    int icon = 0;             // messageBox: the IconeCaixa as int; alertError: the step
+    QStringList botoes;
+    int defaultIndex = 0;
+    QVariantList lista;
+    qint32 errorNumber = 0;   // alertError only
+    QString errorDescription; // alertError only
+};
+
+class RecordingPrompter final : public Prompter {
+public:
+    RecordingPrompter() { m_antigo = Prompter::instalar(this); }
+    ~RecordingPrompter() override { Prompter::instalar(m_antigo); }
+    RecordingPrompter(const RecordingPrompter &) = delete;
+    RecordingPrompter &operator=(const RecordingPrompter &) = delete;
+
+    QList<PromptCall> calls;
+    QList<int> answers; // taken from the front, one per operation
+
+    void clear() { calls.clear(); answers.clear(); }
+    // Operations recorded, in order ("alertInfo", "alertError", ...).
+    QStringList operations() const;
+
+    int messageBox(const QString &text, IconeCaixa icon) override;
+    int alertInfo(const QString &titulo, const QString &mensagem, int icon, const QString &capBotao) override;
+    int alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                   const QString &capBotao1, const QString &capBotao2, int defaultIndex) override;
+    int alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                 const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
+                 int defaultIndex) override;
+    int alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                 const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
+                 const QString &capBotao4, int defaultIndex) override;
+    int alertDelete(const QString &titulo, const QString &mensagem, const QString &pergunta) override;
+    int alertList(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
+                  QString &capBotao1, QString &capBotao2, int defaultIndex, const QVariantList &list) override;
+    int alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
+                   const QString &errorDescription, const ErrorInfo *pending) override;
+
+private:
+    int answer(PromptCall call, int enter);
+    Prompter *m_antigo = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A fresh database on the run's throw-away cluster, made for one test and dropped after it.
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Where the run's cluster listens (read from the file named by ZELVANI_TEST_CLUSTER).
+struct TestCluster {
+    QString socketDir;
+    int port = 0;
+    QString superuser;
+    QString peerUser; // the operating-system account's own role (peer login over the socket)
+
+    static const TestCluster &get();
+    // A connection that is not opened yet, to `database` over the socket as the superuser.
+    QSqlDatabase superuserConnection(const QString &connectionName, const QString &database) const;
+};
+
+class TestDatabase {
+public:
+    // Creates a database named from `tag` and the process id (ICU pt-PT, citext,
+    // TimeZone Europe/Lisbon) and opens it as the superuser under `connectionName`.
+    explicit TestDatabase(const QString &tag, const QString &connectionName = QStringLiteral("LigacaoGeral"));
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    const QString &name() const { return m_name; }
+    QSqlDatabase connection() const;
+    // Runs one statement; fails the test (QVERIFY-style, via qFatal) when it errors.
+    void exec(const QString &sql) const;
+
+private:
+    QString m_name;
+    QString m_connectionName;
+};
