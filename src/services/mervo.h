@@ -16,4 +16,10 @@ public:
     // --- Date and period helpers (mervo_datas.cpp) ---
 
     // --- Text and validation helpers (mervo_textos.cpp) ---
+
+    // --- Database connections (mervo_ligacoes.cpp) ---
+
+    // --- One-value selects, row counts, next code and server date (mervo_selects.cpp) ---
+
+    // --- Form and control helpers (mervo_forms.cpp) ---
 };
