@@ -40,6 +40,24 @@ public:
     static int DataToMinutes(const QVariant &mdata);
 
     // --- Date arithmetic and period bounds (ediv_periodos.cpp) ---
+    // Adds Number intervals ("yyyy" "q" "m" "y" "d" "w" "ww" "h" "n" "s") to a stored date, time or
+    // date-time text, or to a date value, and gives the result in the same shape; "" when unusable.
+    QString PData_DateAdd(const QString &Interval, double Number, const QVariant &Data);
+    // Intervals from Date1 to Date2 (negative when Date2 is earlier); 0 after the "not supported"
+    // report; an empty QVariant when a text is no date or time, or the count cannot be made.
+    // FirstDayOfWeek: 1-7 Sunday..Saturday, 0 Monday; FirstWeekOfYear 0-3.
+    QVariant PData_DateDiff(const QString &Interval, const QString &Date1, const QString &Date2,
+                            int FirstDayOfWeek = 0, int FirstWeekOfYear = 0);
+    // First and last day of a month (current year and month when empty).
+    void GetDataIniFimParaMovs(QString &ByRefDataIni, QString &ByRefDataFim, const QString &Ano = QString(),
+                               const QString &Mes = QString());
+    void GetDataIniFimParaMovsTrimestre(QString &ByRefDataIni, QString &ByRefDataFim,
+                                        const QString &Ano = QString(), int Trimestre = 1);
+    void GetDataIniFimParaMovsSemestre(QString &ByRefDataIni, QString &ByRefDataFim,
+                                       const QString &Ano = QString(), int Semestre = 1);
+    // Bounds of the period a key names: "M"+month, "T"+quarter, "S"+half-year, "A" the year.
+    void GetDataIniFimPeriodo(const QString &Ano, const QString &ChaveListaPeriodos, QString &ByRefDataIni,
+                              QString &ByRefDataFim);
 
     // --- Stored times (ediv_horas.cpp) ---
     // A time value or typed text to `HoraHMS` ("" when unusable).
@@ -49,18 +67,63 @@ public:
     QString CreateStrPosHora();
 
     // --- Date and time formatting codes (ediv_dtformat.cpp) ---
+    // Writes a date, time or date-time (value or stored/typed text) by the program's own codes,
+    // whatever the regional settings. "" for a blank text; an empty QVariant when unreadable.
+    QVariant DtFormat(const QVariant &Conteudo, const QString &Formato, int FirstDayOfWeek = 0,
+                      int FirstWeekOfYear = 0, bool EntrouAMD = false);
 
     // --- Number text and currency parsing (ediv_numeros.cpp) ---
     // Pads or cuts to Nchar characters; writes back a filled-in Caracter and a cut Texto.
     static QString Zerar(QString &Texto, int Nchar, QString &Caracter, bool blnZerarEsquerda = true);
     // The same without writing anything back.
     static QString Zerar(const QString &Texto, int Nchar, QChar Caracter = u'0', bool blnZerarEsquerda = true);
+    // Display text of an amount with NumDec (0 to 4) decimals, rounded by mode 1. Empty separators
+    // are filled with the regional ones and written back; SMil "SSM" means no grouping (written
+    // back empty). Align and MCompRet are ignored.
+    static QString FDNum(Moeda Numero, int NumDec, int Align, int MCompRet, QString &SMil, QString &SDec,
+                         QString &SNegative);
+    // The same without writing anything back.
+    static QString FDNum(Moeda Numero, int NumDec, const QString &SMil = QString(), const QString &SDec = QString(),
+                         const QString &SNegative = QString());
+    // The same for a Single value; NumDec has no upper limit.
+    static QString FDNumSingle(float Numero, int NumDec, int Align, int MCompRet, QString &SMil, QString &SDec,
+                               QString &SNegative);
+    static QString FDNumSingle(float Numero, int NumDec, const QString &SMil = QString(),
+                               const QString &SDec = QString(), const QString &SNegative = QString());
+    // SQL literal of an amount: "-1234.5", whatever the regional separators.
+    static QString CurToSQL(Moeda curValue);
+    static int BoolToInt(bool MValor) { return MValor ? 1 : 0; }
+    // 1 is True; 0 and -1 are False; any other value is reported and is False.
+    static bool IntToBool(int MValor);
 
     // --- Rounding modes (ediv_arredonda.cpp) ---
+    // Rounds an amount to lngCasasDec decimals in one of the modes 0 to 15 (1 is the one in use:
+    // exact halves away from zero, at 0 decimals up). A result outside the amount range leaves
+    // the amount unchanged.
+    static Moeda ArredondaVal(Moeda curVal, int lngCasasDec, int lngTipo);
 
     // --- Password scramble (ediv_encrypt.cpp) ---
+    // The stored form of the mail and certificate passwords: each Windows-1252 code c becomes
+    // 16 * ((255 - c) % 16) + (255 - c) / 16. Self-inverse; a character outside the code page
+    // goes as "?". Encrypt and Decrypt are the same operation.
+    static QString Encrypt(const QString &Frase);
+    static QString Decrypt(const QString &Frase);
+    // Eight binary digits of Num (00000000 for 0 or less); halves the caller's Num down to 0.
+    static QString DecToBin(int &Num);
+    // Inverts the digits, then puts digits 5-8 before digits 1-4.
+    static QString InverteBin(const QString &Bin);
+    // Any character other than "1" counts as 0; beyond the 32-bit range raises overflow (6).
+    static int BinToDec(const QString &Binario);
+    // The first character that the scramble cannot store faithfully (outside Windows-1252, or
+    // "ÿ", whose scrambled form is NUL), or "" when every character is fine. Screens ask this
+    // before scrambling a typed password.
+    static QString CaracterRecusadoEncrypt(const QString &Frase);
 
     // --- Amount in words (ediv_extenso.cpp) ---
+    // The amount in Portuguese words with the names of its currency; Cambio empty gives euros,
+    // otherwise the row of `cambios` on LigacaoGeral (escudos when there is none; no currency
+    // names when the table cannot be read). Amounts of a thousand million or more give "".
+    static QString Extenso(Moeda Var0, const QString &Cambio = QString());
 
     // --- SQL text builders and one-field reads (ediv_sql.cpp) ---
 
@@ -77,6 +140,51 @@ public:
     static QString TrimBrancos(const QString &texto);
     static QString LTrimBrancos(const QString &texto);
     static QString RTrimBrancos(const QString &texto);
+    // Every CR and every LF becomes one blank; then blank-trimmed.
+    static QString StripVBCRLFString(const QString &xString);
+    // Splits a command at blanks: Argv[0] stays empty, Argv[1..Argc] the pieces.
+    static void GetArg(const QString &MCommand, QStringList &Argv, int &Argc);
+    // The caption of the `ListaOpcoes` entry whose key is Chave (case-insensitive), or "".
+    // An entry without ":" raises invalid argument (5).
+    static QString eselChave(const QString &Chave, const QString &Lista);
+    static QString FillListaPrinterPaperSize();
+    // Bubble sort in place; ordType 1 ascending, anything else descending.
+    static void SortArray(QVariantList &aArray, qint32 ordType);
+    // How many characters of strString equal strCHR without regard to case (0 unless one character).
+    static int ContaCHR(const QString &strString, const QString &strCHR);
+    static QString ByteArrayToHex(const QByteArray &ByteArray);
+    // 2^i for each "1" at position i from the right; 2^31 or more raises overflow (6).
+    static qint32 BinToLong(const QString &Binario);
+    // 24 binary digits (the first 24 of a longer number); 0 or less gives 24 zeros.
+    static QString LongToBin(qint32 Num);
+    // Each of the 24 colour bits inverted.
+    static qint32 ReverseColor(qint32 Color);
+    // Named colours: red in the low byte, then green, then blue.
+    static constexpr qint32 VERDE_ESCURO = 32768;
+    static constexpr qint32 MAGNENTA = 16711935;
+    static constexpr qint32 CINZENTO = 12632256;
+    static constexpr qint32 BRANCO = 16777215;
+    static constexpr qint32 PRETO = 0;
+    static constexpr qint32 AMARELO = 65535;
+    static constexpr qint32 VERMELHO = 255;
+    static constexpr qint32 VERDE = 65280;
+    static constexpr qint32 AZUL = 12582912;
+    // Waits keeping the windows responsive.
+    static void Espera_MiliSec(qint32 MilliSeconds);
+    // Waits until NSec second boundaries have passed (NSec - 1 to NSec seconds).
+    static void Espera(int NSec, bool DoesEvents);
+    // Free bytes of the disk holding strDisco: enumUnidades 0 bytes, 1 KB (1024), 2 MB (1024000);
+    // 0 for another unit or when the disk cannot be read.
+    static double FreeSpace(const QString &strDisco, qint32 enumUnidades);
+    // The computer's name into rpsComputerName; False (argument untouched) when unreadable.
+    static bool GetMachineName(QVariant &rpsComputerName);
+    // The printer's default paper as a paper-size code (the keys of FillListaPrinterPaperSize);
+    // an unknown printer gives PaperSize 0 and False. hdc is not read.
+    static bool GetPrinterSettings(const QString &szPrinterName, qint32 hdc, int &PaperSize);
+    // The folder the user picks through the folder chooser, or "".
+    static QString BrowseForFolder(class QWidget *lngHwnd, const QString &strPrompt);
+    // The addresses the address picker returns (joined by ", "), or "" when none is registered.
+    static QString BrowseForOutLookContacts(bool blnTabelaCliFor);
 
 private:
     // Working state of the date parse (PData, ConvertToDate).
@@ -85,4 +193,14 @@ private:
     QString m_letrasPosicao[3];
     QString m_ultimoResultado;
     QStringList m_nomesMeses; // lower-case month names
+
+    // GHora's display pattern, derived from the regional time format; rebuilt when the
+    // regional values differ from those it was made from (one slot per ComSegundos).
+    struct ModeloHora {
+        QString formato, separador; // the regional values it was made from
+        QString modelo;             // lower case: h, m, s and t stand for the fields
+        bool valido = false, relogio12 = false, zeroHora = false, zeroMinuto = false, zeroSegundo = false;
+    };
+    ModeloHora m_modelosHora[2];
+    const ModeloHora &modeloHora(bool comSegundos);
 };
