@@ -33,4 +33,12 @@ namespace ErroNumero {
 inline constexpr qint32 ArgumentoInvalido = 5;
 inline constexpr qint32 Overflow = 6;
 inline constexpr qint32 TiposIncompativeis = 13;
+inline constexpr qint32 IndiceForaDoAlcance = 9;
+inline constexpr qint32 DivisaoPorZero = 11;
+inline constexpr qint32 FicheiroNaoEncontrado = 53;
+inline constexpr qint32 AcessoNegadoFicheiro = 75;
+inline constexpr qint32 CaminhoInvalido = 76;
+inline constexpr qint32 ObjectoNaoDefinido = 91;
+inline constexpr qint32 UsoInvalidoDeNulo = 94;
+inline constexpr qint32 PropriedadeNaoSuportada = 438;
 } // namespace ErroNumero
