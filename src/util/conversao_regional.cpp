@@ -68,11 +68,9 @@ Ordem ordemDoPadrao(QStringView padrao)
     int n = 0;
     for (const QChar c : padrao) {
         const char l = classeLetra(c);
-        if (!l || (n > 0 && o.letra[0] == l) || (n > 1 && o.letra[1] == l))
+        if (!l || o.letra[0] == l || o.letra[1] == l || o.letra[2] == l)
             continue;
-        if (n == 3)
-            return Ordem{};
-        o.letra[n++] = l;
+        o.letra[n++] = l; // at most three classes, so n stays within the array
     }
     o.valida = n == 3;
     return o;
@@ -149,32 +147,58 @@ bool lerSeparadorHoras(QStringView t, qsizetype &i, const DefRegionais &r)
     return lerSeparador(t, i, r.SeparadorHoras) || lerSeparador(t, i, u":");
 }
 
-// A time from `i` to the end of the text.
+enum class Designador { Nenhum, Manha, Tarde, Desconhecido };
+
+Designador designador(QStringView texto, const DefRegionais &r)
+{
+    if (!r.SimboloAM.isEmpty() && texto.compare(r.SimboloAM, Qt::CaseInsensitive) == 0)
+        return Designador::Manha;
+    if (!r.SimboloPM.isEmpty() && texto.compare(r.SimboloPM, Qt::CaseInsensitive) == 0)
+        return Designador::Tarde;
+    return Designador::Desconhecido;
+}
+
+// A time from `i` to the end of the text. The designator may follow the time or, as in
+// formats that write it first, lead it.
 QTime lerHora(QStringView t, qsizetype i, const DefRegionais &r)
 {
+    const qsizetype fim = t.size();
+    Designador d = Designador::Nenhum;
+    if (i < fim && !digito(t[i])) {
+        qsizetype p = i;
+        while (p < fim && !digito(t[p]))
+            ++p;
+        if (p == fim)
+            return {};
+        qsizetype q = p;
+        while (q > i && t[q - 1] == u' ')
+            --q;
+        d = designador(t.sliced(i, q - i), r);
+        i = p;
+    }
     int h = 0, m = 0, s = 0;
     if (!lerDigitos(t, i, 1, 2, h) || !lerSeparadorHoras(t, i, r) || !lerDigitos(t, i, 1, 2, m))
         return {};
-    if (i < t.size() && t[i] != u' ') {
-        if (!lerSeparadorHoras(t, i, r) || !lerDigitos(t, i, 1, 2, s))
-            return {};
-    }
-    while (i < t.size() && t[i] == u' ')
+    if (lerSeparadorHoras(t, i, r) && !lerDigitos(t, i, 1, 2, s))
+        return {};
+    while (i < fim && t[i] == u' ')
         ++i;
+    if (i < fim) {
+        if (d != Designador::Nenhum)
+            return {};
+        d = designador(t.sliced(i), r);
+    }
     if (m > 59 || s > 59)
         return {};
-    if (i == t.size())
+    if (d == Designador::Nenhum)
         return h <= 23 ? QTime(h, m, s) : QTime();
 
-    // A designator: only on a 12-hour clock, after an hour of 1 to 12.
-    if (!r.FormatoHora.contains(u'h') || h < 1 || h > 12)
+    // A designator: only on a 12-hour clock, with an hour of 1 to 12.
+    if (d == Designador::Desconhecido || !r.FormatoHora.contains(u'h') || h < 1 || h > 12)
         return {};
-    const QStringView resto = t.sliced(i);
-    if (!r.SimboloAM.isEmpty() && resto.compare(r.SimboloAM, Qt::CaseInsensitive) == 0)
+    if (d == Designador::Manha)
         return QTime(h == 12 ? 0 : h, m, s);
-    if (!r.SimboloPM.isEmpty() && resto.compare(r.SimboloPM, Qt::CaseInsensitive) == 0)
-        return QTime(h == 12 ? 12 : h + 12, m, s);
-    return {};
+    return QTime(h == 12 ? 12 : h + 12, m, s);
 }
 
 void escreverNumero(QVarLengthArray<char16_t, 32> &saida, int valor, int largura)

@@ -7,8 +7,9 @@
 // day and month of 1-2 digits, year of 4 digits; also "yyyy-MM-dd" and "yyyy-M-d" whatever
 // the regional values (the stored form wins where both would read). What reads as a time:
 // hour, minutes and optional seconds of 1-2 digits separated by `SeparadorHoras` or ":",
-// hour 0-23, or 1-12 followed by `SimboloAM`/`SimboloPM` (any case) when the regional time
-// format is a 12-hour one; minutes and seconds 0-59. A date-time is a date, blanks and a
+// hour 0-23, or 1-12 with `SimboloAM`/`SimboloPM` (any case, after the time or before it)
+// when the regional time format is a 12-hour one; "12" with the morning symbol is midnight;
+// minutes and seconds 0-59. A date-time is a date, blanks and a
 // time. Surrounding blanks are ignored. Digits alone, two-digit years and month names read
 // as nothing. Years outside 100..9999 read as nothing.
 //
