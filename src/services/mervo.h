@@ -2,9 +2,13 @@
 // Mervo: the common services shared by every screen (connections, settings, lists, forms,
 // validation...). One shared instance; each group of members lives in its own source file.
 
+#include "services/ligacao.h"
+#include "util/fragmento_sql.h"
 #include "util/moeda.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,8 +68,79 @@ public:
     static int SimNao_Ret_int(const QString &strValor);
 
     // --- Database connections (mervo_ligacoes.cpp) ---
+    // Server text: "host", "host:port", or a Unix-socket folder ("/run/x" or "/run/x:port").
+    // Database "Master" (any case) is `postgres`; names are lower-cased. "SQL": the login
+    // lower-cased with the password over TCP; "WIN": the operating-system identity (peer on a
+    // socket, GSSAPI remote), no user or password. Command time-out -> statement_timeout,
+    // connection time-out -> connect_timeout (0 = no limit); application_name "Zelvani:" + login.
+    // A blank server: False at once, nothing changed. A non-blank enciphered password is
+    // deciphered into strPasswordDesencriptada. An open connection in Connecxao is closed and
+    // Connecxao receives a new object (the shared one keeps its name `LigacaoGeral`), opened on
+    // success, unopened on failure. A blank type is written back as "SQL". The failure message
+    // is shown unless suppressed; `erro` (optional) receives the failure.
+    static bool Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QString &strEmpresa,
+                              const QString &strLogin, QString &strPasswordDesencriptada,
+                              const QString &strPasswordEncriptada, QString &strTipoAutentica,
+                              int intCommandTimeOut = 120, int intConnectionTimeOut = 60,
+                              bool blnInibirMensagemERRO = false, QSqlError *erro = nullptr);
+    // The company database with the login values (a blank type is not replaced and fails).
+    // SetNothing False reuses the variable's object. Pooling has no effect.
+    static bool Abre_Connexao_Local(Ligacao &Connecxao, int intCommandTimeOut = 600,
+                                    int intConnectionTimeOut = 60, bool blnInibirMensagemERRO = false,
+                                    bool blnComPooling = false, bool SetNothing = true,
+                                    QSqlError *erro = nullptr);
+    // Closes when open and empties the variable; never fails.
+    static void Fecha_Conneccao(Ligacao &conn);
+    // True when `SELECT 1` runs on the connection.
+    static bool Testa_Connection(const Ligacao &conn);
+    enum class ExisteLogin { Existe, Ausente, Desconhecido };
+    // Looks a login (role) up on a server through a private connection to `postgres` as
+    // `UtilizadorActual` with strPassWDSQL (a blank `TipoAutenticacao` becomes "SQL").
+    // Desconhecido when the connection (message shown) or the query fails; `erro` says why.
+    static ExisteLogin Ver_se_Existe_Login(const QString &strServidor, const QString &strPassWDSQL,
+                                           const QString &strLogin, QSqlError *erro = nullptr);
+    // PostgreSQL cannot detach a database: always False, no message.
+    static bool Sp_Detach_Db(const Ligacao &connYY, const QString &strEmpresa);
+    // The column of the first row when not Null; otherwise, and on any error, the starting
+    // value: an empty QVariant (Empty), or the integer 0 when blnRetornaCampoValor.
+    static QVariant Select_Retorna_Campo_var(const FragmentoSql &strSelect_Completo, const QString &strCampo_Retorno,
+                                             const Ligacao &connectyon, bool blnRetornaCampoValor = false);
 
     // --- One-value selects, row counts, next code and server date (mervo_selects.cpp) ---
+    // Reads that fail quietly run inside a savepoint when their connection has a transaction
+    // open, so the caller's transaction stays usable.
+
+    // The plain text (services/texto_valor.h) of `strCampo` of the first row whose
+    // strCampoCompara equals strValorCompara (bound as text) followed by `extra`; the first row
+    // of the table when both are empty (`extra` unused). Null, no row or any error: "". An
+    // empty or closed `conn` is replaced by `LigacaoGeral` (written back).
+    static QString SelectRetornaValor(const QString &strTabela, const QString &strCampo,
+                                      const QString &strCampoCompara, const QString &strValorCompara,
+                                      const FragmentoSql &extra, Ligacao &conn);
+    // count(<table>.<column>) (count(*) for "*", DISTINCT on request) over `strTabela`
+    // `strInnerJoin`, with " WHERE <table>.numregisto > 0 " + filter when the filter is not
+    // blank. A blank column is written back as "NumRegisto". Any error: 0. Empty Connass:
+    // `LigacaoGeral`. Hourglass while counting.
+    static qint32 ContaRegistos_lng(const QString &strTabela, QString &strCampoContador,
+                                    const FragmentoSql &strWhere_Geral, const Ligacao &Connass = Ligacao(),
+                                    const FragmentoSql &strInnerJoin = FragmentoSql(), bool blnComDistinct = false);
+    // The highest all-digits code plus one, in decimal without leading zeros ("1" when none).
+    // Throws RuntimeError on any failure (the caller rolls back; no number is handed out).
+    static QString GetProximoCodigo(const Ligacao &conn, const QString &strTabela,
+                                    const QString &strCampo = QStringLiteral("Codigo"),
+                                    const FragmentoSql &srtSqlAdicional = FragmentoSql());
+    // The server's date and time (the database's time zone) as a naive value (Qt::UTC spec);
+    // today at midnight by the workstation's clock when the server cannot be read.
+    static QDateTime Get_DataSysServer(const Ligacao &connDataSys);
+    // The server's date as "yyyy-MM-dd"; the workstation's date the same way on failure.
+    static QString Get_DataServerStr(const Ligacao &connDataSys);
+    // The server-side current date and time to put into SQL text.
+    static QString Get_DataSysServer_InsertIntoSQL(const Ligacao &connDataSys = Ligacao());
+    // A select-list item turning a stored "yyyy-MM-dd" column into "dd-MM-yyyy", named
+    // strCampoRet ("M" + column when blank, written back).
+    static QString Select_Retorna_GData(const QString &strCampo, QString &strCampoRet);
+    // "HH:mm:ss" of a date-time ("00:00:00" for none).
+    static QString FormataDataSys_Hora(const QDateTime &strDataSys);
 
     // --- Form and control helpers (mervo_forms.cpp) ---
 };

@@ -4,10 +4,12 @@
 // write amounts in words, and split and pad texts. One shared instance; the date control
 // keeps one of its own (the date parse keeps working state per instance).
 
+#include "util/fragmento_sql.h"
 #include "util/moeda.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -126,6 +128,24 @@ public:
     static QString Extenso(Moeda Var0, const QString &Cambio = QString());
 
     // --- SQL text builders and one-field reads (ediv_sql.cpp) ---
+    // INSERT and UPDATE text from column names and values, both read from index 1 (index 0 is
+    // never read). Numbers as SQL literals ("12.5"; amounts as Moeda), texts between
+    // apostrophes with apostrophes doubled, dates 'yyyy-MM-dd' (+ " HH:mm:ss" when timed),
+    // Empty and Null as NULL. A Boolean is written -1 or 0 and the caller's element becomes
+    // that integer. Nothing in the program runs these: statements with values bind them.
+    static QString InsertSQL(const QString &Tabela, const QStringList &ACampos, QVariantList &AValores);
+    static QString UpdateSQL(const QString &Tabela, const QStringList &ACampos, QVariantList &AValores,
+                             const QString &sWhere);
+    // Runs a statement that returns no rows; False on any error, no message. Inside an open
+    // transaction a failure leaves the transaction usable.
+    static bool RunSQL(const QSqlDatabase &conn, const FragmentoSql &strSQL);
+    // The column strField (any case) of the first row, after letting pending events run.
+    // Three ways: Empty (an invalid QVariant) when there is no row; Null (a valid QVariant
+    // whose isNull() is true) for a Null value and on any error; else the value (numbers as
+    // the server's exact text). No message.
+    static QVariant GetFieldValue(const QSqlDatabase &connTemp, const FragmentoSql &strSQL, const QString &strField);
+    // Value2 when Value1 is Null; anything else, Empty included, is Value1.
+    static QVariant IsNulo(const QVariant &Value1, const QVariant &Value2);
 
     // --- Keyboard routine and focus helpers (ediv_teclado.cpp) ---
 

@@ -1,0 +1,278 @@
+// Database connections: opening with either login kind, closing, testing, login lookup and
+// the one-field read of a complete select.
+#include "services/mervo.h"
+
+#include "services/decifrador.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/ponteiro.h"
+#include "util/prompter.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+struct Destino {
+    QString servidor;
+    QString baseDados;
+    QString login;
+    QString password;
+    QString tipo;
+    int comandoSegundos = 0;
+    int ligacaoSegundos = 0;
+};
+
+// libpq database names are case-sensitive, and the server-level database has its own name.
+QString nomeBaseDados(const QString &nome)
+{
+    const QString n = EDiv::TrimBrancos(nome).toLower();
+    return n == u"master" ? QStringLiteral("postgres") : n;
+}
+
+// "host", "host:port", "[v6]:port", "/socket/folder" or "/socket/folder:port".
+void definirServidor(QSqlDatabase &db, const QString &servidor)
+{
+    QString host = EDiv::TrimBrancos(servidor);
+    int porta = -1;
+    const qsizetype dp = host.lastIndexOf(u':');
+    if (dp > 0) {
+        const QString cauda = host.mid(dp + 1);
+        const QString cabeca = host.left(dp);
+        bool numero = false;
+        const int p = cauda.toInt(&numero);
+        const bool portaPossivel = host.startsWith(u'/') || !cabeca.contains(u':') || cabeca.endsWith(u']');
+        if (numero && p > 0 && p < 65536 && portaPossivel && !cauda.contains(u'+') && !cauda.contains(u'-')) {
+            porta = p;
+            host = cabeca;
+        }
+    }
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    db.setHostName(host);
+    db.setPort(porta);
+}
+
+QSqlError erroDe(const QString &texto)
+{
+    return QSqlError(QString(), texto, QSqlError::ConnectionError);
+}
+
+// The description shown after "Verifique o Login / Password Introduzidos".
+QString descricao(const QSqlError &erro)
+{
+    QString t = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+    while (t.endsWith(u'\n') || t.endsWith(u'\r') || t.endsWith(u' '))
+        t.chop(1);
+    return t;
+}
+
+bool executa(QSqlDatabase &db, const QString &sql, const QVariantList &valores, QSqlError &erro)
+{
+    QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql)) {
+        erro = q.lastError();
+        return false;
+    }
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        erro = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+// Sets every parameter of `db` (a reused object keeps nothing of before) and opens it.
+bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
+{
+    const QString tipo = d.tipo.toUpper();
+    const bool sql = tipo == u"SQL";
+    if (!sql && tipo != u"WIN") {
+        erro = erroDe(QStringLiteral("Tipo de autenticação desconhecido: \"%1\"").arg(d.tipo));
+        return false;
+    }
+    definirServidor(db, d.servidor);
+    db.setDatabaseName(nomeBaseDados(d.baseDados));
+    // "WIN": libpq takes the operating-system account and needs no password.
+    db.setUserName(sql ? d.login.toLower() : QString());
+    db.setPassword(sql ? d.password : QString());
+    db.setConnectOptions(d.ligacaoSegundos > 0 ? QStringLiteral("connect_timeout=%1").arg(d.ligacaoSegundos)
+                                               : QString());
+    // Server time is the database's own time zone: no zone from the environment.
+    qunsetenv("PGTZ");
+    if (!db.open()) {
+        erro = db.lastError();
+        return false;
+    }
+    QSqlError ignorado;
+    executa(db, QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
+            {QString::number(qint64(qMax(0, d.comandoSegundos)) * 1000)}, ignorado);
+    if (sql)
+        executa(db, QStringLiteral("SELECT set_config('application_name', ?, false)"),
+                {QStringLiteral("Zelvani:") + d.login.toLower()}, ignorado);
+    else
+        executa(db, QStringLiteral("SELECT set_config('application_name', 'Zelvani:' || session_user, false)"), {},
+                ignorado);
+    return true;
+}
+
+// What a connection variable receives in place of its object: the shared connection stays
+// under its own name (reconfigured from scratch), any other becomes a new private object.
+Ligacao novoObjecto(const Ligacao &antigo)
+{
+    if (!antigo.ehGeral())
+        return Ligacao::nova();
+    if (!QSqlDatabase::contains(LigacaoGeral))
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), LigacaoGeral);
+    return Ligacao::geral();
+}
+
+void fecharSeAberta(const Ligacao &conn)
+{
+    if (conn.aberta())
+        conn.bd().close();
+}
+
+} // namespace
+
+bool Mervo::Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QString &strEmpresa,
+                          const QString &strLogin, QString &strPasswordDesencriptada,
+                          const QString &strPasswordEncriptada, QString &strTipoAutentica, int intCommandTimeOut,
+                          int intConnectionTimeOut, bool blnInibirMensagemERRO, QSqlError *erro)
+{
+    if (EDiv::TrimBrancos(strServer).isEmpty())
+        return false;
+
+    QSqlError falha;
+    const auto falhou = [&] {
+        if (erro)
+            *erro = falha;
+        if (!blnInibirMensagemERRO)
+            Prompter::actual().alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
+                                         QStringLiteral("Verifique o Login / Password Introduzidos\r\r")
+                                             + descricao(falha),
+                                         2, QStringLiteral("&Ok"));
+        return false;
+    };
+
+    if (!EDiv::TrimBrancos(strPasswordEncriptada).isEmpty()) {
+        try {
+            strPasswordDesencriptada = Decifrador::actual().desencripta(strPasswordEncriptada);
+        } catch (const RuntimeError &e) {
+            falha = erroDe(e.info().description);
+            return falhou();
+        } catch (const std::exception &e) {
+            falha = erroDe(QString::fromLocal8Bit(e.what()));
+            return falhou();
+        }
+    }
+
+    fecharSeAberta(Connecxao);
+    Connecxao = novoObjecto(Connecxao);
+
+    if (EDiv::TrimBrancos(strTipoAutentica).isEmpty())
+        strTipoAutentica = QStringLiteral("SQL");
+
+    const Destino destino{strServer, strEmpresa, strLogin, strPasswordDesencriptada, strTipoAutentica,
+                          intCommandTimeOut, intConnectionTimeOut};
+    if (!abrir(Connecxao.bd(), destino, falha))
+        return falhou();
+    if (erro)
+        *erro = QSqlError();
+    return true;
+}
+
+bool Mervo::Abre_Connexao_Local(Ligacao &Connecxao, int intCommandTimeOut, int intConnectionTimeOut,
+                                bool blnInibirMensagemERRO, bool /*blnComPooling*/, bool SetNothing, QSqlError *erro)
+{
+    fecharSeAberta(Connecxao);
+    if (SetNothing || Connecxao.vazia())
+        Connecxao = novoObjecto(Connecxao);
+
+    const EstadoLogin &login = EstadoLogin::actual();
+    const Destino destino{login.ServidorActual, login.BaseDadosActual, login.UtilizadorActual,
+                          login.PasswordActual,  login.TipoAutenticacao, intCommandTimeOut,
+                          intConnectionTimeOut};
+    QSqlError falha;
+    if (!abrir(Connecxao.bd(), destino, falha)) {
+        if (erro)
+            *erro = falha;
+        if (!blnInibirMensagemERRO) {
+            Ponteiro::normal();
+            const ErrorInfo pendente = ErroBaseDados(falha);
+            Prompter::actual().alertError(QStringLiteral("Abre_Conexao_Local"), QString(), 0, 0, QString(),
+                                          &pendente);
+        }
+        return false;
+    }
+    if (erro)
+        *erro = QSqlError();
+    return true;
+}
+
+void Mervo::Fecha_Conneccao(Ligacao &conn)
+{
+    fecharSeAberta(conn);
+    conn.esvaziar();
+}
+
+bool Mervo::Testa_Connection(const Ligacao &conn)
+{
+    if (!conn.aberta())
+        return false;
+    QSqlQuery q(conn.bd());
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+Mervo::ExisteLogin Mervo::Ver_se_Existe_Login(const QString &strServidor, const QString &strPassWDSQL,
+                                              const QString &strLogin, QSqlError *erro)
+{
+    EstadoLogin &login = EstadoLogin::actual();
+    Ligacao conn;
+    QString password = strPassWDSQL;
+    QSqlError falha;
+    if (!Abre_Connexao(conn, strServidor, QStringLiteral("MASTER"), login.UtilizadorActual, password, QString(),
+                       login.TipoAutenticacao, 120, 10, false, &falha)) {
+        if (erro)
+            *erro = falha;
+        return ExisteLogin::Desconhecido;
+    }
+    ExisteLogin resultado = ExisteLogin::Desconhecido;
+    {
+        QSqlQuery q(conn.bd());
+        // Roles are kept lower-case; the name is lowered here as where roles are created.
+        if (q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"))) {
+            q.addBindValue(strLogin.toLower());
+            if (q.exec())
+                resultado = q.next() ? ExisteLogin::Existe : ExisteLogin::Ausente;
+        }
+        if (resultado == ExisteLogin::Desconhecido)
+            falha = q.lastError();
+    }
+    if (erro)
+        *erro = falha;
+    Fecha_Conneccao(conn);
+    return resultado;
+}
+
+bool Mervo::Sp_Detach_Db(const Ligacao &, const QString &) { return false; }
+
+QVariant Mervo::Select_Retorna_Campo_var(const FragmentoSql &strSelect_Completo, const QString &strCampo_Retorno,
+                                         const Ligacao &connectyon, bool blnRetornaCampoValor)
+{
+    const QVariant inicio = blnRetornaCampoValor ? QVariant(0) : QVariant();
+    if (!connectyon.aberta())
+        return inicio;
+    const QSqlDatabase db = connectyon.bd();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, strSelect_Completo) || !q.next())
+        return inicio;
+    const int i = q.record().indexOf(strCampo_Retorno);
+    if (i < 0 || q.isNull(i))
+        return inicio;
+    return q.value(i);
+}

@@ -1,0 +1,80 @@
+#include "util/transaccao.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace {
+
+const QString NomePonto = QStringLiteral("zelvani_passo");
+
+PGconn *ligacaoPq(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The driver names the type either way, depending on how libpq declares it.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+bool executa(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
+} // namespace
+
+bool transaccaoAberta(const QSqlDatabase &db)
+{
+    PGconn *c = ligacaoPq(db);
+    if (!c)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(c);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+}
+
+Salvaguarda::Salvaguarda(const QSqlDatabase &db) : m_db(db)
+{
+    if (transaccaoAberta(m_db))
+        m_activa = executa(m_db, QStringLiteral("SAVEPOINT ") + NomePonto);
+}
+
+Salvaguarda::~Salvaguarda()
+{
+    if (!m_activa)
+        return;
+    executa(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + NomePonto);
+    executa(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto);
+}
+
+void Salvaguarda::concluir()
+{
+    if (!m_activa)
+        return;
+    // A failed RELEASE leaves the savepoint: the destructor then rolls back to it.
+    if (executa(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto))
+        m_activa = false;
+}
+
+bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    Salvaguarda passo(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (sql.valores.isEmpty()) {
+        if (!q.exec(sql.texto))
+            return false;
+    } else {
+        if (!q.prepare(sql.texto))
+            return false;
+        sql.ligar(q);
+        if (!q.exec())
+            return false;
+    }
+    passo.concluir();
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Steps that may fail without spoiling the caller's transaction. PostgreSQL aborts a whole
+// transaction at the first failed statement, so every read or write that is allowed to fail
+// quietly runs inside a SAVEPOINT when its connection has a transaction open.
+
+#include "util/fragmento_sql.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+// True when the connection's session is inside a transaction block (healthy or already
+// failed), as libpq itself knows it: a BEGIN sent as plain text counts as much as
+// QSqlDatabase::transaction(). False for a closed or non-PostgreSQL connection.
+bool transaccaoAberta(const QSqlDatabase &db);
+
+// For the lifetime of the object: when a transaction is open, SAVEPOINT at construction;
+// concluir() keeps the step's work (RELEASE), otherwise the destructor rolls back to the
+// savepoint. Outside a transaction nothing is sent. Nests (savepoints stack by name).
+//
+//     Salvaguarda passo(db);
+//     QSqlQuery q(db);
+//     if (q.exec(...)) passo.concluir();
+class Salvaguarda {
+public:
+    explicit Salvaguarda(const QSqlDatabase &db);
+    ~Salvaguarda();
+    Salvaguarda(const Salvaguarda &) = delete;
+    Salvaguarda &operator=(const Salvaguarda &) = delete;
+
+    void concluir();
+    // True when a savepoint was set (a transaction was open).
+    bool activa() const { return m_activa; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_activa = false;
+};
+
+// Prepares `sql` on `q` (a query made on `db`, which should outlive nothing but this call's
+// savepoint), binds its values and runs it as one isolated step, with exact numbers
+// (QSql::HighPrecision). False on any failure; q.lastError() then says why.
+bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql);
