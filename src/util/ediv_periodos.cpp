@@ -5,7 +5,6 @@
 #include "util/prompter.h"
 #include "util/relogio.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -200,30 +199,6 @@ std::optional<qint64> contar(Intervalo i, const QDateTime &a, const QDateTime &b
     }
     return std::nullopt;
 }
-
-// Numeric value of a text: blanks skipped, optional sign, leading digits; 0 when none.
-qint64 valorNumerico(const QString &texto)
-{
-    qint64 v = 0;
-    bool negativo = false, sinalVisto = false;
-    for (const QChar c : texto) {
-        if (c == u' ')
-            continue;
-        if (!sinalVisto && v == 0 && (c == u'-' || c == u'+')) {
-            negativo = c == u'-';
-            sinalVisto = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            break;
-        sinalVisto = true;
-        if (v < 100000000000LL)
-            v = v * 10 + (c.unicode() - u'0');
-    }
-    return negativo ? -v : v;
-}
-
-int paraInt(qint64 v) { return static_cast<int>(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
 
 void reportaNaoSuportado(const char *procedimento, qint32 numero)
 {
@@ -432,13 +407,14 @@ void EDiv::GetDataIniFimPeriodo(const QString &Ano, const QString &ChaveListaPer
     if (ChaveListaPeriodos.isEmpty())
         return;
     const QChar letra = ChaveListaPeriodos.at(0);
-    const qint64 numero = valorNumerico(ChaveListaPeriodos.mid(1));
+    // A number beyond the Integer range names no month, quarter or half-year: 0 gives the same.
+    const int numero = ConversaoRegional::valorNumerico(QStringView(ChaveListaPeriodos).mid(1)).value_or(0);
     if (letra == u'M') {
         GetDataIniFimParaMovs(ByRefDataIni, ByRefDataFim, Ano, QString::number(numero));
     } else if (letra == u'T') {
-        GetDataIniFimParaMovsTrimestre(ByRefDataIni, ByRefDataFim, Ano, paraInt(numero));
+        GetDataIniFimParaMovsTrimestre(ByRefDataIni, ByRefDataFim, Ano, numero);
     } else if (letra == u'S') {
-        GetDataIniFimParaMovsSemestre(ByRefDataIni, ByRefDataFim, Ano, paraInt(numero));
+        GetDataIniFimParaMovsSemestre(ByRefDataIni, ByRefDataFim, Ano, numero);
     } else if (letra == u'A') {
         // An empty year is the current one, as for every other key.
         const QString ano = TrimBrancos(Ano).isEmpty() ? anoActual() : Ano;

@@ -321,6 +321,8 @@ void TstPeriodos::limitesPeriodo_data()
     QTest::newRow("month 2") << "2023" << "M2" << "2023-02-01" << "2023-02-28";
     QTest::newRow("month, empty year") << "" << "M02" << "2024-02-01" << "2024-02-29";
     QTest::newRow("month without number") << "2024" << "M" << "" << "";
+    QTest::newRow("month beyond any range") << "2024" << "M99999999999" << "" << "";
+    QTest::newRow("quarter beyond any range") << "2024" << "T4294967297" << "" << "";
     QTest::newRow("quarter 4") << "2024" << "T4" << "2024-10-01" << "2024-12-31";
     QTest::newRow("quarter 5") << "2024" << "T5" << "" << "";
     QTest::newRow("half-year 2") << "2024" << "S2" << "2024-07-01" << "2024-12-31";
