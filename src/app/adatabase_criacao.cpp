@@ -1,0 +1,110 @@
+// Creation of the company database on the server: the owner group, the database with the ICU
+// Portuguese locale and the office's time zone, then the forced schema pass inside it.
+
+#include "app/adatabase.h"
+#include "app/adatabase_interno.h"
+#include "services/mervo.h"
+#include "util/ediv.h"
+#include "util/sessao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QVariant>
+
+using namespace ADataBase::interno;
+
+namespace {
+
+bool executa(const QSqlDatabase &db, const QString &sql, QSqlError &erro)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    erro = q.lastError();
+    return false;
+}
+
+// The group role that owns the database and everything in it, and our membership of it.
+bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo')")) || !q.next()) {
+        erro = q.lastError();
+        return false;
+    }
+    if (!q.value(0).toBool() && !executa(db, QStringLiteral("CREATE ROLE zelvani_grupo NOLOGIN"), erro)
+        && erro.nativeErrorCode() != u"42710") // made meanwhile by another workstation
+        return false;
+    if (!q.exec(QStringLiteral("SELECT r.rolsuper OR pg_has_role('zelvani_grupo', 'MEMBER') "
+                               "FROM pg_roles r WHERE r.rolname = current_user"))
+        || !q.next()) {
+        erro = q.lastError();
+        return false;
+    }
+    return q.value(0).toBool() || executa(db, QStringLiteral("GRANT zelvani_grupo TO CURRENT_USER"), erro);
+}
+
+} // namespace
+
+bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
+{
+    EstadoLogin &login = EstadoLogin::actual();
+    const QString nomeBd = EDiv::TrimBrancos(nome).toLower();
+    QSqlError e;
+    {
+        Ligacao mestre;
+        if (!Mervo::Abre_Connexao(mestre, login.ServidorActual, QStringLiteral("Master"), login.UtilizadorActual,
+                                  login.PasswordActual, QString(), login.TipoAutenticacao, 15, 15, true, &e)) {
+            if (erro)
+                *erro = textoErro(e);
+            return false;
+        }
+        const QSqlDatabase db = mestre.bd();
+        bool ok = preparaGrupo(db, e)
+                  && executaFormatado(db,
+                                      QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
+                                                     "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', ?"),
+                                      {nomeBd}, e);
+        // Server time is the office's time: the workstation's zone, when the server knows it.
+        if (ok) {
+            const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"));
+            q.addBindValue(zona);
+            if (!q.exec() || !q.next()) {
+                e = q.lastError();
+                ok = false;
+            } else if (q.value(0).toBool()) {
+                ok = executaFormatado(db, QStringLiteral("'ALTER DATABASE %I SET timezone TO %L', ?, ?"),
+                                      {nomeBd, zona}, e);
+            }
+        }
+        Mervo::Fecha_Conneccao(mestre);
+        if (!ok) {
+            if (erro)
+                *erro = textoErro(e);
+            return false;
+        }
+    }
+
+    // The database exists from here on: its schema comes now, or with the next login's check.
+    Ligacao nova;
+    if (Mervo::Abre_Connexao(nova, login.ServidorActual, nomeBd, login.UtilizadorActual, login.PasswordActual,
+                             QString(), login.TipoAutenticacao, 15, 15, true))
+        ActualizaEstrutura(nova.bd(), true);
+    Mervo::Fecha_Conneccao(nova);
+    return true;
+}
+
+std::optional<bool> ADataBase::databaseExists(const QSqlDatabase &ligacao, const QString &nome)
+{
+    if (!ligacao.isOpen())
+        return std::nullopt;
+    QSqlQuery q(ligacao);
+    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database WHERE datname = ?)"));
+    q.addBindValue(EDiv::TrimBrancos(nome).toLower());
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toBool();
+}

@@ -1,0 +1,367 @@
+// The additive schema pass: one transaction under the advisory lock 23126/1, creating only what
+// the catalogue shows missing, each statement in its own savepoint so that one failure cannot
+// abort the rest, and the stamp written only when nothing but a refused unique index failed.
+
+#include "app/adatabase.h"
+#include "app/adatabase_interno.h"
+#include "app/esquema.h"
+#include "app/sql_embutido.h"
+#include "util/ediv.h"
+#include "util/ponteiro.h"
+#include "util/transaccao.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#ifndef ZELVANI_VERSAO_MAIOR
+#error "zelvani_app needs the project version (ZELVANI_VERSAO_MAIOR/MENOR/REVISAO)"
+#endif
+
+using namespace ADataBase::interno;
+
+namespace {
+
+// The hourglass while the pass works, the default pointer after it.
+class CursorEspera {
+public:
+    CursorEspera() { Ponteiro::definir(Qt::WaitCursor); }
+    ~CursorEspera() { Ponteiro::normal(); }
+    CursorEspera(const CursorEspera &) = delete;
+    CursorEspera &operator=(const CursorEspera &) = delete;
+};
+
+// The statements of one pass, on the pass's connection inside its transaction.
+class Passagem {
+public:
+    explicit Passagem(const QSqlDatabase &db) : m_db(db) {}
+
+    // A statement outside any savepoint (the transaction's own set-up).
+    bool directo(const QString &sql, QSqlError *erro = nullptr)
+    {
+        QSqlQuery q(m_db);
+        const bool ok = q.exec(sql);
+        if (!ok && erro)
+            *erro = q.lastError();
+        return ok;
+    }
+
+    // One statement between SAVEPOINT and RELEASE, rolled back to the savepoint when it fails.
+    // `q` keeps the rows of a read.
+    bool passo(QSqlQuery &q, const QString &sql, const QVariantList &valores, QSqlError *erro)
+    {
+        if (!directo(QStringLiteral("SAVEPOINT zelvani_passo"), erro))
+            return false;
+        bool ok;
+        if (valores.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (const QVariant &v : valores)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        if (!ok) {
+            if (erro)
+                *erro = q.lastError();
+            q.finish();
+            directo(QStringLiteral("ROLLBACK TO SAVEPOINT zelvani_passo"));
+            return false;
+        }
+        return directo(QStringLiteral("RELEASE SAVEPOINT zelvani_passo"), erro);
+    }
+
+    // A step whose failure is skipped but keeps the stamp from being written.
+    bool obrigatorio(const QString &sql, const QVariantList &valores = {})
+    {
+        QSqlQuery q(m_db);
+        QSqlError e;
+        if (passo(q, sql, valores, &e))
+            return true;
+        anotaFalha(e);
+        return false;
+    }
+
+    // A unique index whose key has duplicate rows is left out, as every forced pass will try it
+    // again; any other failure counts.
+    void indice(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        QSqlError e;
+        if (!passo(q, sql, {}, &e) && e.nativeErrorCode() != u"23505")
+            anotaFalha(e);
+    }
+
+    void anotaFalha(const QSqlError &e)
+    {
+        if (!m_falhou)
+            m_primeiroErro = textoErro(e);
+        m_falhou = true;
+    }
+
+    bool falhou() const { return m_falhou; }
+    const QString &primeiroErro() const { return m_primeiroErro; }
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_falhou = false;
+    QString m_primeiroErro;
+};
+
+// What the current schema already holds, read once per pass.
+struct Existente {
+    QSet<QString> tabelas;
+    QSet<QString> colunas;         // "table.column"
+    QSet<QString> colunasComPadrao;
+    QSet<QString> indices;
+    QSet<QString> dominios;
+    bool lido = false;
+};
+
+Existente lerExistente(Passagem &p)
+{
+    Existente ex;
+    QSqlQuery q(p.db());
+    // pg_catalog rather than information_schema, which hides what the role may not use.
+    if (!p.passo(q, QStringLiteral(
+                     "SELECT c.relname, a.attname, a.atthasdef FROM pg_class c "
+                     "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                     "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"),
+                 {}, nullptr))
+        return ex;
+    while (q.next()) {
+        const QString t = q.value(0).toString().toLower();
+        ex.tabelas.insert(t);
+        if (q.isNull(1))
+            continue;
+        const QString c = t + u'.' + q.value(1).toString().toLower();
+        ex.colunas.insert(c);
+        if (q.value(2).toBool())
+            ex.colunasComPadrao.insert(c);
+    }
+    QSqlQuery qi(p.db());
+    if (!p.passo(qi, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"), {},
+                 nullptr))
+        return ex;
+    while (qi.next())
+        ex.indices.insert(qi.value(0).toString().toLower());
+    QSqlQuery qd(p.db());
+    if (!p.passo(qd, QStringLiteral("SELECT typname FROM pg_type WHERE typtype = 'd' AND pg_type_is_visible(oid)"),
+                 {}, nullptr))
+        return ex;
+    while (qd.next())
+        ex.dominios.insert(qd.value(0).toString().toLower());
+    ex.lido = true;
+    return ex;
+}
+
+// The steps that follow the columns of three tables.
+void passoExtra(Passagem &p, const TabelaEsquema &t)
+{
+    const QString nome = t.nomePg();
+    if (nome == u"loggeral") {
+        p.obrigatorio(QStringLiteral("UPDATE loggeral SET detalhe = '' WHERE detalhe IS NULL"));
+    } else if (nome == u"paramgeral") {
+        p.obrigatorio(QStringLiteral("INSERT INTO paramgeral (empresa_designacao) "
+                                     "SELECT ? WHERE NOT EXISTS (SELECT 1 FROM paramgeral)"),
+                      {QStringLiteral("Não definida")});
+    } else if (nome == u"locker") {
+        // Exactly one row with an empty text, and never none in between: trip saves elsewhere
+        // update it to serialise themselves.
+        p.obrigatorio(QStringLiteral("DELETE FROM locker WHERE numregisto > (SELECT min(numregisto) FROM locker)"));
+        p.obrigatorio(QStringLiteral("UPDATE locker SET descricao = '' WHERE descricao IS DISTINCT FROM ''"));
+        p.obrigatorio(QStringLiteral("INSERT INTO locker (descricao) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM locker)"));
+    }
+}
+
+QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
+{
+    QStringList cols;
+    for (const QString &c : i.colunas)
+        cols << c.toLower();
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), i.nomePg, t.nomePg(), cols.join(u", "),
+             i.unico ? QStringLiteral(" NULLS NOT DISTINCT") : QString());
+}
+
+// The statements of sql/procedimentos.sql, each beginning at a line "-- #".
+QStringList instrucoesProcedimentos()
+{
+    QStringList instrucoes;
+    const QStringList linhas = QString::fromUtf8(sql_procedimentos).split(u'\n');
+    QString corrente;
+    bool dentro = false;
+    for (const QString &l : linhas) {
+        if (l.startsWith(u"-- #")) {
+            if (dentro && !corrente.trimmed().isEmpty())
+                instrucoes << corrente;
+            corrente.clear();
+            dentro = true;
+        }
+        if (dentro)
+            corrente += l + u'\n';
+    }
+    if (dentro && !corrente.trimmed().isEmpty())
+        instrucoes << corrente;
+    return instrucoes;
+}
+
+// The last-modified time of the program's folder, to the second; Null when unknown.
+QVariant dataPastaPrograma()
+{
+    if (!QCoreApplication::instance())
+        return QVariant(QMetaType::fromType<QString>());
+    const QDateTime d = QFileInfo(QCoreApplication::applicationDirPath()).lastModified();
+    if (!d.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    // Written as exact text so that the driver does not shift it through a time zone.
+    return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void passagemCompleta(Passagem &p, const QString &carimbo)
+{
+    p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    const Existente ex = lerExistente(p);
+    if (!ex.lido) {
+        p.anotaFalha(QSqlError(QString(), QStringLiteral("Não foi possível ler a estrutura existente.")));
+        return;
+    }
+    for (int n : Esquema::dominios()) {
+        const QString d = QStringLiteral("ci%1").arg(n);
+        if (!ex.dominios.contains(d))
+            p.obrigatorio(QStringLiteral("CREATE DOMAIN %1 AS citext CHECK (char_length(VALUE) <= %2)").arg(d).arg(n));
+    }
+
+    for (const TabelaEsquema &t : Esquema::tabelas()) {
+        const QString nome = t.nomePg();
+        if (!ex.tabelas.contains(nome))
+            p.obrigatorio(QStringLiteral("CREATE TABLE %1 (numregisto %2)").arg(nome, t.colunas.first().tipoPg()));
+        for (const ColunaEsquema &c : t.colunas) {
+            const QString chave = nome + u'.' + c.nomePg();
+            if (c.tipo == TipoColuna::Identidade)
+                continue;
+            if (!ex.colunas.contains(chave)) {
+                QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(nome, c.nomePg(), c.tipoPg());
+                if (!c.padrao.isEmpty())
+                    sql += QStringLiteral(" DEFAULT ") + c.padrao;
+                p.obrigatorio(sql);
+            } else if (!c.padrao.isEmpty() && !ex.colunasComPadrao.contains(chave)) {
+                p.obrigatorio(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                                  .arg(nome, c.nomePg(), c.padrao));
+            }
+        }
+        passoExtra(p, t);
+        for (const IndiceEsquema &i : t.indices)
+            if (!ex.indices.contains(i.nomePg))
+                p.indice(criaIndice(t, i));
+    }
+
+    for (const QString &instrucao : instrucoesProcedimentos())
+        p.obrigatorio(instrucao);
+    // Budgets whose amounts drifted (written while the triggers were missing) are made right.
+    p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+                      .arg(Esquema::ChaveBloqueio)
+                      .arg(Esquema::BloqueioOrcamento));
+    p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+
+    if (p.falhou())
+        return;
+    if (p.obrigatorio(QStringLiteral("DELETE FROM actualiza")))
+        p.obrigatorio(QStringLiteral("INSERT INTO actualiza (versao, exedatetime) VALUES (?, CAST(? AS timestamp))"),
+                      {carimbo, dataPastaPrograma()});
+}
+
+} // namespace
+
+QString ADataBase::CarimboVersao(int maior, int menor, int revisao)
+{
+    return EDiv::Zerar(QString::number(maior), 4) + EDiv::Zerar(QString::number(menor), 4)
+           + EDiv::Zerar(QString::number(revisao), 4);
+}
+
+QString ADataBase::VersaoPrograma()
+{
+    return CarimboVersao(ZELVANI_VERSAO_MAIOR, ZELVANI_VERSAO_MENOR, ZELVANI_VERSAO_REVISAO);
+}
+
+ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const QSqlDatabase &ligacao, bool forcar)
+{
+    if (!ligacao.isOpen())
+        return {EstadoEstrutura::Falhou, QStringLiteral("A ligação à base de dados não está aberta.")};
+    Passagem p(ligacao);
+    QSqlError e;
+    if (!p.directo(QStringLiteral("BEGIN"), &e))
+        return {EstadoEstrutura::Falhou, textoErro(e)};
+    const auto desiste = [&p](const QSqlError &erro) {
+        p.directo(QStringLiteral("ROLLBACK"));
+        return ResultadoEstrutura{EstadoEstrutura::Falhou, textoErro(erro)};
+    };
+
+    // Objects belong to the owner group when it owns this database and we may act as it.
+    {
+        QSqlQuery q(p.db());
+        if (!q.exec(QStringLiteral(
+                "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo') "
+                "THEN pg_has_role('zelvani_grupo', 'MEMBER') AND EXISTS (SELECT 1 FROM pg_database d "
+                "JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = current_database() "
+                "AND r.rolname = 'zelvani_grupo') ELSE false END")))
+            return desiste(q.lastError());
+        if (q.next() && q.value(0).toBool() && !p.directo(QStringLiteral("SET LOCAL ROLE zelvani_grupo"), &e))
+            return desiste(e);
+    }
+    if (!p.directo(QStringLiteral("SET LOCAL lock_timeout = '15s'"), &e)
+        || !p.directo(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+                          .arg(Esquema::ChaveBloqueio)
+                          .arg(Esquema::BloqueioEstrutura),
+                      &e))
+        return desiste(e);
+
+    QString armazenado;
+    {
+        QSqlQuery q(p.db());
+        if (p.passo(q, QStringLiteral("SELECT versao FROM actualiza ORDER BY numregisto LIMIT 1"), {}, nullptr)
+            && q.next())
+            armazenado = q.value(0).toString();
+    }
+    const QString programa = VersaoPrograma();
+    if (armazenado > programa) {
+        p.directo(QStringLiteral("ROLLBACK"));
+        return {EstadoEstrutura::BaseMaisRecente, {}};
+    }
+    if (!forcar && armazenado == programa) {
+        p.directo(QStringLiteral("ROLLBACK"));
+        return {EstadoEstrutura::Actualizada, {}};
+    }
+
+    const CursorEspera cursor;
+    passagemCompleta(p, programa);
+    if (!p.directo(QStringLiteral("COMMIT"), &e)) {
+        p.directo(QStringLiteral("ROLLBACK"));
+        return {EstadoEstrutura::Falhou, textoErro(e)};
+    }
+    if (p.falhou())
+        return {EstadoEstrutura::Falhou, p.primeiroErro()};
+    return {EstadoEstrutura::Feita, {}};
+}
+
+bool ADataBase::ExisteTabela(const QSqlDatabase &ligacao, const QString &nome)
+{
+    if (!ligacao.isOpen())
+        return false;
+    Salvaguarda passo(ligacao);
+    QSqlQuery q(ligacao);
+    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
+                             "WHERE table_schema = current_schema() AND table_name = lower(?))"));
+    q.addBindValue(nome);
+    if (!q.exec() || !q.next())
+        return false;
+    const bool existe = q.value(0).toBool();
+    q.finish();
+    passo.concluir();
+    return existe;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The activity-log writer: the one way the program appends an entry to LogGeral.
+
+#include "services/ligacao.h"
+
+#include <QString>
+
+// Appends an entry through the database function lancloggeral on the caller's connection, so
+// that it commits or rolls back with the caller's transaction: the server's date and time (the
+// workstation's when the server's cannot be read), `UtilizadorActual`, `NomeMaquina`, the first
+// 100 characters of the option, 30 of the action, 200 of the description and the whole detail.
+// Inside an open transaction it runs in a savepoint, so a failure leaves the transaction
+// usable. Every failure is silent: the entry is left out and the caller goes on.
+void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &accao, const QString &descricao,
+                    const QString &detalhe = QString());
+
+// The first `n` characters of a text, never splitting a character made of two UTF-16 units.
+QString primeirosCaracteres(const QString &texto, qsizetype n);

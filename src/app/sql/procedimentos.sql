@@ -1,0 +1,91 @@
+-- The log function and the budget triggers, re-created by every schema pass inside its
+-- transaction. Each statement begins with a line "-- #": the pass runs them one by one,
+-- each in its own savepoint.
+
+-- # lancloggeral: the only way an activity-log entry enters LogGeral. PostgreSQL ignores the
+-- lengths of varchar parameters, so left() keeps "cut to the column" instead of "refused".
+-- Parameter names can never change under CREATE OR REPLACE: this signature is for good.
+CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
+                                        p_machinename varchar, p_opcao varchar, p_accao varchar,
+                                        p_descricao varchar, p_detalhe text DEFAULT '')
+RETURNS integer
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    INSERT INTO loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+    VALUES (left(p_data, 10), left(p_hora, 8), left(p_utilizador, 128), left(p_machinename, 128),
+            left(p_opcao, 100), left(p_accao, 30), left(p_descricao, 200), COALESCE(p_detalhe, ''));
+    RETURN 0;
+END
+$$;
+
+-- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
+-- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
+-- (lock 23126/2); any other update already holds the row, and waiting there could deadlock
+-- with a trip save that is recomputing it: the fresh snapshot after the row lock suffices.
+CREATE OR REPLACE FUNCTION m_trigger_orc()
+RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        PERFORM pg_advisory_xact_lock(23126, 2);
+    ELSIF (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
+        PERFORM pg_advisory_xact_lock(23126, 2);
+    END IF;
+    NEW.executado := COALESCE((SELECT sum(c.valor)
+                                 FROM movviagens_ccustos c
+                                WHERE c.centrocusto = NEW.centrocusto
+                                  AND c.ano = NEW.ano
+                                  AND c.mes = NEW.mes), 0);
+    RETURN NEW;
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_orc
+    BEFORE INSERT OR UPDATE ON movcentrocustosorc
+    FOR EACH ROW EXECUTE FUNCTION m_trigger_orc();
+
+-- # m_trigger: after a change of the trips' cost-centre rows, touch only the budget rows of the
+-- centres, years and months involved; m_trigger_orc computes their value. Trip saves are
+-- serialised on lock 23126/2 so that each recompute sees the others' committed rows.
+CREATE OR REPLACE FUNCTION m_trigger()
+RETURNS trigger
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(23126, 2);
+    IF TG_OP = 'INSERT' THEN
+        UPDATE movcentrocustosorc o SET executado = o.executado
+         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n);
+    ELSIF TG_OP = 'UPDATE' THEN
+        UPDATE movcentrocustosorc o SET executado = o.executado
+         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n
+                                                 UNION
+                                                 SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
+    ELSE
+        UPDATE movcentrocustosorc o SET executado = o.executado
+         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_ins
+    AFTER INSERT ON movviagens_ccustos
+    REFERENCING NEW TABLE AS novos
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_upd
+    AFTER UPDATE ON movviagens_ccustos
+    REFERENCING OLD TABLE AS antigos NEW TABLE AS novos
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_del
+    AFTER DELETE ON movviagens_ccustos
+    REFERENCING OLD TABLE AS antigos
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();

@@ -1,0 +1,422 @@
+// The schema catalogue and the schema pass on the test cluster: what a fresh pass builds, what a
+// second one changes (nothing), stamps older, equal and newer, two passes at once, and failures.
+#include "apoio_esquema.h"
+
+#include "app/adatabase.h"
+#include "app/esquema.h"
+#include "support/test_database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <set>
+
+using ADataBase::EstadoEstrutura;
+
+namespace QTest {
+template <>
+char *toString(const EstadoEstrutura &e)
+{
+    static const char *nomes[] = {"Actualizada", "Feita", "BaseMaisRecente", "Falhou"};
+    return qstrdup(nomes[int(e)]);
+}
+} // namespace QTest
+
+class TstEsquema : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void catalogueShape();
+    void versionStamp_data();
+    void versionStamp();
+    void freshPassBuildsTheCatalogue();
+    void forcedRePassChangesNothing();
+    void unforcedEqualStampSendsNoDdl();
+    void olderStampRunsThePass();
+    void newerStampIsNeverTouched();
+    void twoPassesAtOnce();
+    void duplicateKeysSkipOnlyTheirIndex();
+    void failedStepLeavesNoStamp();
+    void oldAnomaliesTableGetsItsDefault();
+    void existeTabela();
+};
+
+void TstEsquema::catalogueShape()
+{
+    const QList<TabelaEsquema> &t = Esquema::tabelas();
+    QCOMPARE(t.size(), 26);
+    const QList<int> colunas = {2, 9, 6, 6, 16, 8, 4, 5, 3, 7, 5, 3, 3, 5, 15, 32, 10, 7, 19, 8, 8, 6, 24, 6, 11, 1};
+    std::set<QString> nomesIndices;
+    for (int i = 0; i < t.size(); ++i) {
+        QCOMPARE(t[i].colunas.size() - 1, colunas[i]);
+        QCOMPARE(t[i].colunas.first().nome, QStringLiteral("NumRegisto"));
+        std::set<QString> nomes;
+        for (const ColunaEsquema &c : t[i].colunas)
+            QVERIFY2(nomes.insert(c.nomePg()).second, qPrintable(t[i].nome + u'.' + c.nome));
+        for (const IndiceEsquema &x : t[i].indices) {
+            QVERIFY(nomesIndices.insert(x.nomePg).second);
+            for (const QString &c : x.colunas)
+                QVERIFY2(t[i].coluna(c), qPrintable(x.nome + u' ' + c));
+        }
+    }
+    QCOMPARE(Esquema::totalIndices(), 18);
+    QCOMPARE(Esquema::dominios(), (QList<int>{5, 10, 20, 30, 50, 100, 120, 128, 200, 255}));
+    QCOMPARE(t[0].nome, QStringLiteral("Actualiza"));
+    QCOMPARE(t[25].nome, QStringLiteral("Locker"));
+
+    // Lookups ignore case and return the canonical spelling.
+    QCOMPARE(Esquema::tabela(u"MovCentrocustosORC")->nome, QStringLiteral("MovCentroCustosOrc"));
+    QCOMPARE(Esquema::nomeColuna(u"movviagens_ccustos", u"centrocusto"), QStringLiteral("CentroCusto"));
+    QCOMPARE(Esquema::nomeColuna(u"paramgeral", u"email_smtpserver"), QStringLiteral("EMail_SMTPServer"));
+    QCOMPARE(Esquema::nomeColuna(u"paramgeral", u"naoexiste"), QStringLiteral("naoexiste"));
+    QVERIFY(!Esquema::tabela(u"semtabela"));
+    const TabelaEsquema *u = Esquema::tabela(u"TabUtilizadores");
+    QCOMPARE(u->coluna(u"wmenu_backcolor")->tipoOriginal(), QStringLiteral("numeric(18,0)"));
+    QCOMPARE(u->coluna(u"Email_Linha12")->tipoPg(), QStringLiteral("varchar(100)"));
+    QCOMPARE(Esquema::tabela(u"MovCartoes")->coluna(u"Motivo")->tipoPg(), QStringLiteral("citext"));
+    QCOMPARE(Esquema::tabela(u"MovViagens_CCustos")->indices[1].nomePg,
+             QStringLiteral("movviagens_ccustos_idx_centrocustoanomes"));
+}
+
+void TstEsquema::versionStamp_data()
+{
+    QTest::addColumn<int>("maior");
+    QTest::addColumn<int>("menor");
+    QTest::addColumn<int>("revisao");
+    QTest::addColumn<QString>("carimbo");
+    QTest::newRow("4.0.2") << 4 << 0 << 2 << QStringLiteral("000400000002");
+    QTest::newRow("12.345.6789") << 12 << 345 << 6789 << QStringLiteral("001203456789");
+    QTest::newRow("0.1.0") << 0 << 1 << 0 << QStringLiteral("000000010000");
+}
+
+void TstEsquema::versionStamp()
+{
+    QFETCH(int, maior);
+    QFETCH(int, menor);
+    QFETCH(int, revisao);
+    QFETCH(QString, carimbo);
+    QCOMPARE(ADataBase::CarimboVersao(maior, menor, revisao), carimbo);
+    QCOMPARE(ADataBase::VersaoPrograma().size(), 12);
+}
+
+void TstEsquema::freshPassBuildsTheCatalogue()
+{
+    TestDatabase tdb(QStringLiteral("esq_fresh"));
+    QSqlDatabase db = tdb.connection();
+    // A database without a stamp gets the pass also when not forced (the login's case).
+    const auto r = ADataBase::ActualizaEstrutura(db, false);
+    QCOMPARE(r.estado, EstadoEstrutura::Feita);
+    QVERIFY(r.erro.isEmpty());
+
+    // Every catalogue column with its type, in order; nothing else.
+    QStringList esperadas;
+    for (const TabelaEsquema &t : Esquema::tabelas()) {
+        for (const ColunaEsquema &c : t.colunas) {
+            QString tipo = c.tipoPg();
+            QString extra = QStringLiteral("false||");
+            if (c.tipo == TipoColuna::Identidade) {
+                tipo = QStringLiteral("bigint");
+                extra = QStringLiteral("true||d");
+            } else if (c.tipo == TipoColuna::Varchar) {
+                tipo = QStringLiteral("character varying(%1)").arg(c.tamanho);
+            } else if (!c.padrao.isEmpty()) {
+                extra = QStringLiteral("false|LOCALTIMESTAMP|");
+            }
+            esperadas << QStringLiteral("%1|%2|%3|%4").arg(t.nomePg(), c.nomePg(), tipo, extra);
+        }
+    }
+    QStringList obtidas = apoio::colunas(db);
+    // Same columns in the same order within each table.
+    const auto porTabela = [](const QString &a, const QString &b) {
+        return a.section(u'|', 0, 0) < b.section(u'|', 0, 0);
+    };
+    std::stable_sort(esperadas.begin(), esperadas.end(), porTabela);
+    std::stable_sort(obtidas.begin(), obtidas.end(), porTabela);
+    QCOMPARE(obtidas, esperadas);
+
+    // The 18 indexes, unique ones treating Nulls as equal.
+    QStringList esperados;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        for (const IndiceEsquema &i : t.indices) {
+            QStringList cols;
+            for (const QString &c : i.colunas)
+                cols << c.toLower();
+            esperados << QStringLiteral("%1|CREATE %2INDEX %1 ON public.%3 USING btree (%4)%5")
+                             .arg(i.nomePg, i.unico ? QStringLiteral("UNIQUE ") : QString(), t.nomePg(),
+                                  cols.join(u", "), i.unico ? QStringLiteral(" NULLS NOT DISTINCT") : QString());
+        }
+    esperados.sort();
+    QCOMPARE(apoio::indices(db), esperados);
+
+    // The domains over citext, with their lengths.
+    const QStringList dominios = apoio::linhas(db, QStringLiteral(
+        "SELECT t.typname, format_type(t.typbasetype, NULL), pg_get_constraintdef(c.oid) FROM pg_type t "
+        "JOIN pg_constraint c ON c.contypid = t.oid WHERE t.typtype = 'd' "
+        "AND t.typnamespace = current_schema()::regnamespace ORDER BY t.typname"));
+    QCOMPARE(dominios.size(), 10);
+    QVERIFY(dominios.contains(QStringLiteral("ci128|citext|CHECK ((char_length((VALUE)::text) <= 128))")));
+
+    // The functions and the four triggers.
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT proname FROM pg_proc WHERE proname IN "
+                                              "('lancloggeral', 'm_trigger', 'm_trigger_orc') ORDER BY 1")),
+             (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
+                                              "WHERE NOT tgisinternal ORDER BY 1")),
+             (QStringList{"m_trigger_del|movviagens_ccustos", "m_trigger_ins|movviagens_ccustos",
+                          "m_trigger_orc|movcentrocustosorc", "m_trigger_upd|movviagens_ccustos"}));
+
+    // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT empresa_designacao FROM paramgeral")),
+             QStringList{QStringLiteral("Não definida")});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT descricao FROM locker")), QStringList{QString()});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT versao FROM actualiza")),
+             QStringList{ADataBase::VersaoPrograma()});
+    QVERIFY(apoio::valor(db, QStringLiteral("SELECT exedatetime IS NOT NULL FROM actualiza")) == u"true");
+    int comLinhas = 0;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        comLinhas += apoio::valor(db, QStringLiteral("SELECT count(*) FROM %1").arg(t.nomePg())).toInt() > 0;
+    QCOMPARE(comLinhas, 3);
+
+    // Names fold: the system's mixed spellings reach the same objects.
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(QStringLiteral("SELECT Executado FROM MovCentrocustosORC")), qPrintable(q.lastError().text()));
+    // Over-long values are refused by varchar (22001) and by the domains (23514).
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO tabhoteis (hotel) VALUES ('123456')")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23514"));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO movviagens (data) VALUES ('2024-01-011')")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("22001"));
+    // Codes compare without regard to case; unique indexes refuse a second Null as SQL Server did.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabhoteis (hotel) VALUES ('ab1')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO tabhoteis (hotel) VALUES ('AB1')")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23505"));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabhoteis (designacao) VALUES ('x')")));
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO tabhoteis (designacao) VALUES ('y')")));
+}
+
+void TstEsquema::forcedRePassChangesNothing()
+{
+    TestDatabase tdb(QStringLiteral("esq_repass"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    const QStringList antes = apoio::esquema(db);
+    tdb.exec(QStringLiteral("INSERT INTO loggeral (accao, detalhe) VALUES ('a', NULL), ('b', 'x')"));
+    tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('outra'), ('mais')"));
+    tdb.exec(QStringLiteral("UPDATE locker SET descricao = 'em uso'"));
+    tdb.exec(QStringLiteral("UPDATE paramgeral SET empresa_designacao = 'Empresa'"));
+    const QString locker = apoio::valor(db, QStringLiteral("SELECT min(numregisto) FROM locker"));
+    const QString param = apoio::valor(db, QStringLiteral("SELECT numregisto FROM paramgeral"));
+    tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'"));
+
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::esquema(db), antes);
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT accao || '=' || detalhe FROM loggeral ORDER BY 1")),
+             (QStringList{"a=", "b=x"}));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT numregisto || '=' || descricao FROM locker")),
+             QStringList{locker + u'='});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT numregisto || '=' || empresa_designacao FROM paramgeral")),
+             QStringList{param + QStringLiteral("=Empresa")});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT versao FROM actualiza")),
+             QStringList{ADataBase::VersaoPrograma()});
+}
+
+void TstEsquema::unforcedEqualStampSendsNoDdl()
+{
+    TestDatabase tdb(QStringLiteral("esq_equal"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
+    tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')"));
+    apoio::registaDdl(db);
+
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Actualizada);
+    QCOMPARE(apoio::ddlRegistado(db), QStringList());
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("2"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'tabhoteis_idx_hotel'")),
+             QStringLiteral("0"));
+    // The connection is left as it was: no transaction, no role, no lock.
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT current_user = session_user")), QStringLiteral("true"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                             "AND pid = pg_backend_pid()")),
+             QStringLiteral("0"));
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("COMMIT")));
+
+    // Forced, the same pass mends both and sends only what the catalogue lacks plus the functions.
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
+    QStringList ddl = apoio::ddlRegistado(db);
+    ddl.removeDuplicates();
+    ddl.sort();
+    QCOMPARE(ddl, (QStringList{"CREATE EXTENSION", "CREATE FUNCTION", "CREATE INDEX", "CREATE TRIGGER"}));
+}
+
+void TstEsquema::olderStampRunsThePass()
+{
+    TestDatabase tdb(QStringLiteral("esq_older"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'"));
+    tdb.exec(QStringLiteral("ALTER TABLE movcartoes DROP COLUMN centrocusto"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
+                                             "WHERE attrelid = 'movcartoes'::regclass AND attname = 'centrocusto'")),
+             QStringLiteral("ci5"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+    // An existing column keeps its type.
+    tdb.exec(QStringLiteral("ALTER TABLE locker ALTER COLUMN descricao TYPE text"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
+                                             "WHERE attrelid = 'locker'::regclass AND attname = 'descricao'")),
+             QStringLiteral("text"));
+}
+
+void TstEsquema::newerStampIsNeverTouched()
+{
+    TestDatabase tdb(QStringLiteral("esq_newer"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '999900000000'"));
+    tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
+    tdb.exec(QStringLiteral("DROP TRIGGER m_trigger_ins ON movviagens_ccustos"));
+    tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')"));
+    const QStringList antes = apoio::esquema(db);
+    apoio::registaDdl(db);
+    for (const bool forcar : {true, false})
+        QCOMPARE(ADataBase::ActualizaEstrutura(db, forcar).estado, EstadoEstrutura::BaseMaisRecente);
+    QCOMPARE(apoio::ddlRegistado(db), QStringList());
+    QCOMPARE(apoio::esquema(db), antes);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("999900000000"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("2"));
+}
+
+void TstEsquema::twoPassesAtOnce()
+{
+    TestDatabase tdb(QStringLiteral("esq_twice"));
+    const TestCluster &c = TestCluster::get();
+    const QString nomeBd = tdb.name();
+    EstadoEstrutura resultados[2] = {EstadoEstrutura::Falhou, EstadoEstrutura::Falhou};
+    QString erros[2];
+    QList<QThread *> fios;
+    for (int i = 0; i < 2; ++i) {
+        fios << QThread::create([&, i] {
+            const QString nome = QStringLiteral("passagem%1").arg(i);
+            {
+                QSqlDatabase db = c.superuserConnection(nome, nomeBd);
+                if (db.open()) {
+                    const auto r = ADataBase::ActualizaEstrutura(db, false);
+                    resultados[i] = r.estado;
+                    erros[i] = r.erro;
+                } else {
+                    erros[i] = db.lastError().text();
+                }
+            }
+            QSqlDatabase::removeDatabase(nome);
+        });
+    }
+    for (QThread *t : fios)
+        t->start();
+    for (QThread *t : fios) {
+        QVERIFY(t->wait(120000));
+        delete t;
+    }
+    QVERIFY2(erros[0].isEmpty() && erros[1].isEmpty(), qPrintable(erros[0] + u' ' + erros[1]));
+    // The lock serialises them: the second finds the first's stamp.
+    const std::set<EstadoEstrutura> obtidos{resultados[0], resultados[1]};
+    QCOMPARE(obtidos, (std::set<EstadoEstrutura>{EstadoEstrutura::Feita, EstadoEstrutura::Actualizada}));
+
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(apoio::indices(db).size(), 18);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("1"));
+}
+
+void TstEsquema::duplicateKeysSkipOnlyTheirIndex()
+{
+    TestDatabase tdb(QStringLiteral("esq_dups"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
+    tdb.exec(QStringLiteral("DROP INDEX movviagens_linhas_idx_idprocesso"));
+    tdb.exec(QStringLiteral("INSERT INTO tabhoteis (hotel) VALUES ('H1'), ('h1')"));
+    tdb.exec(QStringLiteral("UPDATE actualiza SET versao = ''"));
+
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+    QCOMPARE(apoio::indices(db).size(), 17);
+    QVERIFY(!apoio::indices(db).join(u' ').contains(u"tabhoteis_idx_hotel"));
+
+    // Tried again by a later forced pass, once the duplicates are gone.
+    tdb.exec(QStringLiteral("DELETE FROM tabhoteis WHERE hotel = 'h1' AND hotel <> 'H1'::text"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::indices(db).size(), 18);
+}
+
+void TstEsquema::failedStepLeavesNoStamp()
+{
+    TestDatabase tdb(QStringLiteral("esq_fail"));
+    QSqlDatabase db = tdb.connection();
+    // Something else stands where the program wants a table.
+    tdb.exec(QStringLiteral("CREATE VIEW locker AS SELECT 1 AS x"));
+    const auto r = ADataBase::ActualizaEstrutura(db, false);
+    QCOMPARE(r.estado, EstadoEstrutura::Falhou);
+    QVERIFY2(r.erro.contains(u"locker"), qPrintable(r.erro));
+    // The rest was built and kept, but the database is not stamped: the next login offers the pass.
+    QCOMPARE(apoio::indices(db).size(), 18);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
+             QStringLiteral("4"));
+
+    tdb.exec(QStringLiteral("DROP VIEW locker"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
+
+    // A closed connection fails without sending anything.
+    QSqlDatabase fechada = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fechada"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(fechada, true).estado, EstadoEstrutura::Falhou);
+    fechada = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fechada"));
+}
+
+void TstEsquema::oldAnomaliesTableGetsItsDefault()
+{
+    TestDatabase tdb(QStringLiteral("esq_anomalias"));
+    QSqlDatabase db = tdb.connection();
+    tdb.exec(QStringLiteral("CREATE TABLE tabanomalias (numregisto bigint GENERATED BY DEFAULT AS IDENTITY NOT NULL, "
+                            "opcao varchar(100), datasys timestamp(3))"));
+    tdb.exec(QStringLiteral("INSERT INTO tabanomalias (opcao) VALUES ('antiga')"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("INSERT INTO tabanomalias (opcao) VALUES ('nova')"));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT opcao, datasys IS NULL FROM tabanomalias ORDER BY numregisto")),
+             (QStringList{"antiga|true", "nova|false"}));
+}
+
+void TstEsquema::existeTabela()
+{
+    TestDatabase tdb(QStringLiteral("esq_existe"));
+    QSqlDatabase db = tdb.connection();
+    QVERIFY(!ADataBase::ExisteTabela(db, QStringLiteral("ParamGeral")));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QVERIFY(ADataBase::ExisteTabela(db, QStringLiteral("ParamGeral")));
+    QVERIFY(ADataBase::ExisteTabela(db, QStringLiteral("movcentrocustosORC")));
+    QVERIFY(!ADataBase::ExisteTabela(db, QStringLiteral("Tab'Nada")));
+
+    // Inside a transaction, a failing check leaves the transaction usable.
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('t')")));
+    QVERIFY(ADataBase::ExisteTabela(db, QStringLiteral("Locker")));
+    QVERIFY(q.exec(QStringLiteral("SELECT 1")));
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+
+    QSqlDatabase fechada = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fechada"));
+    QVERIFY(!ADataBase::ExisteTabela(fechada, QStringLiteral("Locker")));
+    fechada = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fechada"));
+}
+
+QTEST_GUILESS_MAIN(TstEsquema)
+#include "tst_esquema.moc"
