@@ -6,10 +6,8 @@
 #include "util/seletor_pasta.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPageLayout>
 #include <QPrinterInfo>
 #include <QStorageInfo>
 #include <QSysInfo>

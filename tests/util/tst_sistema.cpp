@@ -49,6 +49,10 @@ public:
 class TstSistema : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void stripString_data();
+    void stripString();
+    void fastStripString_data();
+    void fastStripString();
     void stripVBCRLFString_data();
     void stripVBCRLFString();
     void getArg_data();
@@ -81,6 +85,57 @@ private Q_SLOTS:
     void browseForFolder();
     void browseForOutLookContacts();
 };
+
+void TstSistema::stripString_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("separador");
+    QTest::addColumn<QStringList>("pecas");
+    QTest::newRow("aparadas") << "a ; b;c" << ";" << QStringList{"a", "b", "c"};
+    QTest::newRow("sem separador") << "abc" << ";" << QStringList{"abc"};
+    QTest::newRow("sem separador, aparado") << "  x  " << "," << QStringList{"x"};
+    QTest::newRow("vazias ficam") << ";a;;b;" << ";" << QStringList{"", "a", "", "b", ""};
+    QTest::newRow("separador aparado") << "dd-MM-yyyy" << " - " << QStringList{"dd", "MM", "yyyy"};
+    QTest::newRow("vazio") << "" << ";" << QStringList{""};
+    QTest::newRow("só brancos aparados") << "\ta ; b\t" << ";" << QStringList{"\ta", "b\t"};
+}
+
+void TstSistema::stripString()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, separador);
+    QFETCH(QStringList, pecas);
+    QStringList arr{"lixo"};
+    QVERIFY(EDiv::StripString(texto, separador, arr));
+    QCOMPARE(arr, pecas);
+}
+
+void TstSistema::fastStripString_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("separador");
+    QTest::addColumn<bool>("resultado");
+    QTest::addColumn<QStringList>("pecas");
+    QTest::newRow("vazia sobreposta") << "a;;b" << ";" << true << QStringList{"a", "b"};
+    QTest::newRow("vazia à frente") << ";a" << ";" << true << QStringList{"a"};
+    QTest::newRow("separador no fim") << "a;" << ";" << true << QStringList{"a"};
+    QTest::newRow("última vazia fica") << "12//" << "/" << true << QStringList{"12", ""};
+    QTest::newRow("separador longo") << "a--b--c" << "--" << true << QStringList{"a", "b", "c"};
+    QTest::newRow("nada aparado") << " a ; b " << ";" << true << QStringList{" a ", " b "};
+    QTest::newRow("só brancos") << "  " << ";" << false << QStringList{""};
+    QTest::newRow("vazio") << "" << ";" << false << QStringList{""};
+}
+
+void TstSistema::fastStripString()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, separador);
+    QFETCH(bool, resultado);
+    QFETCH(QStringList, pecas);
+    QStringList arr{"lixo", "mais"};
+    QCOMPARE(EDiv::FastStripString(texto, separador, arr), resultado);
+    QCOMPARE(arr, pecas);
+}
 
 void TstSistema::stripVBCRLFString_data()
 {
