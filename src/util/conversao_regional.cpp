@@ -268,6 +268,8 @@ QString formatarData(QDate data, const DefRegionais &regionais)
 {
     if (!data.isValid())
         return QString();
+    int ano = 0, mes = 0, dia = 0;
+    data.getDate(&ano, &mes, &dia);
     QVarLengthArray<char16_t, 32> saida;
     const QString &padrao = regionais.FormatoDataCurta;
     for (qsizetype i = 0; i < padrao.size();) {
@@ -282,13 +284,13 @@ QString formatarData(QDate data, const DefRegionais &regionais)
             ++fim;
         const qsizetype corrida = fim - i;
         switch (classe) {
-        case 'D': escreverNumero(saida, data.day(), corrida >= 2 ? 2 : 1); break;
-        case 'M': escreverNumero(saida, data.month(), corrida >= 2 ? 2 : 1); break;
+        case 'D': escreverNumero(saida, dia, corrida >= 2 ? 2 : 1); break;
+        case 'M': escreverNumero(saida, mes, corrida >= 2 ? 2 : 1); break;
         default:
             if (corrida <= 2)
-                escreverNumero(saida, data.year() % 100, 2);
+                escreverNumero(saida, ano % 100, 2);
             else
-                escreverNumero(saida, data.year(), 4);
+                escreverNumero(saida, ano, 4);
             break;
         }
         i = fim;
@@ -298,14 +300,16 @@ QString formatarData(QDate data, const DefRegionais &regionais)
 
 QString dataAMD(QDate data)
 {
-    if (!data.isValid() || data.year() < 0)
+    int ano = 0, mes = 0, dia = 0;
+    data.getDate(&ano, &mes, &dia);
+    if (!data.isValid() || ano < 0)
         return QString();
     QVarLengthArray<char16_t, 32> saida;
-    escreverNumero(saida, data.year(), 4);
+    escreverNumero(saida, ano, 4);
     saida.append(u'-');
-    escreverNumero(saida, data.month(), 2);
+    escreverNumero(saida, mes, 2);
     saida.append(u'-');
-    escreverNumero(saida, data.day(), 2);
+    escreverNumero(saida, dia, 2);
     return QString(reinterpret_cast<const QChar *>(saida.constData()), saida.size());
 }
 
@@ -358,6 +362,9 @@ QDate dataDePartes(int ano, int mes, int dia)
         a += 2000;
     else if (a >= 30 && a <= 99)
         a += 1900;
+    // Most calls need no carry at all.
+    if (a >= AnoMinimo && a <= AnoMaximo && mes >= 1 && mes <= 12 && dia >= 1 && dia <= 28)
+        return QDate(static_cast<int>(a), mes, dia);
     const qint64 meses = a * 12 + (qint64(mes) - 1);
     const qint64 anoBase = meses >= 0 ? meses / 12 : -((-meses + 11) / 12);
     const int mesBase = static_cast<int>(meses - anoBase * 12) + 1;
@@ -368,7 +375,8 @@ QDate dataDePartes(int ano, int mes, int dia)
     if (deslocamento < -5000000 || deslocamento > 5000000)
         return {};
     const QDate data = QDate(static_cast<int>(anoBase), mesBase, 1).addDays(deslocamento);
-    if (!data.isValid() || data.year() < AnoMinimo || data.year() > AnoMaximo)
+    const int anoFinal = data.year();
+    if (!data.isValid() || anoFinal < AnoMinimo || anoFinal > AnoMaximo)
         return {};
     return data;
 }

@@ -14,6 +14,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class QAbstractItemView;
+class QWidget;
+
 class EDiv {
 public:
     EDiv();
@@ -148,8 +151,50 @@ public:
     static QVariant IsNulo(const QVariant &Value1, const QVariant &Value2);
 
     // --- Keyboard routine and focus helpers (ediv_teclado.cpp) ---
+    // Cleans one typed character (its Windows-1252 code) for the control tagged `Tag`;
+    // 0 on return drops it. Enter and Esc on controls tagged "1" move between fields.
+    static void ControlEnter(int &KeyAscii, const QString &Tag);
+    // The focus to the next / previous control of the screen, after the current key event.
+    static void kTAB();
+    static void kShiftTAB();
+    // One press and release of a virtual key (0-255; else overflow, before any stroke).
+    static void MandaTeclas(qint64 Key);
+    // Focus to the field with its whole text selected; nothing for a null widget.
+    static void Sel(QWidget *Hwnd);
 
     // --- Window, form and control helpers (ediv_janelas.cpp) ---
+    // Centres a window on the primary screen (an MDI child in its area), or over `ParentForm`.
+    static void CenterForm(QWidget *FormX, QWidget *ParentForm = nullptr);
+    static bool ISDesign() { return false; }
+    // Enables the controls whose container is named as `fraFrame` (Tag "0" excepted).
+    static void EnableFrame(QWidget *frmForm, QWidget *fraFrame, bool blnValue, bool RecurseContainers);
+    // Enables or disables a form's controls by the prefix of their names.
+    static void ControlEnabled(QWidget *xForm, bool blnTrueFalse);
+    // Usable inner size of a window in twips (WindowState 2 = maximised).
+    static void GetWindowClientSize(QWidget *Form, float &ByRefWidth, float &ByRefHeight, int WindowState);
+    // The same, less the screen position of the window's client area.
+    static void GetWindowClientSizeComDescontos(QWidget *Form, float &ByRefWidth, float &ByRefHeight,
+                                                int WindowState);
+    static int GetSystemMetricsPx(int Index);
+    static float ConvertPixelToTwips(const QWidget *frmForm, int nPixels);
+    static int ConvertTwipsToPixels(const QWidget *frmForm, int nTwips);
+    // The registered form that holds `ctrl` (a form gives itself), or nullptr.
+    static QWidget *GetControlParentForm(QWidget *ctrl);
+    // Decimals and maximum length of amount controls ("Todos": every name beginning "eval").
+    static void SetCasasDecimaisEmValores(QWidget *xForm, int NumCasas, const QString &CtrlName, int Comprimento);
+    // Bounds (and optionally the value) of integer controls ("Todos": names beginning "eint").
+    static void SetMinMaxEmInteiros(QWidget *xForm, int Minimo, int Maximo, bool SetValCtrlToMin,
+                                    const QString &CtrlName);
+    // Every loaded form but "WMenu" and `frmForm` gets Enabled = Value.
+    static void EnableDisableForms(QWidget *frmForm, bool Value);
+    // Topmost at the position saved under the form's name (top left when none is).
+    static void FormAlwaysOnTop(QWidget *mForm);
+    // The display mode belongs to the desktop session here: nothing is changed.
+    static void MudaResolucao(int Comprimento, int Altura);
+    // Whole-row selection.
+    static void RowListview(QAbstractItemView *Hwnd);
+    // Reads the list's name and column captions and widths; no effect.
+    static void PrintLvwColWidths(QAbstractItemView *lvwTemp);
 
     // --- System, text and list helpers (ediv_sistema.cpp, ediv_listas.cpp) ---
     // Splits at the blank-trimmed separator into blank-trimmed pieces, empty pieces kept.
@@ -209,8 +254,7 @@ public:
 private:
     // Working state of the date parse (PData, ConvertToDate).
     QString m_ordemRegional;
-    QStringList m_partesData;
-    QString m_letrasPosicao[3];
+    QChar m_letrasPosicao[3];
     QString m_ultimoResultado;
     QStringList m_nomesMeses; // lower-case month names
 

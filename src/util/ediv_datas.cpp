@@ -6,6 +6,8 @@
 #include "util/relogio.h"
 #include "util/runtime_error.h"
 
+#include <QVarLengthArray>
+
 namespace CR = ConversaoRegional;
 
 namespace {
@@ -21,6 +23,16 @@ QStringView meio(const QString &texto, qsizetype inicio, qsizetype n)
 
 QStringView direita(const QString &texto, qsizetype n) { return QStringView(texto).right(n); }
 
+QStringView aparaBrancos(QStringView t)
+{
+    qsizetype i = 0, n = t.size();
+    while (i < n && t[i] == u' ')
+        ++i;
+    while (n > i && t[n - 1] == u' ')
+        --n;
+    return t.sliced(i, n - i);
+}
+
 bool soDigitos(QStringView t)
 {
     for (const QChar c : t)
@@ -34,6 +46,14 @@ QDate dataDe(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
     return v.toDateTime().date(); // the naive date as stored, never shifted to another zone
+}
+
+// The date built from parts has exactly those parts (no carry happened).
+bool temPartes(QDate data, int ano, int mes, int dia)
+{
+    int a = 0, m = 0, d = 0;
+    data.getDate(&a, &m, &d);
+    return data.isValid() && a == ano && m == mes && d == dia;
 }
 
 bool ehValorData(const QVariant &v)
@@ -56,18 +76,48 @@ void mensagemDataInvalida()
 
 } // namespace
 
-QString EDiv::CreateStrPos()
+namespace {
+
+// The regional order as CreateStrPos gives it: the pattern cut at the blank-trimmed
+// separator into blank-trimmed pieces (as StripString cuts it), joined, runs of one
+// character collapsed, upper-cased.
+QString ordemRegional(const DefRegionais &r, const QString *anterior = nullptr)
 {
-    const DefRegionais &r = DefRegionais::actuais();
-    QStringList pecas;
-    StripString(r.FormatoDataCurta, r.SeparadorData, pecas);
-    const QString junto = pecas.join(QString());
-    QString ordem;
-    for (const QChar c : junto)
-        if (ordem.isEmpty() || ordem.back() != c)
-            ordem.append(c);
-    return ordem.toUpper();
+    const QStringView padrao(r.FormatoDataCurta);
+    const QStringView sep = aparaBrancos(r.SeparadorData);
+    QVarLengthArray<char16_t, 32> ordem;
+    bool soAscii = true;
+    const auto juntar = [&](QStringView peca) {
+        for (const QChar c : aparaBrancos(peca)) {
+            if (!ordem.isEmpty() && ordem.back() == c.unicode())
+                continue;
+            ordem.append(c.unicode());
+            soAscii = soAscii && c.unicode() < 0x80;
+        }
+    };
+    if (sep.isEmpty() || !padrao.contains(sep)) {
+        juntar(padrao);
+    } else {
+        qsizetype inicio = 0;
+        for (qsizetype i; (i = padrao.indexOf(sep, inicio)) >= 0; inicio = i + sep.size())
+            juntar(padrao.sliced(inicio, i - inicio));
+        juntar(padrao.sliced(inicio));
+    }
+    if (!soAscii)
+        return QString::fromUtf16(ordem.constData(), ordem.size()).toUpper();
+    for (char16_t &c : ordem)
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+    const QStringView resultado(ordem.constData(), ordem.size());
+    // The same order as last time: share it rather than build another text.
+    if (anterior && *anterior == resultado)
+        return *anterior;
+    return resultado.toString();
 }
+
+} // namespace
+
+QString EDiv::CreateStrPos() { return ordemRegional(DefRegionais::actuais()); }
 
 QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
 {
@@ -83,11 +133,11 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
         return CR::dataAMD(l.data);
 
     // 2. Nothing typed.
-    if (TrimBrancos(texto).isEmpty())
+    if (aparaBrancos(texto).isEmpty())
         return QString();
 
     // 3.
-    m_ordemRegional = CreateStrPos();
+    m_ordemRegional = ordemRegional(r, &m_ordemRegional);
 
     // 4. Day, month and year at fixed places; checked against the calendar like any other.
     if (EntrouDiaMesAno) {
@@ -95,7 +145,7 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
         const int mes = numero(meio(texto, 4, 2));
         const int dia = numero(QStringView(texto).left(2));
         const QDate data = CR::dataDePartes(ano, mes, dia);
-        if (!data.isValid() || data.year() != ano || data.month() != mes || data.day() != dia) {
+        if (!temPartes(data, ano, mes, dia)) {
             if (ShowMsg)
                 mensagemDataInvalida();
             return QString();
@@ -105,9 +155,11 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
     }
 
     // 5. A stored date with unpadded or overlong parts ("2024-3-015") comes back normalised.
-    if (const QDate data = ConvertToDate(texto, true, false); data.isValid()) {
-        if (data.day() == numero(direita(texto, 2)) && data.month() == numero(meio(texto, 6, 2))
-            && data.year() == numero(QStringView(texto).left(4)))
+    // (Fewer than three pieces can build no date: skip the call.)
+    const bool tresPecas = texto.contains(u'-') ? texto.count(u'-') >= 2
+                                                : !r.SeparadorData.isEmpty() && texto.count(r.SeparadorData) >= 2;
+    if (const QDate data = tresPecas ? ConvertToDate(texto, true, false) : QDate(); data.isValid()) {
+        if (temPartes(data, numero(QStringView(texto).left(4)), numero(meio(texto, 6, 2)), numero(direita(texto, 2))))
             return CR::dataAMD(data);
     }
 
@@ -117,13 +169,13 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
             mensagemForaDeFormato(r);
         return QString();
     };
-    QString partes[3];
+    QStringView partes[3];
+    QStringList pecas; // keeps the pieces the views look into
     const QString &sep = r.SeparadorData;
     if (!sep.isEmpty() && texto.contains(sep)) {
-        QStringList pecas;
         FastStripString(texto, sep, pecas);
         if (pecas.size() == 1) {
-            if (TrimBrancos(pecas.first()).isEmpty())
+            if (aparaBrancos(pecas.first()).isEmpty())
                 return QString();
             return foraDeFormato();
         }
@@ -131,55 +183,64 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
         if (pecas.size() > 3)
             return foraDeFormato();
         for (qsizetype k = 0; k < pecas.size(); ++k)
-            partes[k] = TrimBrancos(pecas[k]);
+            partes[k] = aparaBrancos(pecas[k]);
     } else {
-        const QString t = TrimBrancos(texto);
+        const QStringView t = aparaBrancos(texto);
         // Digits beyond the eight of a full date would be dropped unseen.
         if (t.size() > 8)
             return foraDeFormato();
-        qsizetype inicio[3] = {0, 0, 0}, tamanho[3] = {0, 0, 0};
-        if (m_ordemRegional == u"YMD" || m_ordemRegional == u"YDM" || m_ordemRegional == u"AMD"
-            || m_ordemRegional == u"ADM") {
-            inicio[0] = 1, tamanho[0] = 4, inicio[1] = 5, tamanho[1] = 2, inicio[2] = 7, tamanho[2] = 2;
-        } else if (m_ordemRegional == u"DYM" || m_ordemRegional == u"MYD" || m_ordemRegional == u"DAM"
-                   || m_ordemRegional == u"MAD") {
-            inicio[0] = 1, tamanho[0] = 2, inicio[1] = 3, tamanho[1] = 4, inicio[2] = 7, tamanho[2] = 2;
-        } else if (m_ordemRegional == u"DMY" || m_ordemRegional == u"MDY" || m_ordemRegional == u"DMA"
-                   || m_ordemRegional == u"MDA") {
-            inicio[0] = 1, tamanho[0] = 2, inicio[1] = 3, tamanho[1] = 2, inicio[2] = 5, tamanho[2] = 4;
+        // Four characters where the year stands, two for day and month; other orders none.
+        const QStringView o(m_ordemRegional);
+        const auto letra = [&o](int k) { return o[k] == u'A' ? u'Y' : o[k].unicode(); };
+        int tamanhos[3] = {0, 0, 0};
+        if (o.size() == 3 && letra(0) != letra(1) && letra(0) != letra(2) && letra(1) != letra(2)) {
+            for (int k = 0; k < 3; ++k) {
+                const char16_t l = letra(k);
+                tamanhos[k] = l == u'Y' ? 4 : (l == u'D' || l == u'M') ? 2 : 0;
+            }
+            if (!tamanhos[0] || !tamanhos[1] || !tamanhos[2])
+                tamanhos[0] = tamanhos[1] = tamanhos[2] = 0;
         }
-        for (int k = 0; k < 3; ++k)
-            if (tamanho[k] > 0)
-                partes[k] = TrimBrancos(meio(t, inicio[k], tamanho[k]).toString());
+        qsizetype inicio = 0;
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype i = qMin<qsizetype>(inicio, t.size());
+            partes[k] = aparaBrancos(t.sliced(i, qMin<qsizetype>(tamanhos[k], t.size() - i)));
+            inicio += tamanhos[k];
+        }
     }
-    m_partesData = QStringList{partes[0], partes[1], partes[2]};
 
     // 7. Missing parts from today; day and month of two digits, the year of four.
-    QString ordem = m_ordemRegional;
-    ordem.replace(u'A', u'Y');
-    if (ordem.size() != 3 || !ordem.contains(u'D') || !ordem.contains(u'M') || !ordem.contains(u'Y'))
+    int letras[3] = {0, 0, 0};
+    for (qsizetype k = 0; k < 3 && k < m_ordemRegional.size(); ++k)
+        letras[k] = m_ordemRegional[k] == u'A' ? u'Y' : m_ordemRegional[k].unicode();
+    if (m_ordemRegional.size() != 3 || letras[0] == letras[1] || letras[0] == letras[2] || letras[1] == letras[2])
         return foraDeFormato();
-    const QDate hoje = Relogio::actual().hoje();
+    QDate hoje; // read only when a part is missing: the clock is not free
     int valores[3] = {0, 0, 0};
     int ano = 0, mes = 0, dia = 0;
     for (int k = 0; k < 3; ++k) {
-        const QChar letra = ordem[k];
-        const int largura = letra == u'Y' ? 4 : 2;
-        QString &parte = partes[k];
-        if (parte.isEmpty())
-            parte = QString::number(letra == u'D' ? hoje.day() : letra == u'M' ? hoje.month() : hoje.year());
-        // A part with anything but digits, or more digits than its place holds, was mistyped.
-        if (!soDigitos(parte) || parte.size() > largura)
+        const int letra = letras[k];
+        if (letra != u'D' && letra != u'M' && letra != u'Y')
             return foraDeFormato();
-        parte = Zerar(parte, largura);
-        m_letrasPosicao[k] = QString(letra);
-        valores[k] = numero(parte);
+        const QStringView parte = partes[k];
+        if (parte.isEmpty()) {
+            if (!hoje.isValid())
+                hoje = Relogio::actual().hoje();
+            valores[k] = letra == u'D' ? hoje.day() : letra == u'M' ? hoje.month() : hoje.year();
+        } else {
+            // A part with anything but digits, or more digits than its place holds, was mistyped
+            // (the classic reading kept "1a" as 1 and "150" as 15).
+            if (!soDigitos(parte) || parte.size() > (letra == u'Y' ? 4 : 2))
+                return foraDeFormato();
+            valores[k] = numero(parte);
+        }
+        m_letrasPosicao[k] = QChar(letra);
         (letra == u'D' ? dia : letra == u'M' ? mes : ano) = valores[k];
     }
 
     // 8. Range check, positions in order.
     for (int k = 0; k < 3; ++k) {
-        const QChar letra = ordem[k];
+        const int letra = letras[k];
         const int v = valores[k];
         if ((letra == u'D' && (v < 1 || v > 31)) || (letra == u'M' && (v < 1 || v > 12)) || (letra == u'Y' && v == 0))
             return foraDeFormato();
@@ -187,13 +248,13 @@ QString EDiv::PData(const QVariant &Data, bool EntrouDiaMesAno, bool ShowMsg)
 
     // 9-10. The calendar check; a two-digit year never passes it.
     const QDate data = CR::dataDePartes(ano, mes, dia);
-    if (!data.isValid() || data.year() != ano || data.month() != mes || data.day() != dia) {
+    if (!temPartes(data, ano, mes, dia)) {
         if (ShowMsg)
             mensagemDataInvalida();
         return QString();
     }
 
-    // 11.
+    // 11. Always the well-formed stored text of the date built.
     m_ultimoResultado = CR::dataAMD(data);
     return m_ultimoResultado;
 }
@@ -233,7 +294,7 @@ bool EDiv::PData_IsDate(const QString &Data, bool /*Msg*/)
             return false;
         const int ano = numero(a), mes = numero(m), dia = numero(d);
         const QDate data = CR::dataDePartes(ano, mes, dia);
-        return data.isValid() && data.year() == ano && data.month() == mes && data.day() == dia;
+        return temPartes(data, ano, mes, dia);
     }
     if (n == 9)
         return false;
@@ -266,9 +327,9 @@ QDate EDiv::ConvertToDate(const QVariant &Conteudo, bool EntrouAMD, bool ShowMsg
     const QString texto = Conteudo.toString();
     const DefRegionais &r = DefRegionais::actuais();
     const QString sep = texto.contains(u'-') ? QStringLiteral("-") : r.SeparadorData;
-    const QStringList pecas = sep.isEmpty() ? QStringList{texto} : texto.split(sep, Qt::KeepEmptyParts);
-    if (pecas.size() < 3)
-        return QDate();
+    if (sep.isEmpty() || texto.count(sep) < 2)
+        return QDate(); // fewer than three pieces
+    const QStringList pecas = texto.split(sep, Qt::KeepEmptyParts);
 
     std::optional<int> ano = 0, mes = 0, dia = 0;
     if (EntrouAMD) {
