@@ -4,6 +4,7 @@
 // statement) travels this way, so that values always reach the server bound, never spliced
 // into the text. Table and column names stay program constants in the text.
 
+#include <QMetaType>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -44,3 +45,5 @@ struct FragmentoSql {
             query.addBindValue(v);
     }
 };
+
+Q_DECLARE_METATYPE(FragmentoSql)

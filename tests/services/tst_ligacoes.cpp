@@ -1,5 +1,6 @@
 // Opening, closing and testing connections with both login kinds on the test cluster, the
 // login lookup and the one-field read of a complete select.
+#include "cipher/encripta.h"
 #include "services/decifrador.h"
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void abreConnexao();
     void abreConnexaoServidorEmBranco();
     void abreConnexaoPasswordCifrada();
+    void abreConnexaoComCifraVerdadeira();
     void abreConnexaoDefineSessao();
     void abreConnexaoSobreLigacaoAberta();
     void abreConnexaoLigacaoGeral();
@@ -209,6 +211,28 @@ void TstLigacoes::abreConnexaoPasswordCifrada()
     QVERIFY(conn.aberta());
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QVERIFY(prompter.calls.first().mensagem.endsWith(QStringLiteral("Texto cifrado inválido")));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+void TstLigacoes::abreConnexaoComCifraVerdadeira()
+{
+    // Enciphered as the program keeps such passwords: cipher 0 under the fixed pass phrase.
+    clsEncripta facade;
+    const QString cifrada =
+        QString::fromStdU16String(facade.Encripta(0, u"VelaPortoSul", Password.toStdU16String()));
+    QVERIFY(!cifrada.isEmpty() && cifrada != Password);
+    Ligacao conn;
+    QString tipo = QStringLiteral("SQL"), password = QStringLiteral("ignorada");
+    QVERIFY(Mervo::Abre_Connexao(conn, tcp(), QStringLiteral("postgres"), m_role, password, cifrada, tipo, 15, 5, true));
+    QCOMPARE(password, Password);
+
+    // Text that is no cipher text fails with the message before the open connection is touched.
+    RecordingPrompter prompter;
+    QVERIFY(!Mervo::Abre_Connexao(conn, tcp(), QStringLiteral("postgres"), m_role, password, QStringLiteral("zz"),
+                                  tipo, 15, 5));
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QVERIFY(conn.aberta());
+    QCOMPARE(password, Password);
     Mervo::Fecha_Conneccao(conn);
 }
 
