@@ -1,3 +1,4 @@
+#include "util/prompter_dialogo.h"
 #include "util/regionais.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InterfaceUtilizador interfaceUtilizador; // message dialog and keyboard routine of every screen
     // Part of stored setting and access-right keys: never derive it from the binary's name.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvani"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvani"));

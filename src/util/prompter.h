@@ -18,6 +18,7 @@ enum class IconeCaixa { Nenhum, Critico, Pergunta, Exclamacao, Informacao };
 struct OpcoesAlerta {
     QColor titleColor = Qt::black;
     bool fontToPOS = false;             // keeps its value across operations
+    bool fontePOS = false;              // the second font is in use: until the next reset
     bool mostraNaoVoltaPerguntar = false;
     QString checkBoxCaption = QStringLiteral("Não &Voltar a Ver esta Mensagem");
     QString checkBoxLabel;
@@ -28,10 +29,26 @@ struct OpcoesAlerta {
     QString linkObjectProcedure;
     QVariantList linkObjectArgs;
 
+    // Switches every control of the dialog to the second font, or back.
+    void setFontToPOS(bool pos)
+    {
+        fontToPOS = pos;
+        fontePOS = pos;
+    }
+
+    // Shows the don't-show-again box with its caption and the explanation under it.
+    void SetNaoVoltaPerguntar(bool mostra, const QString &caption, const QString &label)
+    {
+        mostraNaoVoltaPerguntar = mostra;
+        checkBoxCaption = caption;
+        checkBoxLabel = label;
+    }
+
     // What the dialog restores after every operation.
     void repoe()
     {
         titleColor = Qt::black;
+        fontePOS = false;
         mostraNaoVoltaPerguntar = false;
         naoVoltaVerDefault = 0;
         linkLabel.clear();
