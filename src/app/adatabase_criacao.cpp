@@ -45,6 +45,33 @@ bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
     return q.value(0).toBool() || executa(db, QStringLiteral("GRANT zelvani_grupo TO CURRENT_USER"), erro);
 }
 
+// The owner group, the database and its time zone, on a connection to `postgres`; autocommit,
+// since CREATE DATABASE cannot run inside a transaction.
+bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
+{
+    if (!preparaGrupo(db, e)
+        || !executaFormatado(db,
+                             QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
+                                            "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', "
+                                            "CAST(? AS text)"),
+                             {nomeBd}, e))
+        return false;
+    // Server time is the office's time: the workstation's zone, when the server knows it.
+    const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"));
+    q.addBindValue(zona);
+    if (!q.exec() || !q.next()) {
+        e = q.lastError();
+        return false;
+    }
+    return !q.value(0).toBool()
+           || executaFormatado(db,
+                               QStringLiteral("'ALTER DATABASE %I SET timezone TO %L', CAST(? AS text), "
+                                              "CAST(? AS text)"),
+                               {nomeBd, zona}, e);
+}
+
 } // namespace
 
 bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
@@ -52,40 +79,19 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
     EstadoLogin &login = EstadoLogin::actual();
     const QString nomeBd = EDiv::TrimBrancos(nome).toLower();
     QSqlError e;
-    {
-        Ligacao mestre;
-        if (!Mervo::Abre_Connexao(mestre, login.ServidorActual, QStringLiteral("Master"), login.UtilizadorActual,
-                                  login.PasswordActual, QString(), login.TipoAutenticacao, 15, 15, true, &e)) {
-            if (erro)
-                *erro = textoErro(e);
-            return false;
-        }
-        const QSqlDatabase db = mestre.bd();
-        bool ok = preparaGrupo(db, e)
-                  && executaFormatado(db,
-                                      QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
-                                                     "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', ?"),
-                                      {nomeBd}, e);
-        // Server time is the office's time: the workstation's zone, when the server knows it.
-        if (ok) {
-            const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"));
-            q.addBindValue(zona);
-            if (!q.exec() || !q.next()) {
-                e = q.lastError();
-                ok = false;
-            } else if (q.value(0).toBool()) {
-                ok = executaFormatado(db, QStringLiteral("'ALTER DATABASE %I SET timezone TO %L', ?, ?"),
-                                      {nomeBd, zona}, e);
-            }
-        }
-        Mervo::Fecha_Conneccao(mestre);
-        if (!ok) {
-            if (erro)
-                *erro = textoErro(e);
-            return false;
-        }
+    Ligacao mestre;
+    if (!Mervo::Abre_Connexao(mestre, login.ServidorActual, QStringLiteral("Master"), login.UtilizadorActual,
+                              login.PasswordActual, QString(), login.TipoAutenticacao, 15, 15, true, &e)) {
+        if (erro)
+            *erro = textoErro(e);
+        return false;
+    }
+    const bool ok = criaNoServidor(mestre.bd(), nomeBd, e);
+    Mervo::Fecha_Conneccao(mestre);
+    if (!ok) {
+        if (erro)
+            *erro = textoErro(e);
+        return false;
     }
 
     // The database exists from here on: its schema comes now, or with the next login's check.

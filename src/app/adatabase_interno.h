@@ -13,7 +13,8 @@ QString textoErro(const QSqlError &e);
 
 // Runs the statement that the server builds with format() from bound values (names quoted with
 // %I, literals with %L), so that no name or value is ever spliced in by hand. `formato` is the
-// argument list of format(), the format text included: "'GRANT x TO %I', ?".
+// argument list of format(), the format text included, values cast to text so that the server
+// can type them: "'GRANT x TO %I', CAST(? AS text)".
 bool executaFormatado(const QSqlDatabase &db, const QString &formato, const QVariantList &valores, QSqlError &erro);
 
 } // namespace ADataBase::interno

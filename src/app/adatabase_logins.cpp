@@ -34,6 +34,44 @@ PGconn *ligacaoPq(const QSqlDatabase &db)
     return *static_cast<PGconn *const *>(h.constData());
 }
 
+// The role and its membership in one transaction; the outputs are written on failure.
+bool criaRole(const QSqlDatabase &db, const QString &role, const QString &password, qint32 &errNo, QString &errText)
+{
+    PGconn *pg = ligacaoPq(db);
+    // Only the SCRAM verifier travels: the plain password never reaches the server or its logs.
+    const std::unique_ptr<char, decltype(&PQfreemem)> verificador(
+        pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
+           : nullptr,
+        &PQfreemem);
+    if (!verificador) {
+        errNo = ErroNumero::FalhaLigacao;
+        errText = pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
+                     : QStringLiteral("Não foi possível calcular a palavra-passe do login.");
+        return false;
+    }
+    QSqlError e;
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("BEGIN"));
+    if (!ok)
+        e = q.lastError();
+    ok = ok
+         && executaFormatado(db, QStringLiteral("'CREATE ROLE %I LOGIN CREATEROLE PASSWORD %L', CAST(? AS text), "
+                                                "CAST(? AS text)"),
+                             {role, QString::fromUtf8(verificador.get())}, e)
+         && executaFormatado(db, QStringLiteral("'GRANT zelvani_grupo TO %I', CAST(? AS text)"), {role}, e);
+    if (ok) {
+        ok = q.exec(QStringLiteral("COMMIT"));
+        if (!ok)
+            e = q.lastError();
+    }
+    if (!ok) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        errNo = NumeroErroSqlState(e.nativeErrorCode());
+        errText = textoErro(e);
+    }
+    return ok;
+}
+
 } // namespace
 
 bool ADataBase::CriaLoginServidor(const QString &login, const QString &password, qint32 &errNo, QString &errText)
@@ -51,39 +89,7 @@ bool ADataBase::CriaLoginServidor(const QString &login, const QString &password,
     if (!Mervo::Abre_Connexao(mestre, estado.ServidorActual, QStringLiteral("Master"), estado.UtilizadorActual,
                               estado.PasswordActual, QString(), estado.TipoAutenticacao, 120, 60, false))
         return false;
-    const QSqlDatabase db = mestre.bd();
-
-    bool ok = false;
-    QSqlError e;
-    PGconn *pg = ligacaoPq(db);
-    const std::unique_ptr<char, decltype(&PQfreemem)> verificador(
-        pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
-           : nullptr,
-        &PQfreemem);
-    if (!verificador) {
-        errNo = ErroNumero::FalhaLigacao;
-        errText = pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-                     : QStringLiteral("Não foi possível calcular a palavra-passe do login.");
-    } else {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("BEGIN"));
-        if (!ok)
-            e = q.lastError();
-        ok = ok
-             && executaFormatado(db, QStringLiteral("'CREATE ROLE %I LOGIN CREATEROLE PASSWORD %L', ?, ?"),
-                                 {role, QString::fromUtf8(verificador.get())}, e)
-             && executaFormatado(db, QStringLiteral("'GRANT zelvani_grupo TO %I', ?"), {role}, e);
-        if (ok) {
-            ok = q.exec(QStringLiteral("COMMIT"));
-            if (!ok)
-                e = q.lastError();
-        }
-        if (!ok) {
-            q.exec(QStringLiteral("ROLLBACK"));
-            errNo = NumeroErroSqlState(e.nativeErrorCode());
-            errText = textoErro(e);
-        }
-    }
+    const bool ok = criaRole(mestre.bd(), role, password, errNo, errText);
     Mervo::Fecha_Conneccao(mestre);
     return ok;
 }

@@ -1,0 +1,270 @@
+// The budget triggers and the log function on a database built by the schema pass: Executado
+// follows the trips' cost-centre rows through inserts, updates, deletes, rollbacks and two
+// connections at once; lancloggeral cuts to the column widths.
+#include "apoio_esquema.h"
+
+#include "app/adatabase.h"
+#include "support/test_database.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class TstGatilhos : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void executadoFollowsCentreRows_data();
+    void executadoFollowsCentreRows();
+    void rollbackUndoesTheRecompute();
+    void twoConnectionsOnTheSameBudget_data();
+    void twoConnectionsOnTheSameBudget();
+    void budgetEditWhileATripSaveWaits();
+    void logFunctionCutsToTheColumns();
+
+private:
+    std::unique_ptr<TestDatabase> m_bd;
+    QString executado(const QString &cc, const QString &ano, const QString &mes) const;
+};
+
+namespace {
+
+void executa(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        QFAIL(qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+}
+
+// A connection of its own in another thread, running `fn` there.
+QThread *noutroFio(const QString &bd, const QString &nome, std::function<void(QSqlDatabase &)> fn)
+{
+    return QThread::create([bd, nome, fn] {
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(nome, bd);
+            if (db.open())
+                fn(db);
+            else
+                qWarning("%s", qPrintable(db.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(nome);
+    });
+}
+
+// Waits until some session of the database waits for the budget lock (23126/2).
+bool esperaBloqueio(const QSqlDatabase &db)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                            "AND classid = 23126 AND objid = 2 AND NOT granted "
+                                            "AND database = (SELECT oid FROM pg_database "
+                                            "WHERE datname = current_database())")) != u"0")
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+} // namespace
+
+void TstGatilhos::init()
+{
+    m_bd = std::make_unique<TestDatabase>(QString::fromLatin1(QTest::currentTestFunction()).left(24));
+    QCOMPARE(ADataBase::ActualizaEstrutura(m_bd->connection(), true).estado, ADataBase::EstadoEstrutura::Feita);
+    // Budgets of two centres; a trip of CC1 in March already saved.
+    m_bd->exec(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
+                              "('CC1', '2024', '03', 1000, 0), ('CC1', '2024', '04', 1000, 0), "
+                              "('CC2', '2024', '03', 500, 0)"));
+    m_bd->exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                              "VALUES ('0000000001', 'CC1', '2024', '03', 100, 100.5, 'N')"));
+}
+
+void TstGatilhos::cleanup() { m_bd.reset(); }
+
+QString TstGatilhos::executado(const QString &cc, const QString &ano, const QString &mes) const
+{
+    QSqlQuery q(m_bd->connection());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.prepare(QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
+                             "AND mes IS NOT DISTINCT FROM ?"));
+    q.addBindValue(cc);
+    q.addBindValue(ano);
+    q.addBindValue(mes);
+    if (!q.exec() || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+void TstGatilhos::executadoFollowsCentreRows_data()
+{
+    QTest::addColumn<QStringList>("instrucoes");
+    QTest::addColumn<QStringList>("esperado"); // Executado of CC1/03, CC1/04, CC2/03
+
+    QTest::newRow("state after set-up") << QStringList() << QStringList{"100.5000", "0.0000", "0.0000"};
+    QTest::newRow("insert adds its value")
+        << QStringList{"INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                       "VALUES ('0000000002', 'cc1', '2024', '03', 20.25)"}
+        << QStringList{"120.7500", "0.0000", "0.0000"};
+    QTest::newRow("several rows in one statement")
+        << QStringList{"INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+                       "('2', 'CC1', '2024', '04', 1), ('2', 'CC2', '2024', '03', 2), ('3', 'CC2', '2024', '03', 3), "
+                       "('3', 'CC9', '2024', '03', 50)"}
+        << QStringList{"100.5000", "1.0000", "5.0000"};
+    QTest::newRow("month changed moves the amount")
+        << QStringList{"UPDATE movviagens_ccustos SET mes = '04' WHERE idprocesso = '0000000001'"}
+        << QStringList{"0.0000", "100.5000", "0.0000"};
+    QTest::newRow("centre changed moves the amount")
+        << QStringList{"UPDATE movviagens_ccustos SET centrocusto = 'CC2' WHERE idprocesso = '0000000001'"}
+        << QStringList{"0.0000", "0.0000", "100.5000"};
+    QTest::newRow("value changed")
+        << QStringList{"UPDATE movviagens_ccustos SET valor = 7 WHERE idprocesso = '0000000001'"}
+        << QStringList{"7.0000", "0.0000", "0.0000"};
+    QTest::newRow("row marked for deletion still counts")
+        << QStringList{"UPDATE movviagens_ccustos SET eliminar = 'S'"} << QStringList{"100.5000", "0.0000", "0.0000"};
+    QTest::newRow("delete takes it back")
+        << QStringList{"DELETE FROM movviagens_ccustos"} << QStringList{"0.0000", "0.0000", "0.0000"};
+    QTest::newRow("statement touching no row")
+        << QStringList{"UPDATE movcentrocustosorc SET executado = 999 WHERE false",
+                       "DELETE FROM movviagens_ccustos WHERE false"}
+        << QStringList{"100.5000", "0.0000", "0.0000"};
+    QTest::newRow("hand-written Executado is replaced by the sum")
+        << QStringList{"UPDATE movcentrocustosorc SET executado = 12345, orcamento = 2000"}
+        << QStringList{"100.5000", "0.0000", "0.0000"};
+    QTest::newRow("budget row added after its trips gets their sum")
+        << QStringList{"DELETE FROM movcentrocustosorc WHERE centrocusto = 'CC1' AND mes = '03'",
+                       "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, executado) VALUES ('CC1', '2024', '03', 0)"}
+        << QStringList{"100.5000", "0.0000", "0.0000"};
+    QTest::newRow("budget copy: inserted without month, then keyed")
+        << QStringList{"DELETE FROM movcentrocustosorc WHERE centrocusto = 'CC1' AND mes = '03'",
+                       "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, executado) VALUES ('CC1', '2023', NULL, 55)",
+                       "UPDATE movcentrocustosorc SET ano = '2024', mes = '03' WHERE mes IS NULL"}
+        << QStringList{"100.5000", "0.0000", "0.0000"};
+}
+
+void TstGatilhos::executadoFollowsCentreRows()
+{
+    QFETCH(QStringList, instrucoes);
+    QFETCH(QStringList, esperado);
+    for (const QString &s : instrucoes)
+        executa(m_bd->connection(), s);
+    QCOMPARE((QStringList{executado("CC1", "2024", "03"), executado("CC1", "2024", "04"), executado("CC2", "2024", "03")}),
+             esperado);
+    // No budget row is ever made by the triggers.
+    QCOMPARE(apoio::valor(m_bd->connection(), QStringLiteral("SELECT count(*) FROM movcentrocustosorc")),
+             QStringLiteral("3"));
+}
+
+void TstGatilhos::rollbackUndoesTheRecompute()
+{
+    const QSqlDatabase db = m_bd->connection();
+    executa(db, QStringLiteral("BEGIN"));
+    executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                               "VALUES ('9', 'CC1', '2024', '03', 50)"));
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("150.5000"));
+    executa(db, QStringLiteral("ROLLBACK"));
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
+}
+
+void TstGatilhos::twoConnectionsOnTheSameBudget_data()
+{
+    QTest::addColumn<bool>("primeiraConfirma");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("both commit") << true << QStringLiteral("130.5000");
+    QTest::newRow("first rolls back while the second waits") << false << QStringLiteral("120.5000");
+}
+
+void TstGatilhos::twoConnectionsOnTheSameBudget()
+{
+    QFETCH(bool, primeiraConfirma);
+    QFETCH(QString, esperado);
+    const QSqlDatabase a = m_bd->connection();
+    executa(a, QStringLiteral("BEGIN"));
+    executa(a, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                              "VALUES ('A', 'CC1', '2024', '03', 10)"));
+
+    QString erroB;
+    QThread *b = noutroFio(m_bd->name(), QStringLiteral("segunda"), [&erroB](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        for (const char *s : {"BEGIN",
+                              "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                              "VALUES ('B', 'CC1', '2024', '03', 20)",
+                              "COMMIT"})
+            if (!q.exec(QString::fromLatin1(s)))
+                erroB = q.lastError().text();
+    });
+    b->start();
+    // A fresh connection to watch B wait for A.
+    {
+        QSqlDatabase olho = TestCluster::get().superuserConnection(QStringLiteral("olho"), m_bd->name());
+        QVERIFY(olho.open());
+        QVERIFY(esperaBloqueio(olho));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("olho"));
+    executa(a, primeiraConfirma ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    QVERIFY(b->wait(30000));
+    delete b;
+    QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
+    QCOMPARE(executado("CC1", "2024", "03"), esperado);
+}
+
+void TstGatilhos::budgetEditWhileATripSaveWaits()
+{
+    // The budget screen holds its row while a trip save of the same month comes in: no deadlock,
+    // and the end state has the trip's amount.
+    const QSqlDatabase a = m_bd->connection();
+    executa(a, QStringLiteral("BEGIN"));
+    executa(a, QStringLiteral("UPDATE movcentrocustosorc SET orcamento = 3000 WHERE centrocusto = 'CC1' AND mes = '03'"));
+    QString erroB;
+    QThread *b = noutroFio(m_bd->name(), QStringLiteral("viagem"), [&erroB](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        for (const char *s : {"SET lock_timeout = '20s'", "BEGIN",
+                              "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                              "VALUES ('B', 'CC1', '2024', '03', 20)",
+                              "COMMIT"})
+            if (!q.exec(QString::fromLatin1(s)))
+                erroB = q.lastError().text();
+    });
+    b->start();
+    QThread::msleep(300);
+    executa(a, QStringLiteral("UPDATE movcentrocustosorc SET alertpercentmensal = 80 WHERE centrocusto = 'CC1' "
+                              "AND mes = '03'"));
+    executa(a, QStringLiteral("COMMIT"));
+    QVERIFY(b->wait(30000));
+    delete b;
+    QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("120.5000"));
+    QCOMPARE(apoio::valor(a, QStringLiteral("SELECT orcamento::text FROM movcentrocustosorc WHERE centrocusto = 'CC1' "
+                                            "AND mes = '03'")),
+             QStringLiteral("3000.0000"));
+}
+
+void TstGatilhos::logFunctionCutsToTheColumns()
+{
+    const QSqlDatabase db = m_bd->connection();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT lancloggeral(?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString longo = QString(118, u'x') + QStringLiteral("çã");
+    for (const QString &v : {QStringLiteral("2024-03-05XX"), QStringLiteral("10:11:12.5"), QString(130, u'u'),
+                             QString(130, u'm'), longo, QString(40, u'a'), QString(250, u'd'), QString(5000, u'z')})
+        q.addBindValue(v);
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(q.exec(QStringLiteral("SELECT lancloggeral('2024-03-05', '10:11:12', 'u', 'm', 'o', 'a', 'd')")));
+    QCOMPARE(apoio::linhas(db, QStringLiteral(
+                 "SELECT data, hora, length(utilizador), length(machinename), length(opcao), length(accao), "
+                 "length(descricao), length(detalhe) FROM loggeral ORDER BY numregisto")),
+             (QStringList{"2024-03-05|10:11:12|128|128|100|30|200|5000", "2024-03-05|10:11:12|1|1|1|1|1|0"}));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM loggeral WHERE detalhe IS NULL")),
+             QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TstGatilhos)
+#include "tst_gatilhos.moc"
