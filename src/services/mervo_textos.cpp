@@ -296,14 +296,13 @@ bool Mervo::ValidaNib(const QString &Nib)
     const std::optional<double> valor = leNumero(Nib);
     if (!valor)
         throw RuntimeError(ErroNumero::TiposIncompativeis, QStringLiteral("Type mismatch"), QStringLiteral("ValidaNib"));
-    // No lower bound: bank 0007's NIBs stand below 10^17 and are valid; the length test
-    // below refuses the short numbers.
-    if (*valor > 1e21)
+    if (*valor < 1e17 || *valor > 1e21)
         return false;
     static constexpr std::array<int, 9> bancos{7, 10, 12, 18, 32, 33, 35, 36, 43};
     const std::optional<double> banco = leNumero(Nib.left(4));
     if (!banco || std::find(bancos.begin(), bancos.end(), *banco) == bancos.end())
         return false;
+    // Only a plain 21-digit text has the digits the check reads.
     if (Nib.size() != 21 || !VerSeNumerico(Nib))
         return false;
     static constexpr std::array<int, 19> pesos{73, 17, 89, 38, 62, 45, 53, 15, 50, 5,

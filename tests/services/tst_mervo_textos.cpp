@@ -290,7 +290,7 @@ void TstMervoTextos::validaNib_data()
     QTest::newRow("banco 99") << comControlo(QStringLiteral("0099012312345678901")) << false;
     QTest::newRow("controlo errado") << nib35.left(19) + (nib35.right(2) == u"01" ? "02" : "01") << false;
     QTest::newRow("dígito trocado") << QString(nib35).replace(10, 1, nib35[10] == u'9' ? u'8' : u'9') << false;
-    // Bank 0007's numbers stand below 10^17 and are still valid accounts.
+    // Bank 0007: the leading zeros still leave the number above 10^17.
     QTest::newRow("banco 7") << comControlo(QStringLiteral("0007000012345678901")) << true;
     QTest::newRow("cada banco da lista") << comControlo(QStringLiteral("0043999900000000001")) << true;
     QTest::newRow("vazio") << "" << false;
