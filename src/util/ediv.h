@@ -26,22 +26,30 @@ public:
 
     // --- Stored dates and the regional date order (ediv_datas.cpp) ---
     // A date value or a typed regional date to `DataAMD` ("" when unusable; messages with ShowMsg).
+    // A time alone is no date. Typed parts must be digits that fit their place.
     QString PData(const QVariant &Data, bool EntrouDiaMesAno = false, bool ShowMsg = true);
-    // A `DataAMD` to the regional display text.
+    // A `DataAMD` (or date-time) to the regional display text; a text that is no date comes
+    // back with "-" replaced by the regional separator; "" for "".
     QString GData(const QString &strData);
+    // The regional day-month-year order ("DMY", "MDY", ...).
     QString CreateStrPos();
     QString PDataToFuncVB(const QString &Data);
+    // Numeric values of characters 1-4, 6-7 and the last two (0 when not a number).
     int PData_Year(const QString &Data);
     int PData_Month(const QString &Data);
     int PData_Day(const QString &Data);
+    // A valid stored date (10 characters), time (up to 8) or date-time (more than 10).
     bool PData_IsDate(const QString &Data, bool Msg = true);
-    // A null QDate when no date can be built.
+    // A null QDate when no date can be built (reported with ShowMsg), never the zero date.
     QDate ConvertToDate(const QVariant &Conteudo, bool EntrouAMD = false, bool ShowMsg = true);
-    // A null QDateTime when no date can be built; values are naive (Qt::UTC spec).
+    // A null QDateTime when the date, or a time that was given, cannot be read; otherwise a
+    // naive value (Qt::UTC spec). A blank time is midnight.
     QDateTime DataHoraToDate(const QString &Data, const QString &Hora, bool ShowMsg = false);
     static QString Meses(int Index, bool Completo = false);
     static QString Dias(int Index, bool Completo = false);
+    // "" outside 1..12.
     QString MesesStr(int Mes) const;
+    // Hour x 60 + minute; a value that is no date or time raises type mismatch (13).
     static int DataToMinutes(const QVariant &mdata);
 
     // --- Date arithmetic and period bounds (ediv_periodos.cpp) ---
@@ -65,10 +73,13 @@ public:
                               QString &ByRefDataFim);
 
     // --- Stored times (ediv_horas.cpp) ---
-    // A time value or typed text to `HoraHMS` ("" when unusable).
+    // A time value or typed text to `HoraHMS` ("" when unusable, with "Hora Inválida!" + text
+    // under ShowMsg); fields out of range are refused, never carried.
     QString PHora(const QVariant &Hora, bool ComSegundos, bool ShowMsg = true);
-    // A stored time, date-time or value to the regional display text.
+    // A stored time, date-time or value to the regional display text ("" for an empty value;
+    // a Null or unreadable value is reported with ShowMsg). Midnight on a 12-hour clock is 12.
     QString GHora(const QVariant &Hora, bool ComSegundos, bool ShowMsg = true);
+    // The regional time format with doubled field letters made single ("H:m:s").
     QString CreateStrPosHora();
 
     // --- Date and time formatting codes (ediv_dtformat.cpp) ---
