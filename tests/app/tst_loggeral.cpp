@@ -1,0 +1,151 @@
+// The activity-log writer on a database built by the schema pass: server date and time, the
+// cuts, whole detail, '' for no detail, the caller's transaction deciding, and silent failures.
+#include "apoio_esquema.h"
+
+#include "app/adatabase.h"
+#include "app/loggeral.h"
+#include "support/fixed_clock.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/sessao.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+class TstLogGeral : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void primeirosCaracteres_data();
+    void primeirosCaracteres();
+    void writesOneEntryWithTheServersTime();
+    void cutsToTheColumnWidths();
+    void entryFollowsTheCallersTransaction();
+    void failingWriteInsideATransaction();
+
+private:
+    std::unique_ptr<TestDatabase> m_bd;
+    QStringList entradas() const
+    {
+        return apoio::linhas(m_bd->connection(), QStringLiteral(
+            "SELECT data, hora, utilizador, machinename, opcao, accao, descricao, detalhe FROM loggeral "
+            "ORDER BY numregisto"));
+    }
+};
+
+void TstLogGeral::initTestCase()
+{
+    EstadoLogin &l = EstadoLogin::actual();
+    l.UtilizadorActual = QStringLiteral("Ana'Sá");
+    l.NomeMaquina = QStringLiteral("POSTO-01");
+}
+
+void TstLogGeral::init()
+{
+    m_bd = std::make_unique<TestDatabase>(QStringLiteral("loggeral"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(m_bd->connection(), true).estado, ADataBase::EstadoEstrutura::Feita);
+}
+
+void TstLogGeral::cleanup() { m_bd.reset(); }
+
+void TstLogGeral::primeirosCaracteres_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("shorter") << QStringLiteral("abc") << 5 << QStringLiteral("abc");
+    QTest::newRow("cut") << QStringLiteral("abcdef") << 3 << QStringLiteral("abc");
+    QTest::newRow("accents are one character") << QStringLiteral("çãé€x") << 4 << QStringLiteral("çãé€");
+    QTest::newRow("a pair is one character") << QStringLiteral("a😀b") << 2 << QStringLiteral("a😀");
+    QTest::newRow("zero") << QStringLiteral("abc") << 0 << QString();
+}
+
+void TstLogGeral::primeirosCaracteres()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, n);
+    QFETCH(QString, esperado);
+    QCOMPARE(::primeirosCaracteres(texto, n), esperado);
+}
+
+void TstLogGeral::writesOneEntryWithTheServersTime()
+{
+    // The workstation's clock is far off: the entry carries the server's date and time.
+    const FixedClock relogio(QDate(2001, 2, 3), QTime(4, 5, 6));
+    RecordingPrompter prompter;
+    const QSqlDatabase db = m_bd->connection();
+    const QString antes = apoio::valor(db, QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"));
+    Grava_LogGeral(db, QStringLiteral("Menu do Zelvani"), QStringLiteral("Entrou"), QStringLiteral("Zelvani"));
+    Grava_LogGeral(db, QStringLiteral("Passageiros"), QStringLiteral("Alterou"), QStringLiteral("00001/O'Neil"),
+                   QStringLiteral("[Designacao] a -> b\r\n[Email]  -> x"));
+    const QString depois = apoio::valor(db, QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"));
+
+    const QStringList e = entradas();
+    QCOMPARE(e.size(), 2);
+    const QStringList c = e[0].split(u'|');
+    const QString quando = c[0] + u' ' + c[1];
+    QVERIFY2(quando >= antes && quando <= depois, qPrintable(quando));
+    QCOMPARE(c.mid(2), (QStringList{"Ana'Sá", "POSTO-01", "Menu do Zelvani", "Entrou", "Zelvani", ""}));
+    QCOMPARE(e[1].section(u'|', 2), QStringLiteral("Ana'Sá|POSTO-01|Passageiros|Alterou|00001/O'Neil|"
+                                                   "[Designacao] a -> b\r\n[Email]  -> x"));
+    QCOMPARE(prompter.calls.size(), 0);
+}
+
+void TstLogGeral::cutsToTheColumnWidths()
+{
+    const QString opcao = QString(99, u'o') + QStringLiteral("😀resto");
+    const QString detalhe = QString(6000, u'd');
+    Grava_LogGeral(m_bd->connection(), opcao, QString(40, u'a'), QString(250, u'ç'), detalhe);
+    const QStringList c = entradas().value(0).split(u'|');
+    QCOMPARE(c.size(), 8);
+    QCOMPARE(c[4], QString(99, u'o') + QStringLiteral("😀"));
+    QCOMPARE(c[5], QString(30, u'a'));
+    QCOMPARE(c[6], QString(200, u'ç'));
+    QCOMPARE(c[7], detalhe);
+}
+
+void TstLogGeral::entryFollowsTheCallersTransaction()
+{
+    const QSqlDatabase db = m_bd->connection();
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Eliminou"), QStringLiteral("Processo: 1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("1"));
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(entradas(), QStringList());
+
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Eliminou"), QStringLiteral("Processo: 2"));
+    QVERIFY(q.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(entradas().size(), 1);
+}
+
+void TstLogGeral::failingWriteInsideATransaction()
+{
+    RecordingPrompter prompter;
+    const QSqlDatabase db = m_bd->connection();
+    m_bd->exec(QStringLiteral("ALTER FUNCTION lancloggeral(varchar, varchar, varchar, varchar, varchar, varchar, "
+                              "varchar, text) RENAME TO lancloggeral_fora"));
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('antes')")));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Adicionou"), QStringLiteral("Processo: 3"));
+    // The caller's transaction goes on as if the entry had been written.
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('depois')")));
+    QVERIFY(q.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT string_agg(descricao, ',' ORDER BY numregisto) FROM locker")),
+             QStringLiteral(",antes,depois"));
+    QCOMPARE(entradas(), QStringList());
+    // Outside a transaction, and on a closed connection, just as quiet.
+    Grava_LogGeral(db, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
+    Grava_LogGeral(QSqlDatabase(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
+    QCOMPARE(entradas(), QStringList());
+    QCOMPARE(prompter.calls.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstLogGeral)
+#include "tst_loggeral.moc"
