@@ -1,4 +1,6 @@
 #include "util/moeda.h"
+#include "util/regionais.h"
+
 #include <limits>
 
 std::optional<Moeda> Moeda::deTextoExacto(QStringView texto)
@@ -29,24 +31,33 @@ std::optional<Moeda> Moeda::deTextoExacto(QStringView texto)
     }
     if (digitos == 0 || i != texto.size())
         return std::nullopt;
-    qint64 v = 0;
-    if (inteiro > std::numeric_limits<qint64>::max() / Escala
-        || __builtin_add_overflow(inteiro * Escala, fraccao, &v))
+    // The size as unsigned, so that the lowest amount (one more than the highest) reads too.
+    if (inteiro > std::numeric_limits<qint64>::max() / Escala)
         return std::nullopt;
-    return deBruto(negativo ? -v : v);
+    return deMagnitude(negativo, static_cast<quint64>(inteiro) * Escala + static_cast<quint64>(fraccao));
 }
 
 QString Moeda::textoPonto() const
 {
-    // Magnitude as unsigned so that the lowest value has a positive form too.
-    const quint64 mag = m_v < 0 ? 0 - static_cast<quint64>(m_v) : static_cast<quint64>(m_v);
+    return texto(u".");
+}
+
+QString Moeda::textoSimples() const
+{
+    return texto(DefRegionais::actuais().SeparadorDecimal);
+}
+
+QString Moeda::texto(QStringView separadorDecimal) const
+{
+    const quint64 mag = magnitude();
     QString s = QString::number(mag / Escala);
     quint64 frac = mag % Escala;
     if (frac) {
         QString f = QString::number(frac).rightJustified(4, u'0');
         while (f.endsWith(u'0'))
             f.chop(1);
-        s += u'.' + f;
+        s += separadorDecimal;
+        s += f;
     }
     return m_v < 0 ? u'-' + s : s;
 }
