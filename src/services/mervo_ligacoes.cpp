@@ -69,23 +69,6 @@ QString descricao(const QSqlError &erro)
     return t;
 }
 
-bool executa(QSqlDatabase &db, const QString &sql, const QVariantList &valores, QSqlError &erro)
-{
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql)) {
-        erro = q.lastError();
-        return false;
-    }
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        erro = q.lastError();
-        return false;
-    }
-    return true;
-}
-
 // Sets every parameter of `db` (a reused object keeps nothing of before) and opens it.
 bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
 {
@@ -108,15 +91,16 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
         erro = db.lastError();
         return false;
     }
-    QSqlError ignorado;
-    executa(db, QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
-            {QString::number(qint64(qMax(0, d.comandoSegundos)) * 1000)}, ignorado);
-    if (sql)
-        executa(db, QStringLiteral("SELECT set_config('application_name', ?, false)"),
-                {QStringLiteral("Zelvani:") + d.login.toLower()}, ignorado);
-    else
-        executa(db, QStringLiteral("SELECT set_config('application_name', 'Zelvani:' || session_user, false)"), {},
-                ignorado);
+    // The session settings cannot fail on a connection just opened; nothing to report if they did.
+    QSqlQuery q(db);
+    executaIsolado(q, db,
+                   FragmentoSql(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
+                                {QString::number(qint64(qMax(0, d.comandoSegundos)) * 1000)}));
+    // Under "WIN" the login is the session's own (the server keeps ASCII only in the name).
+    executaIsolado(q, db,
+                   sql ? FragmentoSql(QStringLiteral("SELECT set_config('application_name', ?, false)"),
+                                      {QStringLiteral("Zelvani:") + d.login.toLower()})
+                       : FragmentoSql("SELECT set_config('application_name', 'Zelvani:' || session_user, false)"));
     return true;
 }
 
