@@ -5,7 +5,7 @@ set -euo pipefail
 pacotes=(
   g++ cmake ninja-build ccache
   qt6-base-dev libqt6sql6-psql
-  postgresql-15 postgresql-client-15 postgresql-contrib
+  postgresql-15 postgresql-client-15 postgresql-contrib libpq-dev
   libzip-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev libqpdf-dev libfreexl-dev libsane-dev
   fonts-liberation2 libbenchmark-dev
 )
