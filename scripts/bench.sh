@@ -6,5 +6,5 @@ scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVANI_TESTS=OFF -DZELVANI_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)"
 for b in build-bench/bench/bench_*; do
-  [ -f "$b" ] && [ -x "$b" ] && "$b" "$@"
+  if [ -f "$b" ] && [ -x "$b" ]; then "$b" "$@"; fi
 done
