@@ -385,6 +385,9 @@ void frmAlert::DispoeDialogo()
         m_botoes[i]->setGeometry(pixels(m_layout.botoes[i]));
 
     setFixedSize(pixels(m_layout.cliente.width(), false), pixels(m_layout.cliente.height(), true));
+    // A window shown before keeps its platform size unless told again.
+    if (QWindow *w = windowHandle())
+        w->resize(size());
     EDiv::partilhado().CenterForm(this, nullptr);
 }
 
