@@ -1,5 +1,5 @@
+#include "app/verifica_regionais.h"
 #include "util/prompter_dialogo.h"
-#include "util/regionais.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,8 +14,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Zelvani"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
 
-    QSettings settings;
-    DefRegionais::definir(DefRegionais::ler(settings));
+    // Before any window: values the conversions cannot handle end the program here.
+    Verifica_DefRegionais();
 
     QLabel nome(QStringLiteral("Zelvani"));
     nome.setWindowTitle(QStringLiteral("Zelvani"));

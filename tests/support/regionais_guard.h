@@ -25,6 +25,7 @@ public:
         r.SinalNegativo = QStringLiteral("-");
         r.FormatoDataCurta = QStringLiteral("MM/dd/yyyy");
         r.SeparadorData = QStringLiteral("/");
+        r.SeparadorDataOriginal = r.SeparadorData;
         r.SeparadorHoras = QStringLiteral(":");
         r.FormatoHora = QStringLiteral("h:mm:ss tt");
         r.SimboloAM = QStringLiteral("AM");

@@ -3,6 +3,7 @@
 #include "util/moeda.h"
 #include "util/regionais.h"
 
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,15 +74,17 @@ void TstBase::regionaisFromSettings()
 {
     QTemporaryDir dir;
     QSettings s(dir.filePath(QStringLiteral("z.ini")), QSettings::IniFormat);
-    QCOMPARE(DefRegionais::ler(s), DefRegionais::portugal());
+    // The C locale stands for Portugal's values.
+    QCOMPARE(DefRegionais::ler(s, QLocale::c()), DefRegionais::portugal());
     s.setValue(QStringLiteral("international/sShortDate"), QStringLiteral("MM/dd/yyyy"));
     s.setValue(QStringLiteral("international/sDate"), QStringLiteral("/"));
     s.setValue(QStringLiteral("international/sThousand"), QString());
-    const DefRegionais r = DefRegionais::ler(s);
+    const DefRegionais r = DefRegionais::ler(s, QLocale::c());
     QCOMPARE(r.FormatoDataCurta, QStringLiteral("MM/dd/yyyy"));
     QCOMPARE(r.SeparadorData, QStringLiteral("/"));
     QCOMPARE(r.SeparadorMilhares, QString());         // present but empty stays empty
-    QCOMPARE(r.SeparadorDecimal, QStringLiteral(",")); // absent: Portugal's
+    QCOMPARE(r.SeparadorDecimal, QStringLiteral(",")); // absent: the locale's
+    QCOMPARE(r.SeparadorDataOriginal, QStringLiteral("/"));
 }
 
 QTEST_GUILESS_MAIN(TstBase)
