@@ -3,6 +3,7 @@
 #include "util/ediv.h"
 #include "util/numeros.h"
 #include "util/regionais.h"
+#include "util/runtime_error.h"
 
 #include <cstdint>
 #include <cstdlib>
