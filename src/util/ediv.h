@@ -262,6 +262,74 @@ public:
     // The addresses the address picker returns (joined by ", "), or "" when none is registered.
     static QString BrowseForOutLookContacts(bool blnTabelaCliFor);
 
+    // --- Files and blob columns (ediv_ficheiros.cpp) ---
+    // A column's value goes whole: text columns (text, varchar, citext) as Windows-1252 bytes,
+    // one per character ("?" outside the code page), bytea as it is; the field's type decides.
+    // Writes the field's value to FName, first removing any file there (read-only too). Null
+    // and columns of other types give an empty file. False, with no file left at the path, when
+    // it cannot be written whole. FieldSize and Threshold change nothing (whole values).
+    static bool BlobToFile(const class QSqlField &fld, const QString &FName, qint64 FieldSize = -1,
+                           qint64 Threshold = 1048576);
+    // The value the whole file gives a column of type tipoCampo (the field's metaType), for the
+    // caller to bind: text decoded as Windows-1252, bytes as they are; an invalid QVariant for
+    // other types. Throws RuntimeError (53, 75, 76) when the file cannot be read to the end.
+    static QVariant FileToBlob(const QString &FName, QMetaType tipoCampo, qint64 Threshold = 1048576);
+    // Each of \ / : * ? < > | and " becomes a blank; the length is kept.
+    static QString CheckFileName(const QString &FileName);
+    // Removes the file, read-only too; every failure ignored.
+    static void DeleteTempFile(const QString &FileName);
+    // Stores the file in Field of the first row (by numregisto) that the filter selects; False
+    // when there is none. Errors are reported ("EDIV", "AddFileToTable") and give False; inside
+    // an open transaction a failure leaves the transaction usable.
+    static bool AddFileToTable(const QString &FilePath, const QSqlDatabase &ConnDB, const QString &Table,
+                               const QString &Field, const FragmentoSql &WhereClause);
+    // Writes Field of the first selected row to FilePath, removing any file there first; False
+    // and no file when no row is selected. Errors reported ("EDIV", "GetFileFromTable"), False.
+    static bool GetFileFromTable(const QString &FilePath, const QSqlDatabase &ConnDB, const QString &Table,
+                                 const QString &Field, const FragmentoSql &WhereClause);
+
+    // --- Pictures in blob columns (ediv_imagens.cpp) ---
+    // A stored picture is the file's bytes unchanged; a cleared one is two zero bytes, which no
+    // loader accepts. The hourglass shows while a picture is read; the default pointer after.
+    // Shows the picture file in the control, then stores it (an empty path stores the cleared
+    // value) in strField of the first row the filter selects. Errors, a missing row included,
+    // are reported ("EDIV", "AddImagemToTable") and give False. The two members differ only in
+    // the original's loaders; both keep transparency.
+    static bool AddImagemToTable(const QString &strImgFilePath, class QLabel *ctrlPicture, const QSqlDatabase &ConnDB,
+                                 const QString &strTable, const QString &strField, const FragmentoSql &sqlWHERE);
+    static bool AddImagemToTable1(const QString &strImgFilePath, class QLabel *ctrlPicture,
+                                  const QSqlDatabase &ConnDB, const QString &strTable, const QString &strField,
+                                  const FragmentoSql &sqlWHERE);
+    // Shows the picture of the first selected row; silent on errors (the control keeps what it had).
+    static void GetImagemFromTable(class QLabel *ctrlPicture, const QSqlDatabase &ConnDB, const QString &strTable,
+                                   const QString &strField, const FragmentoSql &sqlWHERE);
+    // The same through the disk cache: with a key (TabelaDiskCache and DataSys both given) a
+    // cached picture is shown without reading the database, else the row's picture is read and
+    // cached. The control is cleared first; errors leave it without a picture.
+    static void GetImagemFromTable1(class QLabel *ctrlPicture, const QSqlDatabase &ConnDB, const QString &strTable,
+                                    const QString &strField, const FragmentoSql &sqlWHERE,
+                                    const QString &TabelaDiskCache, const QString &Codigo, const QString &DataSys);
+    // The same for the current row of a query the caller keeps (neither moved nor closed).
+    static void GetImagemFromTable1_Rst(class QLabel *ctrlPicture, const QString &strField, const QSqlQuery &rsImage,
+                                        const QString &Tabela, const QString &Codigo, const QString &DataSys);
+    // The cache file of a key: BaseDadosActual + table + "_" + code + "_" + stamp + ".bin" in
+    // the user's cache folder (characters a file name cannot hold as blanks); "" without a key.
+    static QString FicheiroCacheImagem(const QString &Tabela, const QString &Codigo, const QString &DataSys);
+    // The picture in the file; throws RuntimeError 53 (no file) or 481 (not a picture).
+    static class QImage LoadNewPicture(const QString &FileName);
+    // The largest height and width, in ScaleMode units of picAux (1 twips, 2 points, 3 pixels,
+    // 4 characters, 5 inches, 6 mm, 7 cm, 8 HiMetric), at which the picture fits the box with its
+    // proportions kept. Throws RuntimeError 91 without picAux, 5 for another scale mode.
+    static void FitImageToHole(const class QImage &Image, const QWidget *picAux, float MaxHeight, float MaxWidth,
+                               int ScaleMode, float &ByRefHeight, float &ByRefWidth);
+    // The arithmetic of the above on a picture H high and W wide (single precision): the longer
+    // side starts at its maximum and is lowered by steps of 0.1 until the other side fits.
+    static void FitImageToHole(float H, float W, float MaxHeight, float MaxWidth, float &ByRefHeight,
+                               float &ByRefWidth);
+    // Paints PicOriginal's picture into PicDestino, fitted into NewHeigh x NewWidth twips, and
+    // makes it PicDestino's picture. Throws RuntimeError 481 when PicOriginal has no picture.
+    static void ReziseImagem(class QLabel *PicOriginal, class QLabel *PicDestino, float NewHeigh, float NewWidth);
+
 private:
     // Working state of the date parse (PData, ConvertToDate).
     QString m_ordemRegional;

@@ -1,0 +1,45 @@
+#pragma once
+// Whole files and the long columns that keep them. A value moves whole between disk and
+// column: text columns as Windows-1252 bytes, one per character; bytea as it is. A file is
+// written to a temporary name beside its target and renamed into place only when every byte
+// is on disk, so a failed write never leaves a partial file behind.
+
+#include "util/runtime_error.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+namespace CamposLongos {
+
+enum class Tipo { Texto, Bytes, Outro };
+
+// The kind of a column by the type the driver reports (text, varchar and citext are QString;
+// bytea is QByteArray; anything else is neither).
+Tipo tipo(QMetaType tipoDoCampo);
+
+// The type of a column as the driver reports it, read without fetching any row. Throws
+// RuntimeError (the database error) when the column cannot be read.
+QMetaType tipoDaColuna(const QSqlDatabase &db, const QString &tabela, const QString &campo);
+
+// The bytes a value of that kind takes on disk: text as Windows-1252 (characters outside it
+// as "?"), bytes as they are; Null, empty and other kinds give nothing.
+QByteArray paraDisco(const QVariant &valor, Tipo tipo);
+// The value a file's bytes give a column of that kind: text decoded as Windows-1252, bytes as
+// they are; an invalid QVariant for another kind.
+QVariant deDisco(const QByteArray &bytes, Tipo tipo);
+
+// Removes the file at `caminho`, read-only too. True when nothing is there afterwards.
+bool removerFicheiro(const QString &caminho);
+
+// Replaces the file at `caminho` with exactly `bytes`. On failure nothing is left at the path
+// (the old file is gone too) and `erro`, when given, says why.
+bool escreverFicheiro(const QString &caminho, const QByteArray &bytes, ErrorInfo *erro = nullptr);
+
+// The whole file. Throws RuntimeError 53 (no such file), 75 (no access) or 76 (bad path)
+// when it cannot be read to the end.
+QByteArray lerFicheiro(const QString &caminho);
+
+} // namespace CamposLongos
