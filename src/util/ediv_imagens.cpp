@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -156,23 +157,23 @@ std::pair<double, double> unidadesPorPixel(const QWidget *caixa, int ScaleMode)
 }
 
 // The longer side starts at its maximum and comes down by 0.1 until the other side, `razao`
-// times it, fits. The steps are counted at once: 0.1 below single-precision resolution would
-// otherwise never move the value.
+// times it, fits. The steps are counted at once: stepping by 0.1 would never end where 0.1 is
+// below single-precision resolution. Where it is below double resolution too, the exact fit.
 void ajustar(float maxLongo, float maxCurto, float razao, float &longo, float &curto)
 {
     longo = maxLongo;
     curto = razao * longo;
     if (!(curto > maxCurto))
         return;
-    const double passos = std::ceil((double(maxLongo) - double(maxCurto) / double(razao)) / 0.1);
-    double k = std::max(1.0, passos - 2.0);
-    for (int i = 0; i < 64; ++i, k += 1.0) {
-        longo = static_cast<float>(double(maxLongo) - k * 0.1);
-        curto = razao * longo;
-        if (!(curto > maxCurto))
-            return;
-    }
-    longo = maxCurto / razao;
+    const double alvo = double(maxCurto) / double(razao);
+    const double passos = std::ceil((double(maxLongo) - alvo) / 0.1);
+    double escolhido = double(maxLongo) - passos * 0.1;
+    if (!(escolhido <= alvo && escolhido > alvo - 0.2))
+        escolhido = alvo;
+    longo = static_cast<float>(escolhido);
+    // Single-precision rounding may leave the other side a hair too long.
+    for (int i = 0; i < 64 && razao * longo > maxCurto; ++i)
+        longo = std::nextafter(longo, -std::numeric_limits<float>::infinity());
     curto = razao * longo;
 }
 
