@@ -143,4 +143,79 @@ public:
     static QString FormataDataSys_Hora(const QDateTime &strDataSys);
 
     // --- Form and control helpers (mervo_forms.cpp) ---
+
+    // --- User presence and login registration (mervo_presenca.cpp) ---
+    // First key of a login's presence lock (the second is hashtext of the lower-cased login).
+    static constexpr int ChaveBloqueioPresenca = 23127;
+    // Stores `UtilizadorActual` in TabUtilizadores once (nothing for a blank login) on
+    // `LigacaoGeral`; every error ignored, the caller's transaction kept usable.
+    static void CriaUtilizador();
+    // Marks the login present: a session advisory lock held by `LigacaoGeral`, released by
+    // Utilizador_Saida or when that connection ends (exit, crash, lost network). True when it is
+    // held now (also when this connection held it already: never taken twice); False when
+    // another connection holds it (no message) or when the statement failed (reported).
+    static bool Utilizador_Entrada(const QString &strUtilizador);
+    enum class EstadoPresenca { EmUso, Livre, Desconhecido };
+    // Whether some connection holds the login's presence, read on `LigacaoGeral` or, when it is
+    // closed, on a private connection with the login values (its failure shown). Desconhecido
+    // (reported) when it cannot be read: the login window then refuses.
+    static EstadoPresenca Utilizador_EmUso(const QString &strUtilizador);
+    // Ends the presence on `LigacaoGeral`; nothing visible when there is none.
+    static void Utilizador_Saida(const QString &strUtilizador);
+    // The access right of `UtilizadorActual` ("SUPERVISOR" and "SA" always pass) to a screen,
+    // or to a control of it when strNomeObjecto is given; refused (with the message when asked)
+    // when no row allows it. Read errors reach the caller (RuntimeError).
+    static bool Acesso(const QString &strNomeForm, const QString &strCaptionForm, const QString &strNomeObjecto,
+                       bool blnMostraMensagem = true);
+    // An ordinary table `strTabela` (letters, digits and "_" only) with an identity key
+    // `numregisto` and its primary key "prk_" + name; dropped by the second. False on any
+    // failure, no message.
+    static bool Cria_Tabela_Temporaria(const Ligacao &Connectass, const QString &strTabela);
+    static bool Elimina_Tabela_Temporaria(const Ligacao &Connectass, const QString &strTabela);
+
+    // --- Per-user settings (mervo_config.cpp) ---
+    // The value's type names the stored type: Moeda "Currency", qint32 "Long", float "Single",
+    // qint16 "Integer", double "Double", bool "Boolean", anything else "String" (its text; an
+    // empty QVariant ""). One row per login, screen and key (the first one found is updated).
+    // False, with nothing changed and no message, on a Null value, a closed `LigacaoGeral` or
+    // any database error; the caller's transaction stays usable.
+    static bool UtilConfig_Div_Guarda_bln(const QString &strUtilizador, const QString &strNomeForme,
+                                          const QString &strChave, const QVariant &Conteudo);
+    // The stored value with its saved type; "" when nothing is stored; strDefault (when valid)
+    // in place of "" or a blank text. An empty QVariant while `LigacaoGeral` is closed. A read
+    // failure, a Null content or a content that is not a number of its type throws RuntimeError.
+    static QVariant UtilConfig_Div_Retorna_var(const QString &strUtilizador, const QString &strNomeForme,
+                                               const QString &strChave, const QVariant &strDefault = QVariant());
+
+    // --- Record and table copying (mervo_copia.cpp) ---
+    // Copies a row (key "Record" for PDOCUMENTOS, "ID" for PCAMPOS, else NumRegisto) into
+    // strTabelaDestino (blank: the same table, written back) on connLiga (empty: `LigacaoGeral`,
+    // written back), every column but the keys and strCampoExcepcao (any case). Returns the new
+    // row's numregisto. A missing row and database errors throw RuntimeError.
+    static qint64 ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto, const QString &strCampoExcepcao,
+                                       QString &strTabelaDestino, Ligacao &connLiga);
+    static qint64 ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto,
+                                       const QString &strCampoExcepcao = QString(),
+                                       const QString &strTabelaDestino = QString(), const Ligacao &connLiga = Ligacao());
+    // Appends the rows of `SELECT * FROM strTabela strSQL` on connOrigem to the same table on
+    // ConnDestino (keys left to the destination), stepping the bar (may be null). Always False;
+    // errors throw RuntimeError.
+    static bool Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strSQL, const Ligacao &connOrigem,
+                                  const Ligacao &ConnDestino, class QProgressBar *prgBarrita);
+    // strCaminhoDestino + "/" + strNomeTabela + ".xml" (an older file removed first) in the
+    // rowset persistence format, rows ordered by numregisto, filtered by "numregisto > 0" +
+    // strSQL_Adicional when that is not blank. True when a file was written; False, with no
+    // file, when there is no row or anything fails.
+    static bool XML_Exportar_Tabelas_bln(const QString &strNomeTabela, const QString &strCaminhoDestino,
+                                         const FragmentoSql &strSQL_Adicional = FragmentoSql());
+    // Null columns of the row lngNumRegisto (0: the rows "numregisto > 0" + strSQL_AND, or every
+    // row when that is blank) become 0 (numbers), false (booleans) or '' (texts); keys and
+    // ConfPassa, dates and binary columns keep their Null. The main window's bar shows the run
+    // when asked for. Every failure ignored.
+    static void LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, qint64 lngNumRegisto,
+                                 const FragmentoSql &strSQL_AND = FragmentoSql(), bool blnMostra_prgMenu = true);
+    // Whether the connection's schema has the table (any case); False on any failure.
+    static bool Ver_Se_Existe_Tabela_bln(const QString &strNomeTabela, const Ligacao &conn);
+    // " and (X=? or X=?) " with the non-blank pieces of the list as values; empty when none.
+    static FragmentoSql Gerar_SQL(const QString &strLista, const QString &strSeparador, const QString &strCampo);
 };

@@ -1,0 +1,637 @@
+// Copies of records and tables, the XML export of a table, clearing Null columns, the table
+// test and the filter made from a list of values.
+//
+// Column names come from the live tables (the server's own spelling), never from users; table
+// names come from the callers' constants and are checked to be plain identifiers all the same.
+#include "services/mervo.h"
+
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/janela_principal.h"
+#include "util/transaccao.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+
+#include <optional>
+
+namespace {
+
+// "name" or "schema.name", unquoted identifiers only: the name goes into statement text.
+bool tabelaValida(const QString &nome)
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*\\.)?[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(nome).hasMatch();
+}
+
+void exigeTabela(const QString &nome)
+{
+    if (!tabelaValida(nome))
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Nome de tabela inválido: \"%1\"").arg(nome));
+}
+
+// A column name as the server spells it, quoted so that any name the table has works.
+QString coluna(const QString &nome)
+{
+    return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool chaveDeCopia(const QString &nome)
+{
+    const QString n = nome.toUpper();
+    return n == u"NUMREGISTO" || n == u"NUMREGSITO" || n == u"ID" || n == u"RECORD";
+}
+
+[[noreturn]] void falhaBaseDados(const QSqlQuery &q)
+{
+    throw RuntimeError(ErroBaseDados(q.lastError()));
+}
+
+void corre(QSqlQuery &q, const FragmentoSql &sql)
+{
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql.texto))
+        falhaBaseDados(q);
+    sql.ligar(q);
+    if (!q.exec())
+        falhaBaseDados(q);
+}
+
+// What the catalogue says of a table's column.
+struct ColunaViva {
+    QString nome;
+    QString base;        // the base type's name (a domain's underlying type): "int4", "citext", "timestamp"...
+    QString dominio;     // the domain's name, when the column has one
+    QChar categoria;     // the base type's category: N numbers, S texts, B booleans, D dates, U others...
+    int modificador = -1; // the type modifier (lengths, precision and scale)
+    bool obrigatoria = false;
+    bool identidade = false;
+    bool gerada = false;
+};
+
+std::optional<QList<ColunaViva>> colunasDe(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    const FragmentoSql sql(
+        QStringLiteral(
+            "SELECT a.attname, bt.typname, CASE WHEN t.typtype = 'd' THEN t.typname ELSE '' END, bt.typcategory, "
+            "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END, a.attnotnull OR t.typnotnull, "
+            "a.attidentity <> '', a.attgenerated <> '' "
+            "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+            "JOIN pg_type bt ON bt.oid = CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END "
+            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+        {tabela});
+    if (!executaIsolado(q, db, sql))
+        return std::nullopt;
+    QList<ColunaViva> colunas;
+    while (q.next()) {
+        ColunaViva c;
+        c.nome = q.value(0).toString();
+        c.base = q.value(1).toString();
+        c.dominio = q.value(2).toString();
+        const QString cat = q.value(3).toString();
+        c.categoria = cat.isEmpty() ? QChar(u'X') : cat.at(0);
+        c.modificador = q.value(4).toInt();
+        c.obrigatoria = q.value(5).toBool();
+        c.identidade = q.value(6).toBool();
+        c.gerada = q.value(7).toBool();
+        colunas << c;
+    }
+    return colunas;
+}
+
+bool ehDataHora(const QString &base) { return base == u"timestamp" || base == u"timestamptz"; }
+
+// --- XML rowset ---------------------------------------------------------------------------
+
+const QString NsS = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString NsDt = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString NsRs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString NsZ = QStringLiteral("#RowsetSchema");
+
+// Characters XML 1.0 cannot carry become blanks, so the file always parses.
+QString textoXml(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (c.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+            r += c;
+            r += texto.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool valido = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+        r += valido ? c : QChar(u' ');
+    }
+    return r;
+}
+
+bool nomeXml(const QString &nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    return re.match(nome).hasMatch();
+}
+
+// The select-list item that gives a column's value as the rowset writes it.
+QString expressaoXml(const ColunaViva &c)
+{
+    const QString n = coluna(c.nome);
+    if (ehDataHora(c.base))
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.US')").arg(n);
+    if (c.base == u"date")
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(n);
+    if (c.base == u"bytea")
+        return QStringLiteral("encode(%1, 'hex')").arg(n);
+    return n + QStringLiteral("::text");
+}
+
+QString valorXml(const ColunaViva &c, const QString &texto)
+{
+    if (ehDataHora(c.base)) {
+        QString t = texto;
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t;
+    }
+    if (c.base == u"bool")
+        return texto == u"true" ? QStringLiteral("True") : QStringLiteral("False");
+    return textoXml(texto);
+}
+
+// Maximum length of a text column: varchar's own, or the N of a length domain "ciN".
+std::optional<int> comprimento(const ColunaViva &c)
+{
+    if ((c.base == u"varchar" || c.base == u"bpchar") && c.modificador > 4)
+        return c.modificador - 4;
+    static const QRegularExpression ci(QStringLiteral("^ci([0-9]+)$"));
+    if (const auto m = ci.match(c.dominio); m.hasMatch())
+        return m.captured(1).toInt();
+    return std::nullopt;
+}
+
+void escreveTipo(QXmlStreamWriter &x, const ColunaViva &c)
+{
+    x.writeStartElement(NsS, QStringLiteral("datatype"));
+    const auto fixo = [&](const QString &tipo, int tamanho) {
+        x.writeAttribute(NsDt, QStringLiteral("type"), tipo);
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QString::number(tamanho));
+        x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+    };
+    const auto longo = [&](const QString &tipo) {
+        x.writeAttribute(NsDt, QStringLiteral("type"), tipo);
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("2147483647"));
+        x.writeAttribute(NsRs, QStringLiteral("long"), QStringLiteral("true"));
+    };
+    if (c.base == u"int2") {
+        fixo(QStringLiteral("i2"), 2);
+    } else if (c.base == u"int4") {
+        fixo(QStringLiteral("int"), 4);
+    } else if (c.base == u"int8") {
+        fixo(QStringLiteral("i8"), 8);
+    } else if (c.base == u"float4") {
+        fixo(QStringLiteral("r4"), 4);
+    } else if (c.base == u"float8") {
+        fixo(QStringLiteral("float"), 8);
+    } else if (c.base == u"bool") {
+        fixo(QStringLiteral("boolean"), 2);
+    } else if (c.base == u"numeric") {
+        const int precisao = c.modificador > 4 ? ((c.modificador - 4) >> 16) & 0xffff : 38;
+        const int escala = c.modificador > 4 ? (c.modificador - 4) & 0xffff : 0;
+        if (precisao == 19 && escala == 4) {
+            // Amounts: the money type of the rowset.
+            x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("i8"));
+            x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("currency"));
+            x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("8"));
+            x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("19"));
+            x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+        } else {
+            x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("number"));
+            x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("numeric"));
+            x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("19"));
+            x.writeAttribute(NsRs, QStringLiteral("scale"), QString::number(escala));
+            x.writeAttribute(NsRs, QStringLiteral("precision"), QString::number(precisao));
+            x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+        }
+    } else if (ehDataHora(c.base)) {
+        x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("dateTime"));
+        x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("timestamp"));
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("16"));
+        x.writeAttribute(NsRs, QStringLiteral("scale"), QStringLiteral("3"));
+        x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("23"));
+        x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+    } else if (c.base == u"date") {
+        fixo(QStringLiteral("date"), 6);
+    } else if (c.base == u"bytea") {
+        longo(QStringLiteral("bin.hex"));
+    } else if (const auto n = comprimento(c)) {
+        x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("string"));
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QString::number(*n));
+    } else {
+        longo(QStringLiteral("string"));
+    }
+    if (c.obrigatoria)
+        x.writeAttribute(NsRs, QStringLiteral("maybenull"), QStringLiteral("false"));
+    x.writeEndElement();
+}
+
+// The rowset: the schema section, then one row element per row with its non-Null values.
+bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<ColunaViva> &colunas, QSqlQuery &dados)
+{
+    QXmlStreamWriter x(&destino);
+    x.setAutoFormatting(true);
+    x.setAutoFormattingIndent(-1);
+    x.writeNamespace(NsS, QStringLiteral("s"));
+    x.writeNamespace(NsDt, QStringLiteral("dt"));
+    x.writeNamespace(NsRs, QStringLiteral("rs"));
+    x.writeNamespace(NsZ, QStringLiteral("z"));
+    x.writeStartElement(QStringLiteral("xml"));
+
+    QStringList atributos;
+    x.writeStartElement(NsS, QStringLiteral("Schema"));
+    x.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    x.writeStartElement(NsS, QStringLiteral("ElementType"));
+    x.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    x.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    x.writeAttribute(NsRs, QStringLiteral("updatable"), QStringLiteral("true"));
+    for (qsizetype i = 0; i < colunas.size(); ++i) {
+        const ColunaViva &c = colunas.at(i);
+        // A name that cannot be an XML name goes as cN with the real one beside it.
+        const QString atributo = nomeXml(c.nome) ? c.nome : QStringLiteral("c%1").arg(i);
+        atributos << atributo;
+        x.writeStartElement(NsS, QStringLiteral("AttributeType"));
+        x.writeAttribute(QStringLiteral("name"), atributo);
+        if (atributo != c.nome)
+            x.writeAttribute(NsRs, QStringLiteral("name"), textoXml(c.nome));
+        x.writeAttribute(NsRs, QStringLiteral("number"), QString::number(i + 1));
+        if (!c.obrigatoria)
+            x.writeAttribute(NsRs, QStringLiteral("nullable"), QStringLiteral("true"));
+        x.writeAttribute(NsRs, QStringLiteral("basetable"), tabela);
+        x.writeAttribute(NsRs, QStringLiteral("basecolumn"), textoXml(c.nome));
+        if (c.identidade) {
+            x.writeAttribute(NsRs, QStringLiteral("keycolumn"), QStringLiteral("true"));
+            x.writeAttribute(NsRs, QStringLiteral("autoincrement"), QStringLiteral("true"));
+        } else {
+            x.writeAttribute(NsRs, QStringLiteral("writeunknown"), QStringLiteral("true"));
+        }
+        escreveTipo(x, c);
+        x.writeEndElement();
+    }
+    x.writeEmptyElement(NsS, QStringLiteral("extends"));
+    x.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    x.writeEndElement(); // ElementType
+    x.writeEndElement(); // Schema
+
+    x.writeStartElement(NsRs, QStringLiteral("data"));
+    do {
+        x.writeEmptyElement(NsZ, QStringLiteral("row"));
+        for (qsizetype i = 0; i < colunas.size(); ++i)
+            if (!dados.isNull(int(i)))
+                x.writeAttribute(atributos.at(i), valorXml(colunas.at(i), dados.value(int(i)).toString()));
+    } while (dados.next());
+    x.writeEndElement(); // rs:data
+    x.writeEndElement(); // xml
+    x.writeEndDocument();
+    return !x.hasError();
+}
+
+// --- Progress ---------------------------------------------------------------------------
+
+// The main window's bar for the length of a run, when asked for and the main window is there.
+class ProgressoMenu {
+public:
+    ProgressoMenu(bool mostrar, qint32 total) : m_janela(mostrar ? JanelaPrincipal::actual() : nullptr)
+    {
+        if (!m_janela)
+            return;
+        m_janela->setPrgValor(0);
+        m_janela->setPrgMax(float(qMax(1, total)));
+        m_janela->setPrgVisivel(true);
+    }
+    ~ProgressoMenu()
+    {
+        if (m_janela && JanelaPrincipal::actual() == m_janela) {
+            m_janela->setPrgVisivel(false);
+            m_janela->setPrgValor(0);
+        }
+    }
+    ProgressoMenu(const ProgressoMenu &) = delete;
+    ProgressoMenu &operator=(const ProgressoMenu &) = delete;
+
+    void passo()
+    {
+        if (!m_janela || JanelaPrincipal::actual() != m_janela)
+            return;
+        if (m_janela->prgValor() < m_janela->prgMax())
+            m_janela->setPrgValor(m_janela->prgValor() + 1);
+        m_janela->prgRefresh();
+    }
+
+private:
+    JanelaPrincipal *m_janela;
+};
+
+} // namespace
+
+qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto, const QString &strCampoExcepcao,
+                                   QString &strTabelaDestino, Ligacao &connLiga)
+{
+    if (connLiga.vazia())
+        connLiga = Ligacao::geral();
+    if (EDiv::TrimBrancos(strTabelaDestino).isEmpty())
+        strTabelaDestino = strTabela;
+    exigeTabela(strTabela);
+    exigeTabela(strTabelaDestino);
+
+    const QString maiusculas = strTabela.toUpper();
+    const QString chave = maiusculas == u"PDOCUMENTOS" ? QStringLiteral("record")
+                          : maiusculas == u"PCAMPOS"   ? QStringLiteral("id")
+                                                       : QStringLiteral("numregisto");
+    const QSqlDatabase db = connLiga.bd();
+    QSqlQuery origem(db);
+    corre(origem, FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(strTabela, chave), {lngNumRegisto}));
+    if (!origem.next())
+        throw RuntimeError(3021, QStringLiteral("O registo %1 da tabela %2 não existe.").arg(lngNumRegisto).arg(strTabela));
+
+    const QSqlRecord registo = origem.record();
+    const QString excepcao = strCampoExcepcao.toUpper();
+    QStringList nomes;
+    for (int i = 0; i < registo.count(); ++i) {
+        const QString nome = registo.fieldName(i);
+        if (chaveDeCopia(nome) || (!excepcao.isEmpty() && nome.toUpper() == excepcao))
+            continue;
+        nomes << coluna(nome);
+    }
+    origem.finish();
+
+    QSqlQuery copia(db);
+    if (nomes.isEmpty()) {
+        corre(copia, FragmentoSql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING numregisto").arg(strTabelaDestino)));
+    } else {
+        const QString lista = nomes.join(u',');
+        corre(copia, FragmentoSql(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 = ? RETURNING numregisto")
+                                      .arg(strTabelaDestino, lista, strTabela, chave),
+                                  {lngNumRegisto}));
+    }
+    if (!copia.next())
+        falhaBaseDados(copia);
+    return copia.value(0).toLongLong();
+}
+
+qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto, const QString &strCampoExcepcao,
+                                   const QString &strTabelaDestino, const Ligacao &connLiga)
+{
+    QString destino = strTabelaDestino;
+    Ligacao conn = connLiga;
+    return ReplicaRegistoNormal(strTabela, lngNumRegisto, strCampoExcepcao, destino, conn);
+}
+
+bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strSQL, const Ligacao &connOrigem,
+                              const Ligacao &ConnDestino, QProgressBar *prgBarrita)
+{
+    exigeTabela(strTabela);
+    const QString maiusculas = strTabela.toUpper();
+    QString chave = QStringLiteral("NUMREGISTO");
+    if (maiusculas == u"LINREC")
+        chave = QStringLiteral("NUMREGSITO");
+    else if (maiusculas == u"PCAMPOS" || maiusculas == u"CONMOVPROCESSOS_PCAMPOS")
+        chave = QStringLiteral("ID");
+    else if (maiusculas == u"PDOCUMENTOS" || maiusculas == u"CONMOVPROCESSOS_PDOCUMENTOS")
+        chave = QStringLiteral("RECORD");
+
+    const QSqlDatabase origemDb = connOrigem.bd();
+    const QSqlDatabase destinoDb = ConnDestino.bd();
+
+    // The destination's columns, less its keys.
+    QStringList nomes;
+    {
+        QSqlQuery q(destinoDb);
+        corre(q, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela)));
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            if (!chaveDeCopia(r.fieldName(i)))
+                nomes << r.fieldName(i);
+    }
+
+    // The source's date-times travel as their own digits, untouched by any time zone.
+    QStringList selecao;
+    {
+        QSqlQuery q(origemDb);
+        corre(q, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela)));
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i) {
+            const QString n = coluna(r.fieldName(i));
+            selecao << (r.field(i).metaType().id() == QMetaType::QDateTime
+                            ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.US') AS %1").arg(n)
+                            : n);
+        }
+    }
+
+    struct Repoe {
+        QProgressBar *barra;
+        ~Repoe()
+        {
+            if (barra)
+                barra->setValue(0);
+        }
+    } repoe{prgBarrita};
+    if (prgBarrita) {
+        QString contador = chave;
+        const qint32 total = ContaRegistos_lng(strTabela, contador, FragmentoSql(), connOrigem);
+        prgBarrita->setMinimum(0);
+        prgBarrita->setMaximum(total + 1);
+        prgBarrita->setValue(0);
+    }
+
+    QSqlQuery origem(origemDb);
+    corre(origem, FragmentoSql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), strTabela)) + strSQL);
+    if (nomes.isEmpty())
+        return false;
+
+    QStringList colunas, marcas;
+    for (const QString &n : std::as_const(nomes)) {
+        colunas << coluna(n);
+        marcas << QStringLiteral("?");
+    }
+    QSqlQuery insere(destinoDb);
+    if (!insere.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(strTabela, colunas.join(u','), marcas.join(u','))))
+        falhaBaseDados(insere);
+
+    QList<int> posicoes;
+    const QSqlRecord r = origem.record();
+    for (const QString &n : std::as_const(nomes)) {
+        const int i = r.indexOf(n);
+        if (i < 0)
+            throw RuntimeError(3265, QStringLiteral("Campo Inexistente na Tabela ") + n);
+        posicoes << i;
+    }
+    while (origem.next()) {
+        if (prgBarrita && prgBarrita->value() < prgBarrita->maximum())
+            prgBarrita->setValue(prgBarrita->value() + 1);
+        for (const int i : std::as_const(posicoes))
+            insere.addBindValue(origem.value(i));
+        if (!insere.exec())
+            falhaBaseDados(insere);
+    }
+    return false;
+}
+
+bool Mervo::XML_Exportar_Tabelas_bln(const QString &strNomeTabela, const QString &strCaminhoDestino,
+                                     const FragmentoSql &strSQL_Adicional)
+{
+    if (!tabelaValida(strNomeTabela))
+        return false;
+    const QString ficheiro = strCaminhoDestino + u'/' + strNomeTabela + QStringLiteral(".xml");
+    if (QFile::exists(ficheiro)) {
+        QFile antigo(ficheiro);
+        antigo.setPermissions(antigo.permissions() | QFileDevice::WriteOwner);
+        if (!antigo.remove())
+            return false;
+    }
+
+    const Ligacao geral = Ligacao::geral();
+    if (!geral.aberta())
+        return false;
+    const QSqlDatabase db = geral.bd();
+    const auto colunas = colunasDe(db, strNomeTabela);
+    if (!colunas || colunas->isEmpty())
+        return false;
+
+    QStringList selecao;
+    for (const ColunaViva &c : *colunas)
+        selecao << expressaoXml(c);
+    FragmentoSql sql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), strNomeTabela));
+    if (!strSQL_Adicional.emBranco())
+        sql += FragmentoSql(QStringLiteral(" WHERE numregisto > 0 ")) + strSQL_Adicional;
+    sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto"));
+
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, sql) || !q.next())
+        return false;
+
+    // Written whole or not at all.
+    QSaveFile destino(ficheiro);
+    if (!destino.open(QIODevice::WriteOnly))
+        return false;
+    if (!escreveRowset(destino, strNomeTabela, *colunas, q)) {
+        destino.cancelWriting();
+        return false;
+    }
+    return destino.commit();
+}
+
+void Mervo::LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, qint64 lngNumRegisto,
+                             const FragmentoSql &strSQL_AND, bool blnMostra_prgMenu)
+{
+    FragmentoSql filtro;
+    if (lngNumRegisto != 0)
+        filtro = FragmentoSql(QStringLiteral(" WHERE numregisto = ?"), {lngNumRegisto});
+    else if (!strSQL_AND.emBranco())
+        filtro = FragmentoSql(QStringLiteral(" WHERE numregisto > 0 ")) + strSQL_AND;
+
+    if (!Coneccao.aberta() || !tabelaValida(strTabela))
+        return;
+    const QSqlDatabase db = Coneccao.bd();
+    const auto colunas = colunasDe(db, strTabela);
+    if (!colunas)
+        return;
+
+    // Numbers take 0, booleans false, texts ''; dates and binary columns stay Null, since no
+    // value of theirs would mean "nothing".
+    QStringList nomes, zeros;
+    for (const ColunaViva &c : *colunas) {
+        const QString n = c.nome.toUpper();
+        if (c.gerada || c.identidade || chaveDeCopia(c.nome) || n == u"CONFPASSA")
+            continue;
+        QString zero;
+        if (c.categoria == u'N')
+            zero = QStringLiteral("0");
+        else if (c.categoria == u'B')
+            zero = QStringLiteral("false");
+        else if (c.categoria == u'S')
+            zero = QStringLiteral("''");
+        else
+            continue;
+        nomes << coluna(c.nome);
+        zeros << zero;
+    }
+
+    qint32 total = 0;
+    if (blnMostra_prgMenu && JanelaPrincipal::actual()) {
+        QString contador;
+        total = ContaRegistos_lng(strTabela, contador, strSQL_AND, Coneccao);
+    }
+    ProgressoMenu progresso(blnMostra_prgMenu, total);
+    if (nomes.isEmpty())
+        return;
+
+    QStringList nulos;
+    for (const QString &n : std::as_const(nomes))
+        nulos << n + QStringLiteral(" IS NULL");
+    QSqlQuery linhas(db);
+    if (!executaIsolado(linhas, db,
+                        FragmentoSql(QStringLiteral("SELECT ctid::text, %1 FROM %2").arg(nulos.join(u','), strTabela))
+                            + filtro))
+        return;
+
+    while (linhas.next()) {
+        progresso.passo();
+        QStringList atribuicoes;
+        for (qsizetype i = 0; i < nomes.size(); ++i)
+            if (linhas.value(int(i) + 1).toBool())
+                atribuicoes << nomes.at(i) + QStringLiteral(" = ") + zeros.at(i);
+        if (atribuicoes.isEmpty())
+            continue;
+        // A row the server refuses to change keeps its Nulls; the others go on.
+        QSqlQuery muda(db);
+        executaIsolado(muda, db,
+                       FragmentoSql(QStringLiteral("UPDATE %1 SET %2 WHERE ctid = ?::tid")
+                                        .arg(strTabela, atribuicoes.join(QStringLiteral(", "))),
+                                    {linhas.value(0).toString()}));
+    }
+}
+
+bool Mervo::Ver_Se_Existe_Tabela_bln(const QString &strNomeTabela, const Ligacao &conn)
+{
+    // The schema services' table test, kept here as well since they sit above this library.
+    if (!conn.aberta())
+        return false;
+    const QSqlDatabase db = conn.bd();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
+                                                    "WHERE table_schema = current_schema() AND table_name = lower(?))"),
+                                     {strNomeTabela}))
+        || !q.next())
+        return false;
+    return q.value(0).toBool();
+}
+
+FragmentoSql Mervo::Gerar_SQL(const QString &strLista, const QString &strSeparador, const QString &strCampo)
+{
+    if (EDiv::TrimBrancos(strLista).isEmpty())
+        return FragmentoSql();
+    QStringList pecas;
+    EDiv::StripString(strLista, strSeparador, pecas);
+    FragmentoSql filtro;
+    for (const QString &peca : std::as_const(pecas)) {
+        if (EDiv::TrimBrancos(peca).isEmpty())
+            continue;
+        filtro.texto += (filtro.texto.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + strCampo
+                        + QStringLiteral("=?");
+        filtro.valores << peca;
+    }
+    if (!filtro.texto.isEmpty())
+        filtro.texto += QStringLiteral(") ");
+    return filtro;
+}

@@ -1,0 +1,198 @@
+// User presence, login registration, the per-screen access check and the members that make
+// and drop a table with an identity key.
+//
+// A login is present while the shared connection holds a session advisory lock keyed on the
+// lower-cased login. Taking the lock is the test, so two workstations can never both get in,
+// and the server lets go of it when that connection ends for whatever reason.
+#include "services/mervo.h"
+
+#include "services/pesquisa_tabelas.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/prompter.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// The key of a login's lock in pg_locks: classid = first key, objid = second, objsubid 2
+// (a lock taken with two int4 keys).
+QString condicaoBloqueio()
+{
+    return QStringLiteral("locktype = 'advisory' "
+                          "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+                          "AND classid = %1 AND objid = hashtext(lower(?::text))::oid AND objsubid = 2 AND granted")
+        .arg(Mervo::ChaveBloqueioPresenca);
+}
+
+FragmentoSql bloqueio(const QString &funcao, const QString &login)
+{
+    return FragmentoSql(QStringLiteral("SELECT %1(%2, hashtext(lower(?::text)))")
+                            .arg(funcao)
+                            .arg(Mervo::ChaveBloqueioPresenca),
+                        {login});
+}
+
+void reporta(const QSqlError &erro, const QString &titulo)
+{
+    const ErrorInfo info = ErroBaseDados(erro);
+    PesquisaTabelas::partilhado().Erros(info.number, info.description, titulo, titulo);
+}
+
+// Plain identifiers only: the name goes into the statement's text.
+bool nomeTabelaSimples(const QString &nome)
+{
+    if (nome.isEmpty())
+        return false;
+    for (const QChar c : nome)
+        if (!(c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+bool executaDdl(const Ligacao &conn, const QString &sql)
+{
+    if (!conn.aberta())
+        return false;
+    const QSqlDatabase db = conn.bd();
+    QSqlQuery q(db);
+    return executaIsolado(q, db, FragmentoSql(sql));
+}
+
+} // namespace
+
+void Mervo::CriaUtilizador()
+{
+    const QString login = EstadoLogin::actual().UtilizadorActual;
+    if (EDiv::TrimBrancos(login).isEmpty())
+        return;
+    const Ligacao geral = Ligacao::geral();
+    if (!geral.aberta())
+        return;
+    const QSqlDatabase db = geral.bd();
+    QSqlQuery q(db);
+    executaIsolado(q, db,
+                   FragmentoSql(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES (?) "
+                                               "ON CONFLICT DO NOTHING"),
+                                {login}));
+}
+
+bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
+{
+    // A lock this connection holds already is not taken twice: the server counts nested takes,
+    // and one Utilizador_Saida must end the presence.
+    const FragmentoSql sql(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() "
+                                          "AND ")
+                               + condicaoBloqueio() + QStringLiteral(") THEN true ELSE pg_try_advisory_lock(%1, "
+                                                                     "hashtext(lower(?::text))) END")
+                                                          .arg(ChaveBloqueioPresenca),
+                           {strUtilizador, strUtilizador});
+    const QSqlDatabase db = Ligacao::geral().bd();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, sql) || !q.next()) {
+        reporta(q.lastError(), QStringLiteral("Registo do Utilizador"));
+        return false;
+    }
+    return q.value(0).toBool();
+}
+
+Mervo::EstadoPresenca Mervo::Utilizador_EmUso(const QString &strUtilizador)
+{
+    const QString titulo = QStringLiteral("Verificação do Utilizador em Uso");
+    Ligacao conn = Ligacao::geral();
+    if (!conn.aberta()) {
+        EstadoLogin &login = EstadoLogin::actual();
+        QString password = login.PasswordActual;
+        QSqlError falha;
+        if (!Abre_Connexao(conn, login.ServidorActual, login.BaseDadosActual, login.UtilizadorActual, password,
+                           QString(), login.TipoAutenticacao, 30, 60, false, &falha)) {
+            if (!falha.isValid())
+                falha = QSqlError(QString(), QStringLiteral("Servidor não indicado"), QSqlError::ConnectionError);
+            reporta(falha, titulo);
+            return EstadoPresenca::Desconhecido;
+        }
+    }
+
+    EstadoPresenca resultado = EstadoPresenca::Desconhecido;
+    QSqlError falha;
+    {
+        const QSqlDatabase db = conn.bd();
+        QSqlQuery q(db);
+        // pg_locks is read without taking a lock: a check never disturbs another workstation's take.
+        if (executaIsolado(q, db,
+                           FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE ")
+                                            + condicaoBloqueio() + u')',
+                                        {strUtilizador}))
+            && q.next())
+            resultado = q.value(0).toBool() ? EstadoPresenca::EmUso : EstadoPresenca::Livre;
+        else
+            falha = q.lastError();
+    }
+    if (!conn.ehGeral())
+        Fecha_Conneccao(conn);
+    if (resultado == EstadoPresenca::Desconhecido)
+        reporta(falha, titulo);
+    return resultado;
+}
+
+void Mervo::Utilizador_Saida(const QString &strUtilizador)
+{
+    const Ligacao geral = Ligacao::geral();
+    if (!geral.aberta())
+        return;
+    const QSqlDatabase db = geral.bd();
+    QSqlQuery q(db);
+    executaIsolado(q, db, bloqueio(QStringLiteral("pg_advisory_unlock"), strUtilizador));
+}
+
+bool Mervo::Acesso(const QString &strNomeForm, const QString &strCaptionForm, const QString &strNomeObjecto,
+                   bool blnMostraMensagem)
+{
+    const QString login = EstadoLogin::actual().UtilizadorActual;
+    const QString maiusculas = login.toUpper();
+    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA")
+        return true;
+
+    // The application part of the key is fixed, whatever the executable is called.
+    const QString chave = QStringLiteral("Zelvani") + strNomeForm + strCaptionForm + strNomeObjecto;
+    const QSqlDatabase db = Ligacao::geral().bd();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT ctrlcap, value FROM acessos WHERE utilizador = ? "
+                                                    "AND chave = ? ORDER BY numregisto LIMIT 1"),
+                                     {login, chave})))
+        throw RuntimeError(ErroBaseDados(q.lastError()));
+
+    bool permitido = false;
+    QString ctrlCap;
+    if (q.next()) {
+        ctrlCap = q.value(0).toString();
+        permitido = !q.isNull(1) && q.value(1).toInt() == 1;
+    }
+    if (!permitido && blnMostraMensagem) {
+        const QString texto = EDiv::TrimBrancos(strNomeObjecto).isEmpty()
+                                  ? QStringLiteral("Acesso negado à opção ") + strCaptionForm
+                                  : QStringLiteral("Acesso negado à funcionalidade ") + ctrlCap
+                                        + QStringLiteral(" da opção ") + strCaptionForm;
+        Prompter::actual().alertInfo(QStringLiteral("Controlo de acessos"), texto, 2, QStringLiteral("&Ok"));
+    }
+    return permitido;
+}
+
+bool Mervo::Cria_Tabela_Temporaria(const Ligacao &Connectass, const QString &strTabela)
+{
+    if (!nomeTabelaSimples(strTabela))
+        return false;
+    return executaDdl(Connectass, QStringLiteral("CREATE TABLE %1 (numregisto bigint GENERATED BY DEFAULT AS IDENTITY "
+                                                 "NOT NULL, CONSTRAINT prk_%1 PRIMARY KEY (numregisto))")
+                                      .arg(strTabela));
+}
+
+bool Mervo::Elimina_Tabela_Temporaria(const Ligacao &Connectass, const QString &strTabela)
+{
+    if (!nomeTabelaSimples(strTabela))
+        return false;
+    return executaDdl(Connectass, QStringLiteral("DROP TABLE %1").arg(strTabela));
+}
