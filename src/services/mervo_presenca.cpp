@@ -103,6 +103,8 @@ Mervo::EstadoPresenca Mervo::Utilizador_EmUso(const QString &strUtilizador)
     const QString titulo = QStringLiteral("Verificação do Utilizador em Uso");
     Ligacao conn = Ligacao::geral();
     if (!conn.aberta()) {
+        // A private connection, never the shared one opened behind the caller's back.
+        conn = Ligacao();
         EstadoLogin &login = EstadoLogin::actual();
         QString password = login.PasswordActual;
         QSqlError falha;
