@@ -36,7 +36,8 @@ QToolButton *botaoSeta(QWidget *pai, Qt::ArrowType seta, const QString &nome)
     b->setArrowType(seta);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The pair takes the box's height, however small the arrows get.
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     return b;
 }
 
