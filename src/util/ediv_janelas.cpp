@@ -202,7 +202,11 @@ int EDiv::GetSystemMetricsPx(int Index)
     case 4: return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     case 5:
     case 6: return 1;
-    case 15: return QMenuBar().sizeHint().height();
+    case 15: {
+        QMenuBar barra; // an empty bar has no height: one entry gives a menu line's
+        barra.addMenu(QStringLiteral("Rotinas"));
+        return barra.sizeHint().height();
+    }
     case 32:
     case 33: return QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     default: return 0;

@@ -152,19 +152,25 @@ void BotaoAlerta::paintEvent(QPaintEvent *)
     p.drawControl(QStyle::CE_PushButtonBevel, opt);
 
     const QRect conteudo = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
-    const int alturaTexto = fontMetrics().height();
+    // A caption wider than the button wraps; the picture gives way to a second line.
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextWordWrap;
+    const int alturaTexto =
+        fontMetrics().boundingRect(QRect(0, 0, conteudo.width(), conteudo.height()), flags, text()).height();
     const int espaco = m_pixmap.isNull() ? 0 : 2;
-    const int alturaImagem = m_pixmap.isNull() ? 0 : m_pixmap.height() / m_pixmap.devicePixelRatio();
+    const qreal ratio = m_pixmap.devicePixelRatio();
+    int alturaImagem = m_pixmap.isNull() ? 0 : qRound(m_pixmap.height() / ratio);
+    alturaImagem = std::max(0, std::min(alturaImagem, conteudo.height() - alturaTexto - espaco));
     int y = conteudo.top() + (conteudo.height() - alturaImagem - espaco - alturaTexto) / 2;
     const int deslocado = isDown() ? 1 : 0;
-    if (!m_pixmap.isNull()) {
-        const int x = conteudo.center().x() - m_pixmap.width() / 2 + 1;
-        p.drawPixmap(x + deslocado, y + deslocado, m_pixmap);
+    if (alturaImagem > 0) {
+        const QRect alvo(conteudo.center().x() - alturaImagem / 2 + 1 + deslocado, y + deslocado, alturaImagem,
+                         alturaImagem);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(alvo, m_pixmap);
         y += alturaImagem + espaco;
     }
     style()->drawItemText(&p, QRect(conteudo.left() + deslocado, y + deslocado, conteudo.width(), alturaTexto),
-                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(), isEnabled(), text(),
-                          QPalette::ButtonText);
+                          flags, palette(), isEnabled(), text(), QPalette::ButtonText);
     if (hasFocus()) {
         QStyleOptionFocusRect foco;
         foco.initFrom(this);
