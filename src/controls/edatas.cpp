@@ -54,8 +54,8 @@ Edatas::Edatas(QWidget *parent) : ControloBase(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(m_txtData, &QLineEdit::textChanged, this, [this] { Q_EMIT Change(); });
-    connect(m_cima, &QToolButton::clicked, this, [this] { passo(1); });
-    connect(m_baixo, &QToolButton::clicked, this, [this] { passo(-1); });
+    connect(m_cima, &QToolButton::clicked, this, [this] { passo(1, true); });
+    connect(m_baixo, &QToolButton::clicked, this, [this] { passo(-1, true); });
 
     m_ordem = m_ediv.CreateStrPos();
     ActFontSize();
@@ -169,7 +169,7 @@ int Edatas::DtPart_Day() { return m_ediv.PData_Day(m_conteudoAMD); }
 
 // --- Steps and calendar ---
 
-void Edatas::passo(int dias)
+void Edatas::passo(int dias, bool porBotao)
 {
     if (m_locked)
         return;
@@ -204,7 +204,7 @@ void Edatas::passo(int dias)
                                      : QString();
     }
     interpreta(entrada, true);
-    if (!comFoco())
+    if (porBotao)
         m_txtData->setText(formaVisivel());
 
     QPointer<Edatas> eu(this);
@@ -254,7 +254,7 @@ bool Edatas::filtraTecla(QKeyEvent *k)
     int shift = mascaraShift(k->modifiers());
     const bool seta = tecla == 38 || tecla == 40;
     if (seta)
-        passo(tecla == 38 ? 1 : -1);
+        passo(tecla == 38 ? 1 : -1, false);
     Q_EMIT KeyDown(tecla, shift);
     if (seta)
         return true;

@@ -75,8 +75,9 @@ private:
     // The box's text read with messages, as Enter, Esc and the focus loss read it.
     bool interpretaCaixa();
     void limpa();
-    // One day forward (+1) or back (-1).
-    void passo(int dias);
+    // One day forward (+1) or back (-1); the buttons leave the display form, the keys the
+    // entry form.
+    void passo(int dias, bool porBotao);
     bool filtraTecla(QKeyEvent *k);
     void abreCalendario();
     int larguraSetas() const;
