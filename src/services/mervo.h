@@ -144,6 +144,46 @@ public:
 
     // --- Form and control helpers (mervo_forms.cpp) ---
 
+    // --- Files kept in database columns (mervo_ficheiros.cpp) ---
+    // On `LigacaoGeral`. The row is `numregisto` when lngNumRegisto > 0, else the first row (the
+    // one row of ParamGeral). The file name arguments of the first two are not used.
+    // Removes any file at strFicheiroCaminho, then writes the column's value there (EDiv's
+    // BlobToFile). True only when the row exists and a non-empty value was written; an empty or
+    // Null value leaves no file. Database errors reach the caller (RuntimeError).
+    static bool FicheiroSqlToDisk(const QString &strFicheiroNome, const QString &strFicheiroCaminho,
+                                  const QString &strTabela, const QString &strNomeCampo, qint32 lngNumRegisto);
+    // Stores the file in the column of the row. False at once for a blank path; True when a row
+    // was updated. Database and file errors reach the caller (RuntimeError).
+    static bool FicheiroDiskToSql(const QString &strFicheiroNome, const QString &strFicheiroCaminho,
+                                  const QString &strTabela, const QString &strNomeCampo, qint32 lngNumRegisto);
+    // Opens strFicheiroCaminho (lngNumRegisto <= 0), or the file kept through cImportExportFilesDB
+    // in the column of that row, written read-only into a private temporary folder that lasts
+    // until the program ends, with the desktop's program. blnVaiBaseDados = lngNumRegisto > 0.
+    // Database errors reach the caller.
+    void AbrirFicheiro(class QWidget *Formmy, bool &blnVaiBaseDados, const QString &strFicheiroNome,
+                       const QString &strFicheiroCaminho, const QString &strTabela, const QString &strNomeCampo,
+                       qint32 lngNumRegisto);
+    // True only when nothing was at the path and the folder was made (its parent must exist).
+    static bool Cria_Directorio(const QString &strCaminho_Directorio);
+    // The text after the last "/" or "\" (stored paths may come from Windows); a blank text as
+    // it is; the whole text when there is neither.
+    static QString Nome_do_Ficheiro_str(const QString &strCaminhoCompleto);
+    // The text after the last separator: the whole text without one, "" when it ends with one or
+    // is blank. An empty separator stands for both "/" and "\"; a longer one never matches.
+    static QString Directorio_Actual(const QString &strCaminho_Completo, const QString &strSeparador_ = QString());
+    // The text up to and including the last separator; "" without one or when blank.
+    static QString Directorio_Completo(const QString &strCaminho_Completo, const QString &strSeparador_ = QString());
+    // Writes exactly the text, in Windows-1252, to strDirectorio + "/" + strNomeFicheiro,
+    // replacing it. A failure is reported ("TXT_GravarFicheiro") and gives False, no file left.
+    static bool TXT_GravarFicheiro(const QString &strDirectorio, const QString &strNomeFicheiro,
+                                   const QString &strConteudoTXT);
+
+private:
+    // Folders of the files AbrirFicheiro has handed to the desktop.
+    QList<std::shared_ptr<class QTemporaryDir>> m_pastasAbertas;
+
+public:
+
     // --- User presence and login registration (mervo_presenca.cpp) ---
     // First key of a login's presence lock (the second is hashtext of the lower-cased login).
     static constexpr int ChaveBloqueioPresenca = 23127;
