@@ -32,6 +32,7 @@ public:
     bool agiu = false;
     bool ficouAberto = false;
     QString titulo, rotulo;
+    QStringList etiquetas;
     QList<QWidget *> visiveis;
     int largura = 0;
 
@@ -46,6 +47,10 @@ private:
             titulo = f->windowTitle();
             rotulo = f->lblCampoAlterar()->text();
             largura = f->width();
+            for (QWidget *w : std::initializer_list<QWidget *>{f, f->evalValor(), f->eintInteiro(), f->edatData(),
+                                                               f->txtTexto(), f->txtValor(), f->cmdAceitar(),
+                                                               f->cmdCancelar()})
+                etiquetas << w->property("Tag").toString();
             for (QWidget *w : std::initializer_list<QWidget *>{f->evalValor(), f->eintInteiro(), f->edatData(),
                                                                f->txtTexto(), f->txtValor()})
                 if (w->isVisible())
@@ -126,6 +131,8 @@ void TstAlterarConteudos::semIndicadorDevolveVazio()
     QCOMPARE(c.rotulo, QStringLiteral("Nome"));
     QVERIFY(c.visiveis.isEmpty());
     QCOMPARE(v, QVariant(QStringLiteral("*VAZIO*")));
+    // Enter and Esc move between every field and button.
+    QCOMPARE(c.etiquetas, QStringList(8, QStringLiteral("1")));
 }
 
 void TstAlterarConteudos::valor_data()

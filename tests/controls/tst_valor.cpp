@@ -1,5 +1,6 @@
 // The amount field driven by keys offscreen: typing tables under a decimal comma and a
 // decimal point, the too-large message, pasting, the lock, events and size.
+#include "controls/numero_lido.h"
 #include "controls/valor.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -11,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
+#include <limits>
 
 Q_DECLARE_METATYPE(DefRegionais)
 
@@ -54,6 +55,8 @@ const QString kGrande = QStringLiteral("Número demasiado Grande !\ro Máximo é
 class TstValor : public QObject {
     Q_OBJECT
 private slots:
+    void leituraDoNumero_data();
+    void leituraDoNumero();
     void valoresIniciais();
     void textoDeEdicao_data();
     void textoDeEdicao();
@@ -75,6 +78,41 @@ private slots:
     void comprimento();
     void alturaMinima();
 };
+
+// The reading behind every typed amount: "." whatever the region, blanks skipped, stops at
+// the first character that cannot continue, halves to even at four decimals.
+void TstValor::leituraDoNumero_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<qint64>("bruto");
+    QTest::addColumn<int>("contraMaximo"); // against 922337203685477
+    QTest::newRow("pára no menos") << "12-3" << qint64(120000) << -1;
+    QTest::newRow("brancos ignorados") << " - 7 . 5" << qint64(-75000) << -1;
+    QTest::newRow("só fracção") << ".5" << qint64(5000) << -1;
+    QTest::newRow("sem número") << "abc" << qint64(0) << -1;
+    QTest::newRow("menos zero") << "-0" << qint64(0) << -1;
+    QTest::newRow("mais") << "+3" << qint64(30000) << -1;
+    QTest::newRow("metade para o par abaixo") << "1.00005" << qint64(10000) << -1;
+    QTest::newRow("metade para o par acima") << "1.00015" << qint64(10002) << -1;
+    QTest::newRow("acima da metade") << "1.000051" << qint64(10001) << -1;
+    QTest::newRow("vírgula pára") << "1,5" << qint64(10000) << -1;
+    QTest::newRow("o máximo") << "922337203685477" << qint64(9223372036854770000) << 0;
+    QTest::newRow("pouco acima") << "922337203685477.00001" << qint64(9223372036854770000) << 1;
+    QTest::newRow("o menor montante") << "-922337203685477.5808" << std::numeric_limits<qint64>::min() << 1;
+}
+
+void TstValor::leituraDoNumero()
+{
+    QFETCH(QString, texto);
+    QFETCH(qint64, bruto);
+    QFETCH(int, contraMaximo);
+    const NumeroLido n = NumeroLido::ler(texto);
+    QCOMPARE(n.comparaMagnitude(Valor::kMaximoDigitado), contraMaximo);
+    const std::optional<Moeda> m = n.moeda();
+    QVERIFY(m);
+    QCOMPARE(m->bruto(), bruto);
+    QVERIFY(!NumeroLido::ler(QStringLiteral("-922337203685478")).moeda());
+}
 
 void TstValor::valoresIniciais()
 {
