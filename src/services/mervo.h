@@ -143,6 +143,76 @@ public:
     static QString FormataDataSys_Hora(const QDateTime &strDataSys);
 
     // --- Form and control helpers (mervo_forms.cpp) ---
+    // Loaded forms by name: the name is blank-trimmed and upper-cased (written back) and
+    // compared with the upper-cased form names.
+    static bool IsLoaded(QString &strNomeForm);
+    // Unloads the first loaded form of that name.
+    static void Form_Fecha(QString &strNomeForm);
+    // Unloads every loaded form but the main window and the login window.
+    static void Form_Fecha_TODAS();
+    // Enables or disables the first loaded form of that name; always answers False.
+    static bool Enabled_FORM(QString &strNomeForm, bool blnEnabled_Form);
+    // The main window's progress bar for lngContaReggitt steps, or hidden.
+    static void prgMenu(bool blnActivaPRG, qint32 lngContaReggitt);
+    // One step more; repaints (and lets events run) at each tenth from 10 to 90.
+    static void prgMenu_Value();
+    // Writes strTexto on the picture label's pixmap at (intX, intY).
+    static void Print_no_Picture(class QLabel *Picture, int intX, int intY, const QString &strTexto,
+                                 const QString &strFonte_Nome = QStringLiteral("Times New Roman"),
+                                 const QString &intFonte_Tamanho = QStringLiteral("10"));
+    // Disables the controls of the kinds flagged (by name prefix).
+    static void Enabled_Objectos(class QWidget *Forme, bool FechaTXT = true, bool FechaCMD = true,
+                                 bool FechaEVAL = true, bool FechaEINT = true, bool FechaEDAT = true,
+                                 bool FechaCHK = true, bool FechaESEL = true, bool FechaCMB = true,
+                                 bool FechaOPT = true, bool FechaLBL = false);
+    // Background colour (red in the low byte) of the controls of the kinds flagged.
+    static void Cor_Objectos(class QWidget *Forme, qint32 Mcor, bool AplicaTXT = true, bool AplicaCMD = true,
+                             bool AplicaEVAL = true, bool AplicaEINT = true, bool AplicaEDAT = true,
+                             bool AplicaCHK = true, bool AplicaESEL = true, bool AplicaCMB = true,
+                             bool AplicaOPT = true, bool AplicaLBL = false);
+    // Enables the controls of the kinds flagged.
+    static void Enabled_Objectos_FALSE(class QWidget *Forme, bool AbreTXT = true, bool AbreCMD = true,
+                                       bool AbreEVAL = true, bool AbreEINT = true, bool AbreEDAT = true,
+                                       bool AbreCHK = true, bool AbreESEL = true, bool AbreCMB = true,
+                                       bool AbreOPT = true, bool AbreLBL = true);
+    // The installed font families, then "Times New Roman" chosen when present.
+    static void CarregarFontes(class QComboBox *cmb_Combo);
+    // The caption that the control's own list gives its current key.
+    static QString Descricao_Esel(const class ISelOpta *eselNomeESEL);
+    // The caption of the entry whose key is exactly strChave, or "".
+    static QString Descricao_Lista(const QString &eselLista, const QString &strChave);
+    // Fills the combo with the distinct values of one field, or "a - b" of two. The where
+    // clause and union are program fragments with their values bound.
+    static QString Carregar_CMB(class QComboBox *cmb_Combo, const QString &strCampo, const QString &strTabela,
+                                const Ligacao &Connectyys, const FragmentoSql &strWhere_Completo = FragmentoSql(),
+                                const FragmentoSql &strUNION = FragmentoSql());
+    // Gives the option list the distinct "key:description;" entries of a table; an empty
+    // description field becomes the key field (written back).
+    static QString Carregar_ESEL(class ISelOpta *eselLista, const QString &strCampoChave,
+                                 QString &strCampoDescricao, const QString &strTabela, const Ligacao &Connectyys,
+                                 const FragmentoSql &strWhere_Completo = FragmentoSql());
+    // Shrinks the picture label, keeping its proportions, until it fits; centres on request.
+    static void Imagem_Ajustrar(class QLabel *ImgImagemm, qint32 lngAltura_Max, qint32 lngLargura_Max,
+                                qint32 lngCentrar_Left = 0, qint32 lngCentrar_Top = 0);
+    // Steps the chart to its next type that it accepts.
+    static void Grafico_MudaTipo(class IGrafico *chkGraficco);
+    // One row of a colour table; row 0 is never used, an invalid key ends the used rows.
+    struct CorChave {
+        QVariant chave;
+        qint32 cor = 0;
+    };
+    // The colour of strChave in the caller's table, a random one stored on first request;
+    // 0 when the table is full.
+    static qint32 GetCores(QList<CorChave> &varCores, const QString &strChave);
+    // 1 "S", 0 "N", else "".
+    static QString chk_GetValue_str(int intValor);
+    // "S" 1, anything else 0 (exact case).
+    static int chk_PutValue_int(const QString &strValor);
+
+private:
+    static qint32 CorAleatoria();
+
+public:
 
     // --- Files kept in database columns (mervo_ficheiros.cpp) ---
     // On `LigacaoGeral`. The row is `numregisto` when lngNumRegisto > 0, else the first row (the
