@@ -41,6 +41,7 @@ frmDataCal::frmDataCal()
     // The dates the date control can hold.
     m_mView->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
     m_mView->setGridVisible(true);
+    m_mView->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
 
     m_cmdSeleccionar = new QPushButton(QStringLiteral("&Selecionar"), this);
     m_cmdSeleccionar->setObjectName(QStringLiteral("cmdSeleccionar"));
