@@ -110,6 +110,7 @@ private Q_SLOTS:
     void focusLossReadsTyping();
     void stepsFromBlank();
     void stepsStopAtTheEnds();
+    void stepUnderPatternWithOtherSeparator();
     void stepReadsTypingFirst();
     void stepAfterRefusedTypingLeavesEmpty();
     void assignConteudoAMD_data();
@@ -283,6 +284,22 @@ void TstEdatas::stepsStopAtTheEnds()
     QTest::keyClick(j.caixa(), Qt::Key_Up);
     QCOMPARE(j.data->ConteudoAMD(), QStringLiteral("9999-12-31"));
     QCOMPARE(j.caixa()->text(), QStringLiteral("12/31/9999"));
+    QVERIFY(m_prompter->calls.isEmpty());
+}
+
+// A short-date pattern written with "-" under the separator "/" (the start-up check lets it
+// pass): steps still land on the next day.
+void TstEdatas::stepUnderPatternWithOtherSeparator()
+{
+    DefRegionais r = DefRegionais::portugal();
+    r.SeparadorData = r.SeparadorDataOriginal = QStringLiteral("/");
+    RegionaisGuard g(r);
+    Janela j;
+    j.data->setConteudoAMD(QStringLiteral("2024-02-28"));
+    QCOMPARE(j.caixa()->text(), QStringLiteral("28-Fev-2024"));
+    QTest::mouseClick(j.data->botaoCima(), Qt::LeftButton);
+    QCOMPARE(j.data->ConteudoAMD(), QStringLiteral("2024-02-29"));
+    QCOMPARE(j.data->Conteudo(), QStringLiteral("29/02/2024"));
     QVERIFY(m_prompter->calls.isEmpty());
 }
 

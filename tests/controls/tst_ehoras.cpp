@@ -106,6 +106,7 @@ void TstEHoras::interpretacao_data()
 
     const QString f24 = QStringLiteral("HH:mm:ss"), am = QStringLiteral("AM"), pm = QStringLiteral("PM");
     QTest::newRow("14:30") << f24 << am << pm << false << "14:30" << "14:30:00";
+    QTest::newRow("leading blank, by position") << f24 << am << pm << false << " 1430" << "14:30:00";
     QTest::newRow("14h30") << f24 << am << pm << false << "14h30" << "14:30:00";
     QTest::newRow("9:5") << f24 << am << pm << false << "9:5" << "09:05:00";
     QTest::newRow("1430 by position") << f24 << am << pm << false << "1430" << "14:30:00";
