@@ -153,16 +153,23 @@ QString expressaoXml(const ColunaViva &c)
     return n + QStringLiteral("::text");
 }
 
+// "12.5000" -> "12.5", "2024-03-05T10:00:00.000000" -> "2024-03-05T10:00:00".
+QString semZerosFinais(const QString &texto)
+{
+    if (!texto.contains(u'.'))
+        return texto;
+    QString t = texto;
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
 QString valorXml(const ColunaViva &c, const QString &texto)
 {
-    if (ehDataHora(c.base)) {
-        QString t = texto;
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u'.'))
-            t.chop(1);
-        return t;
-    }
+    if (ehDataHora(c.base) || c.base == u"numeric")
+        return semZerosFinais(texto);
     if (c.base == u"bool")
         return texto == u"true" ? QStringLiteral("True") : QStringLiteral("False");
     return textoXml(texto);
