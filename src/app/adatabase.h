@@ -3,7 +3,8 @@
 // with its version stamp, the log function and budget triggers it (re)creates, server logins
 // and the login name of a connection.
 
-#include <QSqlDatabase>
+#include "services/ligacao.h"
+
 #include <QString>
 #include <optional>
 
@@ -21,9 +22,9 @@ QString VersaoPrograma();
 // schema pass on it. False when the server could not be reached or refused the creation (an
 // existing database too); `erro` then receives the server's text. Shows no message.
 bool CriaBaseDados(const QString &nome, QString *erro = nullptr);
-// Whether the server of `ligacao` (any open connection, usually to `postgres`) has the
+// Whether the server of `conn` (any open connection, usually to `postgres`) has the
 // database `nome`; nullopt when that cannot be read.
-std::optional<bool> databaseExists(const QSqlDatabase &ligacao, const QString &nome);
+std::optional<bool> databaseExists(const Ligacao &conn, const QString &nome);
 
 // --- Schema pass (adatabase_estrutura.cpp) ---
 enum class EstadoEstrutura {
@@ -36,18 +37,18 @@ struct ResultadoEstrutura {
     EstadoEstrutura estado = EstadoEstrutura::Falhou;
     QString erro;   // the first failure's text, for Falhou
 };
-// Runs the schema pass on `ligacao` (open, on the company database, no transaction open) when
+// Runs the schema pass on `conn` (open, on the company database, no transaction open) when
 // forced or when the stamp is older than the program's; one transaction under an advisory lock.
-ResultadoEstrutura ActualizaEstrutura(const QSqlDatabase &ligacao, bool forcar);
-// Whether the current schema of `ligacao` has a table of that name (any case); False on failure.
-bool ExisteTabela(const QSqlDatabase &ligacao, const QString &nome);
+ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
+// Whether the current schema of `conn` has a table of that name (any case); False on failure.
+bool ExisteTabela(const Ligacao &conn, const QString &nome);
 
 // --- Server logins (adatabase_logins.cpp) ---
 // Creates a LOGIN role (name lower-cased) with the password as a SCRAM verifier, CREATEROLE and
 // membership of the owner group, in one transaction on a private connection to `postgres` with
 // the login values. The outputs are written only when a step after the connection failed.
 bool CriaLoginServidor(const QString &login, const QString &password, qint32 &errNo, QString &errText);
-// The login under which `ligacao` is connected (session_user); "" when it cannot be read.
-QString LoginActual(const QSqlDatabase &ligacao);
+// The login under which `conn` is connected (session_user); "" when it cannot be read.
+QString LoginActual(const Ligacao &conn);
 
 } // namespace ADataBase

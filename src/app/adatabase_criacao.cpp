@@ -98,13 +98,14 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
     Ligacao nova;
     if (Mervo::Abre_Connexao(nova, login.ServidorActual, nomeBd, login.UtilizadorActual, login.PasswordActual,
                              QString(), login.TipoAutenticacao, 15, 15, true))
-        ActualizaEstrutura(nova.bd(), true);
+        ActualizaEstrutura(nova, true);
     Mervo::Fecha_Conneccao(nova);
     return true;
 }
 
-std::optional<bool> ADataBase::databaseExists(const QSqlDatabase &ligacao, const QString &nome)
+std::optional<bool> ADataBase::databaseExists(const Ligacao &conn, const QString &nome)
 {
+    const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return std::nullopt;
     QSqlQuery q(ligacao);

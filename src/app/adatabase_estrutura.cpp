@@ -289,10 +289,14 @@ QString ADataBase::VersaoPrograma()
     return CarimboVersao(ZELVANI_VERSAO_MAIOR, ZELVANI_VERSAO_MENOR, ZELVANI_VERSAO_REVISAO);
 }
 
-ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const QSqlDatabase &ligacao, bool forcar)
+ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn, bool forcar)
 {
+    const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return {EstadoEstrutura::Falhou, QStringLiteral("A ligação à base de dados não está aberta.")};
+    // Its COMMIT would end the caller's transaction.
+    if (transaccaoAberta(ligacao))
+        return {EstadoEstrutura::Falhou, QStringLiteral("A ligação tem uma transação em curso.")};
     Passagem p(ligacao);
     QSqlError e;
     if (!p.directo(QStringLiteral("BEGIN"), &e))
@@ -349,8 +353,9 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const QSqlDatabase &
     return {EstadoEstrutura::Feita, {}};
 }
 
-bool ADataBase::ExisteTabela(const QSqlDatabase &ligacao, const QString &nome)
+bool ADataBase::ExisteTabela(const Ligacao &conn, const QString &nome)
 {
+    const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return false;
     Salvaguarda passo(ligacao);

@@ -94,8 +94,9 @@ bool ADataBase::CriaLoginServidor(const QString &login, const QString &password,
     return ok;
 }
 
-QString ADataBase::LoginActual(const QSqlDatabase &ligacao)
+QString ADataBase::LoginActual(const Ligacao &conn)
 {
+    const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return {};
     Salvaguarda passo(ligacao);

@@ -374,6 +374,14 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
 
+    // Inside the caller's transaction it refuses, since its commit would end that transaction.
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')")));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Falhou);
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
+
     // A closed connection fails without sending anything.
     QSqlDatabase fechada = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fechada"));
     QCOMPARE(ADataBase::ActualizaEstrutura(fechada, true).estado, EstadoEstrutura::Falhou);
