@@ -48,9 +48,13 @@ QList<QWidget *> formas()
 
 QWidget *formaDe(const QWidget *w)
 {
-    for (const QWidget *p = w; p; p = p->parentWidget())
+    // A window of its own (a message box or a dialog over a screen) is not that screen's.
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
         if (registada(p))
             return const_cast<QWidget *>(p);
+        if (p->isWindow())
+            return nullptr;
+    }
     return nullptr;
 }
 

@@ -18,7 +18,8 @@ bool registada(const QWidget *form);
 // The loaded forms, in load order.
 QList<QWidget *> formas();
 
-// The registered form that holds `w` (the form itself when `w` is one), or nullptr.
+// The registered form that holds `w` (the form itself when `w` is one), or nullptr; the
+// search ends at the first window that is not a registered form.
 QWidget *formaDe(const QWidget *w);
 
 // Unloads `form`: closes it (an MDI child through its sub-window) and lets Qt delete it

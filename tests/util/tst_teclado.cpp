@@ -97,6 +97,7 @@ private Q_SLOTS:
     void keysOnAScreen();
     void escOnFirstFieldWhateverTheTag();
     void unregisteredWindowsUntouched();
+    void dialogOverAScreenUntouched();
     void inputMethodCommitCleaned();
     void kTabWrapsAndSkipsDisabled();
     void mandaTeclas();
@@ -224,6 +225,21 @@ void TstTeclado::unregisteredWindowsUntouched()
     solta.setFocus();
     digita(QStringLiteral("o'~"));
     QCOMPARE(solta.text(), QStringLiteral("o'~"));
+}
+
+void TstTeclado::dialogOverAScreenUntouched()
+{
+    Ecra ecra;
+    ecra.show();
+    QDialog sobre(&ecra);
+    auto *campo = new QLineEdit(&sobre);
+    sobre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sobre));
+    campo->setFocus();
+    digita(QStringLiteral("o'~"));
+    QCOMPARE(campo->text(), QStringLiteral("o'~"));
+    QTest::keyClick(campo, Qt::Key_Escape);
+    QVERIFY(!sobre.isVisible()); // its own Esc, not the screen's first-field rule
 }
 
 void TstTeclado::inputMethodCommitCleaned()
