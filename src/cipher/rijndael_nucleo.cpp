@@ -3,6 +3,7 @@
 #include "cipher/cifra_em_blocos.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cifra {
 namespace {
@@ -90,6 +91,42 @@ std::uint32_t inversaMistura(std::uint32_t w)
            ^ kT.Td[3][kT.S[w >> 24]];
 }
 
+// One block: each round forms every output column from four table look-ups, row r taken from
+// the column that ShiftRows (or its inverse) brings to it.
+template <int Nb, bool Inverso>
+constexpr int coluna(int c, int linha)
+{
+    const int deslocamento = linha == 0 ? 0 : linha == 1 ? 1 : linha == 2 ? (Nb == 8 ? 3 : 2) : (Nb == 8 ? 4 : 3);
+    return Inverso ? (c + Nb - deslocamento) % Nb : (c + deslocamento) % Nb;
+}
+
+template <int Nb, bool Inverso>
+void processarBloco(const std::uint32_t *k, int Nr, const std::uint8_t *entrada, std::uint8_t *saida)
+{
+    const auto &T = Inverso ? kT.Td : kT.Te;
+    const std::uint8_t *S = Inverso ? kT.Si : kT.S;
+    constexpr auto colunas = std::make_index_sequence<Nb>{};
+    std::uint32_t a[Nb], b[Nb];
+    for (int c = 0; c < Nb; ++c)
+        a[c] = lerLE32(entrada + 4 * c) ^ k[c];
+    for (int r = 1; r < Nr; ++r) {
+        k += Nb;
+        [&]<std::size_t... C>(std::index_sequence<C...>) {
+            ((b[C] = T[0][a[C] & 0xFF] ^ T[1][(a[coluna<Nb, Inverso>(C, 1)] >> 8) & 0xFF] ^ T[2][(a[coluna<Nb, Inverso>(C, 2)] >> 16) & 0xFF]
+                     ^ T[3][a[coluna<Nb, Inverso>(C, 3)] >> 24] ^ k[C]),
+             ...);
+        }(colunas);
+        std::copy_n(b, Nb, a);
+    }
+    k += Nb;
+    for (int c = 0; c < Nb; ++c) {
+        const std::uint32_t v = std::uint32_t(S[a[c] & 0xFF]) | (std::uint32_t(S[(a[coluna<Nb, Inverso>(c, 1)] >> 8) & 0xFF]) << 8)
+                                | (std::uint32_t(S[(a[coluna<Nb, Inverso>(c, 2)] >> 16) & 0xFF]) << 16)
+                                | (std::uint32_t(S[a[coluna<Nb, Inverso>(c, 3)] >> 24]) << 24);
+        gravarLE32(v ^ k[c], saida + 4 * c);
+    }
+}
+
 } // namespace
 
 std::uint8_t RijndaelNucleo::sbox(std::uint8_t x)
@@ -98,16 +135,8 @@ std::uint8_t RijndaelNucleo::sbox(std::uint8_t x)
 }
 
 RijndaelNucleo::RijndaelNucleo(const std::uint8_t *chave, int Nk, int Nb)
-    : m_Nb(Nb), m_Nk(Nk), m_Nr(std::max(Nb, Nk) + 6)
+    : m_Nb(Nb), m_Nr(std::max(Nb, Nk) + 6)
 {
-    // ShiftRows: row r of column c comes from column c + offset (enciphering), c - offset back.
-    const int deslocamento[4] = {0, 1, Nb == 8 ? 3 : 2, Nb == 8 ? 4 : 3};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < Nb; ++c) {
-            m_colunaCifrar[r][c] = static_cast<std::uint8_t>((c + deslocamento[r]) % Nb);
-            m_colunaDecifrar[r][c] = static_cast<std::uint8_t>((c + Nb - deslocamento[r]) % Nb);
-        }
-    }
 
     const int total = Nb * (m_Nr + 1);
     std::uint32_t w[120];
@@ -133,51 +162,19 @@ RijndaelNucleo::RijndaelNucleo(const std::uint8_t *chave, int Nk, int Nb)
 
 void RijndaelNucleo::cifrarBloco(const std::uint8_t *entrada, std::uint8_t *saida) const
 {
-    const int Nb = m_Nb;
-    const auto &i1 = m_colunaCifrar[1], &i2 = m_colunaCifrar[2], &i3 = m_colunaCifrar[3];
-    std::uint32_t a[8], b[8];
-    const std::uint32_t *k = m_cifrar.data();
-    for (int c = 0; c < Nb; ++c)
-        a[c] = lerLE32(entrada + 4 * c) ^ k[c];
-    for (int r = 1; r < m_Nr; ++r) {
-        k += Nb;
-        for (int c = 0; c < Nb; ++c) {
-            b[c] = kT.Te[0][a[c] & 0xFF] ^ kT.Te[1][(a[i1[c]] >> 8) & 0xFF]
-                   ^ kT.Te[2][(a[i2[c]] >> 16) & 0xFF] ^ kT.Te[3][a[i3[c]] >> 24] ^ k[c];
-        }
-        std::copy_n(b, Nb, a);
-    }
-    k += Nb;
-    for (int c = 0; c < Nb; ++c) {
-        const std::uint32_t v = std::uint32_t(kT.S[a[c] & 0xFF]) | (std::uint32_t(kT.S[(a[i1[c]] >> 8) & 0xFF]) << 8)
-                                | (std::uint32_t(kT.S[(a[i2[c]] >> 16) & 0xFF]) << 16)
-                                | (std::uint32_t(kT.S[a[i3[c]] >> 24]) << 24);
-        gravarLE32(v ^ k[c], saida + 4 * c);
+    switch (m_Nb) {
+    case 4: processarBloco<4, false>(m_cifrar.data(), m_Nr, entrada, saida); break;
+    case 6: processarBloco<6, false>(m_cifrar.data(), m_Nr, entrada, saida); break;
+    default: processarBloco<8, false>(m_cifrar.data(), m_Nr, entrada, saida); break;
     }
 }
 
 void RijndaelNucleo::decifrarBloco(const std::uint8_t *entrada, std::uint8_t *saida) const
 {
-    const int Nb = m_Nb;
-    const auto &i1 = m_colunaDecifrar[1], &i2 = m_colunaDecifrar[2], &i3 = m_colunaDecifrar[3];
-    std::uint32_t a[8], b[8];
-    const std::uint32_t *k = m_decifrar.data();
-    for (int c = 0; c < Nb; ++c)
-        a[c] = lerLE32(entrada + 4 * c) ^ k[c];
-    for (int r = 1; r < m_Nr; ++r) {
-        k += Nb;
-        for (int c = 0; c < Nb; ++c) {
-            b[c] = kT.Td[0][a[c] & 0xFF] ^ kT.Td[1][(a[i1[c]] >> 8) & 0xFF]
-                   ^ kT.Td[2][(a[i2[c]] >> 16) & 0xFF] ^ kT.Td[3][a[i3[c]] >> 24] ^ k[c];
-        }
-        std::copy_n(b, Nb, a);
-    }
-    k += Nb;
-    for (int c = 0; c < Nb; ++c) {
-        const std::uint32_t v = std::uint32_t(kT.Si[a[c] & 0xFF]) | (std::uint32_t(kT.Si[(a[i1[c]] >> 8) & 0xFF]) << 8)
-                                | (std::uint32_t(kT.Si[(a[i2[c]] >> 16) & 0xFF]) << 16)
-                                | (std::uint32_t(kT.Si[a[i3[c]] >> 24]) << 24);
-        gravarLE32(v ^ k[c], saida + 4 * c);
+    switch (m_Nb) {
+    case 4: processarBloco<4, true>(m_decifrar.data(), m_Nr, entrada, saida); break;
+    case 6: processarBloco<6, true>(m_decifrar.data(), m_Nr, entrada, saida); break;
+    default: processarBloco<8, true>(m_decifrar.data(), m_Nr, entrada, saida); break;
     }
 }
 

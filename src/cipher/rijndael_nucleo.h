@@ -22,9 +22,7 @@ public:
     static std::uint8_t sbox(std::uint8_t x);
 
 private:
-    int m_Nb, m_Nk, m_Nr;
-    std::uint8_t m_colunaCifrar[4][8] = {};   // column read for each row, after ShiftRows
-    std::uint8_t m_colunaDecifrar[4][8] = {}; // the same for InvShiftRows
+    int m_Nb, m_Nr;
     std::array<std::uint32_t, 120> m_cifrar{};   // round keys, columns with row 0 least significant
     std::array<std::uint32_t, 120> m_decifrar{}; // the same in reverse, inner ones through InvMixColumns
 };

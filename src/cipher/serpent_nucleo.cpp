@@ -18,65 +18,480 @@ constexpr std::uint8_t kCaixas[8][16] = {
     {1, 13, 15, 0, 14, 8, 2, 11, 7, 4, 12, 10, 9, 3, 5, 6},
 };
 
-// Each output bit of an S-box as a sum (XOR) of products of input bits: bit u of the mask set
-// means the product of the inputs whose bits are set in u (u = 0: the constant 1).
-struct FormaAlgebrica {
-    std::uint16_t saida[4];
-};
+// The S-boxes over four words at once: bit b of x0..x3 is the 4-bit input at position b (x0
+// least significant), and the outputs replace them likewise. Each box is a short sequence of
+// AND, OR, XOR and NOT found by a search over its table; the checks below hold every sequence
+// to the published table at compile time.
+template <int Caixa, bool Inversa>
+constexpr void caixa(std::uint32_t x[4]);
 
-constexpr FormaAlgebrica formaAlgebrica(int caixa, bool inversa)
+// S0: 17 gates
+template <>
+constexpr void caixa<0, false>(std::uint32_t x[4])
 {
-    std::uint8_t tabela[16] = {};
-    for (int v = 0; v < 16; ++v) {
-        if (inversa)
-            tabela[kCaixas[caixa][v]] = static_cast<std::uint8_t>(v);
-        else
-            tabela[v] = kCaixas[caixa][v];
-    }
-    FormaAlgebrica r{};
-    for (int j = 0; j < 4; ++j) {
-        std::uint8_t f[16] = {};
-        for (int v = 0; v < 16; ++v)
-            f[v] = (tabela[v] >> j) & 1;
-        for (int i = 0; i < 4; ++i)
-            for (int v = 0; v < 16; ++v)
-                if (v & (1 << i))
-                    f[v] ^= f[v ^ (1 << i)];
-        for (int u = 0; u < 16; ++u)
-            if (f[u])
-                r.saida[j] |= static_cast<std::uint16_t>(1u << u);
-    }
-    return r;
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 | a3;
+    const std::uint32_t t1 = a2 ^ t0;
+    const std::uint32_t t2 = a1 ^ t1;
+    const std::uint32_t t3 = a0 & a1;
+    const std::uint32_t t4 = a3 | t2;
+    const std::uint32_t t5 = a2 & t4;
+    const std::uint32_t t6 = t3 | t5;
+    const std::uint32_t t7 = a3 ^ t6;
+    const std::uint32_t t8 = a0 ^ t7;
+    const std::uint32_t t9 = ~t8;
+    const std::uint32_t t10 = t5 ^ t9;
+    const std::uint32_t t11 = a1 | t10;
+    const std::uint32_t t12 = t7 ^ t11;
+    const std::uint32_t t13 = a2 ^ t12;
+    const std::uint32_t t14 = t9 | t13;
+    const std::uint32_t t15 = t0 & t14;
+    const std::uint32_t t16 = a1 ^ t15;
+    x[0] = t9;
+    x[1] = t13;
+    x[2] = t16;
+    x[3] = t2;
 }
 
-template <std::uint16_t Mascara, std::size_t... U>
-inline std::uint32_t somar(const std::uint32_t (&m)[16], std::index_sequence<U...>)
+// S1: 17 gates
+template <>
+constexpr void caixa<1, false>(std::uint32_t x[4])
 {
-    return (std::uint32_t{0} ^ ... ^ (((Mascara >> U) & 1u) ? m[U] : 0u));
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = ~a1;
+    const std::uint32_t t1 = a0 | t0;
+    const std::uint32_t t2 = a3 ^ t1;
+    const std::uint32_t t3 = a2 ^ t2;
+    const std::uint32_t t4 = a1 & a3;
+    const std::uint32_t t5 = a0 & a2;
+    const std::uint32_t t6 = t3 | t5;
+    const std::uint32_t t7 = a1 ^ t6;
+    const std::uint32_t t8 = t4 | t7;
+    const std::uint32_t t9 = a0 ^ t8;
+    const std::uint32_t t10 = a2 ^ t9;
+    const std::uint32_t t11 = t2 | t4;
+    const std::uint32_t t12 = t10 & t11;
+    const std::uint32_t t13 = a0 ^ t12;
+    const std::uint32_t t14 = t9 | t13;
+    const std::uint32_t t15 = t10 ^ t14;
+    const std::uint32_t t16 = t1 ^ t15;
+    x[0] = t16;
+    x[1] = t9;
+    x[2] = t3;
+    x[3] = t13;
+}
+
+// S2: 15 gates
+template <>
+constexpr void caixa<2, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 | a2;
+    const std::uint32_t t1 = a3 ^ t0;
+    const std::uint32_t t2 = a1 ^ t1;
+    const std::uint32_t t3 = a0 ^ t2;
+    const std::uint32_t t4 = a2 ^ t3;
+    const std::uint32_t t5 = a1 | t4;
+    const std::uint32_t t6 = t1 ^ t5;
+    const std::uint32_t t7 = ~t6;
+    const std::uint32_t t8 = a0 | a3;
+    const std::uint32_t t9 = a1 ^ t8;
+    const std::uint32_t t10 = t6 & t9;
+    const std::uint32_t t11 = t4 ^ t10;
+    const std::uint32_t t12 = a1 ^ t11;
+    const std::uint32_t t13 = t8 ^ t11;
+    const std::uint32_t t14 = t6 ^ t13;
+    x[0] = t3;
+    x[1] = t14;
+    x[2] = t12;
+    x[3] = t7;
+}
+
+// S3: 16 gates
+template <>
+constexpr void caixa<3, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a3;
+    const std::uint32_t t1 = a1 | t0;
+    const std::uint32_t t2 = a0 | a3;
+    const std::uint32_t t3 = a2 & t2;
+    const std::uint32_t t4 = t1 ^ t3;
+    const std::uint32_t t5 = a0 ^ t4;
+    const std::uint32_t t6 = a0 & a1;
+    const std::uint32_t t7 = t2 ^ t6;
+    const std::uint32_t t8 = a2 | t7;
+    const std::uint32_t t9 = t0 ^ t8;
+    const std::uint32_t t10 = a1 ^ t9;
+    const std::uint32_t t11 = t7 | t10;
+    const std::uint32_t t12 = t4 ^ t11;
+    const std::uint32_t t13 = t5 & t12;
+    const std::uint32_t t14 = t7 ^ t13;
+    const std::uint32_t t15 = t5 ^ t14;
+    x[0] = t15;
+    x[1] = t5;
+    x[2] = t12;
+    x[3] = t10;
+}
+
+// S4: 16 gates
+template <>
+constexpr void caixa<4, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 ^ a1;
+    const std::uint32_t t1 = a0 ^ a3;
+    const std::uint32_t t2 = t0 | t1;
+    const std::uint32_t t3 = a2 ^ t2;
+    const std::uint32_t t4 = a0 ^ t3;
+    const std::uint32_t t5 = ~t4;
+    const std::uint32_t t6 = a1 | t4;
+    const std::uint32_t t7 = t1 ^ t6;
+    const std::uint32_t t8 = t0 | t5;
+    const std::uint32_t t9 = t7 ^ t8;
+    const std::uint32_t t10 = t6 & t9;
+    const std::uint32_t t11 = a0 ^ t10;
+    const std::uint32_t t12 = t3 & t4;
+    const std::uint32_t t13 = t7 & t11;
+    const std::uint32_t t14 = t12 ^ t13;
+    const std::uint32_t t15 = a1 ^ t14;
+    x[0] = t5;
+    x[1] = t15;
+    x[2] = t11;
+    x[3] = t7;
+}
+
+// S5: 16 gates
+template <>
+constexpr void caixa<5, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 ^ a1;
+    const std::uint32_t t1 = a0 ^ a3;
+    const std::uint32_t t2 = t0 | t1;
+    const std::uint32_t t3 = a2 ^ t2;
+    const std::uint32_t t4 = a0 ^ t3;
+    const std::uint32_t t5 = ~t4;
+    const std::uint32_t t6 = a3 | t4;
+    const std::uint32_t t7 = t0 ^ t6;
+    const std::uint32_t t8 = ~t7;
+    const std::uint32_t t9 = a1 | t4;
+    const std::uint32_t t10 = t0 | t8;
+    const std::uint32_t t11 = t9 ^ t10;
+    const std::uint32_t t12 = a3 ^ t11;
+    const std::uint32_t t13 = t0 ^ t12;
+    const std::uint32_t t14 = t7 | t13;
+    const std::uint32_t t15 = t3 ^ t14;
+    x[0] = t5;
+    x[1] = t8;
+    x[2] = t12;
+    x[3] = t15;
+}
+
+// S6: 16 gates
+template <>
+constexpr void caixa<6, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a3;
+    const std::uint32_t t1 = a2 ^ t0;
+    const std::uint32_t t2 = a1 ^ t1;
+    const std::uint32_t t3 = ~t2;
+    const std::uint32_t t4 = a1 & t1;
+    const std::uint32_t t5 = a0 & t1;
+    const std::uint32_t t6 = a3 ^ t5;
+    const std::uint32_t t7 = t4 | t6;
+    const std::uint32_t t8 = t3 ^ t7;
+    const std::uint32_t t9 = a0 ^ t8;
+    const std::uint32_t t10 = t3 & t9;
+    const std::uint32_t t11 = a1 | t10;
+    const std::uint32_t t12 = t6 ^ t11;
+    const std::uint32_t t13 = t9 | t12;
+    const std::uint32_t t14 = t9 ^ t13;
+    const std::uint32_t t15 = t1 ^ t14;
+    x[0] = t9;
+    x[1] = t3;
+    x[2] = t12;
+    x[3] = t15;
+}
+
+// S7: 19 gates
+template <>
+constexpr void caixa<7, false>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a1;
+    const std::uint32_t t1 = a0 ^ a1;
+    const std::uint32_t t2 = a2 | t1;
+    const std::uint32_t t3 = a3 & t2;
+    const std::uint32_t t4 = t0 ^ t3;
+    const std::uint32_t t5 = a2 ^ t4;
+    const std::uint32_t t6 = ~t5;
+    const std::uint32_t t7 = a0 & a2;
+    const std::uint32_t t8 = a3 ^ t7;
+    const std::uint32_t t9 = t6 & t8;
+    const std::uint32_t t10 = t1 ^ t9;
+    const std::uint32_t t11 = a2 ^ t10;
+    const std::uint32_t t12 = a1 & a3;
+    const std::uint32_t t13 = t5 | t11;
+    const std::uint32_t t14 = t12 ^ t13;
+    const std::uint32_t t15 = a0 ^ t14;
+    const std::uint32_t t16 = t8 ^ t10;
+    const std::uint32_t t17 = t12 | t16;
+    const std::uint32_t t18 = a2 ^ t17;
+    x[0] = t6;
+    x[1] = t15;
+    x[2] = t11;
+    x[3] = t18;
+}
+
+// InvS0: 17 gates
+template <>
+constexpr void caixa<0, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 | a1;
+    const std::uint32_t t1 = a3 ^ t0;
+    const std::uint32_t t2 = a2 ^ t1;
+    const std::uint32_t t3 = ~t2;
+    const std::uint32_t t4 = a3 & t2;
+    const std::uint32_t t5 = a1 & a2;
+    const std::uint32_t t6 = a0 ^ t5;
+    const std::uint32_t t7 = t4 | t6;
+    const std::uint32_t t8 = t3 ^ t7;
+    const std::uint32_t t9 = a1 ^ t8;
+    const std::uint32_t t10 = a0 ^ a1;
+    const std::uint32_t t11 = a3 & t10;
+    const std::uint32_t t12 = t7 ^ t11;
+    const std::uint32_t t13 = ~t12;
+    const std::uint32_t t14 = t9 | t13;
+    const std::uint32_t t15 = t0 & t14;
+    const std::uint32_t t16 = a2 ^ t15;
+    x[0] = t9;
+    x[1] = t16;
+    x[2] = t3;
+    x[3] = t13;
+}
+
+// InvS1: 17 gates
+template <>
+constexpr void caixa<1, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a2 & a3;
+    const std::uint32_t t1 = a0 ^ a3;
+    const std::uint32_t t2 = a1 & t1;
+    const std::uint32_t t3 = ~t2;
+    const std::uint32_t t4 = a2 | t3;
+    const std::uint32_t t5 = a0 ^ t4;
+    const std::uint32_t t6 = t0 | t5;
+    const std::uint32_t t7 = a1 ^ t6;
+    const std::uint32_t t8 = a1 & a3;
+    const std::uint32_t t9 = t1 ^ t8;
+    const std::uint32_t t10 = a2 ^ t9;
+    const std::uint32_t t11 = t1 | t7;
+    const std::uint32_t t12 = t10 ^ t11;
+    const std::uint32_t t13 = t5 ^ t12;
+    const std::uint32_t t14 = t10 | t13;
+    const std::uint32_t t15 = t3 ^ t14;
+    const std::uint32_t t16 = a2 ^ t15;
+    x[0] = t7;
+    x[1] = t13;
+    x[2] = t16;
+    x[3] = t10;
+}
+
+// InvS2: 17 gates
+template <>
+constexpr void caixa<2, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a2 ^ a3;
+    const std::uint32_t t1 = a1 | t0;
+    const std::uint32_t t2 = a3 ^ t1;
+    const std::uint32_t t3 = a0 ^ t2;
+    const std::uint32_t t4 = a0 | a3;
+    const std::uint32_t t5 = t0 & t3;
+    const std::uint32_t t6 = a1 ^ t5;
+    const std::uint32_t t7 = t4 & t6;
+    const std::uint32_t t8 = t0 ^ t7;
+    const std::uint32_t t9 = a0 ^ t8;
+    const std::uint32_t t10 = ~t9;
+    const std::uint32_t t11 = t2 & t8;
+    const std::uint32_t t12 = t5 | t11;
+    const std::uint32_t t13 = a1 ^ t12;
+    const std::uint32_t t14 = t3 | t10;
+    const std::uint32_t t15 = t13 ^ t14;
+    const std::uint32_t t16 = t2 ^ t15;
+    x[0] = t3;
+    x[1] = t13;
+    x[2] = t10;
+    x[3] = t16;
+}
+
+// InvS3: 17 gates
+template <>
+constexpr void caixa<3, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 | a3;
+    const std::uint32_t t1 = a2 | a3;
+    const std::uint32_t t2 = a1 & t1;
+    const std::uint32_t t3 = t0 ^ t2;
+    const std::uint32_t t4 = a2 ^ t3;
+    const std::uint32_t t5 = a1 ^ t4;
+    const std::uint32_t t6 = t3 & t5;
+    const std::uint32_t t7 = a3 ^ t6;
+    const std::uint32_t t8 = a0 ^ t7;
+    const std::uint32_t t9 = a1 ^ t8;
+    const std::uint32_t t10 = t1 ^ t7;
+    const std::uint32_t t11 = t9 | t10;
+    const std::uint32_t t12 = a3 ^ t11;
+    const std::uint32_t t13 = a1 ^ t0;
+    const std::uint32_t t14 = t11 & t13;
+    const std::uint32_t t15 = a2 ^ t14;
+    const std::uint32_t t16 = a0 ^ t15;
+    x[0] = t4;
+    x[1] = t16;
+    x[2] = t8;
+    x[3] = t12;
+}
+
+// InvS4: 16 gates
+template <>
+constexpr void caixa<4, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a3;
+    const std::uint32_t t1 = ~a3;
+    const std::uint32_t t2 = a2 | t1;
+    const std::uint32_t t3 = a1 ^ t2;
+    const std::uint32_t t4 = t0 | t3;
+    const std::uint32_t t5 = a2 ^ t4;
+    const std::uint32_t t6 = a0 ^ t5;
+    const std::uint32_t t7 = a0 & t5;
+    const std::uint32_t t8 = a3 ^ t7;
+    const std::uint32_t t9 = t3 & t8;
+    const std::uint32_t t10 = t5 ^ t9;
+    const std::uint32_t t11 = t6 ^ t8;
+    const std::uint32_t t12 = t3 ^ t11;
+    const std::uint32_t t13 = a0 & t12;
+    const std::uint32_t t14 = t5 ^ t13;
+    const std::uint32_t t15 = t1 ^ t14;
+    x[0] = t6;
+    x[1] = t12;
+    x[2] = t10;
+    x[3] = t15;
+}
+
+// InvS5: 16 gates
+template <>
+constexpr void caixa<5, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a3;
+    const std::uint32_t t1 = a2 ^ t0;
+    const std::uint32_t t2 = a1 & t1;
+    const std::uint32_t t3 = a3 ^ t2;
+    const std::uint32_t t4 = a0 ^ t3;
+    const std::uint32_t t5 = a0 & a2;
+    const std::uint32_t t6 = a1 | t5;
+    const std::uint32_t t7 = t4 ^ t6;
+    const std::uint32_t t8 = t0 ^ t7;
+    const std::uint32_t t9 = t3 | t7;
+    const std::uint32_t t10 = a1 & t9;
+    const std::uint32_t t11 = t1 ^ t10;
+    const std::uint32_t t12 = ~t11;
+    const std::uint32_t t13 = a3 ^ t9;
+    const std::uint32_t t14 = t5 | t13;
+    const std::uint32_t t15 = t11 ^ t14;
+    x[0] = t4;
+    x[1] = t8;
+    x[2] = t15;
+    x[3] = t12;
+}
+
+// InvS6: 16 gates
+template <>
+constexpr void caixa<6, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = ~a2;
+    const std::uint32_t t1 = a0 | t0;
+    const std::uint32_t t2 = a3 ^ t1;
+    const std::uint32_t t3 = a1 ^ t2;
+    const std::uint32_t t4 = a1 | a2;
+    const std::uint32_t t5 = a0 ^ a2;
+    const std::uint32_t t6 = a1 & t5;
+    const std::uint32_t t7 = t3 | t6;
+    const std::uint32_t t8 = t4 ^ t7;
+    const std::uint32_t t9 = a0 ^ t8;
+    const std::uint32_t t10 = t2 | t5;
+    const std::uint32_t t11 = t8 ^ t10;
+    const std::uint32_t t12 = t3 ^ t11;
+    const std::uint32_t t13 = t9 & t12;
+    const std::uint32_t t14 = t2 ^ t13;
+    const std::uint32_t t15 = ~t14;
+    x[0] = t9;
+    x[1] = t3;
+    x[2] = t15;
+    x[3] = t12;
+}
+
+// InvS7: 17 gates
+template <>
+constexpr void caixa<7, true>(std::uint32_t x[4])
+{
+    const std::uint32_t a0 = x[0], a1 = x[1], a2 = x[2], a3 = x[3];
+    const std::uint32_t t0 = a0 & a1;
+    const std::uint32_t t1 = a2 | t0;
+    const std::uint32_t t2 = a0 | a1;
+    const std::uint32_t t3 = a3 & t2;
+    const std::uint32_t t4 = t1 ^ t3;
+    const std::uint32_t t5 = a1 ^ t3;
+    const std::uint32_t t6 = a3 ^ t4;
+    const std::uint32_t t7 = ~t6;
+    const std::uint32_t t8 = t5 | t7;
+    const std::uint32_t t9 = a0 ^ t8;
+    const std::uint32_t t10 = a3 | t9;
+    const std::uint32_t t11 = t5 ^ t10;
+    const std::uint32_t t12 = a2 ^ t11;
+    const std::uint32_t t13 = a0 & t4;
+    const std::uint32_t t14 = t12 ^ t13;
+    const std::uint32_t t15 = t9 ^ t14;
+    const std::uint32_t t16 = t1 ^ t15;
+    x[0] = t12;
+    x[1] = t9;
+    x[2] = t16;
+    x[3] = t4;
 }
 
 template <int Caixa, bool Inversa>
-inline void caixa(std::uint32_t x[4])
+constexpr bool confereComATabela()
 {
-    constexpr FormaAlgebrica forma = formaAlgebrica(Caixa, Inversa);
-    std::uint32_t m[16];
-    m[0] = ~0u;
-    m[1] = x[0];
-    m[2] = x[1];
-    m[3] = x[0] & x[1];
-    m[4] = x[2];
-    m[5] = x[0] & x[2];
-    m[6] = x[1] & x[2];
-    m[7] = m[3] & x[2];
-    m[8] = x[3];
-    for (int u = 1; u < 8; ++u)
-        m[8 + u] = m[u] & x[3];
-    constexpr auto todos = std::make_index_sequence<16>{};
-    x[0] = somar<forma.saida[0]>(m, todos);
-    x[1] = somar<forma.saida[1]>(m, todos);
-    x[2] = somar<forma.saida[2]>(m, todos);
-    x[3] = somar<forma.saida[3]>(m, todos);
+    std::uint32_t x[4] = {};
+    for (int v = 0; v < 16; ++v)
+        for (int j = 0; j < 4; ++j)
+            x[j] |= static_cast<std::uint32_t>((v >> j) & 1) << v;
+    caixa<Caixa, Inversa>(x);
+    for (int v = 0; v < 16; ++v) {
+        int saida = 0;
+        for (int j = 0; j < 4; ++j)
+            saida |= static_cast<int>((x[j] >> v) & 1) << j;
+        const int esperado = Inversa ? -1 : kCaixas[Caixa][v];
+        if (Inversa ? kCaixas[Caixa][saida] != v : saida != esperado)
+            return false;
+    }
+    return true;
 }
+
+template <std::size_t... I>
+constexpr bool todasConferem(std::index_sequence<I...>)
+{
+    return ((confereComATabela<I, false>() && confereComATabela<I, true>()) && ...);
+}
+
+static_assert(todasConferem(std::make_index_sequence<8>{}), "a Serpent S-box differs from its published table");
 
 inline void transformacaoLinear(std::uint32_t x[4])
 {
