@@ -6,6 +6,7 @@
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProgressBar>
 #include <QSqlError>
@@ -230,7 +231,6 @@ void TstCopia::xmlExporta()
     QFile f(ficheiro);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QXmlStreamReader x(&f);
-    const QString rs = QStringLiteral("urn:schemas-microsoft-com:rowset");
     const QString s = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
     QStringList colunas;
     QList<QXmlStreamAttributes> rows;
@@ -264,7 +264,6 @@ void TstCopia::xmlExporta()
     f.close();
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().count("<z:row "), 1);
-    Q_UNUSED(rs);
 }
 
 void TstCopia::xmlSemLinhasApagaOAntigo()
