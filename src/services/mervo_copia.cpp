@@ -7,7 +7,6 @@
 
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
-#include "util/janela_principal.h"
 #include "util/transaccao.h"
 
 #include <QFile>
@@ -311,42 +310,6 @@ bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<Coluna
     return !x.hasError();
 }
 
-// --- Progress ---------------------------------------------------------------------------
-
-// The main window's bar for the length of a run, when asked for and the main window is there.
-class ProgressoMenu {
-public:
-    ProgressoMenu(bool mostrar, qint32 total) : m_janela(mostrar ? JanelaPrincipal::actual() : nullptr)
-    {
-        if (!m_janela)
-            return;
-        m_janela->setPrgValor(0);
-        m_janela->setPrgMax(float(qMax(1, total)));
-        m_janela->setPrgVisivel(true);
-    }
-    ~ProgressoMenu()
-    {
-        if (m_janela && JanelaPrincipal::actual() == m_janela) {
-            m_janela->setPrgVisivel(false);
-            m_janela->setPrgValor(0);
-        }
-    }
-    ProgressoMenu(const ProgressoMenu &) = delete;
-    ProgressoMenu &operator=(const ProgressoMenu &) = delete;
-
-    void passo()
-    {
-        if (!m_janela || JanelaPrincipal::actual() != m_janela)
-            return;
-        if (m_janela->prgValor() < m_janela->prgMax())
-            m_janela->setPrgValor(m_janela->prgValor() + 1);
-        m_janela->prgRefresh();
-    }
-
-private:
-    JanelaPrincipal *m_janela;
-};
-
 } // namespace
 
 qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto, const QString &strCampoExcepcao,
@@ -573,12 +536,21 @@ void Mervo::LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, 
         zeros << zero;
     }
 
-    qint32 total = 0;
-    if (blnMostra_prgMenu && JanelaPrincipal::actual()) {
+    // The main window's bar, when asked for and the main window is there; hidden at the end.
+    QString janela = QStringLiteral("WMenu");
+    const bool mostra = blnMostra_prgMenu && IsLoaded(janela);
+    struct Esconde {
+        bool mostra;
+        ~Esconde()
+        {
+            if (mostra)
+                prgMenu(false, 0);
+        }
+    } esconde{mostra};
+    if (mostra) {
         QString contador;
-        total = ContaRegistos_lng(strTabela, contador, strSQL_AND, Coneccao);
+        prgMenu(true, ContaRegistos_lng(strTabela, contador, strSQL_AND, Coneccao));
     }
-    ProgressoMenu progresso(blnMostra_prgMenu, total);
     if (nomes.isEmpty())
         return;
 
@@ -592,7 +564,8 @@ void Mervo::LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, 
         return;
 
     while (linhas.next()) {
-        progresso.passo();
+        if (mostra)
+            prgMenu_Value();
         QStringList atribuicoes;
         for (qsizetype i = 0; i < nomes.size(); ++i)
             if (linhas.value(int(i) + 1).toBool())

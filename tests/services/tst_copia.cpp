@@ -3,6 +3,7 @@
 #include "services/mervo.h"
 #include "support/test_database.h"
 #include "util/janela_principal.h"
+#include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -327,9 +329,17 @@ void TstCopia::limpaCamposNulosProgresso()
 {
     criaTabelaLimpa();
     JanelaFalsa janela;
+    // Not shown while no main window is loaded.
     Mervo::LimpaCamposNulos(Ligacao::geral(), QStringLiteral("limpa"), 0, FragmentoSql(), true);
-    QCOMPARE(janela.registo, (QStringList{QStringLiteral("max=4"), QStringLiteral("visivel=1"),
-                                          QStringLiteral("visivel=0")}));
+    QVERIFY(janela.registo.isEmpty());
+
+    m_db->exec(QStringLiteral("UPDATE limpa SET n = NULL"));
+    QWidget wmenu;
+    wmenu.setObjectName(QStringLiteral("WMenu"));
+    RegistoForms::registar(&wmenu);
+    Mervo::LimpaCamposNulos(Ligacao::geral(), QStringLiteral("limpa"), 0, FragmentoSql(), true);
+    QCOMPARE(janela.registo, (QStringList{QStringLiteral("visivel=0"), QStringLiteral("visivel=1"),
+                                          QStringLiteral("max=4"), QStringLiteral("visivel=0")}));
     QCOMPARE(janela.maiorValor, 4.0f);
     janela.registo.clear();
     Mervo::LimpaCamposNulos(Ligacao::geral(), QStringLiteral("limpa"), 0, FragmentoSql(), false);
