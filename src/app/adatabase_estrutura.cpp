@@ -225,7 +225,12 @@ QVariant dataPastaPrograma()
 
 void passagemCompleta(Passagem &p, const QString &carimbo)
 {
-    p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    {
+        QSqlQuery q(p.db());
+        if (!p.passo(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'"), {}, nullptr)
+            || !q.next())
+            p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    }
     const Existente ex = lerExistente(p);
     if (!ex.lido) {
         p.anotaFalha(QSqlError(QString(), QStringLiteral("Não foi possível ler a estrutura existente.")));

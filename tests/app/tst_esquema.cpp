@@ -249,7 +249,7 @@ void TstEsquema::unforcedEqualStampSendsNoDdl()
     QStringList ddl = apoio::ddlRegistado(db);
     ddl.removeDuplicates();
     ddl.sort();
-    QCOMPARE(ddl, (QStringList{"CREATE EXTENSION", "CREATE FUNCTION", "CREATE INDEX", "CREATE TRIGGER"}));
+    QCOMPARE(ddl, (QStringList{"CREATE FUNCTION", "CREATE INDEX", "CREATE TRIGGER"}));
 }
 
 void TstEsquema::olderStampRunsThePass()
