@@ -8,7 +8,6 @@
 #include "util/erros_numeros.h"
 #include "util/numeros.h"
 #include "util/regionais.h"
-#include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QLocale>
