@@ -1,0 +1,229 @@
+// The rights rows of one login and their inventory.
+#include "app/acessos_direitos.h"
+
+#include "app/acessos_chaves.h"
+#include "app/acessos_interno.h"
+#include "app/acessos_progresso.h"
+#include "app/loggeral.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/registo_forms.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QScopedValueRollback>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace {
+
+// First key of the inventory's per-login lock (the schema pass and presence have 23126 and 23127).
+constexpr int ChaveBloqueioInventario = 23128;
+
+const QString InsereLinha = QStringLiteral(
+    "INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, campotmp) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
+
+QWidget *janelaPrincipal()
+{
+    for (QWidget *f : RegistoForms::formas())
+        if (f && f->objectName() == QLatin1String("WMenu"))
+            return f;
+    return nullptr;
+}
+
+bool executa(const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    QSqlQuery q(db);
+    return executaIsolado(q, db, sql);
+}
+
+// Marks the row of `chave` met by this inventory, or creates it as `insere` says. A row that
+// cannot be looked up is left alone: inserting blindly could only add a second one.
+void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QString &chave, const FragmentoSql &insere,
+                 const FragmentoSql &marca)
+{
+    QSqlError erro;
+    switch (acessos_interno::existeLinha(db, utilizador, chave, &erro)) {
+    case acessos_interno::Leitura::Ausente:
+        executa(db, insere);
+        break;
+    case acessos_interno::Leitura::Presente:
+        executa(db, marca);
+        break;
+    case acessos_interno::Leitura::Falha:
+        break;
+    }
+}
+
+} // namespace
+
+namespace acessos_interno {
+
+Leitura existeLinha(const QSqlDatabase &db, const QString &utilizador, const QString &chave, QSqlError *erro)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT chave FROM acessos WHERE chave = ? AND utilizador = ?"),
+                                     {chave, utilizador}))) {
+        if (erro)
+            *erro = q.lastError();
+        return Leitura::Falha;
+    }
+    return q.next() ? Leitura::Presente : Leitura::Ausente;
+}
+
+Leitura valorLinha(const QSqlDatabase &db, const QString &utilizador, const QString &chave, QVariant &valor,
+                   QSqlError *erro)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT value FROM acessos WHERE utilizador = ? AND chave = ?"),
+                                     {utilizador, chave}))) {
+        if (erro)
+            *erro = q.lastError();
+        return Leitura::Falha;
+    }
+    if (!q.next())
+        return Leitura::Ausente;
+    valor = q.isNull(0) ? QVariant() : QVariant(q.value(0).toInt());
+    return Leitura::Presente;
+}
+
+} // namespace acessos_interno
+
+Acessos::Acessos(RegistoEcras &registo) : m_registo(registo) {}
+
+Acessos &Acessos::partilhado()
+{
+    static Acessos acessos;
+    return acessos;
+}
+
+QSqlDatabase Acessos::bd() const { return QSqlDatabase::database(LigacaoGeral, false); }
+
+void Acessos::CriaAcessoAplicacao()
+{
+    const QSqlDatabase db = bd();
+    QSqlError erro;
+    switch (acessos_interno::existeLinha(db, m_utilizador, ChaveAplicacao, &erro)) {
+    case acessos_interno::Leitura::Falha:
+        throw RuntimeError(ErroBaseDados(erro));
+    case acessos_interno::Leitura::Ausente: {
+        QSqlQuery q(db);
+        if (!executaIsolado(q, db,
+                            FragmentoSql(InsereLinha, {m_utilizador, ChaveAplicacao, 0, ChaveAplicacao, QString(""),
+                                                       QString(""), QString(""), QString("")})))
+            throw RuntimeError(ErroBaseDados(q.lastError()));
+        return;
+    }
+    case acessos_interno::Leitura::Presente: {
+        QSqlQuery q(db);
+        if (!executaIsolado(q, db,
+                            FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 1 WHERE chave = ? AND "
+                                                        "utilizador = ?"),
+                                         {ChaveAplicacao, m_utilizador})))
+            throw RuntimeError(ErroBaseDados(q.lastError()));
+        return;
+    }
+    }
+}
+
+void Acessos::GetBotoes(const EntradaEcra &ecra, bool /*blnComMenuAberto*/)
+{
+    // A built screen is read from a fresh instance, never from one the user has open; a screen
+    // still to come (or one whose build fails) from its manifest.
+    QList<BotaoEcra> botoes = ecra.botoes;
+    if (ecra.temFabrica()) {
+        try {
+            const ModoInventario modo;
+            if (const std::unique_ptr<QWidget> w = ecra.constroi())
+                botoes = botoesDe(w.get());
+        } catch (const std::exception &) {
+        }
+    }
+
+    ++m_contador;
+    if (m_inventarioCompleto)
+        ProgressoInventario::actual().passo(m_contador, ecra.caption);
+
+    const QSqlDatabase db = bd();
+    const QString chaveEcra = ChaveEcra(ecra.form, ecra.caption);
+    criaOuMarca(db, m_utilizador, chaveEcra,
+                FragmentoSql(InsereLinha, {m_utilizador, chaveEcra, 1, chaveEcra, ecra.form, QString(""),
+                                           ecra.caption, QString("")}),
+                FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 1 WHERE chave = ? AND utilizador = ?"),
+                             {chaveEcra, m_utilizador}));
+
+    for (const BotaoEcra &botao : botoes) {
+        if (botaoSemRegisto(botao.ctrl, botao.caption))
+            continue;
+        const QString chave = ChaveBotao(chaveEcra, botao.ctrl);
+        // The column is 50 wide: a longer caption is cut rather than leaving the button without
+        // a row that could restrict it.
+        const QString legenda = primeirosCaracteres(legendaBotao(botao.caption), LarguraCtrlCap);
+        criaOuMarca(db, m_utilizador, chave,
+                    FragmentoSql(InsereLinha, {m_utilizador, chave, 1, chaveEcra, ecra.form, botao.ctrl,
+                                               ecra.caption, legenda}),
+                    FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 1, ctrlcap = ? WHERE chave = ? AND "
+                                                "utilizador = ?"),
+                                 {legenda, chave, m_utilizador}));
+    }
+
+    if (m_inventarioCompleto)
+        ProgressoInventario::actual().limpaLegenda();
+}
+
+void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAberto)
+{
+    if (EDiv::TrimBrancos(m_utilizador).isEmpty() || EDiv::TrimBrancos(strUtilizador).isEmpty())
+        return;
+
+    // At login the main window does not exist yet; one that does is kept out of the way.
+    QWidget *menu = blnComMenuAberto ? nullptr : janelaPrincipal();
+    if (menu)
+        menu->setWindowState((menu->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+
+    m_contador = 1;
+    ProgressoInventario &progresso = ProgressoInventario::actual();
+    progresso.inicia(0, 100);
+    m_utilizador = strUtilizador;
+
+    const QSqlDatabase db = bd();
+    QSqlDatabase transaccao = db;
+    const bool propria = db.isOpen() && !transaccaoAberta(db) && transaccao.transaction();
+    // Two inventories of one login (two first logins, or a reload in the editor meanwhile)
+    // would insert the same keys twice: the second waits for the first to commit.
+    executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
+                             {ChaveBloqueioInventario, m_utilizador}));
+
+    try {
+        CriaAcessoAplicacao();
+    } catch (const RuntimeError &) {
+    }
+    const QString prefixo = ChaveAplicacao + u'%';
+    executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave LIKE ?"),
+                             {m_utilizador, prefixo}));
+    try {
+        CriaAcessoAplicacao();
+    } catch (const RuntimeError &) {
+    }
+
+    {
+        const ModoInventario modo;
+        const QScopedValueRollback<bool> completo(m_inventarioCompleto, true);
+        for (const EntradaEcra &ecra : m_registo.entradas())
+            GetBotoes(ecra, blnComMenuAberto);
+    }
+
+    executa(db, FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
+                                            "LIKE ?"),
+                             {m_utilizador, prefixo}));
+    if (propria && !transaccao.commit())
+        transaccao.rollback();
+
+    progresso.termina();
+    if (menu)
+        menu->setWindowState((menu->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
