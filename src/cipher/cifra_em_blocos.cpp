@@ -3,6 +3,7 @@
 #include "cipher/cipher_error.h"
 
 #include <limits>
+#include <random>
 
 namespace cifra {
 namespace {

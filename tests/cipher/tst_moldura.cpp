@@ -136,7 +136,7 @@ void TstMoldura::frameIsHeaderLengthDataPaddingChained()
 
 void TstMoldura::framedLength_data()
 {
-    QTest::addColumn<QString>("cifra");
+    QTest::addColumn<QString>("nome");
     QTest::addColumn<int>("L");
     QTest::addColumn<int>("N");
     for (const char *nome : {"Blowfish", "DES", "Gost", "TEA", "Skipjack"}) {
@@ -153,10 +153,10 @@ void TstMoldura::framedLength_data()
 
 void TstMoldura::framedLength()
 {
-    QFETCH(QString, cifra);
+    QFETCH(QString, nome);
     QFETCH(int, L);
     QFETCH(int, N);
-    auto c = emolduradaPorNome(cifra);
+    auto c = emolduradaPorNome(nome);
     std::mt19937 g(static_cast<unsigned>(L));
     const cifra::Bytes dados = apoio::aleatorios(g, static_cast<std::size_t>(L));
     cifra::Bytes b = dados;
@@ -173,7 +173,7 @@ void TstMoldura::framedLength()
 
 void TstMoldura::sizeCheckBounds_data()
 {
-    QTest::addColumn<QString>("cifra");
+    QTest::addColumn<QString>("nome");
     QTest::addColumn<int>("N");
     QTest::addColumn<int>("S");
     QTest::addColumn<bool>("aceite");
@@ -193,11 +193,11 @@ void TstMoldura::sizeCheckBounds_data()
 
 void TstMoldura::sizeCheckBounds()
 {
-    QFETCH(QString, cifra);
+    QFETCH(QString, nome);
     QFETCH(int, N);
     QFETCH(int, S);
     QFETCH(bool, aceite);
-    auto c = emolduradaPorNome(cifra);
+    auto c = emolduradaPorNome(nome);
     c->Key(u"K");
     const cifra::Bytes dados(static_cast<std::size_t>(N) - 12, 0x5A);
     const cifra::Bytes m = molduraAMao(dados, 1, 2, S, static_cast<std::size_t>(N), c->tamanhoBloco(), blocoDe(*c));
@@ -209,13 +209,13 @@ void TstMoldura::sizeCheckBounds()
         QVERIFY(b == cifra::Bytes(dados.begin(), dados.begin() + S));
     } else {
         QCOMPARE(e.numero, cifra::kErroTamanho);
-        QCOMPARE(e.mensagem, QString("Incorrect size descriptor in %1 decryption").arg(cifra));
+        QCOMPARE(e.mensagem, QString("Incorrect size descriptor in %1 decryption").arg(nome));
     }
 }
 
 void TstMoldura::truncatedOrPartialCipherTextFails_data()
 {
-    QTest::addColumn<QString>("cifra");
+    QTest::addColumn<QString>("nome");
     QTest::addColumn<int>("N");
     for (const char *nome : {"Blowfish", "DES", "Gost", "TEA", "Skipjack", "Twofish"}) {
         QTest::addRow("%s vazio", nome) << nome << 0;
@@ -231,9 +231,9 @@ void TstMoldura::truncatedOrPartialCipherTextFails_data()
 
 void TstMoldura::truncatedOrPartialCipherTextFails()
 {
-    QFETCH(QString, cifra);
+    QFETCH(QString, nome);
     QFETCH(int, N);
-    auto c = emolduradaPorNome(cifra);
+    auto c = emolduradaPorNome(nome);
     // A genuine cipher text cut to N bytes (or padded with its own start).
     cifra::Bytes valido = apoio::hex("000102030405060708090A0B0C0D0E0F10111213");
     c->EncryptByte(valido, u"frase");
@@ -248,7 +248,7 @@ void TstMoldura::truncatedOrPartialCipherTextFails()
     // The same through the text member, also for an empty text.
     std::u16string h = cifra::EncodeHex(antes);
     QCOMPARE(apoio::erroDe([&] { c->DecryptString(h, u"frase", true); }).numero,
-             (N == 0 && cifra == "Gost") ? 0 : cifra::kErroTamanho);
+             (N == 0 && nome == "Gost") ? 0 : cifra::kErroTamanho);
 }
 
 void TstMoldura::hexInputReadStrictly_data()
