@@ -1,0 +1,7 @@
+#include "util/empresa.h"
+
+DadosEmpresa &DadosEmpresa::actual()
+{
+    static DadosEmpresa dados;
+    return dados;
+}

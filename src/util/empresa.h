@@ -1,0 +1,15 @@
+#pragma once
+// The company's data that the main window reads from `ParamGeral` at its load (and the
+// general-parameters screen refreshes after a save): listing headers, backups, the status bar
+// and the e-mail sending read it.
+
+#include <QString>
+
+struct DadosEmpresa {
+    QString EmpresaNome;
+    QString EmpresaContribuinte;
+    bool EmailSSL = false;
+    qint16 EmailPorta = 0;
+
+    static DadosEmpresa &actual();
+};
