@@ -1,0 +1,347 @@
+// Grid manager: loading rows from SQL, adding, rewriting and removing rows, the bold mark.
+#include "lists/clistviewmanager.h"
+
+#include "lists/carga_sql.h"
+#include "lists/celulas_tipadas.h"
+#include "lists/grid_view.h"
+#include "util/ediv.h"
+#include "util/prompter.h"
+#include "util/runtime_error.h"
+
+#include <QHeaderView>
+#include <QSqlQuery>
+
+struct CListViewManager::CamposCarga {
+    std::vector<CargaSql::Campo> colunas; // one per column record
+    CargaSql::Campo id;
+};
+
+namespace {
+
+[[noreturn]] void semLinhaSeleccionada()
+{
+    throw RuntimeError(ErroNumero::ObjectoNaoDefinido, QStringLiteral("Object variable or With block variable not set"));
+}
+
+} // namespace
+
+int CListViewManager::linhaPedida(qint32 ItemIndex) const
+{
+    const int r = ItemIndex <= 0 ? m_lista->linhaActual() : ItemIndex;
+    if (r < 1 || r > m_lista->linhas())
+        semLinhaSeleccionada();
+    return r - 1;
+}
+
+QPersistentModelIndex CListViewManager::indiceLinha(int linha) const
+{
+    if (!m_lista || linha < 1 || linha > m_lista->linhas())
+        return QPersistentModelIndex();
+    return QPersistentModelIndex(m_lista->modelo()->index(linha - 1, 0));
+}
+
+// --- The row filler ---
+
+CListViewManager::CamposCarga CListViewManager::camposCarga(const QSqlQuery &q) const
+{
+    CamposCarga campos;
+    campos.colunas.reserve(m_colunas.size());
+    for (const QString &nome : m_fieldNames)
+        campos.colunas.push_back(CargaSql::campo(q, nome));
+    const QString id = m_idField.isEmpty() ? QStringLiteral("NumRegisto") : m_idField;
+    campos.id = CargaSql::campo(q, id);
+    return campos;
+}
+
+void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, const CamposCarga &campos, bool marcar)
+{
+    if (m_idField.isEmpty())
+        m_idField = QStringLiteral("NumRegisto");
+    const int n = static_cast<int>(m_colunas.size());
+    linha.celulas = QList<QString>(n + static_cast<int>(m_ordens.size()));
+    if (campos.id.existe())
+        linha.etiqueta = q.value(campos.id.posicao);
+    EDiv &ediv = EDiv::partilhado();
+    // A field the result lacks, or a value that cannot be shown, leaves its cell empty.
+    for (int k = 0; k < n; ++k) {
+        const CargaSql::Campo &campo = campos.colunas[k];
+        if (!campo.existe())
+            continue;
+        const ColumnDefinition &col = m_colunas[k];
+        try {
+            switch (col.ColumnType) {
+            case 0:
+            case 2:
+                linha.celulas[k] = CargaSql::texto(q, campo);
+                break;
+            case 1:
+                linha.celulas[k] = CelulasTipadas::mostraValor(CargaSql::valor(q, campo), col.DecimalPlaces);
+                break;
+            case 3:
+                linha.celulas[k] = ediv.GData(CargaSql::textoGuardado(q, campo));
+                break;
+            case 4:
+                linha.celulas[k] = EDiv::eselChave(CargaSql::texto(q, campo), col.DefValuesList);
+                break;
+            case 5:
+            case 6:
+                linha.celulas[k] = ediv.GHora(CargaSql::textoGuardado(q, campo), col.ColumnType == 6, true);
+                break;
+            default:
+                break;
+            }
+        } catch (const RuntimeError &) {
+        }
+    }
+    for (std::size_t j = 0; j < m_ordens.size(); ++j) {
+        const ColumnDefinition &ordem = m_ordens[j];
+        const CargaSql::Campo &campo = campos.colunas[ordem.SourceColumn];
+        QString &celula = linha.celulas[n + static_cast<int>(j)];
+        if (ordem.ColumnType == 1)
+            celula = CelulasTipadas::ordemValor(campo.existe() ? CargaSql::valor(q, campo) : Moeda());
+        else if (campo.existe())
+            celula = CargaSql::textoGuardado(q, campo);
+    }
+    if (marcar)
+        linha.marcada = true;
+}
+
+// --- Load ---
+
+void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &strSqlStatement, bool blnKeepPosition)
+{
+    if (!m_lista)
+        return;
+    GridModel *m = m_lista->modelo();
+    int posicao = 1;
+    if (m->linhas() > 0)
+        posicao = std::max(m_lista->linhaActual(), 1); // no selected row: as if the first
+    m->limpaLinhas();
+    m->desligaOrdenacao();
+
+    FragmentoSql sql(EDiv::TrimBrancos(strSqlStatement.texto), strSqlStatement.valores);
+    if (!sql.emBranco()) {
+        if (m_firstSql.emBranco())
+            m_firstSql = sql;
+        m_lastSql = sql;
+    } else {
+        sql = m_lastSql.emBranco() ? m_firstSql : m_lastSql;
+    }
+    if (sql.emBranco())
+        return;
+
+    try {
+        QSqlQuery q(connConnection.bd());
+        CargaSql::executa(q, sql);
+        if (!q.isSelect())
+            return;
+        if (qint32 total = q.size(); total >= 0)
+            Q_EMIT RecordCount(total);
+        const CamposCarga campos = camposCarga(q);
+        CargaSql::Lotes lotes(m_lista);
+        qint32 contagem = 0;
+        while (q.next()) {
+            LinhaGrelha linha;
+            preencheLinha(linha, q, campos, true);
+            lotes.acrescenta(std::move(linha));
+            if (m_cancel)
+                break;
+            ++contagem;
+            Q_EMIT ActualRecord(contagem);
+        }
+        lotes.descarrega();
+    } catch (const RuntimeError &e) {
+        Prompter::actual().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.info().description,
+                                      IconeCaixa::Critico);
+        return;
+    }
+    if (!m_lista)
+        return;
+    if (blnKeepPosition && m_lista->linhas() > 0) {
+        m_lista->limpaSeleccao();
+        m_lista->seleccionaLinha(std::min(posicao, m_lista->linhas()));
+    }
+    if (m_lista->linhas() == 0) {
+        m_lastItemClicked = QPersistentModelIndex();
+    } else {
+        const QPersistentModelIndex actual = indiceLinha(m_lista->linhaActual());
+        SetItemBold(actual, true);
+        m_lastItemClicked = actual;
+    }
+    SetColumnHeaderCaptions();
+    m_cancel = false;
+}
+
+void CListViewManager::AddItem(const Ligacao &connActiva, const FragmentoSql &strSQL)
+{
+    if (!m_lista)
+        semLinhaSeleccionada();
+    const QPersistentModelIndex anterior = m_lastItemClicked;
+    SetItemBold(m_lastItemClicked, false);
+    QSqlQuery q(connActiva.bd());
+    CargaSql::executa(q, strSQL);
+    GridModel *m = m_lista->modelo();
+    if (q.next()) {
+        LinhaGrelha linha;
+        preencheLinha(linha, q, camposCarga(q), true);
+        const int r = m->acrescentaLinha(std::move(linha));
+        m_lastItemClicked = indiceLinha(r + 1);
+    }
+    if (m->linhas() == 0) {
+        m_lastItemClicked = QPersistentModelIndex();
+    } else if (m_lastItemClicked.isValid()) {
+        seleccionaEMarca(m_lastItemClicked.row() + 1);
+    }
+    Q_EMIT ListItemClick(anterior, indiceLinha(m_lista->linhaActual()));
+}
+
+void CListViewManager::UpdateSelectedItem(const Ligacao &connActiva, const FragmentoSql &strSQL)
+{
+    if (!m_lista)
+        semLinhaSeleccionada();
+    QSqlQuery q(connActiva.bd());
+    CargaSql::executa(q, strSQL);
+    GridModel *m = m_lista->modelo();
+    if (q.next()) {
+        const int r = linhaPedida(0);
+        LinhaGrelha linha = m->linha(r);
+        const bool marcada = linha.marcada;
+        preencheLinha(linha, q, camposCarga(q), false);
+        linha.marcada = marcada;
+        m->substituiLinha(r, std::move(linha));
+    }
+    if (m->colunas() > 0 && m_lista->linhaActual() > 0) {
+        const QPersistentModelIndex actual = indiceLinha(m_lista->linhaActual());
+        SetItemBold(actual, true);
+        m_lastItemClicked = actual;
+    } else {
+        m_lastItemClicked = QPersistentModelIndex();
+    }
+}
+
+// Selects the row with multi-selection off for the moment, shows it and marks it bold.
+void CListViewManager::seleccionaEMarca(int linha)
+{
+    const bool multi = m_lista->multiSeleccao();
+    if (multi)
+        m_lista->setMultiSeleccao(false);
+    m_lista->seleccionaLinha(linha);
+    const QPersistentModelIndex i = indiceLinha(linha);
+    SetItemBold(i, true);
+    m_lastItemClicked = i;
+    if (multi)
+        m_lista->setMultiSeleccao(true);
+}
+
+qint32 CListViewManager::AddNewItem(qint32 ItemIndex)
+{
+    if (!m_lista)
+        semLinhaSeleccionada();
+    GridModel *m = m_lista->modelo();
+    const bool multi = m_lista->multiSeleccao();
+    if (multi)
+        m_lista->setMultiSeleccao(false);
+    m->desligaOrdenacao();
+
+    LinhaGrelha nova;
+    nova.celulas = QList<QString>(static_cast<int>(m_colunas.size() + m_ordens.size()));
+    nova.marcada = true;
+    // Empty cells under right or centred headers hold a blank.
+    for (int c = 1; c < m->colunas() && c < nova.celulas.size(); ++c)
+        if (m->coluna(c).alinhamento != 0)
+            nova.celulas[c] = QStringLiteral(" ");
+
+    qint32 resultado = 0;
+    if (ItemIndex <= 0) {
+        const int r = m->acrescentaLinha(std::move(nova));
+        m_lista->seleccionaLinha(r + 1, false);
+        SetItemBold(m_lastItemClicked, false);
+        m_lastItemClicked = indiceLinha(r + 1);
+        SetItemBold(m_lastItemClicked, true);
+        m_lista->mostraLinha(r + 1);
+        resultado = r + 1;
+    } else {
+        SetSelectedItem(ItemIndex);
+        const int p = m_lista->linhaActual();
+        if (p < 1)
+            semLinhaSeleccionada();
+        m->insereLinha(p - 1, std::move(nova));
+        SetItemBold(indiceLinha(p + 1), false);
+        m_lista->seleccionaLinha(p);
+        m_lastItemClicked = indiceLinha(p);
+        SetItemBold(m_lastItemClicked, true);
+        resultado = p;
+    }
+    if (multi)
+        m_lista->setMultiSeleccao(true);
+    return resultado;
+}
+
+void CListViewManager::RemoveItemIndex(qint32 ItemIndex)
+{
+    if (!m_lista || m_lista->linhas() == 0)
+        return;
+    if (ItemIndex < 0 || ItemIndex > m_lista->linhas()) {
+        if (EDiv::ISDesign())
+            Prompter::actual().messageBox(QStringLiteral("O Ítem Seleccionado não Foi Encontrado!"), IconeCaixa::Critico);
+        return;
+    }
+    const int r = linhaPedida(ItemIndex) + 1;
+    m_lista->modelo()->removeLinha(r - 1);
+    if (m_lista->linhas() > 0)
+        seleccionaEMarca(std::min(r, m_lista->linhas()));
+    else
+        m_lastItemClicked = QPersistentModelIndex();
+}
+
+void CListViewManager::RemoveMarkedItems(const QString &MarkChar)
+{
+    if (!m_lista || m_lista->linhas() == 0)
+        return;
+    GridModel *m = m_lista->modelo();
+    const int posicao = std::max(m_lista->linhaActual(), 1);
+    const QPersistentModelIndex antes = indiceLinha(posicao);
+    SetItemBold(antes, false);
+    m_lista->setLinhaSeleccionada(posicao, false);
+    for (int r = m->linhas() - 1; r >= 0; --r) {
+        const QVariant etiqueta = m->etiquetaLinha(r);
+        if (etiqueta.isValid() && !etiqueta.isNull() && etiqueta.toString() == MarkChar)
+            m->removeLinha(r);
+    }
+    if (m->linhas() == 0)
+        m_lastItemClicked = QPersistentModelIndex();
+    else
+        seleccionaEMarca(std::min(posicao, m->linhas()));
+}
+
+void CListViewManager::RemoveItemID(qint64 IdNumber)
+{
+    if (!m_lista || m_lista->linhas() == 0)
+        return;
+    GridModel *m = m_lista->modelo();
+    for (int r = 0; r < m->linhas(); ++r) {
+        bool ok = false;
+        const qint64 id = m->etiquetaLinha(r).toLongLong(&ok);
+        if (!ok || id != IdNumber)
+            continue;
+        m->removeLinha(r);
+        if (m->linhas() > 0)
+            seleccionaEMarca(std::min(r + 1, m->linhas()));
+        else
+            m_lastItemClicked = QPersistentModelIndex();
+        return;
+    }
+}
+
+// --- Bold mark ---
+
+void CListViewManager::SetItemBold(const QPersistentModelIndex &linha, bool ligado)
+{
+    if (!linha.isValid() || !m_boldOnSelected || !m_lista || m_lista->linhas() == 0)
+        return;
+    GridModel *m = m_lista->modelo();
+    const int r = linha.row();
+    const int primeira = ligado ? m_lista->header()->logicalIndex(0) : -1;
+    for (int c = 0; c < m->colunas(); ++c)
+        m->setNegrito(r, c, c == primeira);
+}
