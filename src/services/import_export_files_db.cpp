@@ -4,12 +4,9 @@
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
-#include "util/transaccao.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <zip.h>
 
@@ -166,22 +163,16 @@ bool cImportExportFilesDB::ImportFile(const Ligacao &ConnDB, const QString &Tabl
     try {
         const QString texto = paraTexto(QFileInfo(FileName).fileName(), CamposLongos::lerFicheiro(FileName));
         const QSqlDatabase db = ConnDB.bd();
-        QSqlQuery q(db);
         const FragmentoSql actualiza =
             FragmentoSql(QStringLiteral("UPDATE ") + TableName + QStringLiteral(" SET ") + FieldName
                              + QStringLiteral(" = ? WHERE numregisto = (SELECT numregisto FROM ") + TableName,
                          {texto})
             + filtro(Where) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
-        if (!executaIsolado(q, db, actualiza))
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        if (q.numRowsAffected() > 0)
+        if (CamposLongos::executar(db, actualiza) > 0)
             return true;
-        QSqlQuery novo(db);
-        if (!executaIsolado(novo, db,
-                            FragmentoSql(QStringLiteral("INSERT INTO ") + TableName + QStringLiteral(" (") + FieldName
-                                             + QStringLiteral(") VALUES (?)"),
-                                         {texto})))
-            throw RuntimeError(ErroBaseDados(novo.lastError()));
+        CamposLongos::executar(db, FragmentoSql(QStringLiteral("INSERT INTO ") + TableName + QStringLiteral(" (")
+                                                    + FieldName + QStringLiteral(") VALUES (?)"),
+                                                {texto}));
         return true;
     } catch (const RuntimeError &e) {
         Prompter::actual().alertError(QStringLiteral("CImportExportFilesDB"), QStringLiteral("ImportFile"), 0,
@@ -200,19 +191,13 @@ bool cImportExportFilesDB::ExportFile(const Ligacao &ConnDB, const QString &Tabl
                                      2, QStringLiteral("&Ok"));
         return false;
     }
-    const QSqlDatabase db = ConnDB.bd();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     const FragmentoSql sql = FragmentoSql(QStringLiteral("SELECT ") + FieldName + QStringLiteral(" FROM ") + TableName)
                              + filtro(Where) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1"));
-    if (!executaIsolado(q, db, sql))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
     QString texto;
-    if (q.next()) {
-        const QVariant v = q.value(0);
+    if (const std::optional<CamposLongos::Lido> lido = CamposLongos::lerPrimeiro(ConnDB.bd(), sql)) {
+        const QVariant &v = lido->valor;
         texto = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : v.toString();
     }
-    q.finish();
 
     const std::optional<QList<Entrada>> entradas = deTexto(texto);
     if (!entradas || entradas->isEmpty())

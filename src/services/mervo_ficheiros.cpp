@@ -7,15 +7,11 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
-#include "util/transaccao.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -26,12 +22,6 @@ FragmentoSql linha(const QString &tabela, qint32 numRegisto)
     if (numRegisto > 0)
         return FragmentoSql(QStringLiteral("numregisto = ?"), {numRegisto});
     return FragmentoSql(QStringLiteral("numregisto = (SELECT min(numregisto) FROM ") + tabela + u')');
-}
-
-void executar(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql)
-{
-    if (!executaIsolado(q, db, sql))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
 }
 
 // Position of the last separator: an empty one is either "/" or "\"; a longer one never matches.
@@ -54,18 +44,14 @@ bool Mervo::FicheiroSqlToDisk(const QString &strFicheiroNome, const QString &str
         throw RuntimeError(ErroNumero::AcessoNegadoFicheiro,
                            QStringLiteral("Não foi possível substituir o ficheiro: ") + strFicheiroCaminho);
 
-    const QSqlDatabase db = Ligacao::geral().bd();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    executar(q, db,
-             FragmentoSql(QStringLiteral("SELECT ") + strNomeCampo + QStringLiteral(" FROM ") + strTabela
-                          + QStringLiteral(" WHERE "))
-                 + linha(strTabela, lngNumRegisto));
-    if (!q.next())
+    const std::optional<CamposLongos::Lido> lido = CamposLongos::lerPrimeiro(
+        Ligacao::geral().bd(), FragmentoSql(QStringLiteral("SELECT ") + strNomeCampo + QStringLiteral(" FROM ")
+                                            + strTabela + QStringLiteral(" WHERE "))
+                                   + linha(strTabela, lngNumRegisto));
+    if (!lido || CamposLongos::paraDisco(lido->valor, CamposLongos::tipo(lido->tipo)).isEmpty())
         return false;
-    const QSqlField campo = q.record().field(0);
-    if (CamposLongos::paraDisco(campo.value(), CamposLongos::tipo(campo.metaType())).isEmpty())
-        return false;
+    QSqlField campo(strNomeCampo, lido->tipo);
+    campo.setValue(lido->valor);
     return EDiv::BlobToFile(campo, strFicheiroCaminho);
 }
 
@@ -83,13 +69,11 @@ bool Mervo::FicheiroDiskToSql(const QString &strFicheiroNome, const QString &str
                                                                  + strNomeCampo);
     const QVariant valor = EDiv::FileToBlob(strFicheiroCaminho, tipo);
 
-    QSqlQuery q(db);
-    executar(q, db,
-             FragmentoSql(QStringLiteral("UPDATE ") + strTabela + QStringLiteral(" SET ") + strNomeCampo
-                              + QStringLiteral(" = ? WHERE "),
-                          {valor})
-                 + linha(strTabela, lngNumRegisto));
-    return q.numRowsAffected() > 0;
+    return CamposLongos::executar(db, FragmentoSql(QStringLiteral("UPDATE ") + strTabela + QStringLiteral(" SET ")
+                                                      + strNomeCampo + QStringLiteral(" = ? WHERE "),
+                                                  {valor})
+                                         + linha(strTabela, lngNumRegisto))
+           > 0;
 }
 
 void Mervo::AbrirFicheiro(QWidget *Formmy, bool &blnVaiBaseDados, const QString &strFicheiroNome,

@@ -8,12 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+
+#include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace CamposLongos {
 
@@ -28,7 +34,149 @@ ErrorInfo erroDeFicheiro(const QFileDevice &f, const QString &caminho)
     return ErrorInfo{numero, QStringLiteral("Zelvani"), f.errorString() + QStringLiteral(": ") + caminho};
 }
 
+PGconn *ligacaoPq(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+struct LibertaResultado {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Resultado = std::unique_ptr<PGresult, LibertaResultado>;
+
+constexpr Oid OidBytea = 17;
+constexpr Oid OidPrimeiroDefinido = 16384; // types made by extensions and users (citext...)
+
+// The `?` outside quotes become $1, $2...
+QByteArray comParametros(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size() + 16);
+    QChar aspa;
+    int n = 0;
+    for (const QChar c : texto) {
+        if (!aspa.isNull()) {
+            if (c == aspa)
+                aspa = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            aspa = c;
+        } else if (c == u'?') {
+            r += u'$' + QString::number(++n);
+            continue;
+        }
+        r += c;
+    }
+    return r.toUtf8();
+}
+
+struct Parametros {
+    std::vector<QByteArray> dados;
+    std::vector<const char *> valores;
+    std::vector<int> tamanhos, formatos;
+    std::vector<Oid> tipos;
+
+    explicit Parametros(const QVariantList &lista)
+    {
+        dados.reserve(static_cast<std::size_t>(lista.size()));
+        for (const QVariant &v : lista) {
+            Oid tipo = 0;
+            int formato = 0;
+            bool nulo = v.isNull();
+            QByteArray d;
+            switch (v.typeId()) {
+            case QMetaType::QByteArray:
+                d = v.toByteArray();
+                tipo = OidBytea;
+                formato = 1;
+                break;
+            case QMetaType::Bool:
+                d = v.toBool() ? "true" : "false";
+                break;
+            case QMetaType::Double:
+                d = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDate:
+                d = v.toDate().toString(Qt::ISODate).toUtf8();
+                break;
+            case QMetaType::QDateTime:
+                d = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+                break;
+            default:
+                d = v.toString().toUtf8();
+                if (!nulo && d.contains('\0'))
+                    throw RuntimeError(ErroNumero::ConteudoNaoCompativel,
+                                       QStringLiteral("Um texto com o carácter NUL não pode ser guardado."));
+            }
+            dados.push_back(std::move(d));
+            valores.push_back(nulo ? nullptr : dados.back().constData());
+            tamanhos.push_back(static_cast<int>(dados.back().size()));
+            formatos.push_back(formato);
+            tipos.push_back(tipo);
+        }
+    }
+};
+
+RuntimeError erroPq(PGconn *c, const PGresult *r)
+{
+    const char *estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char *primaria = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString texto = QString::fromUtf8(primaria ? primaria : PQerrorMessage(c)).trimmed();
+    return RuntimeError(ErrorInfo{NumeroErroSqlState(QString::fromLatin1(estado ? estado : "")),
+                                  QStringLiteral("PostgreSQL"), texto});
+}
+
+// Runs a statement with its values, under a savepoint inside a transaction.
+Resultado correr(const QSqlDatabase &db, const FragmentoSql &sql, int formatoResultado, ExecStatusType esperado)
+{
+    PGconn *c = ligacaoPq(db);
+    if (!c)
+        throw RuntimeError(NumeroErroSqlState(QString()), QStringLiteral("A ligação à base de dados não está aberta."),
+                           QStringLiteral("PostgreSQL"));
+    for (const QVariant &v : sql.valores)
+        if (v.typeId() == QMetaType::QByteArray && v.toByteArray().size() > std::numeric_limits<int>::max())
+            throw RuntimeError(ErroNumero::ConteudoNaoSuportado, QStringLiteral("Conteúdo demasiado grande."));
+    const Parametros p(sql.valores);
+    const QByteArray texto = comParametros(sql.texto);
+    Salvaguarda passo(db);
+    Resultado r(PQexecParams(c, texto.constData(), static_cast<int>(p.valores.size()), p.tipos.data(),
+                             p.valores.data(), p.tamanhos.data(), p.formatos.data(), formatoResultado));
+    if (!r || PQresultStatus(r.get()) != esperado)
+        throw erroPq(c, r.get());
+    passo.concluir();
+    return r;
+}
+
 } // namespace
+
+qint64 executar(const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    const Resultado r = correr(db, sql, 0, PGRES_COMMAND_OK);
+    return QByteArray(PQcmdTuples(r.get())).toLongLong();
+}
+
+std::optional<Lido> lerPrimeiro(const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    const Resultado r = correr(db, sql, 1, PGRES_TUPLES_OK);
+    if (PQntuples(r.get()) < 1 || PQnfields(r.get()) < 1)
+        return std::nullopt;
+    const Oid oid = PQftype(r.get(), 0);
+    QMetaType tipo;
+    if (oid == OidBytea)
+        tipo = QMetaType(QMetaType::QByteArray);
+    else if (oid == 25 || oid == 1043 || oid == 1042 || oid == 19 || oid == 18 || oid >= OidPrimeiroDefinido)
+        tipo = QMetaType(QMetaType::QString);
+    Lido lido{QVariant(tipo), tipo};
+    if (!PQgetisnull(r.get(), 0, 0) && tipo.isValid()) {
+        const QByteArray bruto(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+        lido.valor = tipo.id() == QMetaType::QByteArray ? QVariant(bruto) : QVariant(QString::fromUtf8(bruto));
+    }
+    return lido;
+}
 
 Tipo tipo(QMetaType tipoDoCampo)
 {

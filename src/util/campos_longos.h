@@ -4,6 +4,7 @@
 // written to a temporary name beside its target and renamed into place only when every byte
 // is on disk, so a failed write never leaves a partial file behind.
 
+#include "util/fragmento_sql.h"
 #include "util/runtime_error.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 namespace CamposLongos {
 
@@ -30,6 +33,24 @@ QByteArray paraDisco(const QVariant &valor, Tipo tipo);
 // The value a file's bytes give a column of that kind: text decoded as Windows-1252, bytes as
 // they are; an invalid QVariant for another kind.
 QVariant deDisco(const QByteArray &bytes, Tipo tipo);
+
+// Statements that carry long values go straight through libpq on the PostgreSQL connection:
+// the driver's own binding writes a bytea value as hexadecimal text inside the statement,
+// which costs seconds for a large document. The values bind, in order, to the `?` of the text
+// outside quoted literals and names; bytea travels binary, anything else as text (a text
+// holding NUL is refused: no column could keep it). Inside an open transaction the statement
+// runs under a savepoint, so a failure leaves the caller's transaction usable. Errors throw
+// RuntimeError with the database error's number and text.
+
+// Runs a statement that returns no rows; the number of rows it touched.
+qint64 executar(const QSqlDatabase &db, const FragmentoSql &sql);
+
+struct Lido {
+    QVariant valor; // QByteArray for bytea, QString for text columns, Null as such
+    QMetaType tipo; // of the column: QByteArray, QString, or invalid for other kinds
+};
+// The first column of the first row of a select; nothing when there is no row.
+std::optional<Lido> lerPrimeiro(const QSqlDatabase &db, const FragmentoSql &sql);
 
 // Removes the file at `caminho`, read-only too. True when nothing is there afterwards.
 bool removerFicheiro(const QString &caminho);

@@ -4,12 +4,8 @@
 #include "util/campos_longos.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
-#include "util/transaccao.h"
 
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -74,10 +70,7 @@ bool EDiv::AddFileToTable(const QString &FilePath, const QSqlDatabase &ConnDB, c
                                                   + Table,
                                               {valor})
                                  + filtro(WhereClause) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
-        QSqlQuery q(ConnDB);
-        if (!executaIsolado(q, ConnDB, sql))
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        return q.numRowsAffected() > 0;
+        return CamposLongos::executar(ConnDB, sql) > 0;
     } catch (const RuntimeError &e) {
         reportar("AddFileToTable", e.info());
         return false;
@@ -93,16 +86,12 @@ bool EDiv::GetFileFromTable(const QString &FilePath, const QSqlDatabase &ConnDB,
                                QStringLiteral("Não foi possível substituir o ficheiro: ") + FilePath);
         const FragmentoSql sql = FragmentoSql(QStringLiteral("SELECT ") + Field + QStringLiteral(" FROM ") + Table)
                                  + filtro(WhereClause) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1"));
-        QSqlQuery q(ConnDB);
-        q.setForwardOnly(true);
-        if (!executaIsolado(q, ConnDB, sql))
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        if (!q.next())
+        const std::optional<CamposLongos::Lido> lido = CamposLongos::lerPrimeiro(ConnDB, sql);
+        if (!lido)
             return false;
-        const QSqlField campo = q.record().field(0);
         ErrorInfo erro;
         if (!CamposLongos::escreverFicheiro(
-                FilePath, CamposLongos::paraDisco(campo.value(), CamposLongos::tipo(campo.metaType())), &erro))
+                FilePath, CamposLongos::paraDisco(lido->valor, CamposLongos::tipo(lido->tipo)), &erro))
             throw RuntimeError(erro);
         return true;
     } catch (const RuntimeError &e) {

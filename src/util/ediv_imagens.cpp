@@ -6,7 +6,6 @@
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
-#include "util/transaccao.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -72,13 +70,10 @@ void limpar(QLabel *ctrl)
 // Throws RuntimeError on a database error.
 std::optional<QByteArray> lerValor(const QSqlDatabase &db, const FragmentoSql &sql)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!executaIsolado(q, db, sql))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-    if (!q.next())
+    const std::optional<CamposLongos::Lido> lido = CamposLongos::lerPrimeiro(db, sql);
+    if (!lido)
         return std::nullopt;
-    return q.value(0).toByteArray();
+    return lido->valor.toByteArray();
 }
 
 bool guardarImagem(const QString &caminho, QLabel *ctrl, const QSqlDatabase &db, const QString &tabela,
@@ -97,10 +92,7 @@ bool guardarImagem(const QString &caminho, QLabel *ctrl, const QSqlDatabase &db,
         if (!where.emBranco())
             sql += FragmentoSql(QStringLiteral(" WHERE ")) + where;
         sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
-        QSqlQuery q(db);
-        if (!executaIsolado(q, db, sql))
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        if (q.numRowsAffected() < 1)
+        if (CamposLongos::executar(db, sql) < 1)
             throw RuntimeError(3021, QStringLiteral("Não há nenhum registo seleccionado."));
         return true;
     } catch (const RuntimeError &e) {

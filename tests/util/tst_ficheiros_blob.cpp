@@ -2,6 +2,7 @@
 // that fail leave nothing behind, file-name helpers, and the self-contained table pair.
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/campos_longos.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void deleteTempFile();
     void paresDaTabela();
     void paresDaTabelaErros();
+    void instrucoesComValoresLongos();
 
 private:
     QSqlDatabase bd() const { return m_db->connection(); }
@@ -319,6 +321,42 @@ void TstFicheirosBlob::paresDaTabelaErros()
     QCOMPARE(prompter.calls.at(1).mensagem, QStringLiteral("GetFileFromTable"));
     QCOMPARE(prompter.calls.at(2).errorNumber, ErroNumero::FicheiroNaoEncontrado);
     QCOMPARE(prompter.calls.at(3).errorNumber, ErroNumero::ConteudoNaoSuportado);
+}
+
+// The statements that carry long values: placeholders outside quotes only, values of every
+// kind bound, column kinds read back, NUL in a text refused before anything is sent.
+void TstFicheirosBlob::instrucoesComValoresLongos()
+{
+    const QSqlDatabase db = bd();
+    QCOMPARE(CamposLongos::executar(db, FragmentoSql(QStringLiteral("INSERT INTO docs (nome, curto, n, doc) "
+                                                                    "VALUES (?, '?', ?, ?)"),
+                                                     {QStringLiteral("quê?"), 7, QByteArray("\0\x01", 2)})),
+             1);
+    const FragmentoSql linha(QStringLiteral(" FROM docs WHERE nome = ? AND curto = '?'"), {QStringLiteral("QUÊ?")});
+    const auto nome = CamposLongos::lerPrimeiro(db, FragmentoSql(QStringLiteral("SELECT nome")) + linha);
+    QVERIFY(nome);
+    QCOMPARE(nome->tipo, QMetaType(QMetaType::QString));
+    QCOMPARE(nome->valor.toString(), QStringLiteral("quê?"));
+    const auto doc = CamposLongos::lerPrimeiro(db, FragmentoSql(QStringLiteral("SELECT doc")) + linha);
+    QCOMPARE(doc->tipo, QMetaType(QMetaType::QByteArray));
+    QCOMPARE(doc->valor.toByteArray(), QByteArray("\0\x01", 2));
+    const auto texto = CamposLongos::lerPrimeiro(db, FragmentoSql(QStringLiteral("SELECT texto")) + linha);
+    QVERIFY(texto->valor.isNull());
+    QCOMPARE(texto->tipo, QMetaType(QMetaType::QString));
+    const auto n = CamposLongos::lerPrimeiro(db, FragmentoSql(QStringLiteral("SELECT n")) + linha);
+    QVERIFY(!n->tipo.isValid());
+    QVERIFY(!CamposLongos::lerPrimeiro(db, FragmentoSql(QStringLiteral("SELECT n FROM docs WHERE false"))));
+
+    try {
+        CamposLongos::executar(db, FragmentoSql(QStringLiteral("UPDATE docs SET texto = ?"),
+                                                {QStringLiteral("a") + QChar(0) + QStringLiteral("b")}));
+        QFAIL("no error");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.number(), ErroNumero::ConteudoNaoCompativel);
+    }
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM docs WHERE texto LIKE 'a%'")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstFicheirosBlob)
