@@ -182,8 +182,12 @@ void MervoListas::LVW_Lista_Cor_Registo(GridView *LVWlistass, qint32 Cores, cons
 {
     if (!LVWlistass)
         return;
-    const double lido = ApoioListas::numeroInicial(EDiv::TrimBrancos(strRegSelect));
-    const int n = static_cast<int>(std::nearbyint(lido));
+    int n = 0;
+    try {
+        n = static_cast<int>(std::nearbyint(static_cast<double>(TextoParaMoeda(strRegSelect).bruto()) / Moeda::Escala));
+    } catch (const RuntimeError &) {
+        return;
+    }
     if (n < 1 || n > LVWlistass->linhas())
         return;
     LVWlistass->seleccionaLinha(n);
