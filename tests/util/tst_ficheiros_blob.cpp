@@ -20,6 +20,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +211,18 @@ void TstFicheirosBlob::escritaFalhadaNaoDeixaNada()
     QVERIFY(QFileInfo(pasta.path()).isDir());
     gravar(pasta.filePath(QStringLiteral("ficheiro")), "f");
     QVERIFY(!EDiv::BlobToFile(f, pasta.filePath(QStringLiteral("ficheiro/dentro.bin"))));
+
+    // A folder the user may not write to (the superuser may write anywhere).
+    if (geteuid() != 0) {
+        const QString soLeitura = pasta.filePath(QStringLiteral("so_leitura"));
+        QVERIFY(QDir().mkdir(soLeitura));
+        gravar(soLeitura + QStringLiteral("/velho.bin"), "velho");
+        QVERIFY(QFile::setPermissions(soLeitura, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(!EDiv::BlobToFile(f, soLeitura + QStringLiteral("/velho.bin")));
+        QVERIFY(!EDiv::BlobToFile(f, soLeitura + QStringLiteral("/novo.bin")));
+        QCOMPARE(QDir(soLeitura).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("velho.bin")});
+        QFile::setPermissions(soLeitura, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 void TstFicheirosBlob::ficheiroIlegivelLanca_data()
