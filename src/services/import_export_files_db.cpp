@@ -10,6 +10,7 @@
 
 #include <zip.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
