@@ -317,24 +317,27 @@ void frmAcessos::cmdGravar_Click()
             bool gravou = db.transaction();
             if (!gravou)
                 erro = db.lastError();
-            for (int i = 0; gravou && i < m_nos.size(); ++i) {
-                Mervo::prgMenu_Value();
+            {
                 QSqlQuery q(db);
-                q.prepare(QStringLiteral("UPDATE acessos SET value = ? WHERE chave = ? AND utilizador = ?"));
-                q.addBindValue(EDiv::BoolToInt(marcado(m_nos.at(i))));
-                q.addBindValue(m_nos.at(i)->data(0, PapelChave).toString());
-                q.addBindValue(login);
-                if (!q.exec()) {
-                    erro = q.lastError();
+                gravou = gravou
+                         && q.prepare(QStringLiteral("UPDATE acessos SET value = ? WHERE chave = ? AND utilizador = ?"));
+                for (int i = 0; gravou && i < m_nos.size(); ++i) {
+                    Mervo::prgMenu_Value();
+                    q.addBindValue(EDiv::BoolToInt(marcado(m_nos.at(i))));
+                    q.addBindValue(m_nos.at(i)->data(0, PapelChave).toString());
+                    q.addBindValue(login);
+                    gravou = q.exec();
+                }
+                if (gravou && !db.commit()) {
+                    erro = db.lastError();
                     gravou = false;
                 }
+                if (!gravou && erro.type() == QSqlError::NoError)
+                    erro = q.lastError();
+                // Back out before the statement goes: its release would fail in an aborted transaction.
+                if (!gravou && transaccaoAberta(db))
+                    db.rollback();
             }
-            if (gravou && !db.commit()) {
-                erro = db.lastError();
-                gravou = false;
-            }
-            if (!gravou && transaccaoAberta(db))
-                db.rollback();
             Mervo::prgMenu(false, 0);
             if (!gravou) {
                 Ponteiro::normal();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -168,7 +169,9 @@ void frmProcurar::reject() { descarregar(); }
 
 bool frmProcurar::eventFilter(QObject *o, QEvent *e)
 {
+    // The whole text selected on entry, once the box's own focus handling is done (no events
+    // run from inside a focus change: the window may be on its way to being shown or closed).
     if (o == m_txtTexto && e->type() == QEvent::FocusIn)
-        EDiv::Sel(m_txtTexto);
+        QTimer::singleShot(0, m_txtTexto, &QLineEdit::selectAll);
     return QDialog::eventFilter(o, e);
 }

@@ -1,0 +1,595 @@
+// The rights editor and its find window, offscreen over the rows the inventory makes for the
+// test screens: the tree and its ticking rules, the menu, the save (all or nothing), the
+// creation offer, reload and close; the find's "+" terms, positions and wrap message.
+#include "apoio_acessos.h"
+#include "apoio_esquema.h"
+
+#include "app/acessos_arvore.h"
+#include "app/acessos_direitos.h"
+#include "app/acessos_editor.h"
+#include "app/acessos_procurar.h"
+#include "app/adatabase.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/sessao.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace apoio_acessos;
+
+class TstAcessosEditor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void nosDasLinhas();
+    void rotuloDoUtilizador();
+    void arvoreDoUtilizador();
+    void marcarPropagaPelaArvore();
+    void entradasDoMenu();
+    void gravarEscreveCadaNoEFecha();
+    void gravacaoQueFalhaNaoMudaNada();
+    void supervisorNadaGrava();
+    void ofertaDeCriacao_data();
+    void ofertaDeCriacao();
+    void linhasIlegiveisNaoSaoFaltaDeLinhas();
+    void fecharERecarregar();
+
+    void procuraPorTermos_data();
+    void procuraPorTermos();
+    void procurarEProximo();
+    void procurarDoInicio();
+    void noEncontradoFicaVisivel();
+    void janelaDeProcura();
+
+private:
+    frmAcessos *editor(const QString &login = QStringLiteral("ana"))
+    {
+        auto *ed = new frmAcessos(*m_acessos);
+        ed->setUtilizador(login);
+        return ed;
+    }
+    QStringList valores() const
+    {
+        return apoio::linhas(m_bd->connection(),
+                             QStringLiteral("SELECT ctrlcap || caption || '=' || coalesce(value::text, 'null') FROM "
+                                            "acessos WHERE utilizador = 'ana' ORDER BY chave COLLATE \"C\""));
+    }
+    static QStringList textos(const QList<QTreeWidgetItem *> &nos)
+    {
+        QStringList r;
+        for (const QTreeWidgetItem *n : nos)
+            r << n->text(0);
+        return r;
+    }
+    // Each node's text with "+" ticked or "-" clear, in load order.
+    static QStringList marcas(const frmAcessos *ed)
+    {
+        QStringList r;
+        for (const QTreeWidgetItem *n : ed->nos())
+            r << (n->checkState(0) == Qt::Checked ? u'+' : u'-') + n->text(0);
+        return r;
+    }
+    static QTreeWidgetItem *no(const frmAcessos *ed, const QString &texto)
+    {
+        for (QTreeWidgetItem *n : ed->nos())
+            if (n->text(0) == texto)
+                return n;
+        return nullptr;
+    }
+    static void descarta() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<TestDatabase> m_bd;
+    std::unique_ptr<RegistoEcras> m_registo;
+    std::unique_ptr<Acessos> m_acessos;
+};
+
+namespace {
+
+const QString Um = QStringLiteral("ZelvanifrmTesteUm") + CaptionUm;
+const QString Longa = LegendaLonga.left(50);
+
+// The inventory's rows of the test screens, in load (key) order.
+const QStringList TextosCarregados = {
+    QStringLiteral("Zelvani"), CaptionDois, QStringLiteral("Adicionar"), CaptionTres, QStringLiteral("Eliminar"),
+    CaptionUm, QStringLiteral("Imprimir"), QStringLiteral("Opção"), QStringLiteral("Apagar"),
+    QStringLiteral("Gravar"), QStringLiteral("Segundo"), Longa, QStringLiteral("Sim")};
+
+} // namespace
+
+void TstAcessosEditor::init()
+{
+    estado() = Estado();
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("supervisor");
+    m_bd = std::make_unique<TestDatabase>(QStringLiteral("acessos_editor"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(m_bd->connection(), true).estado, ADataBase::EstadoEstrutura::Feita);
+    m_registo = std::make_unique<RegistoEcras>(entradas());
+    m_acessos = std::make_unique<Acessos>(*m_registo);
+    m_acessos->setUtilizador(QStringLiteral("ana"));
+    m_acessos->CriaTodososAcessos(QStringLiteral("ana"), true);
+}
+
+void TstAcessosEditor::cleanup()
+{
+    if (frmProcurar::carregado())
+        frmProcurar::instancia().descarregar();
+    descarta();
+    m_acessos.reset();
+    m_registo.reset();
+    m_bd.reset();
+}
+
+void TstAcessosEditor::nosDasLinhas()
+{
+    auto l = [](const char *chave, QVariant value, const char *form, const char *caption, const char *ctrlcap) {
+        return LinhaAcesso{QString::fromUtf8(chave), value, QString::fromUtf8(form), QString::fromUtf8(caption),
+                           QString::fromUtf8(ctrlcap)};
+    };
+    const QList<LinhaAcesso> linhas = {
+        l("Zelvani", 0, "", "", ""),
+        l("ZelvaniBotaoSemEcra", 1, "", "", "Solto"),                   // no screen yet: under the program
+        l("ZelvanifrmAEcrã A", 1, "frmA", "Ecrã A", ""),                 // a screen without buttons
+        l("ZelvanifrmBEcrã B", QVariant(), "frmB", "Ecrã B", ""),        // Null reads as clear
+        l("ZelvanifrmBEcrã BcmdGravar", 1, "frmB", "Ecrã B", "  &Gravar "),
+        l("ZelvanifrmBEcrã BcmdFechar", 1, "frmB", "Ecrã B", "fechar"),
+        l("ZelvanifrmBEcrã BcmdBranco", 1, "frmB", "Ecrã B", "   "),
+        l("ZelvanifrmBEcrã BcmdSair", 1, "frmB", "Ecrã B", "Sair já"),
+        l("zelvanifrmCEcrã C", 2, "frmC", "Ecrã C", ""),                 // the prefix ignores case
+        l("ZelvanixfrmCEcrã CcmdX", 0, "frmC", "Ecrã C", "Xis"),
+        l("ZelvanixOutro", 1, "frmD", "Outro", ""),
+        l("Outro", 1, "", "", ""),                                       // another program
+        l("OutrofrmEEcrã E", 1, "frmE", "Ecrã E", ""),
+    };
+    const QList<NoAcesso> esperado = {
+        {TipoNo::Aplicacao, QStringLiteral("Zelvani"), QStringLiteral("Zelvani"), false, -1},
+        {TipoNo::Botao, QStringLiteral("ZelvaniBotaoSemEcra"), QStringLiteral("Solto"), true, 0},
+        {TipoNo::Ecra, QStringLiteral("ZelvanifrmAEcrã A"), QStringLiteral("Ecrã A"), true, 0},
+        {TipoNo::Ecra, QStringLiteral("ZelvanifrmBEcrã B"), QStringLiteral("Ecrã B"), false, 0},
+        {TipoNo::Botao, QStringLiteral("ZelvanifrmBEcrã BcmdGravar"), QStringLiteral("Gravar"), true, 3},
+        {TipoNo::Ecra, QStringLiteral("zelvanifrmCEcrã C"), QStringLiteral("Ecrã C"), true, 0},
+        {TipoNo::Botao, QStringLiteral("ZelvanixfrmCEcrã CcmdX"), QStringLiteral("Xis"), false, 5},
+        {TipoNo::Ecra, QStringLiteral("ZelvanixOutro"), QStringLiteral("Outro"), true, 0},
+        {TipoNo::Aplicacao, QStringLiteral("Outro"), QStringLiteral("Outro"), true, -1},
+        {TipoNo::Ecra, QStringLiteral("OutrofrmEEcrã E"), QStringLiteral("Ecrã E"), true, 8},
+    };
+    QCOMPARE(nosDaArvore(linhas), esperado);
+    QVERIFY(nosDaArvore({}).isEmpty());
+}
+
+void TstAcessosEditor::rotuloDoUtilizador()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QCOMPARE(ed->lblNomeUtilizador()->text(), QStringLiteral("Utilizador :  "));
+    m_bd->exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('Ana')"));
+    ed->setUtilizador(QStringLiteral("ana"));
+    QCOMPARE(ed->lblNomeUtilizador()->text(), QStringLiteral("Utilizador :  Ana"));
+    QCOMPARE(m_acessos->utilizador(), QStringLiteral("ana"));
+}
+
+void TstAcessosEditor::arvoreDoUtilizador()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QCOMPARE(ed->windowTitle(), QStringLiteral("Manutenção de Acessos por Utilizador"));
+    QVERIFY(ed->CarregaArvore());
+    QCOMPARE(textos(ed->nos()), TextosCarregados);
+
+    // The program's node comes denied from the inventory, everything else allowed.
+    QCOMPARE(marcas(ed.get()).first(), QStringLiteral("-Zelvani"));
+    QCOMPARE(marcas(ed.get()).mid(1).filter(QRegularExpression(QStringLiteral("^-"))), QStringList());
+
+    QTreeWidget *arvore = ed->TreeView1();
+    QCOMPARE(arvore->topLevelItemCount(), 1);
+    QTreeWidgetItem *aplicacao = arvore->topLevelItem(0);
+    QVERIFY(aplicacao->isExpanded());
+    QVERIFY(aplicacao->font(0).bold());
+    QCOMPARE(aplicacao->foreground(0).color(), QColor(Qt::blue));
+    QCOMPARE(arvore->currentItem(), aplicacao);
+    // Shown in alphabetical order, whatever the load order.
+    QStringList ecras, botoes;
+    for (int i = 0; i < aplicacao->childCount(); ++i)
+        ecras << aplicacao->child(i)->text(0);
+    QCOMPARE(ecras, (QStringList{CaptionDois, CaptionTres, CaptionUm}));
+    const QTreeWidgetItem *um = aplicacao->child(2);
+    QVERIFY(!um->isExpanded());
+    for (int i = 0; i < um->childCount(); ++i)
+        botoes << um->child(i)->text(0);
+    QCOMPARE(botoes, (QStringList{QStringLiteral("Apagar"), QStringLiteral("Gravar"), QStringLiteral("Imprimir"),
+                                  QStringLiteral("Opção"), QStringLiteral("Segundo"), QStringLiteral("Sim"), Longa}));
+    QCOMPARE(arvore->toolTip(), QStringLiteral("Click com o botão da direita do Rato para outras Opções"));
+
+    // Building it again starts afresh.
+    QVERIFY(ed->CarregaArvore());
+    QCOMPARE(ed->nos().size(), TextosCarregados.size());
+    QCOMPARE(arvore->topLevelItemCount(), 1);
+}
+
+void TstAcessosEditor::marcarPropagaPelaArvore()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    // The user ticks a button: its screen and the program follow.
+    no(ed.get(), CaptionUm)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(marcas(ed.get()).mid(5),
+             (QStringList{"-" + CaptionUm, "-Imprimir", "-Opção", "-Apagar", "-Gravar", "-Segundo", "-" + Longa,
+                          "-Sim"}));
+    QCOMPARE(marcas(ed.get()).first(), QStringLiteral("-Zelvani"));
+    no(ed.get(), QStringLiteral("Gravar"))->setCheckState(0, Qt::Checked);
+    QCOMPARE(marcas(ed.get()),
+             (QStringList{"+Zelvani", "+" + CaptionDois, "+Adicionar", "+" + CaptionTres, "+Eliminar",
+                          "+" + CaptionUm, "-Imprimir", "-Opção", "-Apagar", "+Gravar", "-Segundo", "-" + Longa,
+                          "-Sim"}));
+
+    // Clearing the program clears everything; ticking it again ticks everything.
+    no(ed.get(), QStringLiteral("Zelvani"))->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(marcas(ed.get()).filter(QRegularExpression(QStringLiteral("^\\+"))), QStringList());
+    no(ed.get(), QStringLiteral("Zelvani"))->setCheckState(0, Qt::Checked);
+    QCOMPARE(marcas(ed.get()).filter(QRegularExpression(QStringLiteral("^-"))), QStringList());
+}
+
+void TstAcessosEditor::entradasDoMenu()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    const QStringList entradas = [&] {
+        QStringList r;
+        for (const QAction *a : ed->Menu()->actions())
+            r << a->objectName() + u'=' + a->text();
+        return r;
+    }();
+    QCOMPARE(entradas, (QStringList{QStringLiteral("LigaDesliga=Ligar/Desligar Item e SubItems"),
+                                    QStringLiteral("LigaDesligatodos=Ligar/Desligar Todos os Items"),
+                                    QStringLiteral("expandir=Expandir Todos os Items"),
+                                    QStringLiteral("fechaexp=Fechar Todos os items Expandidos")}));
+    auto accao = [&](const char *nome) { ed->Menu()->findChild<QAction *>(QString::fromUtf8(nome))->trigger(); };
+    const QStringList inicio = marcas(ed.get());
+
+    // The selected node and each direct child inverted one by one; no ticking rules, no grandchildren.
+    no(ed.get(), QStringLiteral("Gravar"))->setCheckState(0, Qt::Unchecked);
+    ed->TreeView1()->setCurrentItem(no(ed.get(), CaptionUm));
+    accao("LigaDesliga");
+    QCOMPARE(marcas(ed.get()).mid(5),
+             (QStringList{"-" + CaptionUm, "-Imprimir", "-Opção", "-Apagar", "+Gravar", "-Segundo", "-" + Longa,
+                          "-Sim"}));
+    QCOMPARE(marcas(ed.get()).first(), QStringLiteral("-Zelvani"));
+    ed->TreeView1()->setCurrentItem(no(ed.get(), QStringLiteral("Zelvani")));
+    accao("LigaDesliga");
+    QCOMPARE(marcas(ed.get()).mid(0, 6), (QStringList{"+Zelvani", "-" + CaptionDois, "+Adicionar", "-" + CaptionTres,
+                                                      "+Eliminar", "+" + CaptionUm}));
+
+    // Every node inverted: twice gives the first states back.
+    const QStringList antes = marcas(ed.get());
+    accao("LigaDesligatodos");
+    const QStringList invertidas = marcas(ed.get());
+    for (int i = 0; i < antes.size(); ++i) {
+        QCOMPARE(invertidas.at(i).mid(1), antes.at(i).mid(1));
+        QVERIFY(invertidas.at(i).at(0) != antes.at(i).at(0));
+    }
+    accao("LigaDesligatodos");
+    QCOMPARE(marcas(ed.get()), antes);
+    QVERIFY(inicio != antes);
+
+    accao("expandir");
+    for (const QTreeWidgetItem *n : ed->nos())
+        QVERIFY(n->childCount() == 0 || n->isExpanded());
+    accao("fechaexp");
+    for (const QTreeWidgetItem *n : ed->nos())
+        QVERIFY(!n->isExpanded());
+}
+
+void TstAcessosEditor::gravarEscreveCadaNoEFecha()
+{
+    // A row without a node (a closing button) is neither shown nor written.
+    m_bd->exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, "
+                              "campotmp) VALUES ('ana', '%1cmdSair', 7, '%1', 'frmTesteUm', 'cmdSair', '%2', "
+                              "'Sair', 1)")
+                   .arg(Um, CaptionUm));
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    no(ed, QStringLiteral("Zelvani"))->setCheckState(0, Qt::Checked);
+    no(ed, QStringLiteral("Apagar"))->setCheckState(0, Qt::Unchecked);
+    no(ed, CaptionTres)->setCheckState(0, Qt::Unchecked);
+    ed->findChild<QPushButton *>(QStringLiteral("cmdGravar"))->click();
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(valores(),
+             (QStringList{"=1", CaptionDois + "=1", "Adicionar" + CaptionDois + "=1", CaptionTres + "=0",
+                          "Eliminar" + CaptionTres + "=0", CaptionUm + "=1", "Imprimir" + CaptionUm + "=1",
+                          "Opção" + CaptionUm + "=1", "Apagar" + CaptionUm + "=0", "Gravar" + CaptionUm + "=1",
+                          "Segundo" + CaptionUm + "=1", Longa + CaptionUm + "=1", "Sair" + CaptionUm + "=7",
+                          "Sim" + CaptionUm + "=1"}));
+}
+
+void TstAcessosEditor::gravacaoQueFalhaNaoMudaNada()
+{
+    RecordingPrompter prompter;
+    m_bd->exec(QStringLiteral(
+        "CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.ctrl = 'cmdLista' THEN RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$"));
+    m_bd->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON acessos FOR EACH ROW EXECUTE FUNCTION recusa()"));
+    const QStringList antes = valores();
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    ed->LigaDesligaTodos();
+    const QStringList ticks = marcas(ed);
+    ed->cmdGravar_Click();
+    descarta();
+
+    QVERIFY(!ed.isNull());
+    QCOMPARE(marcas(ed), ticks);
+    QCOMPARE(valores(), antes);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
+    QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Manutenção de Acessos por Utilizador"));
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("cmdGravar_Click"));
+    QVERIFY(prompter.calls.first().errorDescription.contains(QStringLiteral("recusado")));
+    QVERIFY(prompter.calls.first().errorDescription.endsWith(QStringLiteral("\rNenhum acesso foi alterado.")));
+    QSqlQuery q(m_bd->connection());
+    QVERIFY(q.exec(QStringLiteral("SELECT 1")));
+
+    // Once the cause is gone the same ticks save.
+    m_bd->exec(QStringLiteral("DROP TRIGGER recusa ON acessos"));
+    ed->cmdGravar_Click();
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(valores().first(), QStringLiteral("=1"));
+    QCOMPARE(valores().last(), QStringLiteral("Sim") + CaptionUm + QStringLiteral("=0"));
+}
+
+void TstAcessosEditor::supervisorNadaGrava()
+{
+    m_acessos->setUtilizador(QStringLiteral("Supervisor"));
+    m_acessos->CriaTodososAcessos(QStringLiteral("Supervisor"), true);
+    m_bd->exec(QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "RAISE EXCEPTION 'nada se escreve'; END $$"));
+    m_bd->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON acessos FOR EACH ROW EXECUTE FUNCTION recusa()"));
+    RecordingPrompter prompter;
+    QPointer<frmAcessos> ed = editor(QStringLiteral("Supervisor"));
+    QVERIFY(ed->CarregaArvore());
+    ed->LigaDesligaTodos();
+    ed->cmdGravar_Click();
+    descarta();
+    QVERIFY(ed.isNull());
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+void TstAcessosEditor::ofertaDeCriacao_data()
+{
+    QTest::addColumn<int>("resposta");
+    QTest::addColumn<QString>("linhas");
+    QTest::newRow("&Sim: every right, the program included") << 1 << "13|13";
+    QTest::newRow("&Não: nothing") << 2 << "0|";
+}
+
+void TstAcessosEditor::ofertaDeCriacao()
+{
+    QFETCH(int, resposta);
+    QFETCH(QString, linhas);
+    RecordingPrompter prompter;
+    prompter.answers << resposta;
+    QPointer<frmAcessos> ed = editor(QStringLiteral("rui"));
+    QVERIFY(!ed->ShowForm());
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertYesNo")});
+    const PromptCall &c = prompter.calls.first();
+    QCOMPARE(c.titulo, QStringLiteral("Acessos - Definição"));
+    QCOMPARE(c.mensagem, QStringLiteral("Foi detetado que ainda não existe registo de acessos para este utilizador.\r"
+                                        "O utilizador não conseguirá entrar na aplicação enquanto a definição dos "
+                                        "acessos não for efetuada."));
+    QCOMPARE(c.pergunta, QStringLiteral("Pretende criar o registo de acessos?"));
+    QCOMPARE(c.icon, 1);
+    QCOMPARE(c.botoes, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+    QCOMPARE(c.defaultIndex, 1);
+    QCOMPARE(apoio::valor(m_bd->connection(),
+                          QStringLiteral("SELECT count(*) || '|' || coalesce(sum(value)::text, '') FROM acessos "
+                                         "WHERE utilizador = 'rui'")),
+             linhas);
+}
+
+void TstAcessosEditor::linhasIlegiveisNaoSaoFaltaDeLinhas()
+{
+    RecordingPrompter prompter;
+    m_bd->exec(QStringLiteral("ALTER TABLE acessos RENAME TO acessos_fora"));
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(!ed->ShowForm());
+    m_bd->exec(QStringLiteral("ALTER TABLE acessos_fora RENAME TO acessos"));
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("CarregaArvore"));
+}
+
+void TstAcessosEditor::fecharERecarregar()
+{
+    // "&Fechar" while the editor is shown: nothing saved, the editor and the find window unloaded.
+    QPointer<frmAcessos> ed = editor();
+    frmProcurar::instancia();
+    QTimer::singleShot(0, ed, [ed] {
+        ed->LigaDesligaTodos();
+        ed->findChild<QPushButton *>(QStringLiteral("cmdCancelar"))->click();
+    });
+    const QStringList antes = valores();
+    QVERIFY(ed->ShowForm());
+    descarta();
+    QVERIFY(ed.isNull());
+    QVERIFY(!frmProcurar::carregado());
+    QCOMPARE(valores(), antes);
+
+    // The close box saves nothing either.
+    ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    ed->LigaDesligaTodos();
+    ed->close();
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(valores(), antes);
+
+    // "&Recarregar": the inventory runs, the editor is hidden but stays loaded; opening it again
+    // shows the refreshed rows.
+    estado().comApagar = false;
+    ed = editor();
+    QTimer::singleShot(0, ed, [ed] { ed->findChild<QPushButton *>(QStringLiteral("cmdRecarregar"))->click(); });
+    QVERIFY(ed->ShowForm());
+    descarta();
+    QVERIFY(!ed.isNull());
+    QVERIFY(!ed->isVisible());
+    QCOMPARE(valores().size(), antes.size() - 1);
+    QTimer::singleShot(0, ed, [ed] {
+        QVERIFY(!no(ed, QStringLiteral("Apagar")));
+        ed->cmdCancelar_Click();
+    });
+    QVERIFY(ed->ShowForm());
+    descarta();
+    QVERIFY(ed.isNull());
+}
+
+void TstAcessosEditor::procuraPorTermos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("desde");
+    QTest::addColumn<int>("esperado");
+    const QStringList t = TextosCarregados;
+    QTest::newRow("two terms, any order and case") << " um + TESTE " << 1 << 6;
+    QTest::newRow("order of the terms") << "teste+um" << 1 << 6;
+    QTest::newRow("from a later position") << "ecrã" << 5 << 6;
+    QTest::newRow("the start position itself") << "ecrã" << 4 << 4;
+    QTest::newRow("below 1 reads as 1") << "zelvani" << 0 << 1;
+    QTest::newRow("nothing further") << "ecrã" << 7 << 0;
+    QTest::newRow("no such word") << "passageiro" << 1 << 0;
+    QTest::newRow("empty text: any non-empty node") << "" << 3 << 3;
+    QTest::newRow("a trailing plus: an empty last term") << "grav+" << 1 << 10;
+    QTest::newRow("accented") << "OPÇÃO" << 1 << 8;
+}
+
+void TstAcessosEditor::procuraPorTermos()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, desde);
+    QFETCH(int, esperado);
+    QCOMPARE(procuraPosicao(TextosCarregados, texto, desde), esperado);
+    QCOMPARE(termosDaProcura(QStringLiteral("tab + pass+")),
+             (QStringList{QStringLiteral("tab"), QStringLiteral("pass"), QString()}));
+    QVERIFY(!textoCorresponde(QString(), {QString()}));
+    QVERIFY(textoCorresponde(QStringLiteral("x"), {QString()}));
+}
+
+void TstAcessosEditor::procurarEProximo()
+{
+    RecordingPrompter prompter;
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    frmProcurar &p = frmProcurar::instancia();
+    QCOMPARE(p.lngPos(), 0);
+    QVERIFY(p.optApartir()->isChecked());
+    p.defineArvore(ed->TreeView1(), ed->nos());
+    p.txtTexto()->setText(QStringLiteral("  ecrã "));
+    auto actual = [&] { return ed->nos().indexOf(ed->TreeView1()->currentItem()) + 1; };
+
+    // From the selected node, which matches itself.
+    ed->TreeView1()->setCurrentItem(ed->nos().at(3));
+    p.cmdProcurar_Click();
+    QCOMPARE(actual(), 4);
+    QCOMPARE(p.lngPos(), 4);
+    p.cmdProcurar_Click();
+    QCOMPARE(actual(), 4);
+    p.cmdProcProx_Click();
+    QCOMPARE(actual(), 6);
+    QVERIFY(prompter.calls.isEmpty());
+
+    // Past the last match: the message, the first node, and the next search from position 2.
+    p.cmdProcProx_Click();
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Procura de itens"));
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem mais itens nesta condição!"));
+    QCOMPARE(prompter.calls.first().icon, 0);
+    QCOMPARE(prompter.calls.first().botoes, QStringList{QStringLiteral("&Ok")});
+    QCOMPARE(actual(), 1);
+    QCOMPARE(p.lngPos(), 1);
+    p.cmdProcProx_Click();
+    QCOMPARE(actual(), 2);
+}
+
+void TstAcessosEditor::procurarDoInicio()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    frmProcurar &p = frmProcurar::instancia();
+    p.defineArvore(ed->TreeView1(), ed->nos());
+    p.optInicio()->setChecked(true);
+    p.txtTexto()->setText(QStringLiteral("ecrã"));
+    ed->TreeView1()->setCurrentItem(ed->nos().at(5));
+    p.cmdProcurar_Click();
+    QCOMPARE(ed->TreeView1()->currentItem(), ed->nos().at(1));
+    p.cmdProcProx_Click();
+    QCOMPARE(ed->TreeView1()->currentItem(), ed->nos().at(1));
+    p.cmdProcProx_Click();
+    QCOMPARE(p.lngPos(), 2);
+}
+
+void TstAcessosEditor::noEncontradoFicaVisivel()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    ed->fechaexp();
+    frmProcurar &p = frmProcurar::instancia();
+    p.defineArvore(ed->TreeView1(), ed->nos());
+    p.txtTexto()->setText(QStringLiteral("grav"));
+    p.cmdProcurar_Click();
+    QTreeWidgetItem *gravar = ed->TreeView1()->currentItem();
+    QCOMPARE(gravar->text(0), QStringLiteral("Gravar"));
+    QVERIFY(gravar->parent()->isExpanded());
+    QVERIFY(gravar->parent()->parent()->isExpanded());
+    QVERIFY(gravar->isSelected());
+}
+
+void TstAcessosEditor::janelaDeProcura()
+{
+    // Opened from the editor: a find hides it and keeps its text, option and position.
+    RecordingPrompter prompter;
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    QTimer::singleShot(0, [] {
+        frmProcurar &p = frmProcurar::instancia();
+        QCOMPARE(p.windowTitle(), QStringLiteral("Procurar"));
+        p.txtTexto()->setText(QStringLiteral("três + ecrã"));
+        QTest::keyClick(p.txtTexto(), Qt::Key_Return);   // the default button
+    });
+    ed->cmdProcurar_Click();
+    QVERIFY(frmProcurar::carregado());
+    frmProcurar &p = frmProcurar::instancia();
+    QVERIFY(!p.isVisible());
+    QCOMPARE(ed->TreeView1()->currentItem()->text(0), CaptionTres);
+    QCOMPARE(p.lngPos(), 4);
+
+    QTimer::singleShot(0, [] {
+        frmProcurar &p = frmProcurar::instancia();
+        QCOMPARE(p.txtTexto()->text(), QStringLiteral("três + ecrã"));
+        p.findChild<QPushButton *>(QStringLiteral("cmdProcProx"))->click();
+    });
+    ed->cmdProcurar_Click();
+    QCOMPARE(ed->TreeView1()->currentItem(), ed->nos().first());   // wrapped, with the message
+
+    // Esc unloads it: the next opening starts empty.
+    QTimer::singleShot(0, [] { QTest::keyClick(&frmProcurar::instancia(), Qt::Key_Escape); });
+    ed->cmdProcurar_Click();
+    descarta();
+    QVERIFY(!frmProcurar::carregado());
+    QCOMPARE(frmProcurar::instancia().txtTexto()->text(), QString());
+    QCOMPARE(frmProcurar::instancia().lngPos(), 0);
+}
+
+QTEST_MAIN(TstAcessosEditor)
+#include "tst_acessos_editor.moc"
