@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "apoio_bd.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,59 +34,6 @@ namespace {
 constexpr qint64 Tamanho = 50LL * 1024 * 1024;
 constexpr qint64 LimiteMs = 2000;
 bool g_acimaDoLimite = false;
-
-QString pastaFonte()
-{
-#ifdef ZELVANI_PASTA_FONTE
-    return QStringLiteral(ZELVANI_PASTA_FONTE);
-#else
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral(".."));
-#endif
-}
-
-struct Cluster {
-    QString socket;
-    int porta = 0;
-    QString superuser;
-};
-
-Cluster lerEstado(const QString &ficheiro)
-{
-    Cluster c;
-    QFile f(ficheiro);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return c;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString l = in.readLine();
-        const QString chave = l.section(u'=', 0, 0), valor = l.section(u'=', 1);
-        if (chave == u"ZPG_SOCKET") c.socket = valor;
-        else if (chave == u"ZPG_PORT") c.porta = valor.toInt();
-        else if (chave == u"ZPG_SUPERUSER") c.superuser = valor;
-    }
-    return c;
-}
-
-QSqlDatabase ligacao(const Cluster &c, const QString &nome, const QString &bd)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-    db.setHostName(c.socket);
-    db.setPort(c.porta);
-    db.setUserName(c.superuser);
-    db.setDatabaseName(bd);
-    return db;
-}
-
-bool executa(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
-
-const QString NomeBd = QStringLiteral("zb_documentos_%1").arg(QCoreApplication::applicationPid());
 
 struct Ficheiros {
     QTemporaryDir pasta;
@@ -156,59 +105,30 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-
-    // The cluster: the one named by ZELVANI_TEST_CLUSTER, or a throw-away one of our own.
-    QTemporaryDir pasta;
-    QString estado = qEnvironmentVariable("ZELVANI_TEST_CLUSTER");
-    const bool proprio = estado.isEmpty();
-    const QString script = pastaFonte() + QStringLiteral("/scripts/pgcluster.sh");
-    if (proprio) {
-        estado = pasta.filePath(QStringLiteral("cluster.env"));
-        if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), estado}) != 0) {
-            std::fprintf(stderr, "could not start a PostgreSQL cluster with %s\n", qPrintable(script));
-            return 1;
-        }
-    }
-    const Cluster c = lerEstado(estado);
     int resultado = 1;
     {
-        QSqlDatabase admin = ligacao(c, QStringLiteral("admin"), QStringLiteral("postgres"));
-        if (admin.open() && executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(NomeBd))
-            && executa(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(NomeBd))) {
-            {
-                QSqlDatabase db = ligacao(c, LigacaoGeral, NomeBd);
-                Ficheiros ficheiros;
-                ficheiros.bytes.resize(Tamanho);
-                QRandomGenerator(50).fillRange(reinterpret_cast<quint32 *>(ficheiros.bytes.data()),
-                                               ficheiros.bytes.size() / 4);
-                QFile f(ficheiros.origem);
-                if (db.open()
-                    && executa(db, QStringLiteral("CREATE TABLE documentos (numregisto bigint PRIMARY KEY, "
-                                                  "doc bytea, texto text)"))
-                    && executa(db, QStringLiteral("INSERT INTO documentos (numregisto) VALUES (1)"))
-                    && f.open(QIODevice::WriteOnly) && f.write(ficheiros.bytes) == Tamanho && f.flush()) {
-                    f.close();
-                    g_ficheiros = &ficheiros;
-                    benchmark::RunSpecifiedBenchmarks();
-                    g_ficheiros = nullptr;
-                    if (g_acimaDoLimite)
-                        std::fprintf(stderr, "a 50 MB document took more than %lld ms\n", LimiteMs);
-                    resultado = g_acimaDoLimite ? 2 : 0;
-                } else {
-                    std::fprintf(stderr, "could not prepare the database: %s\n", qPrintable(db.lastError().text()));
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(LigacaoGeral);
-            executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(NomeBd));
+        BaseDadosBench bd(QStringLiteral("zb_documentos"));
+        Ficheiros ficheiros;
+        ficheiros.bytes.resize(Tamanho);
+        QRandomGenerator(50).fillRange(reinterpret_cast<quint32 *>(ficheiros.bytes.data()),
+                                       ficheiros.bytes.size() / 4);
+        QFile f(ficheiros.origem);
+        if (bd.pronta()
+            && executa(bd.ligacao(), QStringLiteral("CREATE TABLE documentos (numregisto bigint PRIMARY KEY, "
+                                                    "doc bytea, texto text)"))
+            && executa(bd.ligacao(), QStringLiteral("INSERT INTO documentos (numregisto) VALUES (1)"))
+            && f.open(QIODevice::WriteOnly) && f.write(ficheiros.bytes) == Tamanho && f.flush()) {
+            f.close();
+            g_ficheiros = &ficheiros;
+            benchmark::RunSpecifiedBenchmarks();
+            g_ficheiros = nullptr;
+            if (g_acimaDoLimite)
+                std::fprintf(stderr, "a 50 MB document took more than %lld ms\n", LimiteMs);
+            resultado = g_acimaDoLimite ? 2 : 0;
         } else {
-            std::fprintf(stderr, "cannot reach the cluster: %s\n", qPrintable(admin.lastError().text()));
+            std::fprintf(stderr, "could not prepare the database\n");
         }
-        admin.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    if (proprio)
-        QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), estado});
     benchmark::Shutdown();
     return resultado;
 }

@@ -20,56 +20,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "apoio_bd.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-struct Cluster {
-    QString socket;
-    int porta = 0;
-    QString superuser;
-};
-
-Cluster lerEstado(const QString &ficheiro)
-{
-    Cluster c;
-    QFile f(ficheiro);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return c;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString l = in.readLine();
-        const QString chave = l.section(u'=', 0, 0), valor = l.section(u'=', 1);
-        if (chave == u"ZPG_SOCKET") c.socket = valor;
-        else if (chave == u"ZPG_PORT") c.porta = valor.toInt();
-        else if (chave == u"ZPG_SUPERUSER") c.superuser = valor;
-    }
-    return c;
-}
-
-QSqlDatabase ligacao(const Cluster &c, const QString &nome, const QString &bd)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-    db.setHostName(c.socket);
-    db.setPort(c.porta);
-    db.setUserName(c.superuser);
-    db.setDatabaseName(bd);
-    return db;
-}
-
-bool executa(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
-
-const QString NomeBd = QStringLiteral("zb_esquema_%1").arg(QCoreApplication::applicationPid());
 
 // Ten years of 100 cost centres: budgets for every month, about 42 trip rows per budget.
 bool povoa(const QSqlDatabase &db)
@@ -147,47 +105,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-
-    // The cluster: the one named by ZELVANI_TEST_CLUSTER, or a throw-away one of our own.
-    QTemporaryDir pasta;
-    QString estado = qEnvironmentVariable("ZELVANI_TEST_CLUSTER");
-    const bool proprio = estado.isEmpty();
-    const QString script = QStringLiteral(ZELVANI_PASTA_FONTE "/scripts/pgcluster.sh");
-    if (proprio) {
-        estado = pasta.filePath(QStringLiteral("cluster.env"));
-        if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), estado}) != 0) {
-            std::fprintf(stderr, "could not start a PostgreSQL cluster with %s\n", qPrintable(script));
-            return 1;
-        }
-    }
-    const Cluster c = lerEstado(estado);
     int resultado = 1;
     {
-        QSqlDatabase admin = ligacao(c, QStringLiteral("admin"), QStringLiteral("postgres"));
-        if (admin.open()
-            && executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(NomeBd))
-            && executa(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                             "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(NomeBd))) {
-            {
-                QSqlDatabase db = ligacao(c, LigacaoGeral, NomeBd);
-                if (db.open() && povoa(db)) {
-                    benchmark::RunSpecifiedBenchmarks();
-                    resultado = 0;
-                } else {
-                    std::fprintf(stderr, "could not prepare the database: %s\n", qPrintable(db.lastError().text()));
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(LigacaoGeral);
-            executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(NomeBd));
+        BaseDadosBench bd(QStringLiteral("zb_esquema"));
+        if (bd.pronta() && povoa(bd.ligacao())) {
+            benchmark::RunSpecifiedBenchmarks();
+            resultado = 0;
         } else {
-            std::fprintf(stderr, "cannot reach the cluster: %s\n", qPrintable(admin.lastError().text()));
+            std::fprintf(stderr, "could not prepare the database\n");
         }
-        admin.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
-    if (proprio)
-        QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), estado});
     benchmark::Shutdown();
     return resultado;
 }

@@ -226,3 +226,21 @@ int ControloBase::mascaraShift(Qt::KeyboardModifiers m)
 {
     return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
 }
+
+QColor ControloBase::BackCor() const { return palette().color(QPalette::Active, QPalette::Base); }
+
+void ControloBase::setBackCor(const QColor &cor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, cor);
+    setPalette(p);
+}
+
+QColor ControloBase::ForeCor() const { return palette().color(QPalette::Active, QPalette::Text); }
+
+void ControloBase::setForeCor(const QColor &cor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, cor);
+    setPalette(p);
+}

@@ -14,6 +14,7 @@
 // - Key events reach the screens as the classic codes: KeyAscii of a typed character,
 //   KeyCode (virtual-key code) and Shift (1 Shift, 2 Ctrl, 4 Alt) of a key.
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +36,13 @@ public:
     // The Tag the screens give the control ("" at creation).
     QString tag() const;
     void setTag(const QString &tag);
+
+    // The colours live on the control's palette, where the inner box takes them from, in both
+    // the normal and the DisabledPreto look.
+    QColor BackCor() const;
+    void setBackCor(const QColor &cor);
+    QColor ForeCor() const;
+    void setForeCor(const QColor &cor);
 
     // True at creation.
     bool disabledPreto() const { return m_disabledPreto; }

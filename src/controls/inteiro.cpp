@@ -156,24 +156,7 @@ void Inteiro::setMinimo(int minimo)
         m_valorBotoes = minimo;
 }
 
-// The colours live on the control's palette, where the box takes them from.
-QColor Inteiro::BackCor() const { return palette().color(QPalette::Active, QPalette::Base); }
 
-void Inteiro::setBackCor(const QColor &cor)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Base, cor);
-    setPalette(p);
-}
-
-QColor Inteiro::ForeCor() const { return palette().color(QPalette::Active, QPalette::Text); }
-
-void Inteiro::setForeCor(const QColor &cor)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Text, cor);
-    setPalette(p);
-}
 
 QFont Inteiro::Fonte() const { return m_caixa->font(); }
 

@@ -26,10 +26,6 @@ public:
     // Lowered to the maximum, raised to the minimum, then given to the buttons (and the box).
     void setValor(const QVariant &valor) override;
 
-    QColor BackCor() const;
-    void setBackCor(const QColor &cor);
-    QColor ForeCor() const;
-    void setForeCor(const QColor &cor);
     QFont Fonte() const;
     void setFonte(const QFont &fonte);
 

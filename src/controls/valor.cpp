@@ -116,25 +116,7 @@ void Valor::setSeparador(const QVariant &separador)
     trataPerdaFoco(true);
 }
 
-// The colours live on the control's palette: the box takes them from there, in both the
-// normal and the DisabledPreto look.
-QColor Valor::ForeCor() const { return palette().color(QPalette::Active, QPalette::Text); }
 
-void Valor::setForeCor(const QColor &cor)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Text, cor);
-    setPalette(p);
-}
-
-QColor Valor::BackCor() const { return palette().color(QPalette::Active, QPalette::Base); }
-
-void Valor::setBackCor(const QColor &cor)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Base, cor);
-    setPalette(p);
-}
 
 QFont Valor::Fonte() const { return m_caixa->font(); }
 

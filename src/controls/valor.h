@@ -50,10 +50,6 @@ public:
     QString SepMilhares() const { return m_sepMilhares; }
     void setSepMilhares(const QString &sep) { m_sepMilhares = sep; }
 
-    QColor ForeCor() const;
-    void setForeCor(const QColor &cor);
-    QColor BackCor() const;
-    void setBackCor(const QColor &cor);
     QFont Fonte() const;
     void setFonte(const QFont &fonte);
 

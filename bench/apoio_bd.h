@@ -1,0 +1,112 @@
+#pragma once
+// A database for a benchmark, opened as the shared connection. It lives on the cluster named by
+// ZELVANI_TEST_CLUSTER (pgcluster.sh's state file) or, when none is named, on a throw-away
+// cluster started with scripts/pgcluster.sh and stopped again at the end.
+
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+inline bool executa(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
+}
+
+class BaseDadosBench {
+public:
+    explicit BaseDadosBench(const QString &prefixo)
+        : m_nome(QStringLiteral("%1_%2").arg(prefixo).arg(QCoreApplication::applicationPid())),
+          m_script(QStringLiteral(ZELVANI_PASTA_FONTE "/scripts/pgcluster.sh"))
+    {
+        m_estado = qEnvironmentVariable("ZELVANI_TEST_CLUSTER");
+        m_proprio = m_estado.isEmpty();
+        if (m_proprio) {
+            m_estado = m_pasta.filePath(QStringLiteral("cluster.env"));
+            if (QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("start"), m_estado}) != 0) {
+                std::fprintf(stderr, "could not start a PostgreSQL cluster with %s\n", qPrintable(m_script));
+                m_proprio = false;
+                return;
+            }
+        }
+        lerEstado();
+        QSqlDatabase admin = ligacao(QStringLiteral("admin"), QStringLiteral("postgres"));
+        if (!admin.open() || !executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome))
+            || !executa(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                              "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_nome))) {
+            std::fprintf(stderr, "cannot reach the cluster: %s\n", qPrintable(admin.lastError().text()));
+            return;
+        }
+        m_criada = true;
+        QSqlDatabase db = ligacao(LigacaoGeral, m_nome);
+        if (!db.open())
+            std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(m_nome), qPrintable(db.lastError().text()));
+    }
+
+    ~BaseDadosBench()
+    {
+        QSqlDatabase::database(LigacaoGeral, false).close();
+        QSqlDatabase::removeDatabase(LigacaoGeral);
+        if (m_criada)
+            executa(QSqlDatabase::database(QStringLiteral("admin")),
+                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome));
+        QSqlDatabase::database(QStringLiteral("admin"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+        if (m_proprio)
+            QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_estado});
+    }
+
+    BaseDadosBench(const BaseDadosBench &) = delete;
+    BaseDadosBench &operator=(const BaseDadosBench &) = delete;
+
+    bool pronta() const { return QSqlDatabase::database(LigacaoGeral, false).isOpen(); }
+    QSqlDatabase ligacao() const { return QSqlDatabase::database(LigacaoGeral); }
+
+private:
+    void lerEstado()
+    {
+        QFile f(m_estado);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        QTextStream in(&f);
+        while (!in.atEnd()) {
+            const QString l = in.readLine();
+            const QString chave = l.section(u'=', 0, 0), valor = l.section(u'=', 1);
+            if (chave == u"ZPG_SOCKET") m_socket = valor;
+            else if (chave == u"ZPG_PORT") m_porta = valor.toInt();
+            else if (chave == u"ZPG_SUPERUSER") m_superuser = valor;
+        }
+    }
+
+    QSqlDatabase ligacao(const QString &nomeLigacao, const QString &bd) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeLigacao);
+        db.setHostName(m_socket);
+        db.setPort(m_porta);
+        db.setUserName(m_superuser);
+        db.setDatabaseName(bd);
+        return db;
+    }
+
+    QString m_nome;
+    QString m_script;
+    QString m_estado;
+    QTemporaryDir m_pasta;
+    bool m_proprio = false;
+    bool m_criada = false;
+    QString m_socket;
+    int m_porta = 0;
+    QString m_superuser;
+};
