@@ -1,6 +1,7 @@
 #include "app/acessos_editor.h"
 
 #include "app/acessos_arvore.h"
+#include "app/acessos_interno.h"
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
 #include "app/acessos_procurar.h"
@@ -67,7 +68,7 @@ frmAcessos &frmAcessos::instancia()
 {
     QPointer<frmAcessos> &j = partilhada();
     if (!j)
-        j = new frmAcessos(Acessos::partilhado());
+        j = new frmAcessos(Acessos::partilhado(), acessos_interno::janelaPrincipal());
     return *j;
 }
 

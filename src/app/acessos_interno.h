@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 namespace acessos_interno {
 
 enum class Leitura { Ausente, Presente, Falha };
@@ -17,5 +19,8 @@ Leitura existeLinha(const QSqlDatabase &db, const QString &utilizador, const QSt
 // Ausente, or Falha with the error.
 Leitura valorLinha(const QSqlDatabase &db, const QString &utilizador, const QString &chave, QVariant &valor,
                    QSqlError *erro);
+
+// The main window ("WMenu") when it is loaded.
+QWidget *janelaPrincipal();
 
 } // namespace acessos_interno

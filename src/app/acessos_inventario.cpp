@@ -25,14 +25,6 @@ const QString InsereLinha = QStringLiteral(
     "INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, campotmp) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
 
-QWidget *janelaPrincipal()
-{
-    for (QWidget *f : RegistoForms::formas())
-        if (f && f->objectName() == QLatin1String("WMenu"))
-            return f;
-    return nullptr;
-}
-
 bool executa(const QSqlDatabase &db, const FragmentoSql &sql)
 {
     QSqlQuery q(db);
@@ -60,6 +52,14 @@ void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QStrin
 } // namespace
 
 namespace acessos_interno {
+
+QWidget *janelaPrincipal()
+{
+    for (QWidget *f : RegistoForms::formas())
+        if (f && f->objectName() == QLatin1String("WMenu"))
+            return f;
+    return nullptr;
+}
 
 Leitura existeLinha(const QSqlDatabase &db, const QString &utilizador, const QString &chave, QSqlError *erro)
 {
@@ -181,7 +181,7 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
         return;
 
     // At login the main window does not exist yet; one that does is kept out of the way.
-    QWidget *menu = blnComMenuAberto ? nullptr : janelaPrincipal();
+    QWidget *menu = blnComMenuAberto ? nullptr : acessos_interno::janelaPrincipal();
     if (menu)
         menu->setWindowState((menu->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
 

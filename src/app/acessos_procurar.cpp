@@ -1,6 +1,7 @@
 #include "app/acessos_procurar.h"
 
 #include "app/acessos_arvore.h"
+#include "app/acessos_interno.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -27,14 +28,14 @@ frmProcurar &frmProcurar::instancia()
 {
     QPointer<frmProcurar> &j = partilhada();
     if (!j)
-        j = new frmProcurar();
+        j = new frmProcurar(acessos_interno::janelaPrincipal());
     return *j;
 }
 
 bool frmProcurar::carregado() { return !partilhada().isNull(); }
 
-frmProcurar::frmProcurar()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+frmProcurar::frmProcurar(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmProcurar"));
     setWindowTitle(QStringLiteral("Procurar"));

@@ -48,7 +48,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    frmProcurar();
+    explicit frmProcurar(QWidget *parent);
     ~frmProcurar() override;
     void procura();
 

@@ -210,6 +210,10 @@ void TstAcessosEditor::arvoreDoUtilizador()
     QCOMPARE(botoes, (QStringList{QStringLiteral("Apagar"), QStringLiteral("Gravar"), QStringLiteral("Imprimir"),
                                   QStringLiteral("Opção"), QStringLiteral("Segundo"), QStringLiteral("Sim"), Longa}));
     QCOMPARE(arvore->toolTip(), QStringLiteral("Click com o botão da direita do Rato para outras Opções"));
+    // Typed letters do not move through the nodes.
+    ed->expandir();
+    QTest::keyClicks(arvore, QStringLiteral("Gra"));
+    QCOMPARE(arvore->currentItem(), aplicacao);
 
     // Building it again starts afresh.
     QVERIFY(ed->CarregaArvore());

@@ -8,6 +8,7 @@
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
 #include "support/test_database.h"
+#include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void utilizadorEmBrancoNadaFaz();
     void ecraAbertoNuncaETocado();
     void progressoContaDeDoisEmDiante();
+    void janelaPrincipalMinimizadaAoEntrar();
     void inventarioCorreNumaTransaccaoComBloqueio();
     void instrucaoQueFalhaESaltada();
     void linhaDaAplicacao();
@@ -250,6 +252,21 @@ void TstAcessosInventario::progressoContaDeDoisEmDiante()
     m_acessos->GetBotoes(m_registo->entradas().at(1), false);
     QCOMPARE(m_acessos->contador(), 5);
     QVERIFY(progresso.chamadas.isEmpty());
+}
+
+void TstAcessosInventario::janelaPrincipalMinimizadaAoEntrar()
+{
+    QWidget menu;
+    menu.setObjectName(QStringLiteral("WMenu"));
+    RegistoForms::registar(&menu);
+    menu.show();
+    QList<Qt::WindowStates> durante;
+    estado().aoConstruirTres = [&] { durante << menu.windowState(); };
+    m_acessos->setUtilizador(QStringLiteral("ana"));
+    m_acessos->CriaTodososAcessos(QStringLiteral("ana"), true);
+    m_acessos->CriaTodososAcessos(QStringLiteral("ana"), false);
+    QCOMPARE(durante, (QList<Qt::WindowStates>{Qt::WindowNoState, Qt::WindowMinimized}));
+    QCOMPARE(menu.windowState(), Qt::WindowMaximized);
 }
 
 void TstAcessosInventario::inventarioCorreNumaTransaccaoComBloqueio()
