@@ -14,9 +14,9 @@
 
 namespace CargaSql {
 
-void executa(QSqlQuery &query, const FragmentoSql &sql)
+void executa(QSqlQuery &query, const FragmentoSql &sql, bool comContagem)
 {
-    query.setForwardOnly(true);
+    query.setForwardOnly(!comContagem);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok = false;
     if (sql.valores.isEmpty()) {

@@ -132,7 +132,7 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
 
     try {
         QSqlQuery q(connConnection.bd());
-        CargaSql::executa(q, sql);
+        CargaSql::executa(q, sql, true);
         if (!q.isSelect())
             return;
         if (qint32 total = q.size(); total >= 0)
