@@ -76,17 +76,16 @@ bool CListViewManager::servidorAcessivel() const
 // extra key given).
 bool CListViewManager::chaveLayout(QString &nomeForm, QString &chave) const
 {
-    if (!m_lista)
+    if (!m_lista || (!m_parentForm && !m_saveColsKeyAdic.isEmpty()))
         return false;
-    if (m_parentForm) {
-        nomeForm = m_parentForm->objectName();
-        chave = m_lista->objectName() + m_saveColsKeyAdic;
-        return true;
-    }
-    if (!m_saveColsKeyAdic.isEmpty())
-        return false;
-    nomeForm.clear();
-    chave = m_lista->objectName();
+    // Empty names are stored as empty texts, never as Null, so that they are found again.
+    const QString vazio = QStringLiteral("");
+    nomeForm = m_parentForm ? m_parentForm->objectName() : vazio;
+    chave = m_lista->objectName() + (m_parentForm ? m_saveColsKeyAdic : vazio);
+    if (nomeForm.isNull())
+        nomeForm = vazio;
+    if (chave.isNull())
+        chave = vazio;
     return true;
 }
 
