@@ -64,6 +64,17 @@ chmod 700 "$pasta"
 socket=$pasta
 [ ${#socket} -lt 80 ] || { echo "pasta do cluster demasiado longa: $socket" >&2; exit 1; }
 
+# The private cluster of the run command has the invoking user as its bootstrap superuser, so
+# that the first "Autenticação Windows" login on it may create the company database and get in.
+# A throw-away test cluster keeps a superuser of its own besides the peer user.
+if [ "$descartavel" = 0 ]; then
+  if [ -f "$pasta/superuser" ]; then
+    superuser=$(cat "$pasta/superuser")
+  elif [ ! -f "$pasta/data/PG_VERSION" ]; then
+    superuser=$peeruser
+  fi
+fi
+
 if [ ! -f "$pasta/data/PG_VERSION" ]; then
   como_pg "$bin/initdb" -D "$pasta/data" -U "$superuser" -E UTF8 --locale=C -A trust >/dev/null
   cat > "$pasta/data/pg_hba.conf.new" <<HBA
@@ -73,6 +84,9 @@ host    all   all         127.0.0.1/32  scram-sha-256
 HBA
   como_pg cp "$pasta/data/pg_hba.conf.new" "$pasta/data/pg_hba.conf"
   rm -f "$pasta/data/pg_hba.conf.new"
+  if [ "$descartavel" = 0 ]; then
+    echo "$superuser" > "$pasta/superuser"
+  fi
 fi
 
 # Already running (the run command calls this every time)?

@@ -1,0 +1,93 @@
+#include "app/login_definicoes.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTextStream>
+
+namespace DefinicoesLogin {
+
+namespace {
+
+// "/dir:port" -> "/dir"; any other text as it is.
+QString pastaDe(const QString &servidor)
+{
+    const qsizetype dp = servidor.lastIndexOf(u':');
+    if (dp <= 0)
+        return servidor;
+    bool numero = false;
+    servidor.mid(dp + 1).toInt(&numero);
+    return numero ? servidor.left(dp) : servidor;
+}
+
+} // namespace
+
+Valores Ler(QSettings &settings)
+{
+    settings.beginGroup(Grupo);
+    Valores v;
+    v.tipo = settings.value(ChaveTipo, QStringLiteral("SQL")).toString();
+    v.servidor = settings.value(ChaveServidor, QString()).toString();
+    v.utilizador = settings.value(ChaveUtilizador, QString()).toString();
+    settings.endGroup();
+    return v;
+}
+
+void Gravar(QSettings &settings, const Valores &valores)
+{
+    settings.beginGroup(Grupo);
+    settings.setValue(ChaveTipo, valores.tipo);
+    settings.setValue(ChaveServidor, valores.servidor);
+    settings.setValue(ChaveUtilizador, valores.utilizador);
+    settings.endGroup();
+    settings.sync();
+}
+
+QString ServidorEmbutido(const QString &ficheiroEstado)
+{
+    if (ficheiroEstado.isEmpty())
+        return QString();
+    QFile f(ficheiroEstado);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QString socket, porta;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString linha = in.readLine();
+        if (linha.startsWith(QLatin1String("ZPG_SOCKET=")))
+            socket = linha.mid(11);
+        else if (linha.startsWith(QLatin1String("ZPG_PORT=")))
+            porta = linha.mid(9);
+    }
+    if (!socket.startsWith(u'/'))
+        return QString();
+    bool numero = false;
+    porta.toInt(&numero);
+    return numero ? socket + u':' + porta : socket;
+}
+
+bool OfereceServidorEmbutido(QSettings &settings, const QString &ficheiroEstado)
+{
+    const QString embutido = ServidorEmbutido(ficheiroEstado);
+    if (embutido.isEmpty())
+        return false;
+    bool escreveu = false;
+    settings.beginGroup(Grupo);
+    if (!settings.contains(ChaveServidor)) {
+        settings.setValue(ChaveServidor, embutido);
+        if (!settings.contains(ChaveTipo))
+            settings.setValue(ChaveTipo, QStringLiteral("WIN"));
+        escreveu = true;
+    } else {
+        const QString guardado = settings.value(ChaveServidor).toString();
+        if (guardado != embutido && pastaDe(guardado) == pastaDe(embutido)) {
+            settings.setValue(ChaveServidor, embutido);
+            escreveu = true;
+        }
+    }
+    settings.endGroup();
+    if (escreveu)
+        settings.sync();
+    return escreveu;
+}
+
+} // namespace DefinicoesLogin

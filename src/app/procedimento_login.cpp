@@ -1,0 +1,419 @@
+#include "app/procedimento_login.h"
+
+#include "app/acessos_chaves.h"
+#include "app/acessos_direitos.h"
+#include "app/adatabase.h"
+#include "app/login_definicoes.h"
+#include "app/registo_ecras.h"
+#include "services/mervo.h"
+#include "util/ediv.h"
+#include "util/ponteiro.h"
+#include "util/prompter.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+const QString Zelvani = QStringLiteral("Zelvani");
+
+const QString TextoEmUso = QStringLiteral(
+    "Este utilizador já se encontra em uso!\r"
+    "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.\r"
+    "Para evitar ver esta mensagem, cada utilizador deve entrar com o seu Login!");
+
+const QString TextoEmUsoCaixa = QStringLiteral(
+    "          << ESTE UTILIZADOR JÁ SE ENCONTRA EM USO >>\r\n\r\n"
+    "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.");
+
+void deixaCorrerEventos() { QCoreApplication::processEvents(); }
+
+bool vazio(const QString &texto) { return EDiv::TrimBrancos(texto).isEmpty(); }
+
+// The application row's value as a number; "" and anything unreadable count as 0.
+int valorNumerico(const QString &texto)
+{
+    bool ok = false;
+    const double v = EDiv::TrimBrancos(texto).toDouble(&ok);
+    return ok ? int(v) : 0;
+}
+
+} // namespace
+
+ProcedimentoLogin::ProcedimentoLogin(VistaLogin &vista, GanchosLogin ganchos, QString baseDados, QSettings *settings)
+    : m_vista(vista), m_ganchos(std::move(ganchos)), m_baseDados(std::move(baseDados)), m_settings(settings)
+{
+}
+
+ProcedimentoLogin::~ProcedimentoLogin() = default;
+
+QSettings &ProcedimentoLogin::settings()
+{
+    if (m_settings)
+        return *m_settings;
+    if (!m_settingsProprios)
+        m_settingsProprios = std::make_unique<QSettings>();
+    return *m_settingsProprios;
+}
+
+bool ProcedimentoLogin::PassaPortaAplicacao(const QString &login, const QString &bootstrap)
+{
+    const QString maiusculas = login.toUpper();
+    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA")
+        return true;
+    return !vazio(bootstrap) && login.compare(bootstrap, Qt::CaseInsensitive) == 0;
+}
+
+int ProcedimentoLogin::ComparaVersoes(const QString &versaoPrograma, const QString &versaoBaseDados)
+{
+    const int c = versaoPrograma.compare(versaoBaseDados);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+QString ProcedimentoLogin::TituloVersao(const QString &versaoPrograma)
+{
+    const auto numero = [&](int i) { return QString::number(versaoPrograma.mid(i * 4, 4).toInt()); };
+    return QStringLiteral("CONTROLO DE VERSÃO - A versão deste aplicativo é [%1.%2.%3].")
+        .arg(numero(0), numero(1), numero(2));
+}
+
+// --- Opening, the option list, the unload ---
+
+void ProcedimentoLogin::Abrir(bool blnPrimeiraEntrada)
+{
+    m_vista.setCaption(Zelvani);
+    const DefinicoesLogin::Valores guardados = DefinicoesLogin::Ler(settings());
+    m_vista.setListaTipos(ListaTipos);
+    m_vista.setTipo(QStringLiteral("SQL"));
+    m_vista.setTipo(guardados.tipo);
+    m_vista.setTexto(Caixa::Servidor, guardados.servidor);
+    EstadoLogin::actual().BaseDadosActual = m_baseDados;
+
+    if (m_vista.tipo() == u"SQL") {
+        m_vista.setCaixaActiva(Caixa::Login, true);
+        m_vista.setTexto(Caixa::Login, guardados.utilizador);
+        m_vista.mostra();
+        if (!vazio(m_vista.texto(Caixa::Login))) {
+            deixaCorrerEventos();
+            m_vista.repinta();
+            m_vista.foco(Caixa::Password);
+        }
+        return;
+    }
+    m_vista.setCaixaActiva(Caixa::Login, false);
+    m_vista.setTexto(Caixa::Login, QString());
+    m_vista.setTexto(Caixa::Password, QString());
+    // Under Windows authentication a log-off is the end: there is nobody else to log in as.
+    if (!blnPrimeiraEntrada && m_ganchos.terminar)
+        m_ganchos.terminar(EstadoSaida::Normal);
+}
+
+void ProcedimentoLogin::SelClick()
+{
+    const bool sql = m_vista.tipo() == u"SQL";
+    if (!sql) {
+        m_vista.setTexto(Caixa::Login, QString());
+        m_vista.setTexto(Caixa::Password, QString());
+    }
+    m_vista.setCaixaActiva(Caixa::Login, sql);
+    m_vista.setCaixaActiva(Caixa::Password, sql);
+}
+
+void ProcedimentoLogin::Descarregou()
+{
+    DefinicoesLogin::Valores v;
+    v.tipo = m_vista.tipo();
+    v.servidor = m_vista.texto(Caixa::Servidor);
+    v.utilizador = v.tipo == u"SQL" ? m_vista.texto(Caixa::Login) : QString();
+    DefinicoesLogin::Gravar(settings(), v);
+}
+
+// --- The login browser ---
+
+void ProcedimentoLogin::SaidaLogin()
+{
+    if (m_noBrowser || m_aConfirmar)
+        return;
+    const QString texto = EDiv::TrimBrancos(m_vista.texto(Caixa::Login));
+    if (texto.startsWith(u'\\') || texto.startsWith(u'/'))
+        MostraLoginsServidor();
+}
+
+void ProcedimentoLogin::MostraLoginsServidor()
+{
+    // Its own messages take the focus from the login box: that is no new leaving.
+    m_noBrowser = true;
+    EstadoLogin &e = EstadoLogin::actual();
+    Ligacao geral = Ligacao::geral();
+    QString password = e.PasswordActual;
+    if (Mervo::Abre_Connexao(geral, e.ServidorActual, e.BaseDadosActual, e.UtilizadorActual, password, QString(),
+                             e.TipoAutenticacao, 0, 60, false)) {
+        const QString escolhido = m_ganchos.escolheLogin ? m_ganchos.escolheLogin(e.ServidorActual) : QString();
+        if (!escolhido.isEmpty())
+            m_vista.setTexto(Caixa::Login, escolhido);
+        fechaLigacaoGeral();
+    } else {
+        m_vista.setTexto(Caixa::Login, QString());
+        m_vista.setTexto(Caixa::Password, QString());
+    }
+    m_noBrowser = false;
+}
+
+// --- "&Fechar" ---
+
+void ProcedimentoLogin::cmdFechar_Click()
+{
+    EstadoLogin::actual().BaseDadosActual.clear();
+    Mervo::Utilizador_Saida(m_vista.texto(Caixa::Login));
+    m_vista.descarrega();
+    descarregaMenu();
+    if (m_ganchos.terminar)
+        m_ganchos.terminar(EstadoSaida::Normal);
+}
+
+// --- "O&K" ---
+
+void ProcedimentoLogin::cmdOK_Click()
+{
+    // A click or Enter while a confirmation runs.
+    if (!m_vista.activa() || m_aConfirmar)
+        return;
+    m_aConfirmar = true;
+    confirma();
+    m_aConfirmar = false;
+}
+
+void ProcedimentoLogin::interrompe(std::optional<Caixa> foco)
+{
+    m_vista.setActiva(true);
+    deixaCorrerEventos();
+    Ponteiro::normal();
+    if (foco && m_vista.caixaActiva(*foco))
+        m_vista.foco(*foco);
+}
+
+void ProcedimentoLogin::fechaLigacaoGeral()
+{
+    Ligacao geral = Ligacao::geral();
+    Mervo::Fecha_Conneccao(geral);
+}
+
+void ProcedimentoLogin::descarregaMenu()
+{
+    QString menu = QStringLiteral("WMenu");
+    if (Mervo::IsLoaded(menu))
+        Mervo::Form_Fecha(menu);
+}
+
+void ProcedimentoLogin::confirma()
+{
+    EstadoLogin &e = EstadoLogin::actual();
+    Prompter &prompter = Prompter::actual();
+
+    // 2-3. The window waits; the boxes become the login state.
+    m_vista.setActiva(false);
+    m_vista.repinta();
+    deixaCorrerEventos();
+    e.ServidorActual = m_vista.texto(Caixa::Servidor);
+    e.TipoAutenticacao = m_vista.tipo();
+    const bool sql = e.TipoAutenticacao == u"SQL";
+    // Roles are lower-case: "Ana " and "ana" are one login.
+    e.UtilizadorActual = sql ? EDiv::TrimBrancos(m_vista.texto(Caixa::Login)).toLower()
+                             : EDiv::TrimBrancos(m_vista.texto(Caixa::Login));
+    e.PasswordActual = m_vista.texto(Caixa::Password);
+
+    // 4-5. What must be typed.
+    if (vazio(e.ServidorActual)) {
+        m_vista.setActiva(true);
+        m_vista.foco(Caixa::Servidor);
+        return;
+    }
+    if (sql && vazio(e.UtilizadorActual)) {
+        m_vista.setActiva(true);
+        m_vista.foco(Caixa::Login);
+        return;
+    }
+    Ponteiro::definir(Qt::WaitCursor);
+
+    // 7. The server, on its own database: the connection's message says what failed. The
+    // catalogue tells whether the company database exists; a failed open cannot.
+    std::optional<bool> existe;
+    {
+        Ligacao teste;
+        QString password = e.PasswordActual;
+        if (!Mervo::Abre_Connexao(teste, e.ServidorActual, QStringLiteral("Master"), e.UtilizadorActual, password,
+                                  QString(), e.TipoAutenticacao, 15, 15, false)) {
+            interrompe(Caixa::Password);
+            return;
+        }
+        existe = ADataBase::databaseExists(teste, e.BaseDadosActual);
+        Mervo::Fecha_Conneccao(teste);
+    }
+
+    // 8. The shared connection, or the offer to create a database the server truly lacks.
+    Ligacao geral = Ligacao::geral();
+    if (existe == false) {
+        Ponteiro::normal();
+        if (prompter.alertYesNo(QStringLiteral("Criação da Base de Dados"), QStringLiteral("Base de Dados não encontrada!"),
+                                QStringLiteral("Deseja criar a Base de Dados?"), 1, QStringLiteral("&Sim"),
+                                QStringLiteral("&Não"), 1)
+            == 1) {
+            Ponteiro::definir(Qt::WaitCursor);
+            QString falha;
+            const bool criada = ADataBase::CriaBaseDados(e.BaseDadosActual, &falha);
+            Ponteiro::normal();
+            if (criada)
+                prompter.alertInfo(QString(), QStringLiteral("Base de Dados criada com sucesso."), 0,
+                                   QStringLiteral("&Ok"));
+            else
+                prompter.alertInfo(QStringLiteral("Criação da Base de Dados"),
+                                   QStringLiteral("Não foi possível criar a Base de Dados.\r\r") + falha, 3,
+                                   QStringLiteral("&Ok"));
+        }
+        interrompe(Caixa::Password);
+        return;
+    }
+    {
+        QString password = e.PasswordActual;
+        if (!Mervo::Abre_Connexao(geral, e.ServidorActual, e.BaseDadosActual, e.UtilizadorActual, password, QString(),
+                                  e.TipoAutenticacao, 15, 15, false)) {
+            interrompe(Caixa::Password);
+            return;
+        }
+    }
+
+    // 9. Under Windows authentication the login is the one the server knows.
+    Ponteiro::definir(Qt::WaitCursor);
+    if (!sql)
+        e.UtilizadorActual = ADataBase::LoginActual(geral);
+    const QString login = e.UtilizadorActual;
+
+    // 10. At work elsewhere? A presence that cannot be read has been reported: stop too.
+    const Mervo::EstadoPresenca primeiro = Mervo::Utilizador_EmUso(login);
+    if (primeiro != Mervo::EstadoPresenca::Livre) {
+        Ponteiro::normal();
+        if (primeiro == Mervo::EstadoPresenca::EmUso)
+            prompter.alertInfo(Zelvani, TextoEmUso, 2, QStringLiteral("&Ok"));
+        interrompe(std::nullopt);
+        return;
+    }
+
+    // 11. Registration.
+    Mervo::CriaUtilizador();
+
+    // 12. The rights of the program itself.
+    const QString bootstrap =
+        Mervo::Select_Retorna_Campo_var(FragmentoSql("SELECT rolname FROM pg_roles WHERE oid = 10"),
+                                        QStringLiteral("rolname"), geral)
+            .toString();
+    if (!PassaPortaAplicacao(login, bootstrap)) {
+        QString coluna = QStringLiteral("*");
+        const FragmentoSql doPrograma(QStringLiteral(" and Utilizador = ? and Chave = ?"), {login, ChaveAplicacao});
+        if (Mervo::ContaRegistos_lng(QStringLiteral("Acessos"), coluna, doPrograma, geral) == 0) {
+            // A login's first entry: every right listed, the program's denied until allowed.
+            Ponteiro::definir(Qt::WaitCursor);
+            {
+                ModoInventario inventario;
+                Acessos &acessos = Acessos::partilhado();
+                acessos.setUtilizador(login);
+                acessos.CriaTodososAcessos(login, false);
+                deixaCorrerEventos();
+                descarregaMenu();
+                m_vista.setActiva(true);
+            }
+            Ponteiro::normal();
+        }
+        Ligacao conn = geral;
+        const QString valor = Mervo::SelectRetornaValor(QStringLiteral("Acessos"), QStringLiteral("Value"),
+                                                        QStringLiteral("Utilizador"), login,
+                                                        FragmentoSql(QStringLiteral(" and Chave = ?"), {ChaveAplicacao}),
+                                                        conn);
+        if (valorNumerico(valor) == 0) {
+            {
+                ModoInventario inventario;
+                descarregaMenu();
+                Ponteiro::normal();
+                prompter.alertInfo(Zelvani, QStringLiteral("Acesso negado ao programa Zelvani para o Utilizador ") + login,
+                                   2, QStringLiteral("&Ok"));
+            }
+            fechaLigacaoGeral();
+            interrompe(Caixa::Password);
+            return;
+        }
+    }
+
+    // 13-14. At work elsewhere meanwhile? Taking the presence is the real test.
+    Ponteiro::normal();
+    const Mervo::EstadoPresenca segundo = Mervo::Utilizador_EmUso(login);
+    if (segundo != Mervo::EstadoPresenca::Livre) {
+        if (segundo == Mervo::EstadoPresenca::EmUso)
+            prompter.messageBox(TextoEmUsoCaixa, IconeCaixa::Informacao);
+        interrompe(std::nullopt);
+        return;
+    }
+    if (!Mervo::Utilizador_Entrada(login)) {
+        prompter.messageBox(TextoEmUsoCaixa, IconeCaixa::Informacao);
+        interrompe(std::nullopt);
+        return;
+    }
+
+    // 15. The program's version against the database's.
+    const QString versaoPrograma = ADataBase::VersaoPrograma();
+    const auto desactualizado = [&] {
+        Ponteiro::normal();
+        prompter.alertInfo(TituloVersao(versaoPrograma),
+                           QStringLiteral("A versão deste aplicativo encontra-se desactualizada!\r\n\r\n"
+                                          "Favor de atualizar com a nova versão ou consulte o supervisor."),
+                           0, QStringLiteral("&Ok"));
+        Mervo::Utilizador_Saida(login);
+        fechaLigacaoGeral();
+        interrompe(Caixa::Password);
+    };
+    Ligacao conn = geral;
+    const QString versaoBase = Mervo::SelectRetornaValor(QStringLiteral("Actualiza"), QStringLiteral("Versao"),
+                                                         QString(), QString(), FragmentoSql(), conn);
+    const int comparacao = ComparaVersoes(versaoPrograma, versaoBase);
+    if (comparacao < 0) {
+        desactualizado();
+        return;
+    }
+    if (comparacao > 0) {
+        if (prompter.alertYesNo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
+                                QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\n"
+                                               "Deve actualizar a respectiva base de dados."),
+                                QStringLiteral("Confirma a actualização da Base de Dados"), 1, QStringLiteral("&Sim"),
+                                QStringLiteral("&Não"), 1)
+            != 1) {
+            if (m_ganchos.terminar)
+                m_ganchos.terminar(EstadoSaida::Normal);
+            return;
+        }
+        deixaCorrerEventos();
+        m_vista.setActiva(false);
+        Ponteiro::definir(Qt::WaitCursor);
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(geral, true);
+        Ponteiro::normal();
+        m_vista.setActiva(true);
+        if (r.estado == ADataBase::EstadoEstrutura::BaseMaisRecente) {
+            // Another workstation's newer program upgraded it meanwhile.
+            desactualizado();
+            return;
+        }
+        if (r.estado == ADataBase::EstadoEstrutura::Falhou) {
+            prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
+                               QStringLiteral("Não foi possível actualizar a Base de Dados.\r\n\r\n") + r.erro, 3,
+                               QStringLiteral("&Ok"));
+            Mervo::Utilizador_Saida(login);
+            fechaLigacaoGeral();
+            interrompe(Caixa::Password);
+            return;
+        }
+    }
+
+    // 16. The main window, and this window goes (its unload keeps the choices).
+    Ponteiro::normal();
+    if (m_ganchos.mostraMenu)
+        m_ganchos.mostraMenu();
+    m_vista.descarrega();
+}
