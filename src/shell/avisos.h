@@ -1,0 +1,69 @@
+#pragma once
+// What the notices window lists: trips and cards whose alert date has come and whose alert is
+// not done, and cost-centre budgets whose executed amount reached the alert percentage of the
+// month or of the year. Only reads.
+
+#include "services/ligacao.h"
+#include "util/moeda.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct LinhaAviso {
+    QString descricao; // column "Opção"
+    QString aviso;     // column "Processo"
+
+    friend bool operator==(const LinhaAviso &, const LinhaAviso &) = default;
+};
+
+namespace Avisos {
+
+enum class Periodo { Mensal, Anual };
+
+// "Histórico de Viagens" | "Processo nº " + process + " (" + passenger + ")"; Null parts empty.
+LinhaAviso avisoViagem(const QVariant &idProcesso, const QVariant &designacao);
+// "Histórico de Cartões" | "Nº Cartão : " + card, and the payment date in the regional display
+// when it is not blank.
+LinhaAviso avisoCartao(const QVariant &cartao, const QVariant &pagamentoData);
+
+// 100 x executed / budget as an amount of four decimals, halves to even. Nothing for a zero
+// budget, or when the result does not fit an amount.
+std::optional<Moeda> percentagem(Moeda executado, Moeda orcamento);
+
+// The budget notice of one row (or one year's sum), or nothing: a percentage below the alert
+// gives none, 100 or more "EXCEDIDO", anything else "Atingiu". A Null or zero budget has no
+// percentage and gives none; a Null executed amount counts as 0.
+std::optional<LinhaAviso> avisoOrcamento(Periodo periodo, const QString &centro, const QString &designacaoCentro,
+                                         std::optional<Moeda> executado, std::optional<Moeda> orcamento,
+                                         Moeda alerta);
+
+// The four reads on `conn` for the day `hoje` (a `DataAMD`): trips by process number, cards by
+// card number, the month's budgets by centre, then the year's sums by centre and alert. A read
+// that fails adds nothing for its group; the next one still runs.
+QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje);
+
+} // namespace Avisos
+
+// The one-minute timer's rule: a tick inside an open save transaction, or while a check runs,
+// is not counted; the tenth counted tick after the last check asks for the next one.
+class ContadorAvisos {
+public:
+    // True when this tick must run the check.
+    bool tick(bool transaccaoAberta, bool verificando)
+    {
+        if (transaccaoAberta || verificando)
+            return false;
+        return ++m_contador >= Intervalo;
+    }
+    // Every check ends here, whatever started it.
+    void zera() { m_contador = 0; }
+    int valor() const { return m_contador; }
+
+    static constexpr int Intervalo = 10;
+
+private:
+    int m_contador = 0;
+};

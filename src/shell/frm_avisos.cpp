@@ -1,0 +1,123 @@
+#include "shell/frm_avisos.h"
+
+#include "app/anfitriao_ecras.h"
+#include "app/registo_ecras.h"
+#include "controls/controlo_base.h"
+#include "lists/grid_view.h"
+#include "lists/mervo_listas.h"
+#include "services/mervo.h"
+#include "util/ediv.h"
+#include "util/registo_forms.h"
+#include "util/relogio.h"
+#include "util/transaccao_aberta.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void marca(QWidget *w) { w->setProperty("Tag", QStringLiteral("1")); }
+
+QWidget *janelaPrincipal()
+{
+    for (QWidget *f : RegistoForms::formas())
+        if (f && f->objectName() == QLatin1String("WMenu"))
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+frmAvisos::frmAvisos(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmAvisos"));
+    setWindowTitle(QStringLiteral("Controlo de Avisos"));
+    setFixedSize(ControloBase::twipsParaPixels(this, 11205, Qt::Horizontal),
+                 ControloBase::twipsParaPixels(this, 6270, Qt::Vertical));
+
+    auto *coluna = new QVBoxLayout(this);
+    m_lista = new GridView(this);
+    m_lista->setObjectName(QStringLiteral("lvwAvisos"));
+    marca(m_lista);
+    MervoListas::Cria_lvwLISTA(m_lista, QStringLiteral("Opção,3000/Processo,7600/"));
+    connect(m_lista, &GridView::cabecalhoClicado, this,
+            [this](int c) { MervoListas::partilhado().OrdenaLista(m_lista, c + 1); });
+    coluna->addWidget(m_lista, 1);
+
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    m_verificar = new QPushButton(QStringLiteral("&Verificar"), this);
+    m_verificar->setObjectName(QStringLiteral("cmdRefresh"));
+    m_fechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    m_fechar->setObjectName(QStringLiteral("cmdFechar"));
+    for (QPushButton *b : {m_verificar, m_fechar}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(ControloBase::twipsParaPixels(this, 1665, Qt::Horizontal),
+                          ControloBase::twipsParaPixels(this, 615, Qt::Vertical));
+        marca(b);
+        botoes->addWidget(b);
+    }
+    coluna->addLayout(botoes);
+
+    connect(m_verificar, &QPushButton::clicked, this, &frmAvisos::VerificaAvisos);
+    connect(m_fechar, &QPushButton::clicked, this, [this] { RegistoForms::descarregar(this); });
+    m_timer.setInterval(IntervaloTimer);
+    connect(&m_timer, &QTimer::timeout, this, &frmAvisos::tick);
+}
+
+void frmAvisos::Carrega()
+{
+    if (CriandoAcessos)
+        return;
+    setWindowIcon(QGuiApplication::windowIcon());
+    move(0, 0);
+    m_contador.zera();
+    m_timer.start();
+}
+
+void frmAvisos::LancaLista(const QString &descricao, const QString &aviso)
+{
+    LinhaGrelha linha;
+    linha.celulas = {descricao, aviso};
+    m_lista->modelo()->acrescentaLinha(std::move(linha));
+}
+
+void frmAvisos::VerificaAvisos()
+{
+    // A check whose connection message is still open must not start another.
+    if (m_verificando)
+        return;
+    m_verificando = true;
+    const QString hoje = EDiv::partilhado().PData(QVariant(Relogio::actual().hoje()), false, false);
+    m_lista->modelo()->limpaLinhas();
+
+    Ligacao privada;
+    if (Mervo::Abre_Connexao_Local(privada, 600, 60, false, false, true)) {
+        for (const LinhaAviso &l : Avisos::verifica(privada, hoje))
+            LancaLista(l.descricao, l.aviso);
+        Mervo::Fecha_Conneccao(privada);
+    }
+
+    if (m_lista->linhas() > 0) {
+        if (QWidget *menu = janelaPrincipal(); menu && menu->isMinimized())
+            menu->setWindowState((menu->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        AnfitriaoEcras::actual().frente(this);
+    }
+    m_contador.zera();
+    m_verificando = false;
+}
+
+void frmAvisos::tick()
+{
+    if (m_contador.tick(TransaccaoAberta, m_verificando))
+        VerificaAvisos();
+}
+
+void frmAvisos::closeEvent(QCloseEvent *event)
+{
+    m_timer.stop();
+    QWidget::closeEvent(event);
+}
