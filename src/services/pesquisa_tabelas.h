@@ -63,6 +63,19 @@ public:
     // The values the last search handed back (indices 0 to 10; 0 is never used).
     const QVariantList &RetornoPesquisa() const { return varRetornoPesquisa; }
 
+    // --- Server-login picker and the other pickers (src/lists/pesquisa_tabelas_pickers.cpp) ---
+    // The server's logins (roles that may log in) in the search window, on a connection of its
+    // own to the server's `postgres` database with the login values (its failure shown, and
+    // then no window); the chosen login, "" when none. The connection is closed in every case.
+    QString Utilizadores_SQL(const QString &strServer);
+    // An address from the `TEMP_Emails` view (made by the mail screens' address picker, never
+    // here) into the text box, "" when nothing is chosen; the box gets the focus.
+    void Mails(class QLineEdit *txtText, const FragmentoSql &strSQL_Adicional = {});
+    // " and (T.Situacao='A' or T.Situacao='B') " from the current login's saved situations
+    // (UtilConfig_Div, form "SituacoesPesquisa"); apostrophes of a key doubled. A non-blank
+    // table gains "." (written back). "" when there is none or anything fails.
+    QString SQL_SituacoesPesquisa(QString &strMainTable);
+
 private:
     PesquisaTabelas() = default;
     QVariantList varRetornoPesquisa = QVariantList(11);

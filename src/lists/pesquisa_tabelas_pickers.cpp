@@ -1,0 +1,86 @@
+// The pickers of PesquisaTabelas that are no master-code lookup: the server's logins, an
+// e-mail address, and the filter on the user's saved situations.
+#include "services/pesquisa_tabelas.h"
+
+#include "lists/wpesquisa_nova_pedido.h"
+#include "services/mervo.h"
+#include "util/ediv.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+QString PesquisaTabelas::Utilizadores_SQL(const QString &strServer)
+{
+    EstadoLogin &e = EstadoLogin::actual();
+    Ligacao mestre;
+    QString password = e.PasswordActual;
+    if (!Mervo::Abre_Connexao(mestre, strServer, QStringLiteral("Master"), e.UtilizadorActual, password, QString(),
+                              e.TipoAutenticacao, 120, 10, false))
+        return QString();
+
+    PedidoPesquisa p;
+    p.campoPesquisa = QStringLiteral("LoginName");
+    p.especColunas = QStringLiteral("Nome do Utilizador,8200/");
+    // The server's logins: a complete statement, listed as it comes (no base table).
+    p.select = QStringLiteral("SELECT rolname AS loginname FROM pg_roles WHERE rolcanlogin ORDER BY rolname");
+    p.campos = {{QStringLiteral("LoginName"), QStringLiteral("Nome do Utilizador")}};
+    p.ligacao = mestre;
+    JanelaPesquisa::actual().Pesquisa(p, varRetornoPesquisa);
+    const QString escolhido = varRetornoPesquisa.value(1).toString();
+
+    Mervo::Fecha_Conneccao(mestre);
+    return escolhido;
+}
+
+void PesquisaTabelas::Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adicional)
+{
+    // The view belongs to the mail screens' address picker: read here, never made or dropped.
+    const QString vista = QStringLiteral("TEMP_Emails");
+    PedidoPesquisa p;
+    p.campoPesquisa = QStringLiteral("Entidade");
+    p.especColunas = QStringLiteral("Entidade,4150/Mail,4100/");
+    p.tabelaBase = vista;
+    p.select = QStringLiteral("Select * from ") + vista;
+    p.whereBase = strSQL_Adicional;
+    p.ordem = QStringLiteral(" Order by Entidade");
+    p.campos = {{QStringLiteral("Entidade"), QStringLiteral("Entidade")}, {QStringLiteral("Email"), QStringLiteral("Email")}};
+    JanelaPesquisa::actual().Pesquisa(p, varRetornoPesquisa);
+    if (!txtText)
+        return;
+    txtText->setText(varRetornoPesquisa.value(2).toString());
+    QCoreApplication::processEvents();
+    txtText->setFocus();
+}
+
+QString PesquisaTabelas::SQL_SituacoesPesquisa(QString &strMainTable)
+{
+    if (!EDiv::TrimBrancos(strMainTable).isEmpty())
+        strMainTable += u'.';
+    const Ligacao geral = Ligacao::geral();
+    if (!geral.aberta())
+        return QString();
+    const QSqlDatabase db = geral.bd();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT Chave FROM UtilConfig_Div WHERE Utilizador = ? "
+                                                    "AND NomeForm = 'SituacoesPesquisa'"),
+                                     {EstadoLogin::actual().UtilizadorActual})))
+        return QString();
+    QString filtro;
+    while (q.next()) {
+        const QString chave = q.value(0).toString();
+        if (EDiv::TrimBrancos(chave).isEmpty())
+            continue;
+        // The result is SQL text: a key's apostrophe must not end its literal.
+        QString literal = chave;
+        literal.replace(u'\'', QStringLiteral("''"));
+        filtro += (filtro.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + strMainTable
+                  + QStringLiteral("Situacao='") + literal + u'\'';
+    }
+    if (!EDiv::TrimBrancos(filtro).isEmpty())
+        filtro += QStringLiteral(") ");
+    return filtro;
+}
