@@ -1,5 +1,6 @@
 #include "shell/frm_about.h"
 
+#include "app/decora_form.h"
 #include "controls/controlo_base.h"
 #include "shell/versao_programa.h"
 #include "util/abridor.h"
@@ -77,13 +78,15 @@ frmAbout::frmAbout(QWidget *parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     // The load: icon, centred on the screen, caption, version.
-    setWindowIcon(QGuiApplication::windowIcon());
+    setWindowIcon(IconeAplicacao());
     if (const QScreen *ecra = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QRect r = ecra->geometry();
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
     setWindowTitle(QStringLiteral("Informações Zelvani"));
     m_versao->setText(TextoVersao());
+    Prepara_Form(this);
+    m_app->setFont(fonte(24, true));
 }
 
 void frmAbout::realcaLigacao(bool sobre)
@@ -102,6 +105,8 @@ bool frmAbout::eventFilter(QObject *obj, QEvent *event)
     if (obj == m_endereco) {
         switch (event->type()) {
         case QEvent::MouseMove:
+            realcaLigacao(true);
+            return true; // not on to the box, whose own move puts the colour back
         case QEvent::Enter:
             realcaLigacao(true);
             break;

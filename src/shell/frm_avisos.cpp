@@ -1,6 +1,7 @@
 #include "shell/frm_avisos.h"
 
 #include "app/anfitriao_ecras.h"
+#include "app/decora_form.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "lists/grid_view.h"
@@ -12,7 +13,6 @@
 #include "util/transaccao_aberta.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -72,8 +72,9 @@ void frmAvisos::Carrega()
 {
     if (CriandoAcessos)
         return;
-    setWindowIcon(QGuiApplication::windowIcon());
+    setWindowIcon(IconeAplicacao());
     move(0, 0);
+    Prepara_Form(this);
     m_contador.zera();
     m_timer.start();
 }

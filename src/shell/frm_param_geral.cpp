@@ -1,6 +1,7 @@
 #include "shell/frm_param_geral.h"
 
 #include "app/acessos_chaves.h"
+#include "app/decora_form.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/inteiro.h"
@@ -21,7 +22,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,10 +312,11 @@ void frmParamGeral::Carrega()
     if (CriandoAcessos)
         return;
     const Ponteiro::Ocupado ampulheta;
-    setWindowIcon(QGuiApplication::windowIcon());
+    setWindowIcon(IconeAplicacao());
     move(0, 0);
     m_porta->setMinimo(0);
     m_porta->setMaximo(32000);
+    Prepara_Form(this);
     m_tab->setCurrentIndex(0);
 
     std::optional<QSqlRecord> linha;
@@ -398,8 +399,9 @@ void frmParamGeral::Gravar()
 
     using ParamGeral::Colunas;
     Colunas colunas;
+    // An empty field is stored as an empty text, never as Null.
     const auto t = [&colunas](const char *coluna, const QString &valor) {
-        colunas << qMakePair(QString::fromLatin1(coluna), QVariant(valor));
+        colunas << qMakePair(QString::fromLatin1(coluna), QVariant(valor.isNull() ? QStringLiteral("") : valor));
     };
     const auto n = [&colunas](const char *coluna, int valor) {
         colunas << qMakePair(QString::fromLatin1(coluna), QVariant(valor));

@@ -2,6 +2,7 @@
 
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
+#include "app/frm_icons.h"
 #include "app/loggeral.h"
 #include "app/registo_ecras.h"
 #include "app/verifica_regionais.h"
@@ -343,7 +344,7 @@ void WMenu::Form_Load()
     }
     m_entrou = true;
 
-    passo([this] { setWindowIcon(QGuiApplication::windowIcon()); });
+    passo([this] { setWindowIcon(IconeAplicacao()); });
     passo([this] { aplicaCorUtilizador(); });
     passo([this] { move(0, 0); });
     passo([] { Carrega_ParamEmpresa(Ligacao::geral()); });
