@@ -114,13 +114,13 @@ void campoInexistente(const QString &nome)
 // --- Batches ---
 
 namespace {
-constexpr std::size_t TamanhoLote = 1000;
+// Rows gathered within this time go in as one batch: painting the list costs more than
+// inserting rows, so it happens at most this often while rows keep coming.
 constexpr qint64 IntervaloLote = 50; // ms
 } // namespace
 
 Lotes::Lotes(GridView *lista) : m_lista(lista)
 {
-    m_lote.reserve(TamanhoLote);
     m_relogio.start();
 }
 
@@ -132,7 +132,7 @@ Lotes::~Lotes()
 void Lotes::acrescenta(LinhaGrelha &&linha)
 {
     m_lote.push_back(std::move(linha));
-    if (m_lote.size() >= TamanhoLote || m_relogio.elapsed() >= IntervaloLote)
+    if (m_relogio.elapsed() >= IntervaloLote)
         descarrega();
 }
 
@@ -141,7 +141,6 @@ void Lotes::descarrega(bool eventos)
     if (!m_lote.empty() && m_lista) {
         m_lista->modelo()->acrescentaLinhas(std::move(m_lote));
         m_lote = {};
-        m_lote.reserve(TamanhoLote);
         if (eventos) {
             m_lista->viewport()->update();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

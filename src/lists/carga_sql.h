@@ -45,7 +45,7 @@ QString textoGuardado(const QSqlQuery &query, const Campo &campo);
 // Throws the error of a field the result lacks.
 [[noreturn]] void campoInexistente(const QString &nome);
 
-// New rows gathered and inserted about a thousand at a time (or every 50 ms), each batch
+// New rows gathered and inserted in batches, one every 50 ms while rows keep coming, each batch
 // painted and the window's pending events run (user input excepted).
 class Lotes {
 public:

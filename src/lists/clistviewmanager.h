@@ -186,7 +186,7 @@ private:
     int linhaPedida(qint32 ItemIndex) const;
     QPersistentModelIndex indiceLinha(int linha) const;
     CamposCarga camposCarga(const QSqlQuery &q) const;
-    void preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, const CamposCarga &campos, bool marcar);
+    void preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, CamposCarga &campos, bool marcar);
     void SetItemBold(const QPersistentModelIndex &linha, bool ligado);
     void seleccionaEMarca(int linha);
 

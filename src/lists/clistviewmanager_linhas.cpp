@@ -8,12 +8,19 @@
 #include "util/prompter.h"
 #include "util/runtime_error.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QSqlQuery>
 
 struct CListViewManager::CamposCarga {
     std::vector<CargaSql::Campo> colunas; // one per column record
     CargaSql::Campo id;
+    // Per column of a date, option list or time: the text shown for each stored text met in
+    // this load. Repeated values are converted once and share one copy of their texts.
+    std::vector<QHash<QString, QString>> mostrados;
+    // This row's stored text and amount per column, for its sort values.
+    std::vector<QString> guardados;
+    std::vector<Moeda> valores;
 };
 
 namespace {
@@ -50,10 +57,13 @@ CListViewManager::CamposCarga CListViewManager::camposCarga(const QSqlQuery &q) 
         campos.colunas.push_back(CargaSql::campo(q, nome));
     const QString id = m_idField.isEmpty() ? QStringLiteral("NumRegisto") : m_idField;
     campos.id = CargaSql::campo(q, id);
+    campos.mostrados.resize(m_colunas.size());
+    campos.guardados.resize(m_colunas.size());
+    campos.valores.resize(m_colunas.size());
     return campos;
 }
 
-void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, const CamposCarga &campos, bool marcar)
+void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, CamposCarga &campos, bool marcar)
 {
     if (m_idField.isEmpty())
         m_idField = QStringLiteral("NumRegisto");
@@ -65,42 +75,58 @@ void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, con
     // A field the result lacks, or a value that cannot be shown, leaves its cell empty.
     for (int k = 0; k < n; ++k) {
         const CargaSql::Campo &campo = campos.colunas[k];
+        campos.guardados[k].clear();
+        campos.valores[k] = Moeda();
         if (!campo.existe())
             continue;
         const ColumnDefinition &col = m_colunas[k];
-        try {
-            switch (col.ColumnType) {
-            case 0:
-            case 2:
-                linha.celulas[k] = CargaSql::texto(q, campo);
-                break;
-            case 1:
-                linha.celulas[k] = CelulasTipadas::mostraValor(CargaSql::valor(q, campo), col.DecimalPlaces);
-                break;
-            case 3:
-                linha.celulas[k] = ediv.GData(CargaSql::textoGuardado(q, campo));
-                break;
-            case 4:
-                linha.celulas[k] = EDiv::eselChave(CargaSql::texto(q, campo), col.DefValuesList);
-                break;
-            case 5:
-            case 6:
-                linha.celulas[k] = ediv.GHora(CargaSql::textoGuardado(q, campo), col.ColumnType == 6, true);
-                break;
-            default:
-                break;
+        switch (col.ColumnType) {
+        case 0:
+        case 2:
+            linha.celulas[k] = CargaSql::texto(q, campo);
+            break;
+        case 1:
+            campos.valores[k] = CargaSql::valor(q, campo);
+            linha.celulas[k] = CelulasTipadas::mostraValor(campos.valores[k], col.DecimalPlaces);
+            break;
+        case 3:
+        case 4:
+        case 5:
+        case 6: {
+            const QString guardado =
+                col.ColumnType == 4 ? CargaSql::texto(q, campo) : CargaSql::textoGuardado(q, campo);
+            QHash<QString, QString> &mostrados = campos.mostrados[k];
+            auto i = mostrados.constFind(guardado);
+            if (i == mostrados.cend()) {
+                QString mostrado;
+                try {
+                    if (col.ColumnType == 3)
+                        mostrado = ediv.GData(guardado);
+                    else if (col.ColumnType == 4)
+                        mostrado = EDiv::eselChave(guardado, col.DefValuesList);
+                    else
+                        mostrado = ediv.GHora(guardado, col.ColumnType == 6, true);
+                } catch (const RuntimeError &) {
+                }
+                if (mostrados.size() >= 100000)
+                    mostrados.clear();
+                i = mostrados.insert(guardado, mostrado);
             }
-        } catch (const RuntimeError &) {
+            linha.celulas[k] = i.value();
+            campos.guardados[k] = i.key();
+            break;
+        }
+        default:
+            break;
         }
     }
     for (std::size_t j = 0; j < m_ordens.size(); ++j) {
         const ColumnDefinition &ordem = m_ordens[j];
-        const CargaSql::Campo &campo = campos.colunas[ordem.SourceColumn];
         QString &celula = linha.celulas[n + static_cast<int>(j)];
         if (ordem.ColumnType == 1)
-            celula = CelulasTipadas::ordemValor(campo.existe() ? CargaSql::valor(q, campo) : Moeda());
-        else if (campo.existe())
-            celula = CargaSql::textoGuardado(q, campo);
+            celula = CelulasTipadas::ordemValor(campos.valores[ordem.SourceColumn]);
+        else
+            celula = campos.guardados[ordem.SourceColumn];
     }
     if (marcar)
         linha.marcada = true;
@@ -137,7 +163,7 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
             return;
         if (qint32 total = q.size(); total >= 0)
             Q_EMIT RecordCount(total);
-        const CamposCarga campos = camposCarga(q);
+        CamposCarga campos = camposCarga(q);
         CargaSql::Lotes lotes(m_lista);
         qint32 contagem = 0;
         while (q.next()) {
@@ -183,7 +209,8 @@ void CListViewManager::AddItem(const Ligacao &connActiva, const FragmentoSql &st
     GridModel *m = m_lista->modelo();
     if (q.next()) {
         LinhaGrelha linha;
-        preencheLinha(linha, q, camposCarga(q), true);
+        CamposCarga campos = camposCarga(q);
+        preencheLinha(linha, q, campos, true);
         const int r = m->acrescentaLinha(std::move(linha));
         m_lastItemClicked = indiceLinha(r + 1);
     }
@@ -206,7 +233,8 @@ void CListViewManager::UpdateSelectedItem(const Ligacao &connActiva, const Fragm
         const int r = linhaPedida(0);
         LinhaGrelha linha = m->linha(r);
         const bool marcada = linha.marcada;
-        preencheLinha(linha, q, camposCarga(q), false);
+        CamposCarga campos = camposCarga(q);
+        preencheLinha(linha, q, campos, false);
         linha.marcada = marcada;
         m->substituiLinha(r, std::move(linha));
     }

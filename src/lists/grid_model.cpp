@@ -113,7 +113,9 @@ void GridModel::acrescentaLinhas(std::vector<LinhaGrelha> &&lote)
     if (m_linhas.empty()) {
         m_linhas = std::move(lote);
     } else {
-        m_linhas.reserve(m_linhas.size() + lote.size());
+        // Geometric growth: a reserve to the exact size would move every row at each batch.
+        if (m_linhas.capacity() < m_linhas.size() + lote.size())
+            m_linhas.reserve(std::max(m_linhas.size() + lote.size(), m_linhas.capacity() * 2));
         std::move(lote.begin(), lote.end(), std::back_inserter(m_linhas));
     }
     lote.clear();
