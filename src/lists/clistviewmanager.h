@@ -214,7 +214,6 @@ private:
     FragmentoSql m_firstSql;
     FragmentoSql m_lastSql;
     QString m_idField;
-    bool m_idFieldDado = false;
     bool m_cancel = false;
     QPersistentModelIndex m_lastItemClicked;
     bool m_comEventos = false;
