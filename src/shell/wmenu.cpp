@@ -293,7 +293,8 @@ void WMenu::mostraMenuInverte(std::optional<QPoint> pontoTwips)
 {
     QPoint onde = QCursor::pos();
     if (pontoTwips)
-        onde = mapToGlobal(QPoint(px(this, pontoTwips->x(), Qt::Horizontal), px(this, pontoTwips->y(), Qt::Vertical)));
+        onde = m_area->viewport()->mapToGlobal(
+            QPoint(px(this, pontoTwips->x(), Qt::Horizontal), px(this, pontoTwips->y(), Qt::Vertical)));
     m_inverte->exec(onde);
 }
 
