@@ -1,5 +1,6 @@
 #include "lists/captura_documento.h"
 
+#include "app/decora_form.h"
 #include "controls/edatas.h"
 #include "controls/controlo_base.h"
 #include "lists/scanner.h"
@@ -81,8 +82,10 @@ frmDoc::frmDoc(QWidget *parent) : QDialog(parent)
     fraBotoes->setGeometry(px(6000), px(1680), px(3735), px(1005));
     m_cmdAdicionar = botao(QStringLiteral("cmdAdicionar"), QStringLiteral("&Adicionar"), fraBotoes, 0, 0, 1695, 735);
     m_cmdCancelar = botao(QStringLiteral("cmdCancelar"), QStringLiteral("&Cancelar"), fraBotoes, 1800, 0, 1695, 735);
-    m_cmdAdicionar->setProperty("Tag", QStringLiteral("1"));
-    m_cmdCancelar->setProperty("Tag", QStringLiteral("1"));
+    for (QPushButton *b : {m_cmdAdicionar, m_cmdCancelar}) {
+        b->setProperty("Tag", QStringLiteral("1"));
+        b->setProperty(PropriedadeGraphical, true);
+    }
 
     connect(m_cmdAdicionar, &QPushButton::clicked, this, &frmDoc::cmdAdicionar_Click);
     connect(m_cmdCancelar, &QPushButton::clicked, this, &frmDoc::cmdCancelar_Click);
@@ -90,6 +93,7 @@ frmDoc::frmDoc(QWidget *parent) : QDialog(parent)
     connect(m_cmdScan, &QPushButton::clicked, this, &frmDoc::cmdScan_Click);
 
     RegistoForms::registar(this);
+    Prepara_Form(this);
 }
 
 frmDoc::~frmDoc()

@@ -1,5 +1,6 @@
 #include "lists/historico_documentos.h"
 
+#include "app/decora_form.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "lists/clistviewmanager.h"
@@ -99,8 +100,10 @@ bool frmHistDocBin::prepara(const QString &strIDProcesso, const QString &strCapt
     m_lista->AppendColumns(QStringLiteral("Nº Movimento"), 0, 0, 0, 0, QString(), QStringLiteral("IDProcesso"));
     m_lista->AppendColumns(QStringLiteral("Sub.Processo"), 0, 0, 0, 0, QString(), QStringLiteral("SubProcesso"));
     m_lista->AppendColumns(QStringLiteral("NumRegisto"), 0, 0, 0, 0, QString(), QStringLiteral("NumRegisto"));
+    Prepara_Form(this);
 
     setWindowTitle(strCaption);
+    setWindowIcon(IconeAplicacao());
     m_chave = strIDProcesso;
     m_assunto = Assunto;
     CarregarRegistos(FragmentoSql(QStringLiteral(" and IDProcesso=?"), {m_chave}));

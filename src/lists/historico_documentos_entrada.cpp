@@ -1,5 +1,6 @@
 #include "lists/historico_documentos_entrada.h"
 
+#include "app/decora_form.h"
 #include "controls/controlo_base.h"
 #include "controls/edatas.h"
 #include "lists/captura_documento.h"
@@ -167,7 +168,9 @@ bool frmHistDocBinIns::prepara(frmHistDocBin *ParentForm, CListViewManager *clsL
 
     setWindowTitle(m_modo == u"A" ? QStringLiteral("Histórico de Documentos - Alteração:")
                                   : QStringLiteral("Histórico de Documentos - Introdução:"));
+    setWindowIcon(IconeAplicacao());
     EDiv::CenterForm(this, ParentForm);
+    Prepara_Form(this);
     m_lista = std::make_unique<CListViewManager>();
     m_lista->setParentForm(this);
     m_lista->setListView(m_lvwDocumentos1);

@@ -1,5 +1,7 @@
 #include "lists/wpesquisa_nova.h"
 
+#include "app/decora_form.h"
+#include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "lists/carga_sql.h"
 #include "lists/grid_view.h"
@@ -114,6 +116,8 @@ WPesquisaNOVA::WPesquisaNOVA(QWidget *parent) : QDialog(parent)
 
     m_Selecionar = botao(QStringLiteral("Selecionar"), QStringLiteral("&Selecionar"), this, 120, 5400, 2295, 615);
     m_Cancelar = botao(QStringLiteral("Cancelar"), QStringLiteral("&Fechar"), this, 2520, 5400, 2175, 615);
+    m_Selecionar->setProperty(PropriedadeGraphical, true);
+    m_Cancelar->setProperty(PropriedadeGraphical, true);
     m_prgBarra = new QProgressBar(this);
     m_prgBarra->setObjectName(QStringLiteral("prgBarra"));
     m_prgBarra->setGeometry(px(4920), px(5400), px(5355), px(615));
@@ -131,7 +135,11 @@ WPesquisaNOVA::WPesquisaNOVA(QWidget *parent) : QDialog(parent)
             [this](int coluna) { MervoListas::partilhado().OrdenaLista(m_lvwTabela, coluna + 1); });
 
     RegistoForms::registar(this);
+    if (CriandoAcessos)
+        return;
+    setWindowIcon(IconeAplicacao());
     EDiv::CenterForm(this);
+    Prepara_Form(this);
 }
 
 WPesquisaNOVA::~WPesquisaNOVA() = default;

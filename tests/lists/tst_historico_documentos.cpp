@@ -20,6 +20,7 @@
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
+#include "util/teclado.h"
 #include "util/transaccao_aberta.h"
 
 #include <QFile>
@@ -709,6 +710,17 @@ void TstHistoricoDocumentos::teclasEFecho()
     QVERIFY(e);
     QTest::keyClick(e->txtAssunto(), Qt::Key_Escape);
     QVERIFY(e->isVisible());
+
+    // Through the keyboard routine, Enter in the notes moves on instead of starting a line.
+    const FiltroTeclado rotina;
+    e->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e));
+    e->txtObservacoes()->setFocus();
+    QTest::keyClicks(e->txtObservacoes(), QStringLiteral("nota"));
+    QTest::keyClick(e->txtObservacoes(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(e->txtObservacoes()->toPlainText(), QStringLiteral("nota"));
+    QCOMPARE(QApplication::focusWidget(), e->lvwDocumentos1());
 
     h->cmdFechar_Click(); // the editor goes with it
     apagaAdiados();

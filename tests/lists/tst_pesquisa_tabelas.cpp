@@ -8,6 +8,8 @@
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <functional>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void hoteisDaZonaDoItinerario_data();
     void hoteisDaZonaDoItinerario();
     void leituraFalhadaReportaEEsvazia();
+    void caixaERotuloDeUmEcra();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -333,6 +336,17 @@ void TstPesquisaTabelas::leituraFalhadaReportaEEsvazia()
     QCOMPARE(par.caixa, QString());
     QCOMPARE(par.etiqueta, QStringLiteral("Todas"));
     QCOMPARE(par.focos, 1);
+}
+
+void TstPesquisaTabelas::caixaERotuloDeUmEcra()
+{
+    QWidget ecra;
+    auto *caixa = new QLineEdit(QStringLiteral("12"), &ecra);
+    auto *rotulo = new QLabel(&ecra);
+    ParCodigoWidgets par(caixa, rotulo);
+    PesquisaTabelas::partilhado().Passageiro(par, false);
+    QCOMPARE(caixa->text(), QStringLiteral("00012"));
+    QCOMPARE(rotulo->text(), QStringLiteral("Doze de TabPassageiros"));
 }
 
 QTEST_MAIN(TstPesquisaTabelas)
