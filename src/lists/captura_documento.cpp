@@ -61,21 +61,21 @@ frmDoc::frmDoc(QWidget *parent) : QDialog(parent)
         return b;
     };
 
-    rotulo(QStringLiteral("Caminho :"), 120, 240, 855, 255);
+    rotulo(QStringLiteral("Caminho :"), 120, 240, 1500, 255);
     m_txtPath = new QLineEdit(this);
     m_txtPath->setObjectName(QStringLiteral("txtPath"));
     m_txtPath->setReadOnly(true);
     m_txtPath->setProperty("Tag", QStringLiteral("1"));
-    m_txtPath->setGeometry(px(1320), px(240), px(6855), px(360));
+    m_txtPath->setGeometry(px(1680), px(240), px(6495), px(360));
     m_txtPath->installEventFilter(this);
     m_cmdPesqPath = botao(QStringLiteral("cmdPesqPath"), QStringLiteral("..."), this, 8160, 240, 450, 360);
     m_cmdScan = botao(QStringLiteral("cmdScan"), QStringLiteral("&Scan"), this, 8760, 240, 735, 360);
 
-    rotulo(QStringLiteral("Data Entrada :"), 120, 720, 1095, 255);
+    rotulo(QStringLiteral("Data Entrada :"), 120, 720, 1500, 255);
     m_edatDataEntrada = new Edatas(this);
     m_edatDataEntrada->setObjectName(QStringLiteral("edatDataEntrada"));
     m_edatDataEntrada->setTag(QStringLiteral("1"));
-    m_edatDataEntrada->setGeometry(px(1320), px(720), px(1695), px(360));
+    m_edatDataEntrada->setGeometry(px(1680), px(720), px(1695), px(360));
 
     auto *fraBotoes = new QWidget(this);
     fraBotoes->setObjectName(QStringLiteral("fraBotoes"));

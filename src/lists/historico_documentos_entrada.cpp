@@ -72,7 +72,7 @@ frmHistDocBinIns::frmHistDocBinIns(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Histórico de Documentos"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto px = [this](int twips) { return ControloBase::twipsParaPixels(this, twips); };
-    setFixedSize(px(10245), px(5925));
+    setFixedSize(px(10245), px(5325));
 
     auto rotulo = [&](const QString &texto, int y) {
         auto *l = new QLabel(texto, this);

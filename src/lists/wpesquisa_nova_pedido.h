@@ -58,7 +58,7 @@ QString colunaResultado(const QString &nome);
 
 // The statement of one load: the select, the identity condition of the base table (".Record>0"
 // for PDOCUMENTOS), the base filter, then, with a field and a non-blank key, the field's text
-// starting with the key (case ignored; "\" in the key taken literally, "%" and "_" wildcards),
+// starting with the key (case ignored; "*" and "%" any run, "_" any one character, "\" itself),
 // the order and the limit. A blank base table wraps the select whole.
 FragmentoSql instrucao(const PedidoPesquisa &pedido, const QString &campo, const QString &chave, qint64 limite);
 
