@@ -13,10 +13,13 @@
 #include "util/ponteiro.h"
 #include "util/sessao.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -89,6 +92,8 @@ private Q_SLOTS:
     void seleccionaEColore();
     void inverteMarcacao_data();
     void inverteMarcacao();
+    void inverteMarcacaoMenuProprio_data();
+    void inverteMarcacaoMenuProprio();
     void filtros();
     void filtroDoGestor();
     void acumulaColuna();
@@ -476,6 +481,56 @@ void TstMervoListas::inverteMarcacao()
     QVERIFY(!MervoListas::LVW_LISTA_Inverte_Check(&v, false));
     QVERIFY(janela.ultimoPonto.has_value());
     QCOMPARE(*janela.ultimoPonto, QPoint(800, 1400));
+}
+
+void TstMervoListas::inverteMarcacaoMenuProprio_data()
+{
+    QTest::addColumn<QList<int>>("teclas");
+    QTest::addColumn<bool>("resultado");
+    QTest::addColumn<QList<bool>>("marcas");
+
+    QTest::newRow("Esc") << QList<int>{Qt::Key_Escape} << false << QList<bool>{true, false, true};
+    QTest::newRow("inverte") << QList<int>{Qt::Key_Down, Qt::Key_Return} << true << QList<bool>{false, true, false};
+    QTest::newRow("desliga todos") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << true
+                                   << QList<bool>{false, false, false};
+}
+
+// Without a main window the list pops up its own menu with the same entries.
+void TstMervoListas::inverteMarcacaoMenuProprio()
+{
+    QFETCH(QList<int>, teclas);
+    QFETCH(bool, resultado);
+    QFETCH(QList<bool>, marcas);
+    QVERIFY(!JanelaPrincipal::actual());
+    GridView v;
+    v.setCaixas(true);
+    MervoListas::Cria_lvwLISTA(&v, QStringLiteral("A,100/"));
+    for (int i = 0; i < 3; ++i)
+        MervoListas::lvw_AddLinha(&v);
+    v.modelo()->setMarcada(0, true);
+    v.modelo()->setMarcada(2, true);
+
+    QStringList entradas;
+    QTimer vigia;
+    vigia.setInterval(10);
+    connect(&vigia, &QTimer::timeout, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        vigia.stop();
+        for (const QAction *a : menu->actions())
+            entradas << a->text();
+        for (const int t : teclas)
+            QTest::keyClick(menu, static_cast<Qt::Key>(t));
+    });
+    vigia.start();
+    QCOMPARE(MervoListas::LVW_LISTA_Inverte_Check(&v, false), resultado);
+    QCOMPARE(entradas, (QStringList{"Inverte Seleção", "Ligar Todos", "Desligar Todos"}));
+    QList<bool> vistas;
+    for (int r = 0; r < 3; ++r)
+        vistas << v.modelo()->marcada(r);
+    QCOMPARE(vistas, marcas);
+    QVERIFY(!LVW_InverteSeleccao && !LVW_LigaTodos && !LVW_DesligaTodos);
 }
 
 void TstMervoListas::filtros()
