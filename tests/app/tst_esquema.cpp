@@ -35,6 +35,7 @@ private Q_SLOTS:
     void unforcedEqualStampSendsNoDdl();
     void olderStampRunsThePass();
     void newerStampIsNeverTouched();
+    void twoPassesAtOnce_data();
     void twoPassesAtOnce();
     void duplicateKeysSkipOnlyTheirIndex();
     void failedStepLeavesNoStamp();
@@ -291,8 +292,24 @@ void TstEsquema::newerStampIsNeverTouched()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("2"));
 }
 
+void TstEsquema::twoPassesAtOnce_data()
+{
+    QTest::addColumn<bool>("forcar");
+    QTest::newRow("two logins on a new database") << false;
+    QTest::newRow("two menu entries at once") << true;
+}
+
 void TstEsquema::twoPassesAtOnce()
 {
+    QFETCH(bool, forcar);
+    // What one pass alone builds.
+    QStringList umaSo;
+    {
+        TestDatabase ref(QStringLiteral("esq_once"), QStringLiteral("esq_once"));
+        QCOMPARE(ADataBase::ActualizaEstrutura(ref.connection(), true).estado, EstadoEstrutura::Feita);
+        umaSo = apoio::esquema(ref.connection());
+    }
+
     TestDatabase tdb(QStringLiteral("esq_twice"));
     const TestCluster &c = TestCluster::get();
     const QString nomeBd = tdb.name();
@@ -305,7 +322,7 @@ void TstEsquema::twoPassesAtOnce()
             {
                 QSqlDatabase db = c.superuserConnection(nome, nomeBd);
                 if (db.open()) {
-                    const auto r = ADataBase::ActualizaEstrutura(db, false);
+                    const auto r = ADataBase::ActualizaEstrutura(db, forcar);
                     resultados[i] = r.estado;
                     erros[i] = r.erro;
                 } else {
@@ -322,15 +339,20 @@ void TstEsquema::twoPassesAtOnce()
         delete t;
     }
     QVERIFY2(erros[0].isEmpty() && erros[1].isEmpty(), qPrintable(erros[0] + u' ' + erros[1]));
-    // The lock serialises them: the second finds the first's stamp.
+    // The lock serialises them: unforced, the second finds the first's stamp; forced, it finds
+    // everything in place and changes nothing.
     const std::set<EstadoEstrutura> obtidos{resultados[0], resultados[1]};
-    QCOMPARE(obtidos, (std::set<EstadoEstrutura>{EstadoEstrutura::Feita, EstadoEstrutura::Actualizada}));
+    const std::set<EstadoEstrutura> esperados = forcar ? std::set<EstadoEstrutura>{EstadoEstrutura::Feita}
+                                                       : std::set<EstadoEstrutura>{EstadoEstrutura::Feita,
+                                                                                   EstadoEstrutura::Actualizada};
+    QCOMPARE(obtidos, esperados);
 
     QSqlDatabase db = tdb.connection();
-    QCOMPARE(apoio::indices(db).size(), 18);
+    QCOMPARE(apoio::esquema(db), umaSo);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
-    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("1"));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT versao FROM actualiza")),
+             QStringList{ADataBase::VersaoPrograma()});
 }
 
 void TstEsquema::duplicateKeysSkipOnlyTheirIndex()

@@ -181,7 +181,9 @@ void TstLogins::createdLoginWorksEndToEnd()
     QFile log(pastaCluster() + QStringLiteral("/log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());
-    QVERIFY(texto.contains(u"CREATE ROLE"));
+    const QString criacao =
+        QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEROLE PASSWORD 'SCRAM-SHA-256$").arg(role);
+    QVERIFY2(texto.contains(QStringLiteral("statement: ") + criacao), qPrintable(criacao));
     QVERIFY(!texto.contains(password.mid(3)));
 
     // The new login over TCP with its password, on the company database.
