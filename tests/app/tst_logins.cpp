@@ -117,7 +117,15 @@ void TstLogins::createsTheCompanyDatabase()
         QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("nova"), nome);
         QVERIFY(db.open());
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
-        QCOMPARE(apoio::indices(db).size(), 18);
+        QCOMPARE(apoio::indices(db).size(), 20);
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")),
+                 QStringLiteral("26"));
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'")),
+                 QStringLiteral("citext"));
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT (SELECT count(*) FROM paramgeral) || '|' || "
+                                                 "(SELECT count(*) FROM locker) || '|' || "
+                                                 "(SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal)")),
+                 QStringLiteral("1|1|4"));
         QCOMPARE(apoio::linhas(db, QStringLiteral(
                      "SELECT DISTINCT pg_get_userbyid(relowner) FROM pg_class "
                      "WHERE relnamespace = 'public'::regnamespace "
