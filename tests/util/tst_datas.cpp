@@ -218,6 +218,10 @@ void TstDatas::pData_data()
     QTest::newRow("three-digit day") << "dma" << "150-03-2024" << false << true << "" << MsgFormatoDMA;
     QTest::newRow("nine digits") << "dma" << "150320241" << false << true << "" << MsgFormatoDMA;
     QTest::newRow("junk") << "dma" << "abc" << false << true << "" << MsgFormatoDMA;
+    QTest::newRow("overlong digits") << "dma" << QString(100000, u'1') << false << true << "" << MsgFormatoDMA;
+    QTest::newRow("date, then overlong junk") << "dma" << "15-03-2024" + QString(100000, u'x') << false << true << ""
+                                              << MsgFormatoDMA;
+    QTest::newRow("overlong blanks") << "dma" << QString(100000, u' ') << false << true << "" << "";
     QTest::newRow("doubled separator before the year") << "dma" << "15-03--5" << false << true << "" << MsgCalendario;
     QTest::newRow("fixed places") << "dma" << "15/03/2024" << true << true << "2024-03-15" << "";
     QTest::newRow("fixed places, 31 February") << "dma" << "31/02/2024" << true << true << "" << MsgCalendario;

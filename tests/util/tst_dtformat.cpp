@@ -184,6 +184,7 @@ void TstDtFormat::falhas_data()
     QTest::newRow("ten junk characters") << QVariant(QStringLiteral("abcdefghij")) << "yyyy" << 0 << hora;
     QTest::newRow("hour out of range") << QVariant(QStringLiteral("25:00")) << "HH" << 0 << hora;
     QTest::newRow("digits alone") << QVariant(QStringLiteral("1030")) << "HH" << 0 << hora;
+    QTest::newRow("overlong text") << QVariant(QString(100000, u'1')) << "yyyy" << 0 << hora;
     QTest::newRow("junk date-time") << QVariant(QStringLiteral("xxxx-yy-zz 10:00")) << "yyyy" << 0 << hora;
     QTest::newRow("invalid date value") << QVariant(QDate()) << "yyyy" << 0 << hora;
     QTest::newRow("date value before year 100") << QVariant(QDate(99, 1, 1)) << "yyyy" << 0 << hora;

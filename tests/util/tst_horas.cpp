@@ -112,6 +112,7 @@ void TstHoras::pHora_data()
     QTest::newRow("digits alone") << "hms" << "1030" << false << true << "" << true;
     QTest::newRow("digits alone, quiet") << "hms" << "1030" << false << false << "" << false;
     QTest::newRow("letter in the minutes") << "hms" << "10:3x" << false << true << "" << true;
+    QTest::newRow("overlong digits") << "hms" << QString(100000, u'1') << false << true << "" << true;
     QTest::newRow("designator on a 24-hour clock") << "h24" << "10:30 PM" << false << true << "" << true;
     QTest::newRow("field by field, three-digit pieces") << "hms" << "010:030:005" << true << true << "10:30:05"
                                                         << false;
@@ -181,6 +182,7 @@ void TstHoras::gHora_data()
     QTest::newRow("hms blanks") << "hms" << "   " << false << "" << false;
     QTest::newRow("hms hour 25") << "hms" << "25:00" << false << "" << true;
     QTest::newRow("hms junk") << "hms" << "abc" << false << "" << true;
+    QTest::newRow("hms overlong") << "hms" << QString(100000, u'1') << false << "" << true;
     QTest::newRow("tt afternoon") << "tt" << "14:30" << false << "2:30 PM" << false;
     QTest::newRow("tt noon") << "tt" << "12:00" << false << "12:00 PM" << false;
     QTest::newRow("tt midnight shows 12") << "tt" << "00:15" << false << "12:15 AM" << false;

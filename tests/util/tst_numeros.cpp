@@ -223,6 +223,8 @@ void TstNumeros::textoParaMoeda_data()
     pt("abaixo do meio", "0,000049999", "0");
     pt("muitos algarismos", "0,1234567890123456789012345678901234567890123", "0.1235");
     pt("zeros a esquerda", "000000000000000000000000000000000000000000001", "1");
+    pt("texto muito longo", QString(100000, u'9'), "erro 6");
+    pt("muitissimos zeros a esquerda", QString(100000, u'0') + QStringLiteral("5"), "5");
     pt("mais de 38 algarismos", "12345678901234567890123456789012345678901234567890E-40", "1234567890.1235");
     pt("expoente minusculo", "1E-400", "0");
     pt("maximo", "922.337.203.685.477,5807", "922337203685477.5807");
