@@ -3,9 +3,9 @@
 //
 // Input: the first byte chooses the regional values (bit 0: day-first 24-hour or month-first
 // 12-hour) and the encoding of the rest (bit 1: UTF-8 or raw UTF-16, lone surrogates and all).
+#include "prompter_calado.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"
-#include "util/prompter.h"
 #include "util/regionais.h"
 #include "util/relogio.h"
 
@@ -14,26 +14,6 @@
 #include <cstring>
 
 namespace {
-
-class PrompterCalado final : public Prompter {
-public:
-    int mensagens = 0;
-    int messageBox(const QString &, IconeCaixa) override { return ++mensagens, 1; }
-    int alertInfo(const QString &, const QString &, int, const QString &) override { return ++mensagens, 1; }
-    int alertYesNo(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                   int d) override { return ++mensagens, d; }
-    int alert3Op(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                 const QString &, int d) override { return ++mensagens, d; }
-    int alert4Op(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                 const QString &, const QString &, int d) override { return ++mensagens, d; }
-    int alertDelete(const QString &, const QString &, const QString &) override { return ++mensagens, 2; }
-    int alertList(const QString &, const QString &, const QString &, int, QString &, QString &, int,
-                  const QVariantList &) override { return ++mensagens, 0; }
-    int alertError(const QString &, const QString &, int, qint32, const QString &, const ErrorInfo *) override
-    {
-        return ++mensagens, 1;
-    }
-};
 
 class RelogioFixo final : public Relogio {
 public:

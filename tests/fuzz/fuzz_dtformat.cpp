@@ -1,6 +1,7 @@
 // Fuzzes DtFormat over arbitrary values and format codes (and the date arithmetic on the same
 // texts) under both regional presets and every week setting, in or out of range.
 // Built and run by scripts/fuzz.sh.
+#include "prompter_calado.h"
 #include "util/ediv.h"
 #include "util/regionais.h"
 
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size < 2)
         return 0;
+    static PrompterCalado prompter;
+    static const Prompter *const antigo = Prompter::instalar(&prompter);
+    (void)antigo;
     static const DefRegionais portugal = DefRegionais::portugal();
     static const DefRegionais americano = mesDiaAno();
     const std::uint8_t controlo = data[0];
