@@ -8,11 +8,14 @@
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
+#include <QApplication>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -53,6 +56,34 @@ QString descreve(const QVariant &v)
 
 const QString Ecra = QStringLiteral("frmTeste");
 
+const char ModoLeitor[] = "--le";
+
+// One setting of every stored type, under the decimal comma.
+QList<std::pair<QString, QVariant>> umDeCadaTipo()
+{
+    return {{QStringLiteral("Moeda"), QVariant::fromValue(Moeda::deBruto(-12345678))},
+            {QStringLiteral("Long"), QVariant::fromValue(qint32(-2000000000))},
+            {QStringLiteral("Single"), QVariant::fromValue(0.25f)},
+            {QStringLiteral("Integer"), QVariant::fromValue(qint16(1))},
+            {QStringLiteral("Double"), QVariant::fromValue(-1234.5678)},
+            {QStringLiteral("Boolean"), QVariant::fromValue(true)},
+            {QStringLiteral("String"), QVariant::fromValue(QStringLiteral("Área 'A'; 1,5"))}};
+}
+
+// A program started afresh: it opens `LigacaoGeral` to the database and prints each setting read.
+int leitor(const QString &baseDados)
+{
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    QSqlDatabase db = TestCluster::get().superuserConnection(LigacaoGeral, baseDados);
+    if (!db.open())
+        return 1;
+    for (const auto &[chave, valor] : umDeCadaTipo())
+        std::cout << qPrintable(descreve(Mervo::UtilConfig_Div_Retorna_var(QStringLiteral("rui"),
+                                                                          QStringLiteral("frmMovCartoes"), chave)))
+                  << std::endl;
+    return 0;
+}
+
 } // namespace
 
 class TstConfig : public QObject {
@@ -71,6 +102,7 @@ private Q_SLOTS:
     void idaEVolta();
     void umaLinhaPorChave();
     void sobreviveANovaLigacao();
+    void sobreviveAUmReinicio();
     void valorPorDefeito_data();
     void valorPorDefeito();
     void ligacaoFechada();
@@ -193,6 +225,25 @@ void TstConfig::sobreviveANovaLigacao()
              QVariant::fromValue(2.25));
 }
 
+// Saved here, read by another process of the program started afterwards.
+void TstConfig::sobreviveAUmReinicio()
+{
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    QStringList esperado;
+    for (const auto &[chave, valor] : umDeCadaTipo()) {
+        QVERIFY(Mervo::UtilConfig_Div_Guarda_bln(QStringLiteral("rui"), QStringLiteral("frmMovCartoes"), chave, valor));
+        esperado << descreve(valor);
+    }
+    geral().close();
+
+    QProcess outro;
+    outro.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    outro.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ModoLeitor), m_db->name()});
+    QVERIFY(outro.waitForFinished(30000));
+    QCOMPARE(outro.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(outro.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), esperado);
+}
+
 void TstConfig::valorPorDefeito_data()
 {
     QTest::addColumn<QString>("conteudo"); // "<none>": no row
@@ -311,5 +362,15 @@ void TstConfig::falhaNaoEstragaATransaccao()
     QCOMPARE(linhas(QStringLiteral("SELECT chave, conteudo FROM utilconfig_div")), QStringList{QStringLiteral("k|1")});
 }
 
-QTEST_MAIN(TstConfig)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], ModoLeitor) == 0) {
+        QCoreApplication app(argc, argv);
+        return leitor(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    TstConfig tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_config.moc"

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -23,8 +24,12 @@ QByteArray aleatorio(qsizetype n)
 {
     QByteArray b(n, Qt::Uninitialized);
     QRandomGenerator g(static_cast<quint32>(n) + 3);
-    for (char &c : b)
-        c = static_cast<char>(g.bounded(256));
+    // Whole words at a time: a 50 MB document is made in a moment.
+    QList<quint32> palavras(n / 4);
+    g.fillRange(palavras.data(), palavras.size());
+    std::memcpy(b.data(), palavras.constData(), size_t(palavras.size()) * 4);
+    for (qsizetype i = palavras.size() * 4; i < n; ++i)
+        b[i] = static_cast<char>(g.bounded(256));
     return b;
 }
 
@@ -78,7 +83,7 @@ void TstMervoFicheiros::initTestCase()
 void TstMervoFicheiros::certificado_data()
 {
     QTest::addColumn<int>("tamanho");
-    for (int n : {1, 16384, 32768, 40000, 1048576, 1048577})
+    for (int n : {1, 16384, 32768, 40000, 1048576, 1048577, 50 * 1024 * 1024})
         QTest::addRow("%d", n) << n;
 }
 
