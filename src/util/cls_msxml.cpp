@@ -3,7 +3,9 @@
 #include "util/ediv.h"
 #include "util/regionais.h"
 
+#include <QHash>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -28,6 +30,22 @@ bool restoDeNome(char32_t c)
 {
     return inicioDeNome(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Qt's reader keeps the narrower name rules of the older XML 1.0 editions: a name it refuses
+// would give a document that the program itself cannot read back. Names repeat (one per column
+// of an export), so each is tried once per thread.
+bool leitorAceitaNome(const QString &nome)
+{
+    thread_local QHash<QString, bool> vistos;
+    if (const auto it = vistos.constFind(nome); it != vistos.cend())
+        return *it;
+    QXmlStreamReader r(u'<' + nome + QStringLiteral("/>"));
+    while (!r.atEnd())
+        r.readNext();
+    if (vistos.size() > 4096)
+        vistos.clear();
+    return vistos[nome] = !r.hasError();
 }
 
 // Every character outside XML 1.0 as a blank, nothing else touched; `trocou` says whether any was.
@@ -86,7 +104,7 @@ bool clsMSXML::nomeValido(const QString &nome)
             return false;
         primeiro = false;
     }
-    return true;
+    return leitorAceitaNome(nome);
 }
 
 QString clsMSXML::textoDeValor(const QVariant &valor)

@@ -39,7 +39,8 @@ public:
     // otherwise every such character (a lone surrogate counts as one) and every "§" becomes
     // a blank, the length kept.
     static QString textoAceite(const QString &texto);
-    // True when `nome` can name an element or attribute (an XML name without a prefix).
+    // True when `nome` can name an element or attribute: an XML name without a prefix that
+    // every XML 1.0 reader (Qt's included, which keeps the older name rules) accepts.
     static bool nomeValido(const QString &nome);
     // The text a value takes in the document.
     static QString textoDeValor(const QVariant &valor);

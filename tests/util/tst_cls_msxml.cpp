@@ -41,6 +41,7 @@ private Q_SLOTS:
     void todoOCaracterAcabaLegivel();
     void valoresNaoTexto();
     void falhasSilenciosas();
+    void nomesQueOLeitorAceita();
     void atributos();
     void xmlSemDeclaracao();
     void gravar();
@@ -134,6 +135,31 @@ void TstClsMsxml::falhasSilenciosas()
     QVERIFY(x.SetAttribute(QStringLiteral("a b"), 1, r).isNull());
     QVERIFY(!r.hasAttribute(QStringLiteral("a b")));
     QVERIFY(x.XML().contains(QStringLiteral("<raiz>t</raiz>")));
+}
+
+// A name that some XML reader refuses is no name: the element is not made, so no document
+// ever carries it ("Ĳ" is a name letter in the newer rules only).
+void TstClsMsxml::nomesQueOLeitorAceita()
+{
+    clsMSXML x;
+    QDomElement raiz = x.AddElement(QStringLiteral("r"));
+    QVERIFY(x.AddElement(QStringLiteral("a\u0132"), QStringLiteral("t"), raiz).isNull());
+    QVERIFY(x.SetAttribute(QStringLiteral("\u0132"), 1, raiz).isNull());
+    QVERIFY(!raiz.hasAttribute(QStringLiteral("\u0132")));
+    QVERIFY(!x.AddElement(QStringLiteral("Designação_Ü"), QStringLiteral("t"), raiz).isNull());
+    int aceites = 0;
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        for (const QString &nome : {QStringLiteral("a") + ch, ch + QStringLiteral("a")})
+            if (QDomElement e = x.AddElement(nome, QString(), raiz); !e.isNull()) {
+                x.SetAttribute(nome, 1, e);
+                ++aceites;
+            }
+    }
+    QVERIFY(aceites > 1000);
+    QString erro;
+    lerTextos(x.XML(), &erro);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
 }
 
 void TstClsMsxml::atributos()
