@@ -181,6 +181,9 @@ void passoExtra(Passagem &p, const TabelaEsquema &t)
 
 QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
 {
+    if (i.trigramas)
+        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin ((%3::text) gin_trgm_ops)")
+            .arg(i.nomePg, t.nomePg(), i.colunas.value(0).toLower());
     QStringList cols;
     for (const QString &c : i.colunas)
         cols << c.toLower();
@@ -225,11 +228,11 @@ QVariant dataPastaPrograma()
 
 void passagemCompleta(Passagem &p, const QString &carimbo)
 {
-    {
+    for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
         QSqlQuery q(p.db());
-        if (!p.passo(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'"), {}, nullptr)
+        if (!p.passo(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = ?"), {extensao}, nullptr)
             || !q.next())
-            p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+            p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS ") + extensao);
     }
     const Existente ex = lerExistente(p);
     if (!ex.lido) {

@@ -17,6 +17,7 @@ struct Idx {
     const char *nome;
     std::initializer_list<const char *> colunas;
     bool unico;
+    bool trigramas = false;
 };
 
 constexpr Col v(const char *n, int t) { return {n, TipoColuna::Varchar, t}; }
@@ -43,6 +44,7 @@ TabelaEsquema tabela(const char *nome, std::initializer_list<Col> colunas, std::
         for (const char *c : i.colunas)
             ie.colunas.append(QString::fromUtf8(c));
         ie.unico = i.unico;
+        ie.trigramas = i.trigramas;
         t.indices.append(ie);
     }
     return t;
@@ -64,7 +66,10 @@ QList<TabelaEsquema> construir()
                  v("CodigoPostal", 50), v("Freguesia", 50), v("Concelho", 50), v("Regiao", 50), v("Contacto", 50),
                  ci("Email", 255), v("DataNascimento", 10), ci("NumPassageiro", 20), si("MaxViagens"),
                  v("MaxViagensDataControlo", 10), tx("Observacoes")},
-                {{"IDX_Passageiro", {"Passageiro"}, true}});
+                // The search window finds passengers by any fragment of the name among tens of
+                // thousands. No b-tree on the name: for a common first name the planner would
+                // walk the name order to fill its page, reading most rows before the first match.
+                {{"IDX_Passageiro", {"Passageiro"}, true}, {"IDX_DesignacaoTrgm", {"Designacao"}, false, true}});
     t << tabela("TabHoteis", {ci("Hotel", 5), ci("Designacao", 100), v("Contacto", 50), ci("Email", 255),
                               ci("EmailCC", 255), si("HotelGrupo"), ci("Zona", 50), tx("Observacoes")},
                 {{"IDX_Hotel", {"Hotel"}, true}});

@@ -45,6 +45,9 @@ struct IndiceEsquema {
     QString nomePg;        // unique per schema: table + "_" + name, lower case
     QStringList colunas;   // canonical spellings
     bool unico = false;    // UNIQUE ... NULLS NOT DISTINCT
+    // GIN over the column's text with trigram operators (pg_trgm): a search by any fragment of
+    // it (ILIKE '%...%') reads the index instead of every row.
+    bool trigramas = false;
 };
 
 struct TabelaEsquema {

@@ -473,12 +473,15 @@ void TstWPesquisaNova::fragmentoEmCemMilPassageiros()
                            "FROM generate_series(1, 100000) g"));
     bd.exec(QStringLiteral("ANALYZE TabPassageiros"));
 
-    // The best of three openings: the window's own cost, not a moment when the machine is busy.
-    for (const QString &chave : {QStringLiteral("graç"), QStringLiteral("*ab1"), QStringLiteral("zz"),
-                                 QStringLiteral("")}) {
+    // The best of five openings: the window's own cost, not a moment when the machine is busy.
+    // "hugo" names come last by name: a plan that walks the name order to find them reads
+    // nearly every row first.
+    const QList<std::pair<QString, int>> chaves = {
+        {QStringLiteral("graç"), 500}, {QStringLiteral("hugo"), 500}, {QStringLiteral("*ab1"), 500},
+        {QStringLiteral("zz"), 0}, {QString(), 500}};
+    for (const auto &[chave, esperadas] : chaves) {
         qint64 melhor = std::numeric_limits<qint64>::max();
-        int linhas = -1;
-        for (int vez = 0; vez < 3; ++vez) {
+        for (int vez = 0; vez < 5; ++vez) {
             RecordingPrompter prompter;
             WPesquisaNOVA janela;
             PedidoPesquisa p = passageiros(chave, QStringLiteral("Designacao"));
@@ -487,10 +490,13 @@ void TstWPesquisaNova::fragmentoEmCemMilPassageiros()
             t.start();
             janela.prepara(p);
             melhor = std::min(melhor, t.elapsed());
-            linhas = janela.lvwTabela()->linhas();
             QVERIFY(prompter.calls.isEmpty());
+            QCOMPARE(janela.lvwTabela()->linhas(), esperadas);
+            const QString prefixo = chave.startsWith(u'*') ? QString() : chave;
+            for (const QString &nome : colunaDaLista(*janela.lvwTabela(), 1))
+                QVERIFY2(nome.startsWith(prefixo, Qt::CaseInsensitive), qPrintable(nome));
         }
-        qInfo("key '%s': %d rows in %lld ms", qPrintable(chave), linhas, melhor);
+        qInfo("key '%s': %d rows in %lld ms", qPrintable(chave), esperadas, melhor);
         QVERIFY2(melhor <= 200, qPrintable(QStringLiteral("%1 ms").arg(melhor)));
     }
 }
