@@ -11,6 +11,7 @@
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
+#include "util/teclado.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void carregaAteAoLimite();
     void chaveFiltra_data();
     void chaveFiltra();
+    void apostrofoPelaRotinaDeTeclado();
     void escolhaSimples();
     void multiSeleccao();
     void fecharNaoDevolveNada();
@@ -275,6 +277,25 @@ void TstWPesquisaNova::chaveFiltra()
     QCOMPARE(colunaDaLista(*janela.lvwTabela(), 0), codigos);
     QCOMPARE(janela.txtChave()->text(), caixa);
     QCOMPARE(janela.TotReg()->text(), QString::number(codigos.size()));
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+void TstWPesquisaNova::apostrofoPelaRotinaDeTeclado()
+{
+    // Typed names are stored with "`" for "'": the key goes through the same routine.
+    const FiltroTeclado rotina;
+    RecordingPrompter prompter;
+    WPesquisaNOVA janela;
+    janela.prepara(passageiros(QString(), QStringLiteral("Designacao")));
+    janela.show();
+    janela.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+    janela.txtChave()->setFocus();
+    QTest::keyClicks(janela.txtChave(), QStringLiteral("carla o'"));
+    QCoreApplication::processEvents(); // the replacement arrives as a key of its own
+    QCOMPARE(janela.txtChave()->text(), QStringLiteral("carla o`"));
+    janela.cmdProcura_Click();
+    QCOMPARE(colunaDaLista(*janela.lvwTabela(), 0), QStringList{"00004"});
     QVERIFY(prompter.calls.isEmpty());
 }
 
