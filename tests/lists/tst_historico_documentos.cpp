@@ -23,6 +23,7 @@
 #include "util/teclado.h"
 #include "util/transaccao_aberta.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void consultar();
     void exportar();
     void eliminarEntrada();
+    void falhasDaBaseDeDados();
+    void adicionarPeloDialogo();
     void teclasEFecho();
 
 private:
@@ -657,6 +660,18 @@ void TstHistoricoDocumentos::exportar()
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Exportação terminada!"));
     QVERIFY(conteudo(alvo) == conteudo(original));
 
+    // A write that fails is reported, never taken for done, and leaves what stands there.
+    QTemporaryDir outro;
+    QVERIFY(QDir(outro.path()).mkdir(QStringLiteral("recibo.pdf")));
+    prompter.clear();
+    prompter.answers << 1;
+    pastas.answers << outro.path();
+    e->cmdExportDoc_Click();
+    QCOMPARE(prompter.operations(), (QStringList{"alertYesNo", "alertError"}));
+    QCOMPARE(prompter.calls.last().titulo, QStringLiteral("Histórico de Documentos - Alteração:"));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("cmdExportDoc"));
+    QVERIFY(QFileInfo(outro.filePath(QStringLiteral("recibo.pdf"))).isDir());
+
     // A file not stored yet is not exported.
     e->acrescentaFicheiro(ficheiro(QStringLiteral("novo.pdf"), 3));
     prompter.clear();
@@ -694,6 +709,67 @@ void TstHistoricoDocumentos::eliminarEntrada()
     QCOMPARE(linhas(db(), QStringLiteral("SELECT FilePath FROM MovDocumentosBin")),
              QStringList{m_pasta->filePath(QStringLiteral("b.pdf"))});
     QCOMPARE(linhas(db(), QStringLiteral("SELECT count(*) FROM LogGeral")), QStringList{"0"});
+}
+
+void TstHistoricoDocumentos::falhasDaBaseDeDados()
+{
+    frmHistDocBin h;
+    QVERIFY(h.prepara(Chave, Titulo, QStringLiteral("Assunto...")));
+    gravaEntrada(h, {ficheiro(QStringLiteral("a.pdf"), 10)}, QStringLiteral("primeira"));
+    gravaEntrada(h, {ficheiro(QStringLiteral("b.pdf"), 10)}, QStringLiteral("segunda"));
+
+    // The entry goes first and its files fail: the entry comes back and the list stays.
+    RecordingPrompter prompter;
+    m_bd->exec(QStringLiteral("ALTER TABLE MovDocumentosBin RENAME TO MovDocumentosBinFora"));
+    prompter.answers << 1;
+    h.cmdEliminar_Click();
+    m_bd->exec(QStringLiteral("ALTER TABLE MovDocumentosBinFora RENAME TO MovDocumentosBin"));
+    QVERIFY(!TransaccaoAberta);
+    QCOMPARE(prompter.operations(), (QStringList{"alertDelete", "alertError"}));
+    QCOMPARE(prompter.calls.last().titulo, Titulo);
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("cmdEliminar"));
+    QCOMPARE(colunaDaLista(*h.lvwTabela1(), 1), (QStringList{"primeira", "segunda"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT count(*) FROM MovDocumentos")), QStringList{"2"});
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT count(*) FROM MovDocumentosBin")), QStringList{"2"});
+
+    prompter.clear();
+    m_bd->exec(QStringLiteral("ALTER TABLE MovDocumentos RENAME TO MovDocumentosFora"));
+    h.cmdRefresh_Click();
+    m_bd->exec(QStringLiteral("ALTER TABLE MovDocumentosFora RENAME TO MovDocumentos"));
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls.first().titulo, Titulo);
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("CarregarRegistos"));
+}
+
+void TstHistoricoDocumentos::adicionarPeloDialogo()
+{
+    frmHistDocBin h;
+    QVERIFY(h.prepara(Chave, Titulo, QStringLiteral("Assunto...")));
+    h.cmdAdicionar_Click();
+    frmHistDocBinIns *e = h.editor();
+    QVERIFY(e);
+    const QString f = ficheiro(QStringLiteral("digitalizado.jpg"), 40);
+    QList<QWidget *> pais;
+    bool escolhe = false;
+    e->setPedeDocumento([&](QWidget *pai, QString &caminho, QString &data) {
+        pais << pai;
+        if (!escolhe)
+            return false;
+        caminho = f;
+        data = QStringLiteral("2020-01-01"); // the entry date is not used
+        return true;
+    });
+
+    e->cmdAddDoc_Click(); // given up: nothing listed
+    QCOMPARE(e->lvwDocumentos1()->linhas(), 0);
+    escolhe = true;
+    e->cmdAddDoc_Click();
+    QCOMPARE(pais, (QList<QWidget *>{e, e}));
+    QCOMPARE(colunaDaLista(*e->lvwDocumentos1(), 0), QStringList{"digitalizado.jpg"});
+    QCOMPARE(colunaDaLista(*e->lvwDocumentos1(), 1), QStringList{"31-12-2023"});
+    QCOMPARE(colunaDaLista(*e->lvwDocumentos1(), 3), QStringList{f});
+    QCOMPARE(e->clsLista()->GetColumnValue(QStringLiteral("FileTime")).toString(), QStringLiteral("23:59"));
+    QCOMPARE(e->clsLista()->GetColumnValue(QStringLiteral("NumRegisto")).toLongLong(), 0);
 }
 
 void TstHistoricoDocumentos::teclasEFecho()
