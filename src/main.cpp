@@ -1,6 +1,7 @@
 #include "app/ajuda.h"
 #include "app/arranque.h"
 #include "app/frm_icons.h"
+#include "controls/progresso_inventario_janela.h"
 #include "shell/frm_login.h"
 #include "util/prompter_dialogo.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
 
     InterfaceUtilizador interfaceUtilizador; // message dialog and keyboard routine of every screen
     FiltroAjuda ajuda;                       // F1 opens the manual
+    ProgressoInventarioJanela progresso;     // the rights inventory in the progress window
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

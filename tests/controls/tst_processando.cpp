@@ -1,6 +1,7 @@
 // The shared progress window: its texts, when the limits reach the bar, values outside the
 // range, release on closing, and where it opens with and without the main window.
 #include "controls/frm_processando.h"
+#include "controls/progresso_inventario_janela.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
 
@@ -38,6 +39,7 @@ private slots:
     void fecharLiberta();
     void sobreAJanelaPrincipal();
     void semJanelaPrincipalOuMinimizada();
+    void progressoDoInventario();
 };
 
 void TstProcessando::janela()
@@ -133,6 +135,41 @@ void TstProcessando::semJanelaPrincipalOuMinimizada()
     principal.showMinimized();
     frmProcessando &f = frmProcessando::instancia();
     QCOMPARE(f.pos(), centradoEm(ecra, f.frameGeometry().size()));
+}
+
+// The rights inventory drives the shared window: limits and show, one step per screen with
+// its caption, the caption emptied, the bar at its maximum and the window closed.
+void TstProcessando::progressoDoInventario()
+{
+    {
+        ProgressoInventarioJanela progresso;
+        QCOMPARE(&ProgressoInventario::actual(), &progresso);
+        progresso.passo(2, QStringLiteral("Ecrã")); // no window yet: none is made for a step
+        QVERIFY(!frmProcessando::carregada());
+
+        progresso.inicia(0, 100);
+        QVERIFY(frmProcessando::carregada());
+        QPointer<frmProcessando> f = &frmProcessando::instancia();
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->pgBar()->minimum(), 0);
+        QCOMPARE(f->pgBar()->maximum(), 100);
+        progresso.passo(2, QStringLiteral("Histórico de Utilizador"));
+        QCOMPARE(f->frame()->title(), QStringLiteral("Histórico de Utilizador"));
+        QCOMPARE(f->pgBar()->value(), 2);
+        progresso.limpaLegenda();
+        QVERIFY(f->frame()->title().isEmpty());
+        progresso.passo(37, QStringLiteral("Relação de Orçamentos"));
+        QCOMPARE(f->pgBar()->value(), 37);
+        progresso.termina();
+        QVERIFY(!frmProcessando::carregada());
+        QVERIFY(f); // closed, deleted later
+        QCOMPARE(f->pgBar()->value(), 100);
+        progresso.termina(); // nothing left to close
+        progresso.limpaLegenda();
+        QVERIFY(!frmProcessando::carregada());
+    }
+    // Gone: the inventory shows nothing again.
+    QVERIFY(dynamic_cast<ProgressoInventarioJanela *>(&ProgressoInventario::actual()) == nullptr);
 }
 
 QTEST_MAIN(TstProcessando)
