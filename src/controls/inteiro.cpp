@@ -66,6 +66,7 @@ Inteiro::Inteiro(QWidget *parent) : ControloBase(parent), m_caixa(new QLineEdit(
     acrescentaParteVisivel(m_cima);
     acrescentaParteVisivel(m_baixo);
 
+    connect(m_caixa, &QLineEdit::textEdited, this, &Inteiro::quandoEditado);
     connect(m_cima, &QToolButton::clicked, this, [this] {
         passo(1);
         refoca();
@@ -285,6 +286,7 @@ bool Inteiro::eventFilter(QObject *obj, QEvent *e)
             auto *k = static_cast<QKeyEvent *>(e);
             if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
                 break;
+            m_teclaPendente = true;
             const int tecla = codigoTecla(k);
             if (tecla == 38 || tecla == 40) {
                 const int antes = m_valorBotoes;
@@ -300,21 +302,20 @@ bool Inteiro::eventFilter(QObject *obj, QEvent *e)
             break;
         }
         case QEvent::KeyRelease: {
+            m_teclaPendente = false;
             auto *k = static_cast<QKeyEvent *>(e);
             int tecla = codigoTecla(k);
             int shift = mascaraShift(k->modifiers());
-            if (NumeroLido::ler(m_caixa->text()).compara(m_maximo) > 0) {
-                Prompter::actual().messageBox(QStringLiteral("Número demasiado Grande !\ro Máximo é ")
-                                                  + QString::number(m_maximo),
-                                              IconeCaixa::Nenhum);
-                m_caixa->setText(QString::number(m_maximo));
-                refoca();
+            if (recusaAcimaDoMaximo())
                 break;
-            }
             emit KeyUp(tecla, shift);
             break;
         }
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+        case QEvent::InputMethod: m_teclaPendente = false; break;
         case QEvent::MouseButtonPress: {
+            m_teclaPendente = false;
             auto *m = static_cast<QMouseEvent *>(e);
             const QPointF p = m->position();
             emit MouseDown(botaoClassico(m->button()), mascaraShift(m->modifiers()),
@@ -326,6 +327,24 @@ bool Inteiro::eventFilter(QObject *obj, QEvent *e)
         }
     }
     return ControloBase::eventFilter(obj, e);
+}
+
+bool Inteiro::recusaAcimaDoMaximo()
+{
+    if (NumeroLido::ler(m_caixa->text()).compara(m_maximo) <= 0)
+        return false;
+    Prompter::actual().messageBox(QStringLiteral("Número demasiado Grande !\ro Máximo é ") + QString::number(m_maximo),
+                                  IconeCaixa::Nenhum);
+    m_caixa->setText(QString::number(m_maximo));
+    refoca();
+    return true;
+}
+
+void Inteiro::quandoEditado()
+{
+    if (m_teclaPendente || Locked())
+        return;
+    recusaAcimaDoMaximo();
 }
 
 void Inteiro::mousePressEvent(QMouseEvent *e)

@@ -74,6 +74,10 @@ private:
     void refoca();
     bool filtraCaracter(int codigo);
     bool seleccaoTotal() const;
+    // A number above the maximum: the message, the maximum in the box, refocusing. True when it was.
+    bool recusaAcimaDoMaximo();
+    // An edit no key release will read (pasted or dropped with the mouse) is checked as one.
+    void quandoEditado();
 
     QLineEdit *m_caixa = nullptr;
     QToolButton *m_cima = nullptr;
@@ -83,4 +87,5 @@ private:
     int m_minimo = 0;
     int m_maximo = 10;
     bool m_refocando = false;
+    bool m_teclaPendente = false; // a key went down in the box and has not come up
 };

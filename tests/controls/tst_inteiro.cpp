@@ -4,6 +4,8 @@
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -72,6 +74,7 @@ private slots:
     void digitacao_data();
     void digitacao();
     void maiorAvisaNaTecla();
+    void coladoComoDigitado();
     void setasEBotoes();
     void setasPartemDoDigitado();
     void valorAtribuido_data();
@@ -162,6 +165,34 @@ void TstInteiro::maiorAvisaNaTecla()
     QCOMPARE(mensagens(prompter), QStringList{pequeno(1)});
     QCOMPARE(j.caixa()->text(), QStringLiteral("1"));
     QVERIFY(j.caixa()->hasFocus());
+}
+
+// Pasted with the mouse (no key release follows): a number above the maximum is answered as
+// if typed, never clamped away unseen at the focus loss; one inside the limits is the value.
+void TstInteiro::coladoComoDigitado()
+{
+    RecordingPrompter prompter;
+    Janela j(1, 100, 50);
+    j.entra();
+    QGuiApplication::clipboard()->setText(QStringLiteral("70"));
+    j.caixa()->selectAll();
+    j.caixa()->paste();
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(j.inteiro->valor(), 70);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("250"));
+    j.caixa()->selectAll();
+    j.caixa()->paste();
+    QCOMPARE(mensagens(prompter), QStringList{grande(100)});
+    QCOMPARE(j.caixa()->text(), QStringLiteral("100"));
+    QVERIFY(j.caixa()->hasFocus());
+
+    // Ctrl+V typed stays refused by the key filter: nothing pasted, nothing said.
+    prompter.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("999"));
+    QTest::keyClick(j.caixa(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(mensagens(prompter).isEmpty());
+    QCOMPARE(j.caixa()->text(), QStringLiteral("100"));
 }
 
 void TstInteiro::setasEBotoes()
