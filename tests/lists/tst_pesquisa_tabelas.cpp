@@ -180,10 +180,13 @@ void TstPesquisaTabelas::naoEncontradoEmCadaMembro()
     RecordingPrompter prompter;
     ParFalso par;
 
-    // Found first: every member reads its own table and code column.
-    par.caixa = QStringLiteral("00012");
+    // Found first: every member pads (cost centres excepted), reads its own table and code
+    // column and labels the pair.
+    const bool centro = nome == u"CentrosCusto";
+    par.caixa = QStringLiteral("12");
     m.consulta(par, false, QString());
-    QCOMPARE(par.etiqueta, QStringLiteral("Doze de ") + m.tabela);
+    QCOMPARE(par.caixa, centro ? QStringLiteral("12") : QStringLiteral("00012"));
+    QCOMPARE(par.etiqueta, (centro ? QStringLiteral("Curto de ") : QStringLiteral("Doze de ")) + m.tabela);
     QVERIFY(prompter.calls.isEmpty());
 
     par.caixa = QStringLiteral("99999");
