@@ -7,6 +7,7 @@
 #include "util/erros_numeros.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
+#include "util/ligacao_pq.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -24,15 +25,6 @@ namespace {
 // PostgreSQL silently shortens longer role names.
 constexpr qsizetype MaxBytesRole = 63;
 
-PGconn *ligacaoPq(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
 
 // The role and its membership in one transaction; the outputs are written on failure.
 bool criaRole(const QSqlDatabase &db, const QString &role, const QString &password, qint32 &errNo, QString &errText)

@@ -3,6 +3,7 @@
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
+#include "util/ligacao_pq.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,15 +35,6 @@ ErrorInfo erroDeFicheiro(const QFileDevice &f, const QString &caminho)
     return ErrorInfo{numero, QStringLiteral("Zelvani"), f.errorString() + QStringLiteral(": ") + caminho};
 }
 
-PGconn *ligacaoPq(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
 
 struct LibertaResultado {
     void operator()(PGresult *r) const { PQclear(r); }

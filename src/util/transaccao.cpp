@@ -1,4 +1,5 @@
 #include "util/transaccao.h"
+#include "util/ligacao_pq.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -10,16 +11,6 @@ namespace {
 
 const QString NomePonto = QStringLiteral("zelvani_passo");
 
-PGconn *ligacaoPq(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // The driver names the type either way, depending on how libpq declares it.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
 
 bool executa(const QSqlDatabase &db, const QString &sql)
 {
