@@ -62,6 +62,9 @@ Inteiro::Inteiro(QWidget *parent) : ControloBase(parent), m_caixa(new QLineEdit(
     l->setSpacing(0);
     l->addWidget(m_caixa);
     l->addWidget(m_botoes);
+    // One line high like a native input, the box filling the control's whole height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     defineCaixa(m_caixa);
     acrescentaParteVisivel(m_cima);
     acrescentaParteVisivel(m_baixo);

@@ -67,6 +67,9 @@ Valor::Valor(QWidget *parent) : ControloBase(parent), m_caixa(new QLineEdit(this
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(m_caixa);
+    // One line high like a native input, the box filling the control's whole height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     defineCaixa(m_caixa);
     connect(m_caixa, &QLineEdit::textEdited, this, &Valor::quandoEditado);
     ActFontSize();

@@ -338,6 +338,19 @@ void TstInteiro::tamanho()
     QCOMPARE(botoes->width(), ControloBase::twipsParaPixels(i, 240, Qt::Horizontal));
     QCOMPARE(botoes->height(), i->Hwnd()->height());
     QCOMPARE(botoes->x(), i->Hwnd()->width());
+
+    // In a tall layout it keeps one line's height, as a native spin box does, the box and the
+    // buttons filling it.
+    QWidget alto;
+    auto *l = new QVBoxLayout(&alto);
+    auto *j = new Inteiro;
+    l->addWidget(j);
+    alto.resize(300, 400);
+    alto.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(j->height(), j->sizeHint().height());
+    QCOMPARE(j->Hwnd()->height(), j->height());
+    QCOMPARE(j->findChild<QWidget *>(QStringLiteral("UpDown1"))->height(), j->height());
 }
 
 QTEST_MAIN(TstInteiro)

@@ -470,6 +470,18 @@ void TstValor::alturaMinima()
     QCoreApplication::processEvents();
     QVERIFY(v->height() >= ControloBase::twipsParaPixels(v, 315));
     QVERIFY(v->Hwnd()->height() <= v->height());
+    // In a tall layout it keeps one line's height, the box filling it.
+    {
+        QWidget alto;
+        auto *l = new QVBoxLayout(&alto);
+        auto *w = new Valor;
+        l->addWidget(w);
+        alto.resize(300, 400);
+        alto.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->height(), w->sizeHint().height());
+        QCOMPARE(w->Hwnd()->height(), w->height());
+    }
     // Disabled with DisabledPreto: no input, but the box keeps its colours.
     v->setEnabled(false);
     QVERIFY(!v->isEnabled());
