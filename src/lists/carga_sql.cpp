@@ -101,7 +101,7 @@ QString textoGuardado(const QSqlQuery &query, const Campo &campo)
     case QMetaType::QTime:
         return ConversaoRegional::horaHMS(v.toTime(), true);
     default:
-        return texto(query, campo);
+        return textoSimples(v, campo.tipo);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "util/ediv.h"
 #include "util/numeros.h"
+#include "util/regionais.h"
 #include "util/runtime_error.h"
 
 namespace CelulasTipadas {
@@ -13,7 +14,32 @@ QString mostraValor(Moeda valor, int decimais)
 
 QString ordemValor(Moeda valor)
 {
-    return EDiv::Zerar(EDiv::FDNum(valor, 4, QStringLiteral("SSM"), QStringLiteral(".")), 20, u'0', true);
+    // FDNum with four decimals, no thousands and "." then Zerar to 20, written straight into
+    // one buffer: a load writes one of these for every row.
+    constexpr int Largura = 20;
+    const QString &sinal = DefRegionais::actuais().SinalNegativo;
+    const bool negativo = valor.bruto() < 0;
+    if (negativo && (sinal.size() != 1 || sinal.front().isSpace()))
+        return EDiv::Zerar(EDiv::FDNum(valor, 4, QStringLiteral("SSM"), QStringLiteral(".")), Largura, u'0', true);
+    constexpr int Fim = 48;
+    char16_t buf[Fim];
+    int i = Fim;
+    const quint64 mag = valor.magnitude();
+    quint64 n = mag % Moeda::Escala;
+    for (int k = 0; k < 4; ++k, n /= 10)
+        buf[--i] = char16_t(u'0' + n % 10);
+    buf[--i] = u'.';
+    n = mag / Moeda::Escala;
+    do {
+        buf[--i] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (negativo)
+        buf[--i] = sinal.front().unicode();
+    while (Fim - i < Largura)
+        buf[--i] = u'0';
+    // A longer text keeps its first 20 characters.
+    return QString(reinterpret_cast<const QChar *>(buf + i), Largura);
 }
 
 Moeda moedaDe(const QVariant &valor)

@@ -4,6 +4,7 @@
 #include "lists/carga_sql.h"
 #include "lists/celulas_tipadas.h"
 #include "lists/grid_view.h"
+#include "services/texto_valor.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
@@ -12,12 +13,85 @@
 #include <QHeaderView>
 #include <QSqlQuery>
 
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+// The text shown for each stored text met in one load, per column of a date, option list or
+// time: repeated values are converted once and share one copy of their texts. Short texts of
+// plain characters (dates, times, keys) are found by their characters packed into two words,
+// so that a lookup never reads the strings held, which a long load has pushed out of the cache.
+class TextosConvertidos {
+public:
+    struct Par {
+        QString guardado;
+        QString mostrado;
+    };
+
+    // The pair of `guardado`; `converte` gives its shown text the first time it is met.
+    template <typename Converte>
+    const Par &procura(const QString &guardado, Converte &&converte)
+    {
+        if (m_curtos.size() + static_cast<std::size_t>(m_outros.size()) >= Limite) {
+            m_curtos.clear();
+            m_outros.clear();
+        }
+        if (const std::optional<Chave> chave = empacota(guardado)) {
+            auto i = m_curtos.find(*chave);
+            if (i == m_curtos.end())
+                i = m_curtos.emplace(*chave, Par{guardado, converte()}).first;
+            return i->second;
+        }
+        auto i = m_outros.find(guardado);
+        if (i == m_outros.end())
+            i = m_outros.insert(guardado, Par{guardado, converte()});
+        return i.value();
+    }
+
+private:
+    static constexpr std::size_t Limite = 100000;
+
+    struct Chave {
+        quint64 a = 0, b = 0;
+        bool operator==(const Chave &) const = default;
+    };
+    struct HashChave {
+        std::size_t operator()(const Chave &c) const noexcept
+        {
+            quint64 h = c.a * 0x9E3779B97F4A7C15ULL;
+            h ^= (c.b + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+
+    // Up to 15 characters below 128, one byte each, and the length.
+    static std::optional<Chave> empacota(QStringView t)
+    {
+        if (t.size() > 15)
+            return std::nullopt;
+        Chave c;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t ch = t[i].unicode();
+            if (ch >= 128)
+                return std::nullopt;
+            quint64 &palavra = i < 8 ? c.a : c.b;
+            palavra |= quint64(ch) << (8 * (i % 8));
+        }
+        c.b |= quint64(t.size()) << 56;
+        return c;
+    }
+
+    std::unordered_map<Chave, Par, HashChave> m_curtos;
+    QHash<QString, Par> m_outros;
+};
+
+} // namespace
+
 struct CListViewManager::CamposCarga {
     std::vector<CargaSql::Campo> colunas; // one per column record
     CargaSql::Campo id;
-    // Per column of a date, option list or time: the text shown for each stored text met in
-    // this load. Repeated values are converted once and share one copy of their texts.
-    std::vector<QHash<QString, QString>> mostrados;
+    std::vector<TextosConvertidos> mostrados;
     // This row's stored text and amount per column, for its sort values.
     std::vector<QString> guardados;
     std::vector<Moeda> valores;
@@ -83,7 +157,9 @@ void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, Cam
         switch (col.ColumnType) {
         case 0:
         case 2:
-            linha.celulas[k] = CargaSql::texto(q, campo);
+            // The identity field shown as a column is read once.
+            linha.celulas[k] = campo.posicao == campos.id.posicao ? textoSimples(linha.etiqueta, campo.tipo)
+                                                                  : CargaSql::texto(q, campo);
             break;
         case 1:
             campos.valores[k] = CargaSql::valor(q, campo);
@@ -95,25 +171,19 @@ void CListViewManager::preencheLinha(LinhaGrelha &linha, const QSqlQuery &q, Cam
         case 6: {
             const QString guardado =
                 col.ColumnType == 4 ? CargaSql::texto(q, campo) : CargaSql::textoGuardado(q, campo);
-            QHash<QString, QString> &mostrados = campos.mostrados[k];
-            auto i = mostrados.constFind(guardado);
-            if (i == mostrados.cend()) {
-                QString mostrado;
+            const TextosConvertidos::Par &par = campos.mostrados[k].procura(guardado, [&] {
                 try {
                     if (col.ColumnType == 3)
-                        mostrado = ediv.GData(guardado);
-                    else if (col.ColumnType == 4)
-                        mostrado = EDiv::eselChave(guardado, col.DefValuesList);
-                    else
-                        mostrado = ediv.GHora(guardado, col.ColumnType == 6, true);
+                        return ediv.GData(guardado);
+                    if (col.ColumnType == 4)
+                        return EDiv::eselChave(guardado, col.DefValuesList);
+                    return ediv.GHora(guardado, col.ColumnType == 6, true);
                 } catch (const RuntimeError &) {
+                    return QString();
                 }
-                if (mostrados.size() >= 100000)
-                    mostrados.clear();
-                i = mostrados.insert(guardado, mostrado);
-            }
-            linha.celulas[k] = i.value();
-            campos.guardados[k] = i.key();
+            });
+            linha.celulas[k] = par.mostrado;
+            campos.guardados[k] = par.guardado;
             break;
         }
         default:

@@ -139,6 +139,12 @@ void TstCListViewManager::celulasTipadas_data()
                                              << "000000000001234.5000" << QVariant::fromValue(valor("1234.5"));
     QTest::newRow("valor negativo") << true << "Valor" << QVariant(-5) << "-5.00" << "0000000000000-5.0000"
                                     << QVariant::fromValue(valor("-5"));
+    QTest::newRow("valor negativo abaixo de um") << true << "Valor" << QVariant::fromValue(valor("-0.5")) << "-0.50"
+                                                 << "0000000000000-0.5000" << QVariant::fromValue(valor("-0.5"));
+    // Longer than 20 characters: the sort text keeps its first 20.
+    QTest::newRow("valor de quinze algarismos negativo")
+        << true << "Valor" << QVariant::fromValue(valor("-123456789012345.6789")) << "-123,456,789,012,345.68"
+        << "-123456789012345.678" << QVariant::fromValue(valor("-123456789012345.68"));
     QTest::newRow("valor nulo") << true << "Valor" << QVariant() << "0.00" << "000000000000000.0000"
                                 << QVariant::fromValue(Moeda());
     QTest::newRow("data") << true << "Data" << QVariant(QStringLiteral("2024-03-05")) << "03/05/2024" << "2024-03-05"
