@@ -40,6 +40,7 @@ private Q_SLOTS:
     void checkAcesso_data();
     void checkAcesso();
     void anfitriaoDeJanelas();
+    void osTrintaESeisEcras();
 
 private:
     void linha(const QString &chave, const QString &valor) const
@@ -324,6 +325,71 @@ void TstAcessosPorta::anfitriaoDeJanelas()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(aberto.isNull());
     QVERIFY(!janelas.aberto(QStringLiteral("frmTesteUm")));
+}
+
+// The program's 36 screens, each built here from its manifest: after a full inventory the gate
+// refuses a screen whose row is 0 and admits the others (modal where the menu shows them so),
+// each button enabled by its row; "supervisor" opens all of them.
+void TstAcessosPorta::osTrintaESeisEcras()
+{
+    QList<EntradaEcra> lista = ecrasDoPrograma();
+    QCOMPARE(lista.size(), 36);
+    for (EntradaEcra &e : lista)
+        e.constroi = [form = e.form, caption = e.caption, botoes = e.botoes]() -> std::unique_ptr<QWidget> {
+            auto w = std::make_unique<EcraTeste>(form, caption);
+            for (const BotaoEcra &b : botoes)
+                w->botao(b.ctrl, b.caption);
+            return w;
+        };
+    RegistoEcras registo(lista);
+    Acessos acessos(registo);
+    acessos.setUtilizador(QStringLiteral("ana"));
+    acessos.CriaTodososAcessos(QStringLiteral("ana"), true);
+
+    // Every third screen refused; of the rest, every other one with its first recorded button denied.
+    QStringList negados;
+    for (int k = 0; k < lista.size(); ++k) {
+        const QString chave = QStringLiteral("Zelvani") + lista[k].form + lista[k].caption;
+        if (k % 3 == 0) {
+            m_bd->exec(QStringLiteral("UPDATE acessos SET value = 0 WHERE utilizador = 'ana' AND chave = '%1'")
+                           .arg(chave));
+            negados << QString();
+            continue;
+        }
+        QString ctrl;
+        if (k % 3 == 1) {
+            ctrl = valor(QStringLiteral("SELECT ctrl FROM acessos WHERE utilizador = 'ana' AND chave1 = '%1' AND "
+                                        "ctrl <> '' ORDER BY chave COLLATE \"C\" LIMIT 1")
+                             .arg(chave));
+            QVERIFY2(!ctrl.isEmpty(), qPrintable(lista[k].form));
+            m_bd->exec(QStringLiteral("UPDATE acessos SET value = 0 WHERE utilizador = 'ana' AND chave = '%1'")
+                           .arg(chave + ctrl));
+        }
+        negados << ctrl;
+    }
+
+    for (int k = 0; k < lista.size(); ++k) {
+        const EntradaEcra &e = lista[k];
+        m_anfitriao->chamadas.clear();
+        const bool admitido = k % 3 != 0;
+        QCOMPARE(acessos.FormAcessos(e.form, true, e.modal), admitido);
+        if (!admitido) {
+            QVERIFY2(m_anfitriao->chamadas.isEmpty(), qPrintable(e.form));
+            continue;
+        }
+        QCOMPARE(m_anfitriao->chamadas,
+                 QStringList{QStringLiteral("mostra ") + e.form + (e.modal ? QStringLiteral(" modal") : QString())});
+        QStringList esperados;
+        for (const BotaoEcra &b : e.botoes)
+            esperados << b.ctrl + (b.ctrl == negados[k] ? QStringLiteral(":0") : QStringLiteral(":1"));
+        QCOMPARE(estadosDosBotoes(e.form), esperados);
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringLiteral("0"));
+
+    m_anfitriao->abertos.clear();
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("supervisor");
+    for (const EntradaEcra &e : std::as_const(lista))
+        QVERIFY2(acessos.FormAcessos(e.form, true, e.modal), qPrintable(e.form));
 }
 
 QTEST_MAIN(TstAcessosPorta)
