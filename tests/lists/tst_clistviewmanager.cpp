@@ -386,6 +386,17 @@ void TstCListViewManager::carregaDeNovoEPosicao()
     QCOMPARE(gr.v.modelo()->coluna(0).texto, QStringLiteral("Nome"));
     QCOMPARE(gr.nomes().first(), QStringLiteral("Nome 1")); // the statement's order again
 
+    // The user's widths, hidden columns and column order outlive a load.
+    gr.v.setLarguraTwips(1, 2880);
+    gr.v.setPosicaoColuna(2, 1);
+    gr.g.SetColumnVisible(QStringLiteral("Hora"), false);
+    const int largura = gr.v.larguraTwips(1);
+    gr.g.Load(Ligacao::geral(), QString(), false);
+    QCOMPARE(gr.v.linhas(), 3);
+    QCOMPARE(gr.v.larguraTwips(1), largura);
+    QCOMPARE(gr.v.posicaoColuna(2), 1);
+    QCOMPARE(gr.v.larguraTwips(4), 0);
+
     // Nothing ever loaded: only emptied.
     Grelha nova;
     nova.g.AddNewItem(0);
@@ -569,6 +580,19 @@ void TstCListViewManager::ordenaPeloCabecalho()
     QCOMPARE(gr.nomes(), (QStringList{"a", "c", "b"}));
     gr.g.OrderByField(QStringLiteral("Nada"), 0);
     QCOMPARE(gr.v.modelo()->coluna(2).texto, QStringLiteral("Data (Asc.)"));
+
+    // A column the manager did not define sorts by its text and takes no mark.
+    Grelha solta(false);
+    solta.g.AppendColumns(QStringLiteral("Nome"), 1500, 0, 0, 0, QString(), QStringLiteral("Nome"));
+    solta.v.acrescentaColuna(ColunaGrelha{QStringLiteral("Extra"), 0, {}, {}}, 1000);
+    for (const auto &[nome, extra] : {std::pair{"a", "y"}, std::pair{"b", "Z"}, std::pair{"c", "x"}}) {
+        const qint32 r = solta.g.AddNewItem(0);
+        solta.g.SetColumnValue(QStringLiteral("Nome"), QString::fromLatin1(nome));
+        solta.v.modelo()->setCelula(r - 1, 1, QString::fromLatin1(extra));
+    }
+    solta.g.lvwColumnClick(1, true, 0);
+    QCOMPARE(solta.nomes(), (QStringList{"b", "a", "c"}));
+    QCOMPARE(cabecalhos(solta.v), (QStringList{"Nome", "Extra"}));
 }
 
 void TstCListViewManager::cliquesEMarcas()
