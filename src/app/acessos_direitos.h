@@ -66,6 +66,9 @@ public:
 
 private:
     QSqlDatabase bd() const;
+    // GetBotoes of one screen for the current user under the same per-login lock and
+    // transaction as the full inventory.
+    void inventariaEcra(const EntradaEcra &ecra);
     void linhaEcra(const EntradaEcra &ecra);
 
     RegistoEcras &m_registo;

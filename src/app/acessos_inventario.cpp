@@ -49,6 +49,31 @@ void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QStrin
     }
 }
 
+// One inventory of a login at a time: a transaction of its own (unless the caller has one)
+// that first takes the login's lock, so that two inventories of one login (two first logins,
+// a reload in the editor, the gate meeting a new screen) never insert a key twice; the second
+// waits for the first to commit.
+class InventarioExclusivo {
+public:
+    InventarioExclusivo(const QSqlDatabase &db, const QString &login) : m_db(db)
+    {
+        m_propria = m_db.isOpen() && !transaccaoAberta(m_db) && m_db.transaction();
+        executa(m_db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
+                                   {ChaveBloqueioInventario, login}));
+    }
+    ~InventarioExclusivo()
+    {
+        if (m_propria && !m_db.commit())
+            m_db.rollback();
+    }
+    InventarioExclusivo(const InventarioExclusivo &) = delete;
+    InventarioExclusivo &operator=(const InventarioExclusivo &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_propria = false;
+};
+
 } // namespace
 
 namespace acessos_interno {
@@ -175,6 +200,12 @@ void Acessos::GetBotoes(const EntradaEcra &ecra, bool /*blnComMenuAberto*/)
         ProgressoInventario::actual().limpaLegenda();
 }
 
+void Acessos::inventariaEcra(const EntradaEcra &ecra)
+{
+    const InventarioExclusivo exclusivo(bd(), m_utilizador);
+    GetBotoes(ecra, false);
+}
+
 void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAberto)
 {
     if (EDiv::TrimBrancos(m_utilizador).isEmpty() || EDiv::TrimBrancos(strUtilizador).isEmpty())
@@ -191,37 +222,32 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
     m_utilizador = strUtilizador;
 
     const QSqlDatabase db = bd();
-    QSqlDatabase transaccao = db;
-    const bool propria = db.isOpen() && !transaccaoAberta(db) && transaccao.transaction();
-    // Two inventories of one login (two first logins, or a reload in the editor meanwhile)
-    // would insert the same keys twice: the second waits for the first to commit.
-    executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
-                             {ChaveBloqueioInventario, m_utilizador}));
-
-    try {
-        CriaAcessoAplicacao();
-    } catch (const RuntimeError &) {
-    }
-    const QString prefixo = ChaveAplicacao + u'%';
-    executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave LIKE ?"),
-                             {m_utilizador, prefixo}));
-    try {
-        CriaAcessoAplicacao();
-    } catch (const RuntimeError &) {
-    }
-
     {
-        const ModoInventario modo;
-        const QScopedValueRollback<bool> completo(m_inventarioCompleto, true);
-        for (const EntradaEcra &ecra : m_registo.entradas())
-            GetBotoes(ecra, blnComMenuAberto);
-    }
+        const InventarioExclusivo exclusivo(db, m_utilizador);
+        try {
+            CriaAcessoAplicacao();
+        } catch (const RuntimeError &) {
+        }
+        const QString prefixo = ChaveAplicacao + u'%';
+        executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave "
+                                                "LIKE ?"),
+                                 {m_utilizador, prefixo}));
+        try {
+            CriaAcessoAplicacao();
+        } catch (const RuntimeError &) {
+        }
 
-    executa(db, FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
-                                            "LIKE ?"),
-                             {m_utilizador, prefixo}));
-    if (propria && !transaccao.commit())
-        transaccao.rollback();
+        {
+            const ModoInventario modo;
+            const QScopedValueRollback<bool> completo(m_inventarioCompleto, true);
+            for (const EntradaEcra &ecra : m_registo.entradas())
+                GetBotoes(ecra, blnComMenuAberto);
+        }
+
+        executa(db, FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
+                                                "LIKE ?"),
+                                 {m_utilizador, prefixo}));
+    }
 
     progresso.termina();
     if (menu)

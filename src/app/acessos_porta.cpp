@@ -87,7 +87,7 @@ bool Acessos::FormAcessos(const QString &form, bool /*blnChamadaDoWMenu*/, bool 
         return false;
     case Leitura::Ausente:
         m_utilizador = login;
-        GetBotoes(*ecra, false);
+        inventariaEcra(*ecra);
         return false;
     case Leitura::Presente:
         break;

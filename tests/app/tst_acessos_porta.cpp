@@ -31,6 +31,7 @@ private Q_SLOTS:
     void estadoDoEcra_data();
     void estadoDoEcra();
     void ecraSemLinhaEInventariadoERecusadoUmaVez();
+    void inventarioDeUmEcraComBloqueio();
     void recusaFechaAInstanciaAberta();
     void botoesPelasLinhas();
     void ecraAbertoQueMudouOTituloEReutilizado();
@@ -163,6 +164,30 @@ void TstAcessosPorta::ecraSemLinhaEInventariadoERecusadoUmaVez()
     QVERIFY(m_acessos->FormAcessos(QStringLiteral("frmTesteTres"), true, false));
     QCOMPARE(m_anfitriao->chamadas, QStringList{QStringLiteral("mostra frmTesteTres")});
     QCOMPARE(estadosDosBotoes(QStringLiteral("frmTesteTres")), (QStringList{"cmdEliminar:1", "cmdFechar:1"}));
+}
+
+// The gate's inventory of one screen holds the login's inventory lock, in a transaction of its
+// own: an inventory of the same login elsewhere (an editor's reload) cannot insert its keys twice.
+void TstAcessosPorta::inventarioDeUmEcraComBloqueio()
+{
+    QSqlDatabase outra = TestCluster::get().superuserConnection(QStringLiteral("outra"), m_bd->name());
+    QVERIFY(outra.open());
+    QStringList visto;
+    estado().aoConstruirTres = [&] {
+        if (!CriandoAcessos)
+            return;
+        QSqlQuery q(outra);
+        QVERIFY(q.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(23128, hashtext(lower('ANA')))")));
+        QVERIFY(q.next());
+        visto << q.value(0).toString();
+    };
+    QVERIFY(!m_acessos->FormAcessos(QStringLiteral("frmTesteTres"), true, false));
+    QCOMPARE(visto, QStringList{QStringLiteral("false")});
+    QCOMPARE(apoio::valor(outra, QStringLiteral("SELECT count(*) FROM acessos")), QStringLiteral("2"));
+    estado().aoConstruirTres = nullptr;
+    outra.close();
+    outra = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("outra"));
 }
 
 void TstAcessosPorta::recusaFechaAInstanciaAberta()
