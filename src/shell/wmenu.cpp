@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -118,6 +119,9 @@ WMenu::WMenu(GanchosWMenu ganchos) : m_ganchos(std::move(ganchos))
         fecho();
     });
 
+    // A desktop without a window manager cannot maximise: the window covers the screen itself.
+    if (const QScreen *ecra = QGuiApplication::primaryScreen())
+        setGeometry(ecra->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -249,8 +253,7 @@ void WMenu::constroiBarraEstado()
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(barra);
         l->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setContentsMargins(4, 0, 4, 0);
+        l->setContentsMargins(6, 0, 6, 0);
         m_paineis[i] = l;
         if (i == 0)
             barra->addWidget(l, 1);

@@ -12,6 +12,7 @@
 #include "services/mervo.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_avisos.h"
+#include "shell/menu_zelvani.h"
 #include "shell/versao_programa.h"
 #include "shell/wmenu.h"
 #include "support/fixed_clock.h"
@@ -280,19 +281,23 @@ void TstWMenu::entradasDoMenu()
 
 void TstWMenu::entradaComPorta_data()
 {
+    // Every gated entry; the registry's names, captions and modal flags are checked against the
+    // menu table by entradasDoMenu.
     QTest::addColumn<QString>("controlo");
     QTest::addColumn<QString>("esperado");
-    for (const auto &[ctrl, porta] : {std::pair{"mnuMovViagens", "frmMovViagens|Movimentos de Viagens|modeless"},
-                                      {"mnuImportaViagensExcel",
-                                       "frmMovViagens_ImportaExcel|Importar de Viagens (Ficheiro de Excel)|modal"},
-                                      {"mnuAvisos", "frmAvisos|Controlo de Avisos|modeless"},
-                                      {"mnuImpCC_Custos",
-                                       "frmImpCC_Viagens|Relação de Custos de Viagens por Centro de Custo|modeless"},
-                                      {"mnuUtilizadores", "frmTabUtilizadores|Tabela de Utilizadores|modeless"},
-                                      {"mnuParamgeral", "frmParamGeral|Parâmetros Gerais|modeless"},
-                                      {"mnuSegurancas",
-                                       "frmSegurancas|Seguranças e Reposição da Base de Dados|modal"}})
-        QTest::newRow(ctrl) << s(ctrl) << QStringLiteral("porta ") + s(porta);
+    RegistaEcrasShell(RegistoEcras::programa());
+    int comPorta = 0;
+    for (const EntradaMenu &e : MenuZelvani::entradas()) {
+        if (!e.comPorta())
+            continue;
+        ++comPorta;
+        const EntradaEcra *ecra = RegistoEcras::programa().entrada(e.form);
+        QVERIFY(ecra);
+        QTest::newRow(qPrintable(e.controlo))
+            << e.controlo
+            << QStringLiteral("porta %1|%2|%3").arg(ecra->form, ecra->caption, ecra->modal ? u"modal"_qs : u"modeless"_qs);
+    }
+    QCOMPARE(comPorta, 36);
 }
 
 void TstWMenu::entradaComPorta()
