@@ -1,10 +1,11 @@
 #include "app/acessos_editor.h"
 
 #include "app/acessos_arvore.h"
-#include "app/acessos_interno.h"
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
+#include "app/acessos_interno.h"
 #include "app/acessos_procurar.h"
+#include "app/decora_form.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -140,7 +141,12 @@ frmAcessos::frmAcessos(Acessos &acessos, QWidget *parent)
             [this](const QPoint &p) { m_menu->popup(m_arvore->viewport()->mapToGlobal(p)); });
 
     RegistoForms::registar(this);
+    // Loaded only for the rights inventory: nothing more.
+    if (CriandoAcessos)
+        return;
+    setWindowIcon(IconeAplicacao());
     move(px(10), px(600));
+    Decora_Form(this, true, true);
 }
 
 frmAcessos::~frmAcessos() = default;

@@ -2,6 +2,7 @@
 
 #include "app/acessos_arvore.h"
 #include "app/acessos_interno.h"
+#include "app/decora_form.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -79,6 +80,8 @@ frmProcurar::frmProcurar(QWidget *parent)
     connect(m_cmdCancelar, &QPushButton::clicked, this, &frmProcurar::cmdCancelar_Click);
 
     RegistoForms::registar(this);
+    setWindowIcon(IconeAplicacao());
+    Prepara_Form(this);
     EDiv::CenterForm(this);
 }
 

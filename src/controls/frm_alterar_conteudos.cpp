@@ -1,5 +1,7 @@
 #include "controls/frm_alterar_conteudos.h"
 
+#include "app/decora_form.h"
+#include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/edatas.h"
 #include "controls/numero_lido.h"
@@ -112,7 +114,11 @@ frmAlterarConteudos::frmAlterarConteudos(QWidget *parent)
         c->installEventFilter(this);
 
     RegistoForms::registar(this);
+    if (CriandoAcessos)
+        return;
+    setWindowIcon(IconeAplicacao());
     EDiv::CenterForm(this);
+    Prepara_Form(this);
 }
 
 frmAlterarConteudos::~frmAlterarConteudos() = default;

@@ -1,5 +1,6 @@
 #include "controls/frm_data_cal.h"
 
+#include "app/decora_form.h"
 #include "controls/controlo_base.h"
 #include "util/ediv.h"
 #include "util/relogio.h"
@@ -64,6 +65,8 @@ frmDataCal::frmDataCal()
         vista->installEventFilter(this);
 
     EDiv::CenterForm(this, nullptr);
+    Decora_Form(this, true, true);
+    Prepara_Form(this);
 }
 
 frmDataCal *frmDataCal::instancia() { return partilhado().data(); }

@@ -1,5 +1,6 @@
 #include "controls/frm_processando.h"
 
+#include "app/decora_form.h"
 #include "controls/controlo_base.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
@@ -72,7 +73,9 @@ frmProcessando::frmProcessando()
     m_barra->setValue(0);
 
     RegistoForms::registar(this);
+    setWindowIcon(IconeAplicacao());
     centra();
+    Prepara_Form(this);
 }
 
 frmProcessando::~frmProcessando() = default;

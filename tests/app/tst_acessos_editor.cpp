@@ -184,6 +184,7 @@ void TstAcessosEditor::arvoreDoUtilizador()
 {
     std::unique_ptr<frmAcessos> ed(editor());
     QCOMPARE(ed->windowTitle(), QStringLiteral("Manutenção de Acessos por Utilizador"));
+    QVERIFY(!ed->windowIcon().isNull()); // the program's icon, given at load
     QVERIFY(ed->CarregaArvore());
     QCOMPARE(textos(ed->nos()), TextosCarregados);
 
@@ -568,6 +569,7 @@ void TstAcessosEditor::janelaDeProcura()
     QTimer::singleShot(0, [] {
         frmProcurar &p = frmProcurar::instancia();
         QCOMPARE(p.windowTitle(), QStringLiteral("Procurar"));
+        QVERIFY(!p.windowIcon().isNull());
         p.txtTexto()->setText(QStringLiteral("três + ecrã"));
         QTest::keyClick(p.txtTexto(), Qt::Key_Return);   // the default button
     });

@@ -32,6 +32,7 @@ public:
     bool agiu = false;
     bool ficouAberto = false;
     QString titulo, rotulo;
+    bool comIcone = false;
     QStringList etiquetas;
     QList<QWidget *> visiveis;
     int largura = 0;
@@ -45,6 +46,7 @@ private:
         if (!agiu) {
             agiu = true;
             titulo = f->windowTitle();
+            comIcone = !f->windowIcon().isNull();
             rotulo = f->lblCampoAlterar()->text();
             largura = f->width();
             for (QWidget *w : std::initializer_list<QWidget *>{f, f->evalValor(), f->eintInteiro(), f->edatData(),
@@ -128,6 +130,7 @@ void TstAlterarConteudos::semIndicadorDevolveVazio()
                                                       false, false, QStringLiteral("Alterar"));
     QVERIFY(c.agiu);
     QCOMPARE(c.titulo, QStringLiteral("Alterar"));
+    QVERIFY(c.comIcone);
     QCOMPARE(c.rotulo, QStringLiteral("Nome"));
     QVERIFY(c.visiveis.isEmpty());
     QCOMPARE(v, QVariant(QStringLiteral("*VAZIO*")));

@@ -134,6 +134,7 @@ void TstDataCal::windowLooks()
     QString data = QStringLiteral("2024-03-05");
     quandoAberta([](frmDataCal *cal) {
         QCOMPARE(cal->windowTitle(), QStringLiteral("Selecção de Data"));
+        QVERIFY(!cal->windowIcon().isNull()); // decorated at load
         QCOMPARE(cal->cmdSeleccionar()->text(), QStringLiteral("&Selecionar"));
         QCOMPARE(cal->cmdCancelar()->text(), QStringLiteral("&Cancelar"));
         QVERIFY(!cal->cmdSeleccionar()->isDefault() && !cal->cmdSeleccionar()->autoDefault());

@@ -53,6 +53,7 @@ void TstProcessando::janela()
     QVERIFY(!f.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!f.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(RegistoForms::registada(&f));
+    QVERIFY(!f.windowIcon().isNull()); // the program's icon
     QCOMPARE(f.minimumSize(), f.maximumSize());
     // Shown modeless: the caller goes on working.
     f.ShowForm();
