@@ -40,7 +40,7 @@ constexpr int Esquerda = 120;
 constexpr int Coluna = 1560;
 constexpr int Largura = 3840;
 constexpr int Altura = 315;
-constexpr int Passo = 420;
+constexpr int Passo = 390;
 
 } // namespace
 
@@ -125,6 +125,8 @@ void frmLogin::Form_Load()
     EDiv::CenterForm(this);
     setWindowIcon(IconeAplicacao());
     show();
+    // The keyboard goes to the login at once (Enter and Esc act on the active window).
+    activateWindow();
     Prepara_Form(this);
 }
 
@@ -179,6 +181,7 @@ void frmLogin::setActiva(bool activa) { setEnabled(activa); }
 void frmLogin::mostra()
 {
     show();
+    activateWindow();
     repaint();
 }
 
