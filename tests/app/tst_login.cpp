@@ -224,6 +224,7 @@ private Q_SLOTS:
     void baseAusenteCriadaAPedido();
     void basePresenteMasFechadaNaoOfereceCriar();
     void emUsoNoutroPosto();
+    void tomadoNoutroPostoEntreOsTestes();
     void primeiraEntradaInventariadaERecusada();
     void programaRecusado();
     void superutilizadorDoServidorPassaAPorta();
@@ -250,6 +251,7 @@ private:
     QString ana() const { return m_prefixo + QStringLiteral("ana"); }
     QString bia() const { return m_prefixo + QStringLiteral("bia"); }
     QString cid() const { return m_prefixo + QStringLiteral("cid"); }
+    QString dia() const { return m_prefixo + QStringLiteral("dia"); }
     QString m_versao;
 };
 
@@ -270,13 +272,13 @@ void TstLogin::initTestCase()
     QVERIFY2(ADataBase::CriaBaseDados(m_base, &erro), qPrintable(erro));
 
     QStringList sqls;
-    for (const QString &r : {ana(), bia(), cid()})
+    for (const QString &r : {ana(), bia(), cid(), dia()})
         sqls << QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2' IN ROLE zelvani_grupo").arg(r, Senha);
     sqls << QStringLiteral("GRANT zelvani_grupo TO %1").arg(c.peerUser);
     executa(QStringLiteral("postgres"), sqls);
     executa(m_base, {QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', '%2', 1), "
-                                    "('%3', '%2', 0), ('%4', '%2', 1)")
-                         .arg(ana(), ChaveAplicacao, bia(), c.peerUser)});
+                                    "('%3', '%2', 0), ('%4', '%2', 1), ('%5', '%2', 1)")
+                         .arg(ana(), ChaveAplicacao, bia(), c.peerUser, dia())});
 }
 
 void TstLogin::cleanupTestCase()
@@ -286,7 +288,7 @@ void TstLogin::cleanupTestCase()
     QStringList sqls;
     for (const QString &b : {m_base, m_base + QStringLiteral("_nova"), m_base + QStringLiteral("_fechada")})
         sqls << QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(b);
-    for (const QString &r : {ana(), bia(), cid()})
+    for (const QString &r : {ana(), bia(), cid(), dia()})
         sqls << QStringLiteral("DROP ROLE IF EXISTS %1").arg(r);
     executa(QStringLiteral("postgres"), sqls);
 }
@@ -478,6 +480,44 @@ void TstLogin::emUsoNoutroPosto()
     QCOMPARE(j.menus, 0);
     QVERIFY(j.vista.janelaActiva);
     QVERIFY(geralAberta()); // left open, as the window leaves it
+}
+
+void TstLogin::tomadoNoutroPostoEntreOsTestes()
+{
+    // Another workstation takes the login's presence while this one registers it (after the
+    // first in-use test): a session of its own, opened by a trigger on the registration.
+    const TestCluster &c = TestCluster::get();
+    executa(m_base,
+            {QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"),
+             QStringLiteral("CREATE FUNCTION t_intruso() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $f$ "
+                            "BEGIN PERFORM dblink_connect('intruso', %1); "
+                            "PERFORM * FROM dblink('intruso', format('SELECT pg_advisory_lock(%2, hashtext(lower(%L)))', "
+                            "NEW.utilizador::text)) AS t(x text); RETURN NEW; END $f$")
+                 .arg(QStringLiteral("'host=%1 port=%2 dbname=%3 user=%4'").arg(c.socketDir).arg(c.port).arg(m_base, c.superuser))
+                 .arg(Mervo::ChaveBloqueioPresenca),
+             QStringLiteral("CREATE TRIGGER intruso BEFORE INSERT ON tabutilizadores FOR EACH ROW "
+                            "WHEN (NEW.utilizador = '%1') EXECUTE FUNCTION t_intruso()")
+                 .arg(dia())});
+
+    RecordingPrompter prompter;
+    Janela j(m_base);
+    j.confirma(tcp(), QStringLiteral("SQL"), dia(), Senha);
+    executa(m_base, {QStringLiteral("DROP TRIGGER intruso ON tabutilizadores"), QStringLiteral("DROP FUNCTION t_intruso()")});
+
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("messageBox")});
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("          << ESTE UTILIZADOR JÁ SE ENCONTRA EM USO >>\r\n\r\n"
+                            "Para que seja garantida a consistência da informação, apenas é permitido um acesso por "
+                            "utilizador."));
+    QCOMPARE(prompter.calls[0].icon, int(IconeCaixa::Informacao));
+    QCOMPARE(j.menus, 0);
+    QVERIFY(j.vista.janelaActiva);
+    QVERIFY(geralAberta()); // left open, as the window leaves it
+    // Only the other workstation holds the presence.
+    QCOMPARE(presencas(m_base, dia()), QStringLiteral("1"));
+    Ligacao geral = Ligacao::geral();
+    Mervo::Fecha_Conneccao(geral);
+    QTRY_COMPARE(presencas(m_base, dia()), QStringLiteral("0"));
 }
 
 void TstLogin::primeiraEntradaInventariadaERecusada()
