@@ -85,6 +85,8 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     db.setPassword(sql ? d.password : QString());
     db.setConnectOptions(d.ligacaoSegundos > 0 ? QStringLiteral("connect_timeout=%1").arg(d.ligacaoSegundos)
                                                : QString());
+    // Amounts are exact: every query on the connection reads numeric columns as the server's text.
+    db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Server time is the database's own time zone: no zone from the environment.
     qunsetenv("PGTZ");
     if (!db.open()) {

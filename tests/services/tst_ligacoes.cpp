@@ -242,6 +242,9 @@ void TstLigacoes::abreConnexaoDefineSessao()
     QString tipo = QStringLiteral("SQL"), password = Password;
     QVERIFY(Mervo::Abre_Connexao(conn, tcp(), QStringLiteral("POSTGRES"), m_role, password, QString(), tipo, 15, 5));
     QCOMPARE(umValor(conn, QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("15s"));
+    // Any query on it reads amounts exactly, beyond what a double holds.
+    QCOMPARE(umValor(conn, QStringLiteral("SELECT 123456789012345.0001::numeric(19,4)")),
+             QVariant(QStringLiteral("123456789012345.0001")));
     // The server keeps ASCII only in the name: every other byte shows as "?".
     QString ascii;
     for (const char c : m_role.toLower().toUtf8())
