@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QStyle>
 #include <QTableView>
@@ -114,19 +115,33 @@ void EDiv::CenterForm(QWidget *FormX, QWidget *ParentForm)
     janela->move(esquerda, topo);
 }
 
-void EDiv::EnableFrame(QWidget *frmForm, QWidget *fraFrame, bool blnValue, bool RecurseContainers)
+namespace {
+
+// Frames are matched by name, so two frames of one name (or two unnamed ones) would walk
+// into each other for ever: each frame is walked once per call.
+void enableFrame(QWidget *frmForm, QWidget *fraFrame, bool blnValue, bool RecurseContainers,
+                 QSet<const QWidget *> &percorridas)
 {
-    if (!frmForm || !fraFrame)
-        return;
+    percorridas.insert(fraFrame);
     const QString nome = fraFrame->objectName();
     for (QWidget *c : controlos(frmForm)) {
         const QWidget *contentor = c->parentWidget();
         if (c->property("Tag").toString() == QLatin1String("0") || !contentor || contentor->objectName() != nome)
             continue;
         c->setEnabled(blnValue);
-        if (RecurseContainers && eMoldura(c) && c != fraFrame)
-            EnableFrame(frmForm, c, blnValue, RecurseContainers);
+        if (RecurseContainers && eMoldura(c) && !percorridas.contains(c))
+            enableFrame(frmForm, c, blnValue, RecurseContainers, percorridas);
     }
+}
+
+} // namespace
+
+void EDiv::EnableFrame(QWidget *frmForm, QWidget *fraFrame, bool blnValue, bool RecurseContainers)
+{
+    if (!frmForm || !fraFrame)
+        return;
+    QSet<const QWidget *> percorridas;
+    enableFrame(frmForm, fraFrame, blnValue, RecurseContainers, percorridas);
 }
 
 void EDiv::ControlEnabled(QWidget *xForm, bool blnTrueFalse)

@@ -134,6 +134,21 @@ void TstJanelas::enableFrame()
     EDiv::EnableFrame(&forma, fraA, false, true);
     QVERIFY(!proprio(txt3));
     QVERIFY(proprio(txt2));
+
+    // Frames of one name inside each other (unnamed separators alike) are each walked once,
+    // and every control under them is reached.
+    QWidget outra;
+    auto *fraC = new QFrame(&outra);
+    fraC->setObjectName(QStringLiteral("fraC"));
+    QList<QWidget *> dentro;
+    for (int i = 0; i < 2; ++i) {
+        auto *gemea = new QFrame(fraC);
+        gemea->setObjectName(QStringLiteral("fraC"));
+        dentro << gemea << filho(gemea, QStringLiteral("txtG%1").arg(i));
+    }
+    EDiv::EnableFrame(&outra, fraC, false, true);
+    for (const QWidget *w : std::as_const(dentro))
+        QVERIFY(!proprio(w));
 }
 
 void TstJanelas::controlEnabled_data()
