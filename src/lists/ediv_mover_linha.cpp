@@ -11,7 +11,10 @@ void EDiv::MoveListViewItem(GridView *lvwListView, int Item, qint32 UpDown)
     const int total = m->linhas();
     if (total == 0 || (UpDown == 2 && Item == 1) || (UpDown == 1 && Item == total))
         return;
-    const int outro = UpDown == 2 ? Item - 1 : UpDown == 1 ? Item + 1 : 0;
+    // Only down (1) and up (2) name a neighbour.
+    if (UpDown != 1 && UpDown != 2)
+        throw RuntimeError(ErroNumero::IndiceForaDoAlcance, QStringLiteral("Subscript out of range"));
+    const int outro = UpDown == 2 ? Item - 1 : Item + 1;
     if (Item < 1 || Item > total || outro < 1 || outro > total)
         throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
     const int a = Item - 1, b = outro - 1;

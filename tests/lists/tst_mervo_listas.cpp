@@ -805,7 +805,13 @@ void TstMervoListas::moveLinha()
     EDiv::MoveListViewItem(&v, 1, 2);
     EDiv::MoveListViewItem(&v, 3, 1);
     QCOMPARE(colunaDaLista(v, 0), (QStringList{"1", "3", "2"}));
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, EDiv::MoveListViewItem(&v, 2, 3));
+    try {
+        EDiv::MoveListViewItem(&v, 2, 3);
+        QFAIL("no error for a direction other than 1 or 2");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.number(), 9);
+    }
+    QCOMPARE(colunaDaLista(v, 0), (QStringList{"1", "3", "2"}));
 }
 
 QTEST_MAIN(TstMervoListas)
