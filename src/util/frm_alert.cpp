@@ -508,9 +508,14 @@ void frmAlert::corLink(bool sobre)
 
 void frmAlert::clicaLink()
 {
-    // The method is called by name, without argument (no screen passes any).
-    if (QObject *alvo = m_opcoes.linkObject.data(); alvo && !m_opcoes.linkObjectProcedure.isEmpty())
-        QMetaObject::invokeMethod(alvo, m_opcoes.linkObjectProcedure.toUtf8().constData());
+    // The method is called by name, without argument (no screen passes any). Its failure
+    // is ignored: nothing may leave the dialog's event handler.
+    if (QObject *alvo = m_opcoes.linkObject.data(); alvo && !m_opcoes.linkObjectProcedure.isEmpty()) {
+        try {
+            QMetaObject::invokeMethod(alvo, m_opcoes.linkObjectProcedure.toUtf8().constData());
+        } catch (...) {
+        }
+    }
 }
 
 int frmAlert::NaoVoltaVer() const { return m_chkNaoVoltaVer->isChecked() ? 1 : 0; }

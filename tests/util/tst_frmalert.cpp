@@ -5,6 +5,7 @@
 #include "util/frm_alert.h"
 #include "util/ponteiro.h"
 #include "util/prompter_dialogo.h"
+#include "util/runtime_error.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void choicesDefaultsAndKeys();
     void defaultOutsideButtonsLeavesNoEscButton();
     void windowManagerCloseActsAsEsc();
+    void alertDeleteDefaults_data();
     void alertDeleteDefaults();
     void alertListSelection_data();
     void alertListSelection();
@@ -178,6 +180,7 @@ void TstFrmAlert::choicesDefaultsAndKeys_data()
     QTest::newRow("yes/no Esc") << 2 << 1 << int(Qt::Key_Escape) << 1 << "cmdOp0";
     QTest::newRow("yes/no default 2 Enter") << 2 << 2 << int(Qt::Key_Return) << 2 << "cmdOp1";
     QTest::newRow("yes/no default 2 Esc") << 2 << 2 << int(Qt::Key_Escape) << 2 << "cmdOp1";
+    QTest::newRow("three default 1 Enter") << 3 << 1 << int(Qt::Key_Return) << 1 << "cmdOp0";
     QTest::newRow("three default 3 Esc") << 3 << 3 << int(Qt::Key_Escape) << 3 << "cmdOp2";
     QTest::newRow("four default 2 Enter") << 4 << 2 << int(Qt::Key_Enter) << 2 << "cmdOp1";
     QTest::newRow("four default 4 Esc") << 4 << 4 << int(Qt::Key_Escape) << 4 << "cmdOp3";
@@ -246,8 +249,16 @@ void TstFrmAlert::windowManagerCloseActsAsEsc()
     QVERIFY(c.agiu && !c.ficouAberto);
 }
 
+void TstFrmAlert::alertDeleteDefaults_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
 void TstFrmAlert::alertDeleteDefaults()
 {
+    QFETCH(int, key);
     QString msg, pergunta, foco;
     QStringList caps;
     int icone = -1;
@@ -258,7 +269,7 @@ void TstFrmAlert::alertDeleteDefaults()
         foco = d->focusWidget()->objectName();
         caps = captions(d);
         icone = d->iconeMostrado();
-        tecla(w, Qt::Key_Return);
+        tecla(w, Qt::Key(key));
     });
     QCOMPARE(Prompter::actual().alertDelete(QStringLiteral("Eliminar")), 2);
     QCOMPARE(msg, QStringLiteral("Tenha em atenção que a eliminação é irreversível!"));
@@ -517,6 +528,7 @@ public:
     int chamadas = 0;
 public Q_SLOTS:
     void abrir() { ++chamadas; }
+    void falhar() { throw RuntimeError(5, QStringLiteral("falhou")); }
 };
 
 void TstFrmAlert::linkCallsMethodByName()
@@ -539,6 +551,17 @@ void TstFrmAlert::linkCallsMethodByName()
     QCOMPARE(alvo.chamadas, 1);
     QVERIFY(p.opcoes().linkLabel.isEmpty());
     QVERIFY(!p.opcoes().linkObject);
+
+    // A method that fails does not take the dialog down with it.
+    p.opcoes().linkLabel = QStringLiteral("Falha");
+    p.opcoes().linkObject = &alvo;
+    p.opcoes().linkObjectProcedure = QStringLiteral("falhar");
+    Condutor f([&](QWidget *w) {
+        QTest::mouseClick(w->findChild<QLabel *>(QStringLiteral("lblLink")), Qt::LeftButton);
+        tecla(w, Qt::Key_Return);
+    });
+    QCOMPARE(p.alertInfo(QStringLiteral("T"), QStringLiteral("M"), 0), 1);
+    QVERIFY(f.agiu && !f.ficouAberto);
 }
 
 void TstFrmAlert::hourglassEndsAtTheDialog()
