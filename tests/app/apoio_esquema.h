@@ -1,6 +1,8 @@
 #pragma once
 // Reads of what a database holds, for comparing it with the schema catalogue and with itself.
 
+#include "support/linhas_sql.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,22 +12,6 @@
 #include <QtTest>
 
 namespace apoio {
-
-// Every row of `sql`, each as its columns joined by "|".
-inline QStringList linhas(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QStringList r;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << cols.join(u'|');
-    }
-    return r;
-}
 
 inline QString valor(const QSqlDatabase &db, const QString &sql)
 {

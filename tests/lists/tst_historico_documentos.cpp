@@ -14,6 +14,7 @@
 #include "lists/historico_documentos_dados.h"
 #include "lists/historico_documentos_entrada.h"
 #include "support/fixed_clock.h"
+#include "support/linhas_sql.h"
 #include "support/recording_folder_chooser.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
@@ -38,24 +39,11 @@
 
 namespace {
 
+using apoio::linhas;
+
 const QString Chave = QStringLiteral("Viagem_0000000007");
 const QString Titulo = QStringLiteral("Histórico de Documentos de Viagens");
 const QDateTime Modificado(QDate(2023, 12, 31), QTime(23, 59, 30));
-
-QStringList linhas(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(sql));
-    QStringList r;
-    while (q.next()) {
-        QStringList c;
-        for (int i = 0; i < q.record().count(); ++i)
-            c << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << c.join(u'|');
-    }
-    return r;
-}
 
 QByteArray conteudo(const QString &caminho)
 {

@@ -2,6 +2,7 @@
 // back, and the error row, which stays whatever becomes of the caller's transaction.
 #include "app/adatabase.h"
 #include "services/pesquisa_tabelas.h"
+#include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -15,22 +16,9 @@
 
 namespace {
 
-QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
+using apoio::linhas;
 
-QStringList linhas(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QStringList r;
-    while (q.next()) {
-        QStringList c;
-        for (int i = 0; i < q.record().count(); ++i)
-            c << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << c.join(u'|');
-    }
-    return r;
-}
+QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
 
 QStringList anomalias(const QSqlDatabase &db = geral())
 {

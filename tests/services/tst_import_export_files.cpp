@@ -1,6 +1,7 @@
 // A file kept in a text column as the Base64 text of a zip archive: round trips, values stored
 // by older programs, missing files and folders, and archives with hostile entry names.
 #include "services/import_export_files_db.h"
+#include "support/ficheiros_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
@@ -19,28 +20,10 @@
 
 namespace {
 
-QByteArray aleatorio(qsizetype n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    QRandomGenerator g(static_cast<quint32>(n));
-    for (char &c : b)
-        c = static_cast<char>(g.bounded(256));
-    return b;
-}
+using apoio::gravar;
+using apoio::ler;
 
-QString gravar(const QString &caminho, const QByteArray &bytes)
-{
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return caminho;
-}
-
-QByteArray ler(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
-}
+QByteArray aleatorio(qsizetype n) { return apoio::aleatorio(n, static_cast<quint32>(n)); }
 
 QStringList conteudoDe(const QString &pasta)
 {

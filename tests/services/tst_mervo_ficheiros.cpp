@@ -2,6 +2,7 @@
 // plain text files.
 #include "services/import_export_files_db.h"
 #include "services/mervo.h"
+#include "support/ficheiros_teste.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -20,32 +21,10 @@
 
 namespace {
 
-QByteArray aleatorio(qsizetype n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    QRandomGenerator g(static_cast<quint32>(n) + 3);
-    // Whole words at a time: a 50 MB document is made in a moment.
-    QList<quint32> palavras(n / 4);
-    g.fillRange(palavras.data(), palavras.size());
-    std::memcpy(b.data(), palavras.constData(), size_t(palavras.size()) * 4);
-    for (qsizetype i = palavras.size() * 4; i < n; ++i)
-        b[i] = static_cast<char>(g.bounded(256));
-    return b;
-}
+using apoio::gravar;
+using apoio::ler;
 
-QString gravar(const QString &caminho, const QByteArray &bytes)
-{
-    QFile f(caminho);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return caminho;
-}
-
-QByteArray ler(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
-}
+QByteArray aleatorio(qsizetype n) { return apoio::aleatorio(n, static_cast<quint32>(n) + 3); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Files between disk and long columns, on the test cluster: byte-exact round trips, writes
 // that fail leave nothing behind, file-name helpers, and the self-contained table pair.
+#include "support/ficheiros_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/campos_longos.h"
@@ -41,11 +42,7 @@ void gravar(const QString &caminho, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray ler(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<não existe>");
-}
+using apoio::ler;
 
 // A field of a column type with a value, as a row read gives it.
 QSqlField campo(QMetaType::Type tipo, const QVariant &valor)
