@@ -43,6 +43,11 @@ private:
         auto *f = qobject_cast<frmAlterarConteudos *>(QApplication::activeModalWidget());
         if (!f || !f->isVisible())
             return;
+        // The first field takes its editing form when the focus arrives, which a busy machine
+        // may deliver a few ticks after the dialog shows.
+        const QWidget *foco = QApplication::focusWidget();
+        if (!agiu && !(foco && f->isAncestorOf(foco)) && ++m_espera < 400)
+            return;
         if (!agiu) {
             agiu = true;
             titulo = f->windowTitle();
@@ -69,6 +74,7 @@ private:
     Accao m_accao;
     QTimer m_timer;
     int m_depois = 0;
+    int m_espera = 0;
 };
 
 void aceita(frmAlterarConteudos *f) { QTest::mouseClick(f->cmdAceitar(), Qt::LeftButton); }
