@@ -5,6 +5,7 @@
 #include "lists/clistviewmanager.h"
 #include "lists/grid_view.h"
 #include "services/mervo.h"
+#include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/ediv.h"
@@ -21,20 +22,7 @@
 
 namespace {
 
-QStringList linhas(const QString &sql)
-{
-    QSqlQuery q(QSqlDatabase::database(LigacaoGeral));
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(sql));
-    QStringList r;
-    while (q.next()) {
-        QStringList c;
-        for (int i = 0; i < q.record().count(); ++i)
-            c << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << c.join(u'|');
-    }
-    return r;
-}
+QStringList linhas(const QString &sql) { return apoio::linhas(QSqlDatabase::database(LigacaoGeral), sql); }
 
 // A screen with one managed list; the columns Data, Valor and Obs.
 struct Ecra {

@@ -2,6 +2,7 @@
 // separator, the one-row rule, defaults, failures and the caller's transaction.
 #include "app/adatabase.h"
 #include "services/mervo.h"
+#include "support/linhas_sql.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
 #include "util/moeda.h"
@@ -22,20 +23,7 @@ namespace {
 
 QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
 
-QStringList linhas(const QString &sql)
-{
-    QSqlQuery q(geral());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QStringList r;
-    while (q.next()) {
-        QStringList c;
-        for (int i = 0; i < q.record().count(); ++i)
-            c << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << c.join(u'|');
-    }
-    return r;
-}
+QStringList linhas(const QString &sql) { return apoio::linhas(geral(), sql); }
 
 // Equal values of the same type (amounts compared exactly).
 bool mesmoValor(const QVariant &a, const QVariant &b)
