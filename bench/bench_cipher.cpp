@@ -79,7 +79,12 @@ void serpent(benchmark::State &state)
     for (auto _ : state) {
         // The pass phrase is applied at every call, as the class does.
         const cifra::SerpentNucleo n(chave);
-        for (std::size_t o = 0; o < kTamanho; o += 16)
+        // Whole groups of blocks at once and the rest one by one, as the class does.
+        constexpr std::size_t grupo = cifra::SerpentNucleo::kBlocosPorGrupo * 16;
+        std::size_t o = 0;
+        for (; kTamanho - o >= grupo; o += grupo)
+            n.cifrarGrupo(dados().data() + o, b.data() + o);
+        for (; o < kTamanho; o += 16)
             n.cifrarBloco(dados().data() + o, b.data() + o);
         benchmark::DoNotOptimize(b.data());
     }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char *kNome = "Serpent";
 constexpr std::size_t kBloco = 16;
+constexpr std::size_t kGrupo = cifra::SerpentNucleo::kBlocosPorGrupo * kBloco;
 
 cifra::SerpentNucleo nucleoDe(const std::u16string &key)
 {
@@ -34,11 +35,18 @@ std::u16string clsCrypSerpent::EncryptString(const std::u16string &Text, const s
     const std::size_t N = bytes.empty() ? kBloco : (bytes.size() + kBloco - 1) / kBloco * kBloco;
     bytes.resize(N, 0);
     const cifra::SerpentNucleo nucleo = nucleoDe(key);
-    for (std::size_t o = 0; o < N; o += kBloco) {
-        nucleo.cifrarBloco(bytes.data() + o, bytes.data() + o);
-        if (Progress) {
-            const std::int32_t p = percentagem(o, N);
-            Progress(o == N - kBloco || p > 100 ? 100 : p);
+    // Whole groups of blocks at once, the rest one by one; the progress stays one event per block.
+    for (std::size_t o = 0; o < N;) {
+        const bool grupo = N - o >= kGrupo;
+        if (grupo)
+            nucleo.cifrarGrupo(bytes.data() + o, bytes.data() + o);
+        else
+            nucleo.cifrarBloco(bytes.data() + o, bytes.data() + o);
+        for (const std::size_t fim = o + (grupo ? kGrupo : kBloco); o < fim; o += kBloco) {
+            if (Progress) {
+                const std::int32_t p = percentagem(o, N);
+                Progress(o == N - kBloco || p > 100 ? 100 : p);
+            }
         }
     }
     return OutputInHex ? cifra::EncodeHex(bytes) : cifra::deAnsi(bytes);
@@ -59,10 +67,16 @@ std::u16string clsCrypSerpent::DecryptString(std::u16string &Text, const std::u1
     if (n % kBloco != 0)
         cifra::lancarErroTamanho(kNome);
     const cifra::SerpentNucleo nucleo = nucleoDe(key);
-    for (std::size_t o = 0; o < n; o += kBloco) {
-        nucleo.decifrarBloco(bytes.data() + o, bytes.data() + o);
-        if (Progress)
-            Progress(std::min(percentagem(o, n), 100));
+    for (std::size_t o = 0; o < n;) {
+        const bool grupo = n - o >= kGrupo;
+        if (grupo)
+            nucleo.decifrarGrupo(bytes.data() + o, bytes.data() + o);
+        else
+            nucleo.decifrarBloco(bytes.data() + o, bytes.data() + o);
+        for (const std::size_t fim = o + (grupo ? kGrupo : kBloco); o < fim; o += kBloco) {
+            if (Progress)
+                Progress(std::min(percentagem(o, n), 100));
+        }
     }
     return cifra::deAnsi(bytes);
 }

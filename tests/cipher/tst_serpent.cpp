@@ -20,6 +20,18 @@ cifra::Bytes gruposInvertidos(const cifra::Bytes &b)
     return r;
 }
 
+// The same, block by block over a whole text.
+cifra::Bytes blocosInvertidos(const cifra::Bytes &b)
+{
+    cifra::Bytes r;
+    for (std::size_t o = 0; o < b.size(); o += 16) {
+        const auto inicio = b.begin() + static_cast<long>(o);
+        const cifra::Bytes bloco = gruposInvertidos(cifra::Bytes(inicio, inicio + 16));
+        r.insert(r.end(), bloco.begin(), bloco.end());
+    }
+    return r;
+}
+
 } // namespace
 
 class TstSerpent : public QObject {
@@ -34,6 +46,7 @@ private Q_SLOTS:
     void progressPerBlock();
     void partialCipherTextRaises();
     void longTextsRoundTrip();
+    void groupsOfBlocksMatchBlockByBlock();
 };
 
 void TstSerpent::examples()
@@ -171,6 +184,46 @@ void TstSerpent::longTextsRoundTrip()
     const std::u16string volta = s.DecryptString(c, u"k", true);
     QCOMPARE(volta.size(), std::size_t(40000));
     QVERIFY(volta == longo);
+}
+
+void TstSerpent::groupsOfBlocksMatchBlockByBlock()
+{
+    // Texts of no, one and two whole groups of blocks, each with every shorter tail.
+    const OraculoNettle *nettle = OraculoNettle::carregar();
+    auto ctx = OraculoNettle::contexto();
+    std::mt19937 g(2001);
+    const std::size_t grupo = cifra::SerpentNucleo::kBlocosPorGrupo;
+    for (std::size_t blocos = 1; blocos <= 3 * grupo - 1; ++blocos) {
+        const cifra::Bytes k = apoio::aleatorios(g, 32);
+        const cifra::Bytes p = apoio::aleatorios(g, 16 * blocos);
+        const cifra::SerpentNucleo n(k.data());
+        cifra::Bytes esperado = p;
+        for (std::size_t o = 0; o < esperado.size(); o += 16)
+            n.cifrarBloco(esperado.data() + o, esperado.data() + o);
+        if (nettle) {
+            const cifra::Bytes pn = blocosInvertidos(p);
+            cifra::Bytes cn(pn.size());
+            nettle->serpentChave(ctx.get(), 32, gruposInvertidos(k).data());
+            nettle->serpentCifrar(ctx.get(), pn.size(), cn.data(), pn.data());
+            QCOMPARE(apoio::emHex(blocosInvertidos(cn)), apoio::emHex(esperado));
+        }
+
+        clsCrypSerpent s;
+        std::vector<int> eventos;
+        s.Progress = [&](std::int32_t v) { eventos.push_back(v); };
+        std::u16string c = s.EncryptString(apoio::texto(p), apoio::texto(k), false);
+        QCOMPARE(apoio::q(c), apoio::q(apoio::texto(esperado)));
+        std::vector<int> porBloco;
+        for (std::size_t b = 0; b < blocos; ++b)
+            porBloco.push_back(static_cast<int>(std::nearbyint(100.0 * double(b) / double(blocos))));
+        std::vector<int> aCifrar = porBloco;
+        aCifrar.back() = 100;
+        QCOMPARE(eventos, aCifrar);
+
+        eventos.clear();
+        QCOMPARE(apoio::q(s.DecryptString(c, apoio::texto(k), false)), apoio::q(apoio::texto(p)));
+        QCOMPARE(eventos, porBloco);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSerpent)
