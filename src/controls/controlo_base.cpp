@@ -52,6 +52,12 @@ int ControloBase::pixelsParaTwips(const QWidget *w, int pixels, Qt::Orientation 
     return arredondaPar(pixels * 1440.0 / dpi(w, o));
 }
 
+QRect ControloBase::rectTwips(const QWidget *w, int x, int y, int largura, int altura)
+{
+    return {twipsParaPixels(w, x, Qt::Horizontal), twipsParaPixels(w, y, Qt::Vertical),
+            twipsParaPixels(w, largura, Qt::Horizontal), twipsParaPixels(w, altura, Qt::Vertical)};
+}
+
 QString ControloBase::tag() const { return property("Tag").toString(); }
 
 void ControloBase::setTag(const QString &tag) { setProperty("Tag", tag); }

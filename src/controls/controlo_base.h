@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class QKeyEvent;
@@ -32,6 +33,8 @@ public:
     // screen when `w` is null); halves round to even.
     static int twipsParaPixels(const QWidget *w, int twips, Qt::Orientation o = Qt::Vertical);
     static int pixelsParaTwips(const QWidget *w, int pixels, Qt::Orientation o = Qt::Vertical);
+    // A rectangle given in twips, in pixels of the widget's screen.
+    static QRect rectTwips(const QWidget *w, int x, int y, int largura, int altura);
 
     // The Tag the screens give the control ("" at creation).
     QString tag() const;

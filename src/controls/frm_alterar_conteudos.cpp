@@ -21,10 +21,7 @@ namespace {
 
 int px(int twips, Qt::Orientation o = Qt::Horizontal) { return ControloBase::twipsParaPixels(nullptr, twips, o); }
 
-QRect rectTwips(int x, int y, int w, int h)
-{
-    return {px(x), px(y, Qt::Vertical), px(w), px(h, Qt::Vertical)};
-}
+QRect rectTwips(int x, int y, int w, int h) { return ControloBase::rectTwips(nullptr, x, y, w, h); }
 
 QFont fonte975(const QWidget *w)
 {

@@ -29,10 +29,7 @@ QWidget *janelaPrincipal()
 
 int px(int twips, Qt::Orientation o = Qt::Horizontal) { return ControloBase::twipsParaPixels(nullptr, twips, o); }
 
-QRect rectTwips(int x, int y, int w, int h)
-{
-    return {px(x), px(y, Qt::Vertical), px(w), px(h, Qt::Vertical)};
-}
+QRect rectTwips(int x, int y, int w, int h) { return ControloBase::rectTwips(nullptr, x, y, w, h); }
 
 } // namespace
 

@@ -16,13 +16,6 @@ const QString frmAbout::EnderecoWeb = QStringLiteral("www.zelvani.pt");
 
 namespace {
 
-QRect rectTwips(const QWidget *w, int x, int y, int largura, int altura)
-{
-    const auto h = [w](int t) { return ControloBase::twipsParaPixels(w, t, Qt::Horizontal); };
-    const auto v = [w](int t) { return ControloBase::twipsParaPixels(w, t, Qt::Vertical); };
-    return {h(x), v(y), h(largura), v(altura)};
-}
-
 QFont fonte(int pontos, bool negrito, bool sublinhado = false)
 {
     QFont f(QStringLiteral("Liberation Sans"));
@@ -45,12 +38,12 @@ frmAbout::frmAbout(QWidget *parent)
     branca.setColor(QPalette::Window, Qt::white);
     setPalette(branca);
     setMouseTracking(true);
-    const QRect total = rectTwips(this, 0, 0, 8400, 3075);
+    const QRect total = ControloBase::rectTwips(this, 0, 0, 8400, 3075);
     setFixedSize(total.size());
 
     m_app = new QLabel(QStringLiteral("Zelvani"), this);
     m_app->setObjectName(QStringLiteral("lblApp"));
-    m_app->setGeometry(rectTwips(this, 120, 240, 2295, 615));
+    m_app->setGeometry(ControloBase::rectTwips(this, 120, 240, 2295, 615));
     m_app->setFont(fonte(24, true));
     QPalette pApp = m_app->palette();
     pApp.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Dark));
@@ -58,13 +51,13 @@ frmAbout::frmAbout(QWidget *parent)
 
     m_versao = new QLabel(this);
     m_versao->setObjectName(QStringLiteral("lblVersion"));
-    m_versao->setGeometry(rectTwips(this, 4320, 360, 3885, 345));
+    m_versao->setGeometry(ControloBase::rectTwips(this, 4320, 360, 3885, 345));
     m_versao->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_versao->setFont(fonte(12, true));
 
     m_endereco = new QLabel(EnderecoWeb, this);
     m_endereco->setObjectName(QStringLiteral("lblHomePage"));
-    m_endereco->setGeometry(rectTwips(this, 120, 2520, 2175, 375));
+    m_endereco->setGeometry(ControloBase::rectTwips(this, 120, 2520, 2175, 375));
     m_endereco->setFont(fonte(12, false, true));
     m_endereco->setMouseTracking(true);
     m_endereco->installEventFilter(this);
@@ -72,7 +65,7 @@ frmAbout::frmAbout(QWidget *parent)
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setGeometry(rectTwips(this, 6000, 2280, 2220, 585));
+    m_ok->setGeometry(ControloBase::rectTwips(this, 6000, 2280, 2220, 585));
     m_ok->setDefault(true);
     m_ok->setAutoDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
