@@ -4,7 +4,7 @@
 
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
-#include "app/esquema.h"
+#include "util/esquema.h"
 #include "app/sql_embutido.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"

@@ -1,6 +1,6 @@
 #include "app/texto_alteracoes.h"
 
-#include "app/esquema.h"
+#include "util/esquema.h"
 #include "services/texto_valor.h"
 #include "util/transaccao.h"
 

@@ -1,6 +1,6 @@
 #include "shell/param_geral.h"
 
-#include "app/esquema.h"
+#include "util/esquema.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"

@@ -1,5 +1,12 @@
 #include "util/transaccao.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
 #include "util/ligacao_pq.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+#include "util/transaccao_aberta.h"
+
+#include <QSqlError>
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -68,4 +75,51 @@ bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sq
     }
     passo.concluir();
     return true;
+}
+
+Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)
+{
+    if (modo == Modo::JuntaSeAberta && transaccaoAberta(m_db))
+        return;
+    if (!m_db.transaction())
+        throw RuntimeError(ErroBaseDados(m_db.lastError()));
+    m_propria = m_aberta = true;
+    if (m_db.connectionName() == LigacaoGeral && !TransaccaoAberta)
+        TransaccaoAberta = m_marcouPartilhada = true;
+}
+
+Transaccao::Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo) : Transaccao(db, modo)
+{
+    Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                                         {bloqueio.first, bloqueio.second}));
+}
+
+Transaccao::~Transaccao()
+{
+    if (m_aberta)
+        m_db.rollback();
+    termina();
+}
+
+void Transaccao::confirmar()
+{
+    if (!m_aberta)
+        return;
+    m_aberta = false;
+    if (!m_db.commit()) {
+        const ErrorInfo erro = ErroBaseDados(m_db.lastError());
+        m_db.rollback();
+        termina();
+        throw RuntimeError(erro);
+    }
+    termina();
+}
+
+void Transaccao::termina()
+{
+    m_aberta = false;
+    if (m_marcouPartilhada) {
+        TransaccaoAberta = false;
+        m_marcouPartilhada = false;
+    }
 }

@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <optional>
+#include <utility>
+
 // True when the connection's session is inside a transaction block (healthy or already
 // failed), as libpq itself knows it: a BEGIN sent as plain text counts as much as
 // QSqlDatabase::transaction(). False for a closed or non-PostgreSQL connection.
@@ -40,3 +43,41 @@ private:
 // savepoint), binds its values and runs it as one isolated step, with exact numbers
 // (QSql::HighPrecision). False on any failure; q.lastError() then says why.
 bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql);
+
+// The one transaction type. Begins at construction; `confirmar()` commits; the destructor
+// rolls back whatever was not confirmed and never commits, also while an exception unwinds.
+// While it is open on the shared connection `TransaccaoAberta` is true.
+//
+// `Modo::JuntaSeAberta` joins a transaction the caller already holds on the connection: it
+// then sends neither BEGIN nor COMMIT nor ROLLBACK, and the caller's transaction decides.
+// With a key pair, a transaction advisory lock is taken right after the begin.
+//
+//     Transaccao t(db, ChavesBloqueio{Esquema::ChaveBloqueio, 3});
+//     Consulta::executa(db, ...);
+//     t.confirmar();
+class Transaccao {
+public:
+    enum class Modo { Propria, JuntaSeAberta };
+    using ChavesBloqueio = std::pair<qint32, qint32>;
+
+    explicit Transaccao(const QSqlDatabase &db, Modo modo = Modo::Propria);
+    Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo = Modo::Propria);
+    ~Transaccao();
+    Transaccao(const Transaccao &) = delete;
+    Transaccao &operator=(const Transaccao &) = delete;
+
+    // Commits (a joined transaction: nothing to do). A failing commit raises and the
+    // transaction is over.
+    void confirmar();
+    // True when this object began the transaction (false when it joined the caller's).
+    bool propria() const { return m_propria; }
+    const QSqlDatabase &bd() const { return m_db; }
+
+private:
+    void termina();
+
+    QSqlDatabase m_db;
+    bool m_propria = false;
+    bool m_aberta = false;
+    bool m_marcouPartilhada = false;
+};

@@ -3,7 +3,7 @@
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
-#include "app/esquema.h"
+#include "util/esquema.h"
 #include "support/test_database.h"
 
 #include <QSqlError>

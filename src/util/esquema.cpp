@@ -1,4 +1,4 @@
-#include "app/esquema.h"
+#include "util/esquema.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,0 +1,154 @@
+// The one transaction type and the query kit, on the real server.
+#include "support/test_database.h"
+#include "util/consulta.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+#include "util/transaccao_aberta.h"
+
+#include <QTest>
+
+namespace {
+
+qint64 conta(const QSqlDatabase &db)
+{
+    return Consulta::primeiroValor(db, "SELECT count(*) FROM t").toLongLong();
+}
+
+} // namespace
+
+class TstTransaccao : public QObject {
+    Q_OBJECT
+
+private slots:
+    void confirmadaGravaNaoConfirmadaDesfaz();
+    void marcaSoALigacaoPartilhada();
+    void excepcaoDesfaz();
+    void juntaATransaccaoDoChamador();
+    void bloqueioDaTransaccao();
+    void consultaFalhaLevantaErro();
+    void consultaNumerosExactos();
+};
+
+void TstTransaccao::confirmadaGravaNaoConfirmadaDesfaz()
+{
+    TestDatabase bd(QStringLiteral("transaccao1"));
+    bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    const QSqlDatabase db = bd.connection();
+    {
+        Transaccao t(db);
+        Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {1}));
+    }
+    QCOMPARE(conta(db), 0);
+    {
+        Transaccao t(db);
+        Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {2}));
+        t.confirmar();
+    }
+    QCOMPARE(conta(db), 1);
+    QVERIFY(!transaccaoAberta(db));
+}
+
+void TstTransaccao::marcaSoALigacaoPartilhada()
+{
+    TestDatabase geral(QStringLiteral("transaccao2"), LigacaoGeral);
+    TestDatabase outra(QStringLiteral("transaccao3"), QStringLiteral("outra"));
+    TransaccaoAberta = false;
+    {
+        Transaccao t(outra.connection());
+        QVERIFY(!TransaccaoAberta);
+    }
+    {
+        Transaccao t(geral.connection());
+        QVERIFY(TransaccaoAberta);
+        t.confirmar();
+        QVERIFY(!TransaccaoAberta);
+    }
+    {
+        Transaccao t(geral.connection());
+        QVERIFY(TransaccaoAberta);
+    }
+    QVERIFY(!TransaccaoAberta);
+}
+
+void TstTransaccao::excepcaoDesfaz()
+{
+    TestDatabase bd(QStringLiteral("transaccao4"), LigacaoGeral);
+    bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    const QSqlDatabase db = bd.connection();
+    bool apanhou = false;
+    try {
+        Transaccao t(db);
+        Consulta::executa(db, "INSERT INTO t VALUES (1)");
+        Consulta::executa(db, "INSERT INTO tabela_que_nao_existe VALUES (1)");
+        t.confirmar();
+    } catch (const RuntimeError &) {
+        apanhou = true;
+    }
+    QVERIFY(apanhou);
+    QVERIFY(!TransaccaoAberta);
+    QVERIFY(!transaccaoAberta(db));
+    QCOMPARE(conta(db), 0);
+}
+
+void TstTransaccao::juntaATransaccaoDoChamador()
+{
+    TestDatabase bd(QStringLiteral("transaccao5"), LigacaoGeral);
+    bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    const QSqlDatabase db = bd.connection();
+    {
+        Transaccao exterior(db);
+        {
+            Transaccao interior(db, Transaccao::Modo::JuntaSeAberta);
+            QVERIFY(!interior.propria());
+            Consulta::executa(db, "INSERT INTO t VALUES (1)");
+            interior.confirmar();
+        }
+        // The joined one neither committed nor ended the caller's transaction.
+        QVERIFY(transaccaoAberta(db));
+        QVERIFY(TransaccaoAberta);
+    }
+    QCOMPARE(conta(db), 0);
+    {
+        Transaccao sozinha(db, Transaccao::Modo::JuntaSeAberta);
+        QVERIFY(sozinha.propria());
+        Consulta::executa(db, "INSERT INTO t VALUES (1)");
+        sozinha.confirmar();
+    }
+    QCOMPARE(conta(db), 1);
+}
+
+void TstTransaccao::bloqueioDaTransaccao()
+{
+    TestDatabase bd(QStringLiteral("transaccao6"), LigacaoGeral);
+    const QSqlDatabase db = bd.connection();
+    const auto bloqueios = [&] {
+        return Consulta::primeiroValor(db, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                           "AND classid = 23126 AND objid = 77 AND pid = pg_backend_pid()")
+            .toInt();
+    };
+    {
+        Transaccao t(db, Transaccao::ChavesBloqueio{23126, 77});
+        QCOMPARE(bloqueios(), 1);
+    }
+    QCOMPARE(bloqueios(), 0);
+}
+
+void TstTransaccao::consultaFalhaLevantaErro()
+{
+    TestDatabase bd(QStringLiteral("transaccao7"), QStringLiteral("kit"));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, Consulta::executa(bd.connection(), "SELECT * FROM nada"));
+    QVERIFY(!Consulta::primeiraLinha(bd.connection(), "SELECT 1 WHERE false").has_value());
+    QVERIFY(!Consulta::primeiroValor(bd.connection(), "SELECT 1 WHERE false").isValid());
+}
+
+void TstTransaccao::consultaNumerosExactos()
+{
+    TestDatabase bd(QStringLiteral("transaccao8"), QStringLiteral("kit"));
+    const QVariant v = Consulta::primeiroValor(
+        bd.connection(), FragmentoSql("SELECT ?::numeric(19,4) + 0.0001", {QStringLiteral("922337203685477.5806")}));
+    QCOMPARE(v.toString(), QStringLiteral("922337203685477.5807"));
+}
+
+QTEST_GUILESS_MAIN(TstTransaccao)
+#include "tst_transaccao.moc"
