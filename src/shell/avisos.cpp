@@ -62,27 +62,13 @@ LinhaAviso avisoCartao(const QVariant &cartao, const QVariant &pagamentoData)
 
 std::optional<Moeda> percentagem(Moeda executado, Moeda orcamento)
 {
-    if (orcamento.bruto() == 0)
+    if (orcamento == Moeda())
         return std::nullopt;
-    // Both in ten-thousandths: the percentage's ten-thousandths are 100 x 10000 x e / o.
-    __int128 num = static_cast<__int128>(executado.bruto()) * 100 * Moeda::Escala;
-    __int128 den = orcamento.bruto();
-    if (den < 0) {
-        num = -num;
-        den = -den;
+    try {
+        return Moeda::deInteiro(100).vezesRazao(executado, orcamento, Arredondamento::MeioPar);
+    } catch (const RuntimeError &) {
+        return std::nullopt; // beyond the range of an amount
     }
-    __int128 q = num / den;
-    __int128 r = num % den;
-    if (r < 0) {
-        q -= 1;
-        r += den;
-    }
-    // q is the floor; round the remainder half to even.
-    if (2 * r > den || (2 * r == den && (q % 2 != 0)))
-        q += 1;
-    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return Moeda::deBruto(static_cast<qint64>(q));
 }
 
 std::optional<LinhaAviso> avisoOrcamento(Periodo periodo, const QString &centro, const QString &designacaoCentro,

@@ -1,13 +1,31 @@
 #pragma once
 // An amount: a 64-bit count of ten-thousandths, exact, as the stored numeric(19,4) columns.
 // Never passes through double.
+//
+// Arithmetic reports a result outside the range by RuntimeError(ErroNumero::Overflow) and a
+// zero divisor by RuntimeError(ErroNumero::DivisaoPorZero), as the conversions from text do;
+// it never wraps. Products and quotients are computed exactly and rounded once, by the named
+// rule, to `decimais` decimals (0 to 4; outside that range the nearer end counts).
 
+#include "util/runtime_error.h"
+
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <compare>
 #include <cstdint>
 #include <limits>
 #include <optional>
+
+// How an inexact result goes to the nearest value of the decimals asked.
+enum class Arredondamento {
+    MeioPar,         // nearest, an exact half to the even neighbour (the classic Round)
+    MeioLongeDoZero, // nearest, an exact half away from zero (2.5 -> 3, -2.5 -> -3)
+    ParaZero,        // truncation (Fix)
+    ParaBaixo,       // towards minus infinity (Int)
+    ParaCima,        // towards plus infinity
+    LongeDoZero,     // away from zero
+};
 
 class Moeda {
 public:
@@ -44,12 +62,57 @@ public:
     QString texto(QStringView separadorDecimal) const;
 
     constexpr auto operator<=>(const Moeda &) const = default;
-    constexpr Moeda operator-() const { return deBruto(-m_v); }
-    constexpr Moeda operator+(Moeda o) const { return deBruto(m_v + o.m_v); }
-    constexpr Moeda operator-(Moeda o) const { return deBruto(m_v - o.m_v); }
-    Moeda &operator+=(Moeda o) { m_v += o.m_v; return *this; }
-    Moeda &operator-=(Moeda o) { m_v -= o.m_v; return *this; }
+    constexpr Moeda operator-() const
+    {
+        if (m_v == std::numeric_limits<qint64>::min())
+            estouro("Moeda::operator-");
+        return deBruto(-m_v);
+    }
+    constexpr Moeda operator+(Moeda o) const
+    {
+        qint64 r = 0;
+        if (__builtin_add_overflow(m_v, o.m_v, &r))
+            estouro("Moeda::operator+");
+        return deBruto(r);
+    }
+    constexpr Moeda operator-(Moeda o) const
+    {
+        qint64 r = 0;
+        if (__builtin_sub_overflow(m_v, o.m_v, &r))
+            estouro("Moeda::operator-");
+        return deBruto(r);
+    }
+    constexpr Moeda &operator+=(Moeda o) { return *this = *this + o; }
+    constexpr Moeda &operator-=(Moeda o) { return *this = *this - o; }
+
+    // The amount times a whole number (exact).
+    Moeda vezes(qint64 factor) const;
+    // percentagem % of the amount: amount x percentagem / 100.
+    Moeda vezesPercentagem(Moeda percentagem, Arredondamento modo, int decimais = 4) const;
+    // The amount times the ratio of two amounts: amount x numerador / denominador
+    // (100 x executed / budget is Moeda::deInteiro(100).vezesRazao(executado, orcamento, ...)).
+    Moeda vezesRazao(Moeda numerador, Moeda denominador, Arredondamento modo, int decimais = 4) const;
+    // The amount divided by a whole number.
+    Moeda divididoPor(qint64 divisor, Arredondamento modo, int decimais = 4) const;
+    // The quotient of two amounts, itself held as an amount (1 / 3 is 0.3333 at four decimals).
+    Moeda divididoPor(Moeda divisor, Arredondamento modo, int decimais = 4) const;
+
+    // Raises RuntimeError(ErroNumero::Overflow) naming `membro` as its source.
+    [[noreturn]] static void estouro(const char *membro);
 
 private:
     qint64 m_v = 0;
 };
+
+// Splits `total` into one part per weight, in proportion to the weights, each part a multiple of
+// one unit of the `decimais`-th decimal, adding up to `total` exactly. Every part lies within one
+// unit of its exact share (largest remainders): the units left after cutting each share go to the
+// parts with the largest cut-off rest, among equal rests to the later part, so 100 over three equal
+// weights at two decimals is 33.33 + 33.33 + 33.34. A total with more decimals than asked leaves
+// that finer rest on the part next in line for a unit. A negative total splits as its size does,
+// with the sign restored. A zero weight gets 0.
+// RuntimeError(ErroNumero::ArgumentoInvalido) for a negative weight. When the weights are all zero
+// (or there are none) a zero total gives zero parts and any other total
+// RuntimeError(ErroNumero::DivisaoPorZero): no parts could add up to it.
+QList<Moeda> reparte(Moeda total, const QList<qint64> &pesos, int decimais);
+QList<Moeda> reparte(Moeda total, const QList<Moeda> &pesos, int decimais);
