@@ -8,6 +8,7 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/registo_forms.h"
+#include "util/consulta.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
@@ -25,54 +26,34 @@ const QString InsereLinha = QStringLiteral(
     "INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, campotmp) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
 
-bool executa(const QSqlDatabase &db, const FragmentoSql &sql)
-{
-    QSqlQuery q(db);
-    return executaIsolado(q, db, sql);
-}
-
 // Marks the row of `chave` met by this inventory, or creates it as `insere` says. A row that
 // cannot be looked up is left alone: inserting blindly could only add a second one.
 void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QString &chave, const FragmentoSql &insere,
                  const FragmentoSql &marca)
 {
     QSqlError erro;
+    QSqlQuery q(db);
     switch (acessos_interno::existeLinha(db, utilizador, chave, &erro)) {
     case acessos_interno::Leitura::Ausente:
-        executa(db, insere);
+        executaIsolado(q, db, insere);
         break;
     case acessos_interno::Leitura::Presente:
-        executa(db, marca);
+        executaIsolado(q, db, marca);
         break;
     case acessos_interno::Leitura::Falha:
         break;
     }
 }
 
-// One inventory of a login at a time: a transaction of its own (unless the caller has one)
-// that first takes the login's lock, so that two inventories of one login (two first logins,
-// a reload in the editor, the gate meeting a new screen) never insert a key twice; the second
-// waits for the first to commit.
-class InventarioExclusivo {
-public:
-    InventarioExclusivo(const QSqlDatabase &db, const QString &login) : m_db(db)
-    {
-        m_propria = m_db.isOpen() && !transaccaoAberta(m_db) && m_db.transaction();
-        executa(m_db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
-                                   {ChaveBloqueioInventario, login}));
-    }
-    ~InventarioExclusivo()
-    {
-        if (m_propria && !m_db.commit())
-            m_db.rollback();
-    }
-    InventarioExclusivo(const InventarioExclusivo &) = delete;
-    InventarioExclusivo &operator=(const InventarioExclusivo &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_propria = false;
-};
+// One inventory of a login at a time: inside its transaction (its own unless the caller has
+// one) it first takes the login's lock, so that two inventories of one login (two first
+// logins, a reload in the editor, the gate meeting a new screen) never insert a key twice; the
+// second waits for the first to end.
+void bloqueiaInventario(const QSqlDatabase &db, const QString &login)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
+                                       {ChaveBloqueioInventario, login}));
+}
 
 } // namespace
 
@@ -202,8 +183,11 @@ void Acessos::GetBotoes(const EntradaEcra &ecra, bool /*blnComMenuAberto*/)
 
 void Acessos::inventariaEcra(const EntradaEcra &ecra)
 {
-    const InventarioExclusivo exclusivo(bd(), m_utilizador);
+    const QSqlDatabase db = bd();
+    Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
+    bloqueiaInventario(db, m_utilizador);
     GetBotoes(ecra, false);
+    exclusivo.confirmar();
 }
 
 void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAberto)
@@ -223,15 +207,17 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
 
     const QSqlDatabase db = bd();
     {
-        const InventarioExclusivo exclusivo(db, m_utilizador);
+        Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
+        bloqueiaInventario(db, m_utilizador);
         try {
             CriaAcessoAplicacao();
         } catch (const RuntimeError &) {
         }
         const QString prefixo = ChaveAplicacao + u'%';
-        executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave "
-                                                "LIKE ?"),
-                                 {m_utilizador, prefixo}));
+        QSqlQuery q(db);
+        executaIsolado(q, db,
+                       FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave LIKE ?"),
+                                    {m_utilizador, prefixo}));
         try {
             CriaAcessoAplicacao();
         } catch (const RuntimeError &) {
@@ -244,9 +230,11 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
                 GetBotoes(ecra, blnComMenuAberto);
         }
 
-        executa(db, FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
-                                                "LIKE ?"),
-                                 {m_utilizador, prefixo}));
+        executaIsolado(q, db,
+                       FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
+                                                   "LIKE ?"),
+                                    {m_utilizador, prefixo}));
+        exclusivo.confirmar();
     }
 
     progresso.termina();

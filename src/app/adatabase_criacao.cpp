@@ -6,6 +6,7 @@
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/sessao.h"
+#include "util/transaccao.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,33 +17,25 @@ using namespace ADataBase::interno;
 
 namespace {
 
-bool executa(const QSqlDatabase &db, const QString &sql, QSqlError &erro)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    erro = q.lastError();
-    return false;
-}
-
 // The group role that owns the database and everything in it, and our membership of it.
 bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo')")) || !q.next()) {
+    const auto falha = [&] {
         erro = q.lastError();
         return false;
-    }
-    if (!q.value(0).toBool() && !executa(db, QStringLiteral("CREATE ROLE zelvani_grupo NOLOGIN"), erro)
-        && erro.nativeErrorCode() != u"42710") // made meanwhile by another workstation
-        return false;
-    if (!q.exec(QStringLiteral("SELECT r.rolsuper OR pg_has_role('zelvani_grupo', 'MEMBER') "
-                               "FROM pg_roles r WHERE r.rolname = current_user"))
-        || !q.next()) {
-        erro = q.lastError();
-        return false;
-    }
-    return q.value(0).toBool() || executa(db, QStringLiteral("GRANT zelvani_grupo TO CURRENT_USER"), erro);
+    };
+    if (!executaIsolado(q, db, "SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo')") || !q.next())
+        return falha();
+    if (!q.value(0).toBool() && !executaIsolado(q, db, "CREATE ROLE zelvani_grupo NOLOGIN")
+        && q.lastError().nativeErrorCode() != u"42710") // made meanwhile by another workstation
+        return falha();
+    if (!executaIsolado(q, db,
+                        "SELECT r.rolsuper OR pg_has_role('zelvani_grupo', 'MEMBER') "
+                        "FROM pg_roles r WHERE r.rolname = current_user")
+        || !q.next())
+        return falha();
+    return q.value(0).toBool() || executaIsolado(q, db, "GRANT zelvani_grupo TO CURRENT_USER") || falha();
 }
 
 // The owner group, the database and its time zone, on a connection to `postgres`; autocommit,
@@ -59,9 +52,9 @@ bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
     // Server time is the office's time: the workstation's zone, when the server knows it.
     const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"));
-    q.addBindValue(zona);
-    if (!q.exec() || !q.next()) {
+    if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"),
+                                            {zona}))
+        || !q.next()) {
         e = q.lastError();
         return false;
     }
@@ -109,9 +102,10 @@ std::optional<bool> ADataBase::databaseExists(const Ligacao &conn, const QString
     if (!ligacao.isOpen())
         return std::nullopt;
     QSqlQuery q(ligacao);
-    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database WHERE datname = ?)"));
-    q.addBindValue(EDiv::TrimBrancos(nome).toLower());
-    if (!q.exec() || !q.next())
+    if (!executaIsolado(q, ligacao,
+                        FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database WHERE datname = ?)"),
+                                     {EDiv::TrimBrancos(nome).toLower()}))
+        || !q.next())
         return std::nullopt;
     return q.value(0).toBool();
 }

@@ -7,7 +7,9 @@
 #include "util/esquema.h"
 #include "app/sql_embutido.h"
 #include "util/ediv.h"
+#include "util/consulta.h"
 #include "util/ponteiro.h"
+#include "util/runtime_error.h"
 #include "util/transaccao.h"
 
 #include <QCoreApplication>
@@ -40,39 +42,15 @@ class Passagem {
 public:
     explicit Passagem(const QSqlDatabase &db) : m_db(db) {}
 
-    // A statement outside any savepoint (the transaction's own set-up).
-    bool directo(const QString &sql, QSqlError *erro = nullptr)
-    {
-        QSqlQuery q(m_db);
-        const bool ok = q.exec(sql);
-        if (!ok && erro)
-            *erro = q.lastError();
-        return ok;
-    }
-
-    // One statement between SAVEPOINT and RELEASE, rolled back to the savepoint when it fails.
-    // `q` keeps the rows of a read.
+    // One statement in its own savepoint, rolled back to it when it fails. `q` keeps the rows
+    // of a read.
     bool passo(QSqlQuery &q, const QString &sql, const QVariantList &valores, QSqlError *erro)
     {
-        if (!directo(QStringLiteral("SAVEPOINT zelvani_passo"), erro))
-            return false;
-        bool ok;
-        if (valores.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            ok = q.prepare(sql);
-            for (const QVariant &v : valores)
-                q.addBindValue(v);
-            ok = ok && q.exec();
-        }
-        if (!ok) {
-            if (erro)
-                *erro = q.lastError();
-            q.finish();
-            directo(QStringLiteral("ROLLBACK TO SAVEPOINT zelvani_passo"));
-            return false;
-        }
-        return directo(QStringLiteral("RELEASE SAVEPOINT zelvani_passo"), erro);
+        if (executaIsolado(q, m_db, FragmentoSql(sql, valores)))
+            return true;
+        if (erro)
+            *erro = q.lastError();
+        return false;
     }
 
     // A step whose failure is skipped but keeps the stamp from being written.
@@ -105,7 +83,7 @@ public:
 
     bool falhou() const { return m_falhou; }
     const QString &primeiroErro() const { return m_primeiroErro; }
-    QSqlDatabase &db() { return m_db; }
+    const QSqlDatabase &db() const { return m_db; }
 
 private:
     QSqlDatabase m_db;
@@ -272,9 +250,8 @@ void passagemCompleta(Passagem &p, const QString &carimbo)
     for (const QString &instrucao : instrucoesProcedimentos())
         p.obrigatorio(instrucao);
     // Budgets whose amounts drifted (written while the triggers were missing) are made right.
-    p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
-                      .arg(Esquema::ChaveBloqueio)
-                      .arg(Esquema::BloqueioOrcamento));
+    p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                  {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento});
     p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
 
     if (p.falhou())
@@ -302,63 +279,47 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
     const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return {EstadoEstrutura::Falhou, QStringLiteral("A ligação à base de dados não está aberta.")};
-    // Its COMMIT would end the caller's transaction.
+    // Its own commit would end the caller's transaction.
     if (transaccaoAberta(ligacao))
         return {EstadoEstrutura::Falhou, QStringLiteral("A ligação tem uma transação em curso.")};
-    Passagem p(ligacao);
-    QSqlError e;
-    if (!p.directo(QStringLiteral("BEGIN"), &e))
-        return {EstadoEstrutura::Falhou, textoErro(e)};
-    const auto desiste = [&p](const QSqlError &erro) {
-        p.directo(QStringLiteral("ROLLBACK"));
-        return ResultadoEstrutura{EstadoEstrutura::Falhou, textoErro(erro)};
-    };
+    try {
+        Transaccao transaccao(ligacao);
+        Passagem p(ligacao);
+        // Objects belong to the owner group when it owns this database and we may act as it.
+        if (Consulta::primeiroValor(
+                ligacao, "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo') "
+                         "THEN pg_has_role('zelvani_grupo', 'MEMBER') AND EXISTS (SELECT 1 FROM pg_database d "
+                         "JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = current_database() "
+                         "AND r.rolname = 'zelvani_grupo') ELSE false END")
+                .toBool())
+            Consulta::executa(ligacao, "SET LOCAL ROLE zelvani_grupo");
+        // The lock's wait is bounded too: the time-out comes before it.
+        Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
+        Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                                                {Esquema::ChaveBloqueio, Esquema::BloqueioEstrutura}));
 
-    // Objects belong to the owner group when it owns this database and we may act as it.
-    {
-        QSqlQuery q(p.db());
-        if (!q.exec(QStringLiteral(
-                "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo') "
-                "THEN pg_has_role('zelvani_grupo', 'MEMBER') AND EXISTS (SELECT 1 FROM pg_database d "
-                "JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = current_database() "
-                "AND r.rolname = 'zelvani_grupo') ELSE false END")))
-            return desiste(q.lastError());
-        if (q.next() && q.value(0).toBool() && !p.directo(QStringLiteral("SET LOCAL ROLE zelvani_grupo"), &e))
-            return desiste(e);
-    }
-    if (!p.directo(QStringLiteral("SET LOCAL lock_timeout = '15s'"), &e)
-        || !p.directo(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
-                          .arg(Esquema::ChaveBloqueio)
-                          .arg(Esquema::BloqueioEstrutura),
-                      &e))
-        return desiste(e);
+        QString armazenado;
+        {
+            QSqlQuery q(ligacao);
+            if (p.passo(q, QStringLiteral("SELECT versao FROM actualiza ORDER BY numregisto LIMIT 1"), {}, nullptr)
+                && q.next())
+                armazenado = q.value(0).toString();
+        }
+        const QString programa = VersaoPrograma();
+        if (armazenado > programa)
+            return {EstadoEstrutura::BaseMaisRecente, {}};
+        if (!forcar && armazenado == programa)
+            return {EstadoEstrutura::Actualizada, {}};
 
-    QString armazenado;
-    {
-        QSqlQuery q(p.db());
-        if (p.passo(q, QStringLiteral("SELECT versao FROM actualiza ORDER BY numregisto LIMIT 1"), {}, nullptr)
-            && q.next())
-            armazenado = q.value(0).toString();
+        const CursorEspera cursor;
+        passagemCompleta(p, programa);
+        transaccao.confirmar();
+        if (p.falhou())
+            return {EstadoEstrutura::Falhou, p.primeiroErro()};
+        return {EstadoEstrutura::Feita, {}};
+    } catch (const RuntimeError &e) {
+        return {EstadoEstrutura::Falhou, e.info().description};
     }
-    const QString programa = VersaoPrograma();
-    if (armazenado > programa) {
-        p.directo(QStringLiteral("ROLLBACK"));
-        return {EstadoEstrutura::BaseMaisRecente, {}};
-    }
-    if (!forcar && armazenado == programa) {
-        p.directo(QStringLiteral("ROLLBACK"));
-        return {EstadoEstrutura::Actualizada, {}};
-    }
-
-    const CursorEspera cursor;
-    passagemCompleta(p, programa);
-    if (!p.directo(QStringLiteral("COMMIT"), &e)) {
-        p.directo(QStringLiteral("ROLLBACK"));
-        return {EstadoEstrutura::Falhou, textoErro(e)};
-    }
-    if (p.falhou())
-        return {EstadoEstrutura::Falhou, p.primeiroErro()};
-    return {EstadoEstrutura::Feita, {}};
 }
 
 bool ADataBase::ExisteTabela(const Ligacao &conn, const QString &nome)
@@ -366,15 +327,10 @@ bool ADataBase::ExisteTabela(const Ligacao &conn, const QString &nome)
     const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return false;
-    Salvaguarda passo(ligacao);
     QSqlQuery q(ligacao);
-    q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
-                             "WHERE table_schema = current_schema() AND table_name = lower(?))"));
-    q.addBindValue(nome);
-    if (!q.exec() || !q.next())
-        return false;
-    const bool existe = q.value(0).toBool();
-    q.finish();
-    passo.concluir();
-    return existe;
+    return executaIsolado(q, ligacao,
+                          FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
+                                                      "WHERE table_schema = current_schema() AND table_name = lower(?))"),
+                                       {nome}))
+           && q.next() && q.value(0).toBool();
 }

@@ -1,5 +1,7 @@
 #include "app/adatabase_interno.h"
 
+#include "util/transaccao.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -11,20 +13,14 @@ QString ADataBase::interno::textoErro(const QSqlError &e)
 bool ADataBase::interno::executaFormatado(const QSqlDatabase &db, const QString &formato,
                                           const QVariantList &valores, QSqlError &erro)
 {
-    QString instrucao;
-    {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT format(%1)").arg(formato));
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next()) {
-            erro = q.lastError();
-            return false;
-        }
-        instrucao = q.value(0).toString();
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT format(%1)").arg(formato), valores)) || !q.next()) {
+        erro = q.lastError();
+        return false;
     }
+    const QString instrucao = q.value(0).toString();
     QSqlQuery x(db);
-    if (!x.exec(instrucao)) {
+    if (!executaIsolado(x, db, instrucao)) {
         erro = x.lastError();
         return false;
     }

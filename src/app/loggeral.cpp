@@ -27,15 +27,12 @@ void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &ac
 
     QString data, hora;
     {
-        Salvaguarda passo(db);
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD') AS d, "
-                                  "to_char(LOCALTIMESTAMP, 'HH24:MI:SS') AS h"))
+        if (executaIsolado(q, db,
+                           "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD') AS d, to_char(LOCALTIMESTAMP, 'HH24:MI:SS') AS h")
             && q.next()) {
             data = q.value(0).toString();
             hora = q.value(1).toString();
-            q.finish();
-            passo.concluir();
         }
     }
     if (data.isEmpty()) {
@@ -45,22 +42,12 @@ void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &ac
     }
 
     const EstadoLogin &login = EstadoLogin::actual();
-    Salvaguarda passo(db);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT lancloggeral(?, ?, ?, ?, ?, ?, ?, ?)")))
-        return;
     // Empty texts go as '' (a Null QString would reach the server as NULL).
     const auto texto = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
-    q.addBindValue(data);
-    q.addBindValue(hora);
-    q.addBindValue(texto(login.UtilizadorActual));
-    q.addBindValue(texto(login.NomeMaquina));
-    q.addBindValue(texto(primeirosCaracteres(opcao, 100)));
-    q.addBindValue(texto(primeirosCaracteres(accao, 30)));
-    q.addBindValue(texto(primeirosCaracteres(descricao, 200)));
-    q.addBindValue(texto(detalhe));
-    if (q.exec()) {
-        q.finish();
-        passo.concluir();
-    }
+    QSqlQuery q(db);
+    executaIsolado(q, db,
+                   FragmentoSql(QStringLiteral("SELECT lancloggeral(?, ?, ?, ?, ?, ?, ?, ?)"),
+                                {data, hora, texto(login.UtilizadorActual), texto(login.NomeMaquina),
+                                 texto(primeirosCaracteres(opcao, 100)), texto(primeirosCaracteres(accao, 30)),
+                                 texto(primeirosCaracteres(descricao, 200)), texto(detalhe)}));
 }

@@ -24,14 +24,11 @@ QList<ValorColuna> LeValoresColunas(const Ligacao &conn, const QString &tabela, 
     const QSqlDatabase db = conn.bd();
     if (!t || !db.isOpen())
         return {};
-    Salvaguarda passo(db);
     QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE numregisto > 0 %2 ORDER BY numregisto LIMIT 1")
-                       .arg(t->nomePg(), condicao.texto)))
-        return {};
-    condicao.ligar(q);
-    if (!q.exec())
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE numregisto > 0 %2 ORDER BY numregisto LIMIT 1")
+                                         .arg(t->nomePg(), condicao.texto),
+                                     condicao.valores)))
         return {};
     const bool temLinha = q.next();
     const QSqlRecord r = q.record();
@@ -41,8 +38,6 @@ QList<ValorColuna> LeValoresColunas(const Ligacao &conn, const QString &tabela, 
         const ColunaEsquema *c = t->coluna(r.fieldName(i));
         valores.append({c ? c->nome : r.fieldName(i), temLinha ? textoSimples(r.field(i)) : QString()});
     }
-    q.finish();
-    passo.concluir();
     return valores;
 }
 

@@ -9,28 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSqlError>
 #include <QSqlRecord>
 
 namespace CargaSql {
-
-void executa(QSqlQuery &query, const FragmentoSql &sql, bool comContagem)
-{
-    query.setForwardOnly(!comContagem);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = false;
-    if (sql.valores.isEmpty()) {
-        ok = query.exec(sql.texto);
-    } else {
-        ok = query.prepare(sql.texto);
-        if (ok) {
-            sql.ligar(query);
-            ok = query.exec();
-        }
-    }
-    if (!ok)
-        throw RuntimeError(ErroBaseDados(query.lastError()));
-}
 
 Campo campo(const QSqlQuery &query, const QString &nome)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// Filling lists from SQL: the statement runs once, with its values bound and
-// numbers as exact text; fields are found by name once per load; new rows reach the list in
-// batches, so that a long load costs one model signal per batch and the window stays painted.
+// Filling lists from SQL (the statement runs once, through the query kit): fields are found by
+// name once per load; new rows reach the list in batches, so that a long load costs one model
+// signal per batch and the window stays painted.
 
 #include "lists/grid_model.h"
 #include "util/fragmento_sql.h"
@@ -19,11 +19,6 @@
 class GridView;
 
 namespace CargaSql {
-
-// Runs the statement on the query's connection; a failure throws RuntimeError with the number
-// the error report gives the server's state, and the server's text. Streamed (forward-only)
-// unless the row count is wanted before the first row.
-void executa(QSqlQuery &query, const FragmentoSql &sql, bool comContagem = false);
 
 // A field of the result, found by name without regard to case (-1: not in the result).
 struct Campo {

@@ -5,6 +5,7 @@
 #include "lists/celulas_tipadas.h"
 #include "lists/grid_view.h"
 #include "services/texto_valor.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
@@ -227,8 +228,9 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
         return;
 
     try {
+        // Not streamed: the row count is wanted before the first row.
         QSqlQuery q(connConnection.bd());
-        CargaSql::executa(q, sql, true);
+        Consulta::executa(q, sql);
         if (!q.isSelect())
             return;
         if (qint32 total = q.size(); total >= 0)
@@ -274,8 +276,7 @@ void CListViewManager::AddItem(const Ligacao &connActiva, const FragmentoSql &st
         semLinhaSeleccionada();
     const QPersistentModelIndex anterior = m_lastItemClicked;
     SetItemBold(m_lastItemClicked, false);
-    QSqlQuery q(connActiva.bd());
-    CargaSql::executa(q, strSQL);
+    QSqlQuery q = Consulta::executa(connActiva.bd(), strSQL);
     GridModel *m = m_lista->modelo();
     if (q.next()) {
         LinhaGrelha linha;
@@ -296,8 +297,7 @@ void CListViewManager::UpdateSelectedItem(const Ligacao &connActiva, const Fragm
 {
     if (!m_lista)
         semLinhaSeleccionada();
-    QSqlQuery q(connActiva.bd());
-    CargaSql::executa(q, strSQL);
+    QSqlQuery q = Consulta::executa(connActiva.bd(), strSQL);
     GridModel *m = m_lista->modelo();
     if (q.next()) {
         const int r = linhaPedida(0);

@@ -90,6 +90,10 @@ public:
     // Exchanges the selected row's cells but the first with the row above / below and moves
     // the selection with them.
     static void LVW_PassaRegisto_Cima_Baixo(GridView *lvwOriggem, bool blnParaCima, bool blnParaBaixo);
+    // EDiv's row mover: exchanges row Item (1-based) with the row below (UpDown 1) or above (2):
+    // text, cells, tag and, when boxes are shown, tick; the selection follows. Nothing at either
+    // end; another UpDown throws the index error.
+    static void MoveListViewItem(GridView *lvwListView, int Item, qint32 UpDown);
     // Moves the selection intRegistosSalta rows (8 when not above 0) back ("-") or forward ("+").
     static void lvw_SaltaPagina(GridView *lvwListex, int intRegistosSalta, const QString &strSinal);
     // Column widths in twips in the user's settings: group strNomeForm, key "<list>_<n>".

@@ -5,6 +5,7 @@
 #include "lists/carga_sql.h"
 #include "lists/grid_view.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/numeros.h"
 #include "util/ponteiro.h"
@@ -235,8 +236,7 @@ void MervoListas::CarregaLVW_GERAL(GridView *lvwListaView, const FragmentoSql &s
     if (strAcciones.isEmpty())
         m->limpaLinhas();
     try {
-        QSqlQuery q(Connetti.bd());
-        CargaSql::executa(q, strSQLGeral);
+        QSqlQuery q = Consulta::executa(Connetti.bd(), strSQLGeral);
 
         const int n = m->colunas();
         PlanoColuna primeira;

@@ -1,5 +1,5 @@
-// The nine master-code lookups of PesquisaTabelas: one design, told once, over a table of members.
-#include "services/pesquisa_tabelas.h"
+// The nine master-code lookups of PesquisaCodigos: one design, told once, over a table of members.
+#include "lists/pesquisa_codigos.h"
 
 #include "lists/par_codigo.h"
 #include "lists/wpesquisa_nova_pedido.h"
@@ -148,63 +148,69 @@ void consulta(const MembroConsulta &m, QVariantList &varRetornoPesquisa, ParCodi
 
 } // namespace
 
-void PesquisaTabelas::CentrosCusto(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+PesquisaCodigos &PesquisaCodigos::partilhado()
+{
+    static PesquisaCodigos instancia;
+    return instancia;
+}
+
+void PesquisaCodigos::CentrosCusto(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                    const QString &strDefault_Label)
 {
     consulta(CentrosCustoM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Passageiro(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::Passageiro(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                  const QString &strDefault_Label)
 {
     consulta(PassageiroM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::MotivoViagem(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::MotivoViagem(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                    const QString &strDefault_Label)
 {
     consulta(MotivoViagemM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::EstadosBilhete(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::EstadosBilhete(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                      const QString &strDefault_Label)
 {
     consulta(EstadosBilheteM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Seguradoras(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::Seguradoras(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                   const QString &strDefault_Label)
 {
     consulta(SeguradorasM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Agencias(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::Agencias(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                const QString &strDefault_Label)
 {
     consulta(AgenciasM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Hoteis(ParCodigo &txtText, bool Mostra_Browse, const QString &strItinerario,
+void PesquisaCodigos::Hoteis(ParCodigo &txtText, bool Mostra_Browse, const QString &strItinerario,
                              FragmentoSql strSQL_Adicional, const QString &strDefault_Label)
 {
     consulta(HoteisM, varRetornoPesquisa, txtText, Mostra_Browse, strItinerario, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Itinerarios(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::Itinerarios(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                                   const QString &strDefault_Label)
 {
     consulta(ItinerariosM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),
              strDefault_Label);
 }
 
-void PesquisaTabelas::Viatura(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
+void PesquisaCodigos::Viatura(ParCodigo &txtText, bool Mostra_Browse, FragmentoSql strSQL_Adicional,
                               const QString &strDefault_Label)
 {
     consulta(ViaturaM, varRetornoPesquisa, txtText, Mostra_Browse, {}, std::move(strSQL_Adicional),

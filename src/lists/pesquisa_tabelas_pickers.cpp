@@ -1,6 +1,6 @@
-// The pickers of PesquisaTabelas that are no master-code lookup: the server's logins, an
+// The pickers of PesquisaCodigos that are no master-code lookup: the server's logins, an
 // e-mail address, and the filter on the user's saved situations.
-#include "services/pesquisa_tabelas.h"
+#include "lists/pesquisa_codigos.h"
 
 #include "lists/wpesquisa_nova_pedido.h"
 #include "services/mervo.h"
@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 
-QString PesquisaTabelas::Utilizadores_SQL(const QString &strServer)
+QString PesquisaCodigos::Utilizadores_SQL(const QString &strServer)
 {
     EstadoLogin &e = EstadoLogin::actual();
     Ligacao mestre;
@@ -35,7 +35,7 @@ QString PesquisaTabelas::Utilizadores_SQL(const QString &strServer)
     return escolhido;
 }
 
-void PesquisaTabelas::Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adicional)
+void PesquisaCodigos::Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adicional)
 {
     // The view belongs to the mail screens' address picker: read here, never made or dropped.
     const QString vista = QStringLiteral("TEMP_Emails");
@@ -55,7 +55,7 @@ void PesquisaTabelas::Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adici
     txtText->setFocus();
 }
 
-QString PesquisaTabelas::SQL_SituacoesPesquisa(QString &strMainTable)
+QString PesquisaCodigos::SQL_SituacoesPesquisa(QString &strMainTable)
 {
     if (!EDiv::TrimBrancos(strMainTable).isEmpty())
         strMainTable += u'.';

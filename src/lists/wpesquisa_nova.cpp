@@ -7,6 +7,7 @@
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/ponteiro.h"
@@ -236,8 +237,7 @@ void WPesquisaNOVA::CarregaGrelha()
     CargaSql::Lotes lotes(m_lvwTabela);
     try {
         Ponteiro::Ocupado ocupado;
-        QSqlQuery q(m_pedido.ligacao.bd());
-        CargaSql::executa(q, sql);
+        QSqlQuery q = Consulta::executa(m_pedido.ligacao.bd(), sql);
         QList<CargaSql::Campo> campos;
         for (const CampoPesquisa &c : std::as_const(m_pedido.campos))
             campos << CargaSql::campo(q, EDiv::TrimBrancos(c.nome).isEmpty()

@@ -2,6 +2,7 @@
 // text beside the name of its type so that it comes back as it went in.
 #include "services/mervo.h"
 
+#include "util/consulta.h"
 #include "util/arredonda.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"
@@ -172,38 +173,25 @@ bool Mervo::UtilConfig_Div_Guarda_bln(const QString &strUtilizador, const QStrin
 
     // Both statements are one step: a failure keeps the caller's transaction usable.
     Salvaguarda passo(db);
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(SelectDefinicao))
-        return false;
-    q.addBindValue(strUtilizador);
-    q.addBindValue(strNomeForme);
-    q.addBindValue(strChave);
-    if (!q.exec())
-        return false;
-    const bool existe = q.next();
-    const QVariant numRegisto = existe ? q.value(0) : QVariant();
-    q.finish();
-
-    QSqlQuery escrita(db);
-    if (existe) {
-        if (!escrita.prepare(QStringLiteral("UPDATE utilconfig_div SET utilizador = ?, nomeform = ?, chave = ?, "
-                                            "conteudo = ?, tipoconteudo = ?, datasys = LOCALTIMESTAMP "
-                                            "WHERE numregisto = ?")))
-            return false;
-    } else if (!escrita.prepare(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave, conteudo, "
-                                                "tipoconteudo, datasys) VALUES (?, ?, ?, ?, ?, LOCALTIMESTAMP)"))) {
+    try {
+        const QVariant numRegisto =
+            Consulta::primeiroValor(db, FragmentoSql(SelectDefinicao, {strUtilizador, strNomeForme, strChave}));
+        QVariantList valores{strUtilizador, strNomeForme, strChave, texto->conteudo, texto->tipo};
+        if (numRegisto.isValid()) {
+            valores << numRegisto;
+            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE utilconfig_div SET utilizador = ?, nomeform = ?, "
+                                                              "chave = ?, conteudo = ?, tipoconteudo = ?, "
+                                                              "datasys = LOCALTIMESTAMP WHERE numregisto = ?"),
+                                               valores));
+        } else {
+            Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave, "
+                                                              "conteudo, tipoconteudo, datasys) "
+                                                              "VALUES (?, ?, ?, ?, ?, LOCALTIMESTAMP)"),
+                                               valores));
+        }
+    } catch (const RuntimeError &) {
         return false;
     }
-    escrita.addBindValue(strUtilizador);
-    escrita.addBindValue(strNomeForme);
-    escrita.addBindValue(strChave);
-    escrita.addBindValue(texto->conteudo);
-    escrita.addBindValue(texto->tipo);
-    if (existe)
-        escrita.addBindValue(numRegisto);
-    if (!escrita.exec())
-        return false;
     passo.concluir();
     return true;
 }

@@ -1,12 +1,15 @@
 // Copies of records and tables, the XML export of a table, clearing Null columns, the table
 // test and the filter made from a list of values.
 //
-// Column names come from the live tables (the server's own spelling), never from users; table
-// names come from the callers' constants and are checked to be plain identifiers all the same.
+// The XML export writes the schema catalogue's names and types, in their canonical spelling;
+// the copies take the columns of the live tables. Table names come from the callers' constants
+// and are checked to be plain identifiers all the same.
 #include "services/mervo.h"
 
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/transaccao.h"
 
 #include <QFile>
@@ -18,7 +21,6 @@
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
 
-#include <optional>
 
 namespace {
 
@@ -47,66 +49,6 @@ bool chaveDeCopia(const QString &nome)
     return n == u"NUMREGISTO" || n == u"NUMREGSITO" || n == u"ID" || n == u"RECORD";
 }
 
-[[noreturn]] void falhaBaseDados(const QSqlQuery &q)
-{
-    throw RuntimeError(ErroBaseDados(q.lastError()));
-}
-
-void corre(QSqlQuery &q, const FragmentoSql &sql)
-{
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql.texto))
-        falhaBaseDados(q);
-    sql.ligar(q);
-    if (!q.exec())
-        falhaBaseDados(q);
-}
-
-// What the catalogue says of a table's column.
-struct ColunaViva {
-    QString nome;
-    QString base;        // the base type's name (a domain's underlying type): "int4", "citext", "timestamp"...
-    QString dominio;     // the domain's name, when the column has one
-    QChar categoria;     // the base type's category: N numbers, S texts, B booleans, D dates, U others...
-    int modificador = -1; // the type modifier (lengths, precision and scale)
-    bool obrigatoria = false;
-    bool identidade = false;
-    bool gerada = false;
-};
-
-std::optional<QList<ColunaViva>> colunasDe(const QSqlDatabase &db, const QString &tabela)
-{
-    QSqlQuery q(db);
-    const FragmentoSql sql(
-        QStringLiteral(
-            "SELECT a.attname, bt.typname, CASE WHEN t.typtype = 'd' THEN t.typname ELSE '' END, bt.typcategory, "
-            "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END, a.attnotnull OR t.typnotnull, "
-            "a.attidentity <> '', a.attgenerated <> '' "
-            "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-            "JOIN pg_type bt ON bt.oid = CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END "
-            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
-        {tabela});
-    if (!executaIsolado(q, db, sql))
-        return std::nullopt;
-    QList<ColunaViva> colunas;
-    while (q.next()) {
-        ColunaViva c;
-        c.nome = q.value(0).toString();
-        c.base = q.value(1).toString();
-        c.dominio = q.value(2).toString();
-        const QString cat = q.value(3).toString();
-        c.categoria = cat.isEmpty() ? QChar(u'X') : cat.at(0);
-        c.modificador = q.value(4).toInt();
-        c.obrigatoria = q.value(5).toBool();
-        c.identidade = q.value(6).toBool();
-        c.gerada = q.value(7).toBool();
-        colunas << c;
-    }
-    return colunas;
-}
-
-bool ehDataHora(const QString &base) { return base == u"timestamp" || base == u"timestamptz"; }
-
 // --- XML rowset ---------------------------------------------------------------------------
 
 const QString NsS = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
@@ -133,23 +75,18 @@ QString textoXml(const QString &texto)
     return r;
 }
 
-bool nomeXml(const QString &nome)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
-    return re.match(nome).hasMatch();
-}
-
 // The select-list item that gives a column's value as the rowset writes it.
-QString expressaoXml(const ColunaViva &c)
+QString expressaoXml(const ColunaEsquema &c)
 {
-    const QString n = coluna(c.nome);
-    if (ehDataHora(c.base))
+    const QString n = c.nomePg();
+    switch (c.tipo) {
+    case TipoColuna::DataHora:
         return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.US')").arg(n);
-    if (c.base == u"date")
-        return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(n);
-    if (c.base == u"bytea")
+    case TipoColuna::Binario:
         return QStringLiteral("encode(%1, 'hex')").arg(n);
-    return n + QStringLiteral("::text");
+    default:
+        return n + QStringLiteral("::text");
+    }
 }
 
 // "12.5000" -> "12.5", "2024-03-05T10:00:00.000000" -> "2024-03-05T10:00:00".
@@ -165,27 +102,19 @@ QString semZerosFinais(const QString &texto)
     return t;
 }
 
-QString valorXml(const ColunaViva &c, const QString &texto)
+QString valorXml(const ColunaEsquema &c, const QString &texto)
 {
-    if (ehDataHora(c.base) || c.base == u"numeric")
+    switch (c.tipo) {
+    case TipoColuna::DataHora:
+    case TipoColuna::Dinheiro:
+    case TipoColuna::Numeric18:
         return semZerosFinais(texto);
-    if (c.base == u"bool")
-        return texto == u"true" ? QStringLiteral("True") : QStringLiteral("False");
-    return textoXml(texto);
+    default:
+        return textoXml(texto);
+    }
 }
 
-// Maximum length of a text column: varchar's own, or the N of a length domain "ciN".
-std::optional<int> comprimento(const ColunaViva &c)
-{
-    if ((c.base == u"varchar" || c.base == u"bpchar") && c.modificador > 4)
-        return c.modificador - 4;
-    static const QRegularExpression ci(QStringLiteral("^ci([0-9]+)$"));
-    if (const auto m = ci.match(c.dominio); m.hasMatch())
-        return m.captured(1).toInt();
-    return std::nullopt;
-}
-
-void escreveTipo(QXmlStreamWriter &x, const ColunaViva &c)
+void escreveTipo(QXmlStreamWriter &x, const ColunaEsquema &c)
 {
     x.writeStartElement(NsS, QStringLiteral("datatype"));
     const auto fixo = [&](const QString &tipo, int tamanho) {
@@ -198,60 +127,57 @@ void escreveTipo(QXmlStreamWriter &x, const ColunaViva &c)
         x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("2147483647"));
         x.writeAttribute(NsRs, QStringLiteral("long"), QStringLiteral("true"));
     };
-    if (c.base == u"int2") {
-        fixo(QStringLiteral("i2"), 2);
-    } else if (c.base == u"int4") {
-        fixo(QStringLiteral("int"), 4);
-    } else if (c.base == u"int8") {
+    switch (c.tipo) {
+    case TipoColuna::Identidade:
         fixo(QStringLiteral("i8"), 8);
-    } else if (c.base == u"float4") {
-        fixo(QStringLiteral("r4"), 4);
-    } else if (c.base == u"float8") {
-        fixo(QStringLiteral("float"), 8);
-    } else if (c.base == u"bool") {
-        fixo(QStringLiteral("boolean"), 2);
-    } else if (c.base == u"numeric") {
-        const int precisao = c.modificador > 4 ? ((c.modificador - 4) >> 16) & 0xffff : 38;
-        const int escala = c.modificador > 4 ? (c.modificador - 4) & 0xffff : 0;
-        if (precisao == 19 && escala == 4) {
-            // Amounts: the money type of the rowset.
-            x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("i8"));
-            x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("currency"));
-            x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("8"));
-            x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("19"));
-            x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
-        } else {
-            x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("number"));
-            x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("numeric"));
-            x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("19"));
-            x.writeAttribute(NsRs, QStringLiteral("scale"), QString::number(escala));
-            x.writeAttribute(NsRs, QStringLiteral("precision"), QString::number(precisao));
-            x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
-        }
-    } else if (ehDataHora(c.base)) {
+        // Its only column that may not be Null.
+        x.writeAttribute(NsRs, QStringLiteral("maybenull"), QStringLiteral("false"));
+        break;
+    case TipoColuna::Smallint:
+        fixo(QStringLiteral("i2"), 2);
+        break;
+    case TipoColuna::Dinheiro:
+        // Amounts: the money type of the rowset.
+        x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("i8"));
+        x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("currency"));
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("8"));
+        x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("19"));
+        x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+        break;
+    case TipoColuna::Numeric18:
+        x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("number"));
+        x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("numeric"));
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("19"));
+        x.writeAttribute(NsRs, QStringLiteral("scale"), QStringLiteral("0"));
+        x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("18"));
+        x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
+        break;
+    case TipoColuna::DataHora:
         x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("dateTime"));
         x.writeAttribute(NsRs, QStringLiteral("dbtype"), QStringLiteral("timestamp"));
         x.writeAttribute(NsDt, QStringLiteral("maxLength"), QStringLiteral("16"));
         x.writeAttribute(NsRs, QStringLiteral("scale"), QStringLiteral("3"));
         x.writeAttribute(NsRs, QStringLiteral("precision"), QStringLiteral("23"));
         x.writeAttribute(NsRs, QStringLiteral("fixedlength"), QStringLiteral("true"));
-    } else if (c.base == u"date") {
-        fixo(QStringLiteral("date"), 6);
-    } else if (c.base == u"bytea") {
+        break;
+    case TipoColuna::Binario:
         longo(QStringLiteral("bin.hex"));
-    } else if (const auto n = comprimento(c)) {
+        break;
+    case TipoColuna::Varchar:
+    case TipoColuna::CiVarchar:
         x.writeAttribute(NsDt, QStringLiteral("type"), QStringLiteral("string"));
-        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QString::number(*n));
-    } else {
+        x.writeAttribute(NsDt, QStringLiteral("maxLength"), QString::number(c.tamanho));
+        break;
+    case TipoColuna::CiTexto:
+    case TipoColuna::Texto:
         longo(QStringLiteral("string"));
+        break;
     }
-    if (c.obrigatoria)
-        x.writeAttribute(NsRs, QStringLiteral("maybenull"), QStringLiteral("false"));
     x.writeEndElement();
 }
 
 // The rowset: the schema section, then one row element per row with its non-Null values.
-bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<ColunaViva> &colunas, QSqlQuery &dados)
+bool escreveRowset(QIODevice &destino, const TabelaEsquema &tabela, QSqlQuery &dados)
 {
     QXmlStreamWriter x(&destino);
     x.setAutoFormatting(true);
@@ -262,7 +188,7 @@ bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<Coluna
     x.writeNamespace(NsZ, QStringLiteral("z"));
     x.writeStartElement(QStringLiteral("xml"));
 
-    QStringList atributos;
+    const QList<ColunaEsquema> &colunas = tabela.colunas;
     x.writeStartElement(NsS, QStringLiteral("Schema"));
     x.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
     x.writeStartElement(NsS, QStringLiteral("ElementType"));
@@ -270,20 +196,16 @@ bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<Coluna
     x.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
     x.writeAttribute(NsRs, QStringLiteral("updatable"), QStringLiteral("true"));
     for (qsizetype i = 0; i < colunas.size(); ++i) {
-        const ColunaViva &c = colunas.at(i);
-        // A name that cannot be an XML name goes as cN with the real one beside it.
-        const QString atributo = nomeXml(c.nome) ? c.nome : QStringLiteral("c%1").arg(i);
-        atributos << atributo;
+        const ColunaEsquema &c = colunas.at(i);
+        const bool chave = c.tipo == TipoColuna::Identidade;
         x.writeStartElement(NsS, QStringLiteral("AttributeType"));
-        x.writeAttribute(QStringLiteral("name"), atributo);
-        if (atributo != c.nome)
-            x.writeAttribute(NsRs, QStringLiteral("name"), textoXml(c.nome));
+        x.writeAttribute(QStringLiteral("name"), c.nome);
         x.writeAttribute(NsRs, QStringLiteral("number"), QString::number(i + 1));
-        if (!c.obrigatoria)
+        if (!chave)
             x.writeAttribute(NsRs, QStringLiteral("nullable"), QStringLiteral("true"));
-        x.writeAttribute(NsRs, QStringLiteral("basetable"), tabela);
-        x.writeAttribute(NsRs, QStringLiteral("basecolumn"), textoXml(c.nome));
-        if (c.identidade) {
+        x.writeAttribute(NsRs, QStringLiteral("basetable"), tabela.nome);
+        x.writeAttribute(NsRs, QStringLiteral("basecolumn"), c.nome);
+        if (chave) {
             x.writeAttribute(NsRs, QStringLiteral("keycolumn"), QStringLiteral("true"));
             x.writeAttribute(NsRs, QStringLiteral("autoincrement"), QStringLiteral("true"));
         } else {
@@ -302,12 +224,31 @@ bool escreveRowset(QIODevice &destino, const QString &tabela, const QList<Coluna
         x.writeEmptyElement(NsZ, QStringLiteral("row"));
         for (qsizetype i = 0; i < colunas.size(); ++i)
             if (!dados.isNull(int(i)))
-                x.writeAttribute(atributos.at(i), valorXml(colunas.at(i), dados.value(int(i)).toString()));
+                x.writeAttribute(colunas.at(i).nome, valorXml(colunas.at(i), dados.value(int(i)).toString()));
     } while (dados.next());
     x.writeEndElement(); // rs:data
     x.writeEndElement(); // xml
     x.writeEndDocument();
     return !x.hasError();
+}
+
+// What LimpaCamposNulos may fill in a column, by the type the server gives its values.
+enum class Vazio { Nenhum, Zero, Falso, TextoVazio };
+
+Vazio vazioDe(const QSqlField &campo)
+{
+    switch (campo.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return Vazio::Zero;
+    case QMetaType::Bool:
+        return Vazio::Falso;
+    case QMetaType::QString:
+        return Vazio::TextoVazio;
+    default:
+        return Vazio::Nenhum;
+    }
 }
 
 } // namespace
@@ -328,7 +269,8 @@ qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegist
                                                        : QStringLiteral("numregisto");
     const QSqlDatabase db = connLiga.bd();
     QSqlQuery origem(db);
-    corre(origem, FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(strTabela, chave), {lngNumRegisto}));
+    Consulta::executa(origem,
+                      FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(strTabela, chave), {lngNumRegisto}));
     if (!origem.next())
         throw RuntimeError(3021, QStringLiteral("O registo %1 da tabela %2 não existe.").arg(lngNumRegisto).arg(strTabela));
 
@@ -343,18 +285,16 @@ qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegist
     }
     origem.finish();
 
-    QSqlQuery copia(db);
-    if (nomes.isEmpty()) {
-        corre(copia, FragmentoSql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING numregisto").arg(strTabelaDestino)));
-    } else {
-        const QString lista = nomes.join(u',');
-        corre(copia, FragmentoSql(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 = ? RETURNING numregisto")
-                                      .arg(strTabelaDestino, lista, strTabela, chave),
-                                  {lngNumRegisto}));
-    }
-    if (!copia.next())
-        falhaBaseDados(copia);
-    return copia.value(0).toLongLong();
+    const QString lista = nomes.join(u',');
+    const QVariant novo = Consulta::primeiroValor(
+        db, nomes.isEmpty()
+                ? FragmentoSql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING numregisto").arg(strTabelaDestino))
+                : FragmentoSql(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 = ? RETURNING numregisto")
+                                   .arg(strTabelaDestino, lista, strTabela, chave),
+                               {lngNumRegisto}));
+    if (!novo.isValid())
+        throw RuntimeError(3021, QStringLiteral("O registo %1 da tabela %2 não existe.").arg(lngNumRegisto).arg(strTabela));
+    return novo.toLongLong();
 }
 
 qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegisto, const QString &strCampoExcepcao,
@@ -384,9 +324,8 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
     // The destination's columns, less its keys.
     QStringList nomes;
     {
-        QSqlQuery q(destinoDb);
-        corre(q, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela)));
-        const QSqlRecord r = q.record();
+        const QSqlRecord r =
+            Consulta::executa(destinoDb, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela))).record();
         for (int i = 0; i < r.count(); ++i)
             if (!chaveDeCopia(r.fieldName(i)))
                 nomes << r.fieldName(i);
@@ -395,9 +334,8 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
     // The source's date-times travel as their own digits, untouched by any time zone.
     QStringList selecao;
     {
-        QSqlQuery q(origemDb);
-        corre(q, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela)));
-        const QSqlRecord r = q.record();
+        const QSqlRecord r =
+            Consulta::executa(origemDb, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela))).record();
         for (int i = 0; i < r.count(); ++i) {
             const QString n = coluna(r.fieldName(i));
             selecao << (r.field(i).metaType().id() == QMetaType::QDateTime
@@ -423,7 +361,7 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
     }
 
     QSqlQuery origem(origemDb);
-    corre(origem, FragmentoSql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), strTabela)) + strSQL);
+    Consulta::executa(origem, FragmentoSql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), strTabela)) + strSQL);
     if (nomes.isEmpty())
         return false;
 
@@ -432,10 +370,8 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
         colunas << coluna(n);
         marcas << QStringLiteral("?");
     }
-    QSqlQuery insere(destinoDb);
-    if (!insere.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(strTabela, colunas.join(u','), marcas.join(u','))))
-        falhaBaseDados(insere);
+    const QString insere =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(strTabela, colunas.join(u','), marcas.join(u','));
 
     QList<int> posicoes;
     const QSqlRecord r = origem.record();
@@ -448,10 +384,10 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
     while (origem.next()) {
         if (prgBarrita && prgBarrita->value() < prgBarrita->maximum())
             prgBarrita->setValue(prgBarrita->value() + 1);
+        QVariantList valores;
         for (const int i : std::as_const(posicoes))
-            insere.addBindValue(origem.value(i));
-        if (!insere.exec())
-            falhaBaseDados(insere);
+            valores << origem.value(i);
+        Consulta::executa(destinoDb, FragmentoSql(insere, valores));
     }
     return false;
 }
@@ -469,18 +405,20 @@ bool Mervo::XML_Exportar_Tabelas_bln(const QString &strNomeTabela, const QString
             return false;
     }
 
+    // Only a table the catalogue knows, with its columns and their spelling: nothing reaches
+    // the server for any other.
+    const TabelaEsquema *tabela = Esquema::tabela(strNomeTabela);
+    if (!tabela)
+        return false;
     const Ligacao geral = Ligacao::geral();
     if (!geral.aberta())
         return false;
     const QSqlDatabase db = geral.bd();
-    const auto colunas = colunasDe(db, strNomeTabela);
-    if (!colunas || colunas->isEmpty())
-        return false;
 
     QStringList selecao;
-    for (const ColunaViva &c : *colunas)
+    for (const ColunaEsquema &c : tabela->colunas)
         selecao << expressaoXml(c);
-    FragmentoSql sql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), strNomeTabela));
+    FragmentoSql sql(QStringLiteral("SELECT %1 FROM %2 ").arg(selecao.join(u','), tabela->nomePg()));
     if (!strSQL_Adicional.emBranco())
         sql += FragmentoSql(QStringLiteral(" WHERE numregisto > 0 ")) + strSQL_Adicional;
     sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto"));
@@ -493,7 +431,7 @@ bool Mervo::XML_Exportar_Tabelas_bln(const QString &strNomeTabela, const QString
     QSaveFile destino(ficheiro);
     if (!destino.open(QIODevice::WriteOnly))
         return false;
-    if (!escreveRowset(destino, strNomeTabela, *colunas, q)) {
+    if (!escreveRowset(destino, *tabela, q)) {
         destino.cancelWriting();
         return false;
     }
@@ -512,28 +450,34 @@ void Mervo::LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, 
     if (!Coneccao.aberta() || !tabelaValida(strTabela))
         return;
     const QSqlDatabase db = Coneccao.bd();
-    const auto colunas = colunasDe(db, strTabela);
-    if (!colunas)
-        return;
+    QSqlRecord registo;
+    {
+        QSqlQuery q(db);
+        if (executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(strTabela))))
+            registo = q.record();
+    }
 
     // Numbers take 0, booleans false, texts ''; dates and binary columns stay Null, since no
     // value of theirs would mean "nothing".
     QStringList nomes, zeros;
-    for (const ColunaViva &c : *colunas) {
-        const QString n = c.nome.toUpper();
-        if (c.gerada || c.identidade || chaveDeCopia(c.nome) || n == u"CONFPASSA")
+    for (int i = 0; i < registo.count(); ++i) {
+        const QString nome = registo.fieldName(i);
+        if (chaveDeCopia(nome) || nome.toUpper() == u"CONFPASSA")
             continue;
-        QString zero;
-        if (c.categoria == u'N')
-            zero = QStringLiteral("0");
-        else if (c.categoria == u'B')
-            zero = QStringLiteral("false");
-        else if (c.categoria == u'S')
-            zero = QStringLiteral("''");
-        else
+        switch (vazioDe(registo.field(i))) {
+        case Vazio::Zero:
+            zeros << QStringLiteral("0");
+            break;
+        case Vazio::Falso:
+            zeros << QStringLiteral("false");
+            break;
+        case Vazio::TextoVazio:
+            zeros << QStringLiteral("''");
+            break;
+        case Vazio::Nenhum:
             continue;
-        nomes << coluna(c.nome);
-        zeros << zero;
+        }
+        nomes << coluna(nome);
     }
 
     // The main window's bar, when asked for and the main window is there; hidden at the end.

@@ -2,6 +2,7 @@
 #include "services/mervo.h"
 
 #include "services/texto_valor.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/ponteiro.h"
@@ -105,12 +106,7 @@ QString Mervo::GetProximoCodigo(const Ligacao &conn, const QString &strTabela, c
                                           + QStringLiteral("::numeric), 0) + 1 AS mreturn FROM ") + strTabela
                                           + QStringLiteral(" WHERE ") + strCampo + QStringLiteral(" ~ '^[0-9]+$' "))
                              + srtSqlAdicional;
-    const QSqlDatabase db = conn.bd();
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const bool correu = sql.valores.isEmpty() ? q.exec(sql.texto) : (q.prepare(sql.texto) && (sql.ligar(q), q.exec()));
-    if (!correu)
-        throw RuntimeError(ErroBaseDados(q.lastError()));
+    QSqlQuery q = Consulta::executa(conn.bd(), sql);
     if (!q.next() || q.isNull(0))
         return QStringLiteral("1");
     return textoNumeroSimples(q.value(0).toString());

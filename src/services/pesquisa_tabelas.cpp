@@ -5,6 +5,7 @@
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
+#include "util/transaccao.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -147,13 +148,13 @@ void PesquisaTabelas::LancaErros(const QString &strOpcao, const QString &strErrD
         if (!db.isOpen())
             return;
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO tabanomalias (opcao, anomalia, machinename, utilizador, datasys) "
-                                 "VALUES (?, ?, ?, ?, LOCALTIMESTAMP)"));
-        q.addBindValue(cortaCaracteres(strOpcao, 100));
-        q.addBindValue(descricao);
-        q.addBindValue(cortaCaracteres(login.NomeMaquina, 128));
-        q.addBindValue(cortaCaracteres(login.UtilizadorActual, 128));
-        perdida = !q.exec() && !QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+        perdida = !executaIsolado(q, db,
+                                  FragmentoSql(QStringLiteral("INSERT INTO tabanomalias (opcao, anomalia, machinename, "
+                                                              "utilizador, datasys) VALUES (?, ?, ?, ?, LOCALTIMESTAMP)"),
+                                               {cortaCaracteres(strOpcao, 100), descricao,
+                                                cortaCaracteres(login.NomeMaquina, 128),
+                                                cortaCaracteres(login.UtilizadorActual, 128)}))
+                  && !executaIsolado(q, db, "SELECT 1");
     }
     // A connection the server dropped is made anew for the next row.
     if (perdida)

@@ -5,7 +5,7 @@
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/selopta.h"
-#include "services/pesquisa_tabelas.h"
+#include "lists/pesquisa_codigos.h"
 #include "shell/wmenu.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
@@ -133,7 +133,7 @@ void frmLogin::Form_Load()
 GanchosLogin frmLogin::ganchosPrograma()
 {
     GanchosLogin g;
-    g.escolheLogin = [](const QString &servidor) { return PesquisaTabelas::partilhado().Utilizadores_SQL(servidor); };
+    g.escolheLogin = [](const QString &servidor) { return PesquisaCodigos::partilhado().Utilizadores_SQL(servidor); };
     g.mostraMenu = [] {
         GanchosWMenu ganchos = GanchosWMenu::programa();
         ganchos.regressoLogin = [] { frmLogin::Abrir(false); };

@@ -2,22 +2,41 @@
 
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QSqlError>
+
+namespace {
+
+// Prepares, binds and runs `sql` on `q` with exact numbers. A statement without values runs as
+// it stands: the server prepares reads and writes only, never DDL, SET or SAVEPOINT.
+bool corre(QSqlQuery &q, const FragmentoSql &sql)
+{
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (sql.valores.isEmpty())
+        return q.exec(sql.texto);
+    if (!q.prepare(sql.texto))
+        return false;
+    sql.ligar(q);
+    return q.exec();
+}
+
+} // namespace
 
 namespace Consulta {
 
 QSqlQuery executa(const QSqlDatabase &db, const FragmentoSql &sql)
 {
     QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     q.setForwardOnly(true);
-    if (!q.prepare(sql.texto))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-    sql.ligar(q);
-    if (!q.exec())
-        throw RuntimeError(ErroBaseDados(q.lastError()));
+    executa(q, sql);
     return q;
+}
+
+void executa(QSqlQuery &q, const FragmentoSql &sql)
+{
+    if (!corre(q, sql))
+        throw RuntimeError(ErroBaseDados(q.lastError()));
 }
 
 std::optional<QSqlRecord> primeiraLinha(const QSqlDatabase &db, const FragmentoSql &sql)
@@ -35,3 +54,12 @@ QVariant primeiroValor(const QSqlDatabase &db, const FragmentoSql &sql)
 }
 
 } // namespace Consulta
+
+bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    Salvaguarda passo(db);
+    if (!corre(q, sql))
+        return false;
+    passo.concluir();
+    return true;
+}

@@ -206,10 +206,6 @@ public:
     static void RowListview(QAbstractItemView *Hwnd);
     // Reads the list's name and column captions and widths; no effect.
     static void PrintLvwColWidths(QAbstractItemView *lvwTemp);
-    // Exchanges row Item (1-based) with the row below (UpDown 1) or above (2): text, cells, tag
-    // and, when boxes are shown, tick; the selection follows. Nothing at either end; another
-    // UpDown throws the index error. Built with the lists (zelvani_lists), which own the view.
-    static void MoveListViewItem(class GridView *lvwListView, int Item, qint32 UpDown);
 
     // --- System, text and list helpers (ediv_sistema.cpp, ediv_listas.cpp) ---
     // Splits at the blank-trimmed separator into blank-trimmed pieces, empty pieces kept.

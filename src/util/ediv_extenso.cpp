@@ -1,10 +1,14 @@
 #include "util/ediv.h"
 
+#include "util/consulta.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
 
 namespace {
 
@@ -31,16 +35,19 @@ PalavrasMoeda palavrasDoCambio(const QString &Cambio)
     if (!db.isValid() || !db.isOpen())
         return p;
     Salvaguarda passo(db);
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select to_regclass('cambios') is not null")) || !q.next() || !q.value(0).toBool())
+    std::optional<QSqlRecord> linha;
+    try {
+        if (!Consulta::primeiroValor(db, "select to_regclass('cambios') is not null").toBool())
+            return p;
+        linha = Consulta::primeiraLinha(db, FragmentoSql(QStringLiteral("select unidsing, unidplur, decsing, decplur "
+                                                                        "from cambios where upper(rtrim(codigo)) = "
+                                                                        "upper(rtrim(?))"),
+                                                         {Cambio}));
+    } catch (const RuntimeError &) {
         return p;
-    q.prepare(QStringLiteral("select unidsing, unidplur, decsing, decplur from cambios "
-                             "where upper(rtrim(codigo)) = upper(rtrim(:codigo))"));
-    q.bindValue(QStringLiteral(":codigo"), Cambio);
-    if (!q.exec())
-        return p;
-    if (q.next()) {
-        const auto campo = [&q](int i) { return u' ' + EDiv::TrimBrancos(q.value(i).toString()); };
+    }
+    if (linha) {
+        const auto campo = [&linha](int i) { return u' ' + EDiv::TrimBrancos(linha->value(i).toString()); };
         p.unidade = campo(0);
         p.unidades = campo(1);
         p.centimo = campo(2);

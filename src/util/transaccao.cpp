@@ -19,10 +19,16 @@ namespace {
 const QString NomePonto = QStringLiteral("zelvani_passo");
 
 
-bool executa(const QSqlDatabase &db, const QString &sql)
+// Savepoint statements never throw: a destructor sends them, and a failing one leaves the
+// step to the caller's transaction.
+bool comando(const QSqlDatabase &db, const QString &sql)
 {
-    QSqlQuery q(db);
-    return q.exec(sql);
+    try {
+        Consulta::executa(db, sql);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -39,15 +45,15 @@ bool transaccaoAberta(const QSqlDatabase &db)
 Salvaguarda::Salvaguarda(const QSqlDatabase &db) : m_db(db)
 {
     if (transaccaoAberta(m_db))
-        m_activa = executa(m_db, QStringLiteral("SAVEPOINT ") + NomePonto);
+        m_activa = comando(m_db, QStringLiteral("SAVEPOINT ") + NomePonto);
 }
 
 Salvaguarda::~Salvaguarda()
 {
     if (!m_activa)
         return;
-    executa(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + NomePonto);
-    executa(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto);
+    comando(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + NomePonto);
+    comando(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto);
 }
 
 void Salvaguarda::concluir()
@@ -55,26 +61,8 @@ void Salvaguarda::concluir()
     if (!m_activa)
         return;
     // A failed RELEASE leaves the savepoint: the destructor then rolls back to it.
-    if (executa(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto))
+    if (comando(m_db, QStringLiteral("RELEASE SAVEPOINT ") + NomePonto))
         m_activa = false;
-}
-
-bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sql)
-{
-    Salvaguarda passo(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (sql.valores.isEmpty()) {
-        if (!q.exec(sql.texto))
-            return false;
-    } else {
-        if (!q.prepare(sql.texto))
-            return false;
-        sql.ligar(q);
-        if (!q.exec())
-            return false;
-    }
-    passo.concluir();
-    return true;
 }
 
 Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)

@@ -795,18 +795,18 @@ void TstMervoListas::moveLinha()
     }
     v.modelo()->setMarcada(2, true);
     v.modelo()->setCor(2, 0, Qt::red);
-    EDiv::MoveListViewItem(&v, 3, 2);
+    MervoListas::MoveListViewItem(&v, 3, 2);
     QCOMPARE(colunaDaLista(v, 0), (QStringList{"1", "3", "2"}));
     QCOMPARE(colunaDaLista(v, 1), (QStringList{"b1", "b3", "b2"}));
     QCOMPARE(v.modelo()->etiquetaLinha(1).toInt(), 30);
     QVERIFY(v.modelo()->marcada(1) && !v.modelo()->marcada(2));
     QCOMPARE(v.modelo()->cor(2, 0), QColor(Qt::red)); // colours stay with their rows
     QCOMPARE(v.linhaActual(), 2);
-    EDiv::MoveListViewItem(&v, 1, 2);
-    EDiv::MoveListViewItem(&v, 3, 1);
+    MervoListas::MoveListViewItem(&v, 1, 2);
+    MervoListas::MoveListViewItem(&v, 3, 1);
     QCOMPARE(colunaDaLista(v, 0), (QStringList{"1", "3", "2"}));
     try {
-        EDiv::MoveListViewItem(&v, 2, 3);
+        MervoListas::MoveListViewItem(&v, 2, 3);
         QFAIL("no error for a direction other than 1 or 2");
     } catch (const RuntimeError &e) {
         QCOMPARE(e.number(), 9);

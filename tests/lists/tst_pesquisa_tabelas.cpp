@@ -4,7 +4,7 @@
 #include "apoio_documentos.h"
 
 #include "app/adatabase.h"
-#include "services/pesquisa_tabelas.h"
+#include "lists/pesquisa_codigos.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 
@@ -30,7 +30,7 @@ struct Membro {
 
 Membro membro(const QString &nome)
 {
-    PesquisaTabelas &p = PesquisaTabelas::partilhado();
+    PesquisaCodigos &p = PesquisaCodigos::partilhado();
     const QString c = QStringLiteral("Código,1200/Designação,4000/Observações,4400/");
     if (nome == u"CentrosCusto")
         return {[&p](ParCodigo &par, bool b, const QString &d) { p.CentrosCusto(par, b, {}, d); },
@@ -262,8 +262,8 @@ void TstPesquisaTabelas::pesquisa()
     QCOMPARE(par.caixa, QStringLiteral("00012"));
     QCOMPARE(par.etiqueta, QStringLiteral("Doze"));
     QCOMPARE(par.focos, 1);
-    QCOMPARE(PesquisaTabelas::partilhado().RetornoPesquisa().size(), 11);
-    QCOMPARE(PesquisaTabelas::partilhado().RetornoPesquisa().at(3).toString(), QStringLiteral("obs"));
+    QCOMPARE(PesquisaCodigos::partilhado().RetornoPesquisa().size(), 11);
+    QCOMPARE(PesquisaCodigos::partilhado().RetornoPesquisa().at(3).toString(), QStringLiteral("obs"));
 }
 
 void TstPesquisaTabelas::pesquisaSemEscolhaEsvaziaOPar()
@@ -272,16 +272,16 @@ void TstPesquisaTabelas::pesquisaSemEscolhaEsvaziaOPar()
     janela.escolhas << QStringList{"00012", "Doze"} << QStringList();
     ParFalso par;
     par.caixa = QStringLiteral("\\do");
-    PesquisaTabelas::partilhado().Passageiro(par, false, {}, QStringLiteral("Todos"));
+    PesquisaCodigos::partilhado().Passageiro(par, false, {}, QStringLiteral("Todos"));
     QCOMPARE(par.caixa, QStringLiteral("00012"));
 
     par.caixa = QStringLiteral("\\x");
     par.etiqueta = QStringLiteral("Doze");
-    PesquisaTabelas::partilhado().Passageiro(par, false, {}, QStringLiteral("Todos"));
+    PesquisaCodigos::partilhado().Passageiro(par, false, {}, QStringLiteral("Todos"));
     QCOMPARE(par.caixa, QString());
     QCOMPARE(par.etiqueta, QStringLiteral("Todos"));
     for (int i = 1; i <= 10; ++i)
-        QVERIFY(!PesquisaTabelas::partilhado().RetornoPesquisa().at(i).isValid());
+        QVERIFY(!PesquisaCodigos::partilhado().RetornoPesquisa().at(i).isValid());
 }
 
 void TstPesquisaTabelas::hoteisDaZonaDoItinerario_data()
@@ -309,13 +309,13 @@ void TstPesquisaTabelas::hoteisDaZonaDoItinerario()
     JanelaPesquisaFalsa janela;
     ParFalso par;
     par.caixa = hotel;
-    PesquisaTabelas::partilhado().Hoteis(par, false, itinerario);
+    PesquisaCodigos::partilhado().Hoteis(par, false, itinerario);
     QCOMPARE(par.caixa.isEmpty(), !encontrado);
     QCOMPARE(prompter.calls.isEmpty(), encontrado);
 
     // The search window is limited the same way.
     par.caixa = QStringLiteral("\\");
-    PesquisaTabelas::partilhado().Hoteis(par, false, itinerario);
+    PesquisaCodigos::partilhado().Hoteis(par, false, itinerario);
     QCOMPARE(janela.pedidos.size(), 1);
     const FragmentoSql &filtro = janela.pedidos.first().whereBase;
     QCOMPARE(filtro.texto, comZona ? QStringLiteral(" and Zona=?") : QString());
@@ -329,7 +329,7 @@ void TstPesquisaTabelas::leituraFalhadaReportaEEsvazia()
     ParFalso par;
     par.caixa = QStringLiteral("12");
     par.etiqueta = QStringLiteral("de um registo anterior");
-    PesquisaTabelas::partilhado().Viatura(par, false, {}, QStringLiteral("Todas"));
+    PesquisaCodigos::partilhado().Viatura(par, false, {}, QStringLiteral("Todas"));
     m_bd->exec(QStringLiteral("ALTER TABLE TabViaturasFora RENAME TO TabViaturas"));
 
     QCOMPARE(prompter.operations(), QStringList{"alertError"});
@@ -347,7 +347,7 @@ void TstPesquisaTabelas::caixaERotuloDeUmEcra()
     auto *caixa = new QLineEdit(QStringLiteral("12"), &ecra);
     auto *rotulo = new QLabel(&ecra);
     ParCodigoWidgets par(caixa, rotulo);
-    PesquisaTabelas::partilhado().Passageiro(par, false);
+    PesquisaCodigos::partilhado().Passageiro(par, false);
     QCOMPARE(caixa->text(), QStringLiteral("00012"));
     QCOMPARE(rotulo->text(), QStringLiteral("Doze de TabPassageiros"));
 }

@@ -1,9 +1,9 @@
-// The pickers of PesquisaTabelas that are no master-code lookup: the server's logins (on the
+// The pickers of PesquisaCodigos that are no master-code lookup: the server's logins (on the
 // test cluster, through a search-window double that runs the window's own statement), the
 // e-mail address and the filter on the saved situations.
 #include "lists/wpesquisa_nova_pedido.h"
 #include "services/mervo.h"
-#include "services/pesquisa_tabelas.h"
+#include "lists/pesquisa_codigos.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -111,7 +111,7 @@ void TstPickers::loginsDoServidor()
     janela.listar = true;
     janela.resposta = {QVariant(), m_prefixo + QStringLiteral("bia")};
     const QString servidor = EstadoLogin::actual().ServidorActual;
-    QCOMPARE(PesquisaTabelas::partilhado().Utilizadores_SQL(servidor), m_prefixo + QStringLiteral("bia"));
+    QCOMPARE(PesquisaCodigos::partilhado().Utilizadores_SQL(servidor), m_prefixo + QStringLiteral("bia"));
     QVERIFY(prompter.calls.isEmpty());
 
     QCOMPARE(janela.pedidos.size(), 1);
@@ -144,7 +144,7 @@ void TstPickers::loginsFechadoSemEscolha()
 {
     RecordingPrompter prompter;
     PesquisaDupla janela;
-    QCOMPARE(PesquisaTabelas::partilhado().Utilizadores_SQL(EstadoLogin::actual().ServidorActual), QString());
+    QCOMPARE(PesquisaCodigos::partilhado().Utilizadores_SQL(EstadoLogin::actual().ServidorActual), QString());
     QCOMPARE(janela.pedidos.size(), 1);
     QVERIFY(!janela.pedidos[0].ligacao.aberta());
 }
@@ -153,7 +153,7 @@ void TstPickers::loginsServidorInacessivel()
 {
     RecordingPrompter prompter;
     PesquisaDupla janela;
-    QCOMPARE(PesquisaTabelas::partilhado().Utilizadores_SQL(QStringLiteral("127.0.0.1:1")), QString());
+    QCOMPARE(PesquisaCodigos::partilhado().Utilizadores_SQL(QStringLiteral("127.0.0.1:1")), QString());
     // The connection's message once, and no window.
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
@@ -167,7 +167,7 @@ void TstPickers::mails()
     QLineEdit caixa;
     caixa.setText(QStringLiteral("antigo@x.pt"));
     const FragmentoSql filtro(QStringLiteral(" and Entidade <> ?"), {QStringLiteral("X")});
-    PesquisaTabelas::partilhado().Mails(&caixa, filtro);
+    PesquisaCodigos::partilhado().Mails(&caixa, filtro);
     QCOMPARE(caixa.text(), QStringLiteral("reservas@boaviagem.pt"));
     const PedidoPesquisa &p = janela.pedidos.at(0);
     QCOMPARE(p.campoPesquisa, QStringLiteral("Entidade"));
@@ -181,7 +181,7 @@ void TstPickers::mails()
 
     // Closed without a choice: the box is emptied.
     janela.resposta.clear();
-    PesquisaTabelas::partilhado().Mails(&caixa);
+    PesquisaCodigos::partilhado().Mails(&caixa);
     QCOMPARE(caixa.text(), QString());
 }
 
@@ -218,13 +218,13 @@ void TstPickers::situacoes()
     m_db->exec(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave) VALUES "
                               "('bia', 'SituacoesPesquisa', 'Z'), ('ana', 'Outro', 'Y')"));
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("ana");
-    QCOMPARE(PesquisaTabelas::partilhado().SQL_SituacoesPesquisa(tabela), filtro);
+    QCOMPARE(PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(tabela), filtro);
     QCOMPARE(tabela, tabelaDepois);
 
     // Without the shared connection: "".
     QSqlDatabase::database(LigacaoGeral).close();
     QString t = QStringLiteral("T");
-    QCOMPARE(PesquisaTabelas::partilhado().SQL_SituacoesPesquisa(t), QString());
+    QCOMPARE(PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(t), QString());
     QVERIFY(QSqlDatabase::database(LigacaoGeral).open());
 }
 

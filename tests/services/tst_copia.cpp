@@ -1,6 +1,8 @@
 // Record and table copies, the XML rowset export, clearing Null columns, the table test and
 // the filter made from a list, on the test cluster.
+#include "app/adatabase.h"
 #include "services/mervo.h"
+#include "services/nomes_transferencia.h"
 #include "support/linhas_sql.h"
 #include "support/test_database.h"
 #include "util/janela_principal.h"
@@ -19,6 +21,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -47,6 +50,41 @@ const QString LinhasOrigem = QStringLiteral(
 
 const QString SelectLimpa = QStringLiteral(
     "SELECT numregisto, n, m::text, s, t, ci, tx, bo, d, by, confpassa, id FROM limpa ORDER BY numregisto");
+
+// What an exported rowset holds: its columns, the base table, each column's database type and
+// the attributes of each row.
+struct Rowset {
+    QStringList colunas;
+    QString tabela;
+    QHash<QString, QString> tipos;
+    QList<QXmlStreamAttributes> linhas;
+};
+
+Rowset lerRowset(const QString &ficheiro)
+{
+    Rowset r;
+    QFile f(ficheiro);
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    QXmlStreamReader x(&f);
+    const QString s = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+    const QString rs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.namespaceUri() == s && x.name() == u"AttributeType") {
+            r.colunas << x.attributes().value(QStringLiteral("name")).toString();
+            r.tabela = x.attributes().value(rs, QStringLiteral("basetable")).toString();
+        }
+        if (x.namespaceUri() == s && x.name() == u"datatype" && !r.colunas.isEmpty())
+            r.tipos.insert(r.colunas.last(), x.attributes().value(rs, QStringLiteral("dbtype")).toString());
+        if (x.namespaceUri() == u"#RowsetSchema" && x.name() == u"row")
+            r.linhas << x.attributes();
+    }
+    if (x.hasError())
+        qWarning() << x.errorString();
+    return r;
+}
 
 class JanelaFalsa final : public JanelaPrincipal {
 public:
@@ -92,6 +130,7 @@ private Q_SLOTS:
     void replicaSemRegistoLanca();
     void transfereTabelas();
     void xmlExporta();
+    void nomesDesconhecidosRecusados();
     void xmlSemLinhasApagaOAntigo();
     void xmlFalhas();
     void limpaCamposNulos_data();
@@ -119,6 +158,8 @@ void TstCopia::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>(QStringLiteral("copia"));
     m_db->exec(QStringLiteral("CREATE DOMAIN ci10 AS citext CHECK (char_length(VALUE) <= 10)"));
+    // The catalogue's tables, for the export.
+    QCOMPARE(ADataBase::ActualizaEstrutura(Ligacao::geral(), true).estado, ADataBase::EstadoEstrutura::Feita);
 }
 
 void TstCopia::init()
@@ -215,45 +256,73 @@ void TstCopia::transfereTabelas()
 
 void TstCopia::xmlExporta()
 {
+    m_db->exec(QStringLiteral("TRUNCATE tabseguradoras, logsegurancas, movdocumentosbin RESTART IDENTITY"));
+    m_db->exec(QStringLiteral(
+        "INSERT INTO tabseguradoras (seguradora, designacao, contacto, observacoes, factor_dias, factor_valor) VALUES "
+        "('S1', 'O''Neil', 'c1', E'linha\\r\\nsegunda', 3, -3.25), ('S2', 'B', NULL, 'x\u0001y', NULL, 100), "
+        "('S3', NULL, NULL, NULL, NULL, NULL)"));
     QTemporaryDir pasta;
-    const QString ficheiro = pasta.path() + QStringLiteral("/copia.xml");
-    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("copia"), pasta.path(), FragmentoSql()));
-    QFile f(ficheiro);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QXmlStreamReader x(&f);
-    const QString s = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
-    QStringList colunas;
-    QList<QXmlStreamAttributes> rows;
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (x.namespaceUri() == s && x.name() == u"AttributeType")
-            colunas << x.attributes().value(QStringLiteral("name")).toString();
-        if (x.namespaceUri() == u"#RowsetSchema" && x.name() == u"row")
-            rows << x.attributes();
-    }
-    QVERIFY2(!x.hasError(), qPrintable(x.errorString()));
-    QCOMPARE(colunas, (QStringList{"numregisto", "a", "b", "c", "hash", "local", "d", "e", "f", "mes"}));
-    QCOMPARE(rows.size(), 3);
-    const QXmlStreamAttributes &r0 = rows[0];
-    QCOMPARE(r0.value(QStringLiteral("numregisto")), u"1");
-    QCOMPARE(r0.value(QStringLiteral("a")), u"O'Neil");
-    QCOMPARE(r0.value(QStringLiteral("c")), u"-3.25");
-    QCOMPARE(r0.value(QStringLiteral("d")), u"2024-03-31T01:30:00.123");
-    QCOMPARE(r0.value(QStringLiteral("e")), u"00ff0a");
-    QCOMPARE(r0.value(QStringLiteral("f")), u"linha\r\nsegunda");
+    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("TabSeguradoras"), pasta.path(), FragmentoSql()));
+    Rowset r = lerRowset(pasta.path() + QStringLiteral("/TabSeguradoras.xml"));
+    // The catalogue's spelling, whatever the server folds names to.
+    QCOMPARE(r.colunas, (QStringList{"NumRegisto", "Seguradora", "Designacao", "Contacto", "Email", "Observacoes",
+                                     "Factor_Dias", "Factor_Valor"}));
+    QCOMPARE(r.tabela, QStringLiteral("TabSeguradoras"));
+    QCOMPARE(r.tipos.value(QStringLiteral("Factor_Valor")), QStringLiteral("currency"));
+    QCOMPARE(r.linhas.size(), 3);
+    const QXmlStreamAttributes &r0 = r.linhas[0];
+    QCOMPARE(r0.value(QStringLiteral("NumRegisto")), u"1");
+    QCOMPARE(r0.value(QStringLiteral("Designacao")), u"O'Neil");
+    QCOMPARE(r0.value(QStringLiteral("Factor_Valor")), u"-3.25");
+    QCOMPARE(r0.value(QStringLiteral("Factor_Dias")), u"3");
+    QCOMPARE(r0.value(QStringLiteral("Observacoes")), u"linha\r\nsegunda");
     // A character XML cannot carry becomes a blank; Null values are left out.
-    QCOMPARE(rows[1].value(QStringLiteral("f")), u"x y");
-    QCOMPARE(rows[1].value(QStringLiteral("c")), u"100");
-    QVERIFY(!rows[2].hasAttribute(QStringLiteral("a")));
-    QCOMPARE(rows[2].value(QStringLiteral("d")), u"1999-12-31T23:59:59.999");
+    QCOMPARE(r.linhas[1].value(QStringLiteral("Observacoes")), u"x y");
+    QCOMPARE(r.linhas[1].value(QStringLiteral("Factor_Valor")), u"100");
+    QVERIFY(!r.linhas[2].hasAttribute(QStringLiteral("Designacao")));
 
     // The filter comes after "numregisto > 0" with its values bound.
-    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("copia"), pasta.path(),
-                                            FragmentoSql(QStringLiteral("AND a = ?"), {QStringLiteral("O'Neil")})));
-    f.close();
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll().count("<z:row "), 1);
+    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("TabSeguradoras"), pasta.path(),
+                                            FragmentoSql(QStringLiteral("AND designacao = ?"), {QStringLiteral("O'Neil")})));
+    QCOMPARE(lerRowset(pasta.path() + QStringLiteral("/TabSeguradoras.xml")).linhas.size(), 1);
+
+    // Date-times to the millisecond, bytes in hexadecimal.
+    m_db->exec(QStringLiteral("INSERT INTO logsegurancas (datasys, accao) VALUES ('1999-12-31 23:59:59.999', 1), "
+                              "('2024-03-31 01:30:00', 2)"));
+    m_db->exec(QStringLiteral("INSERT INTO movdocumentosbin (idprocesso, documento) VALUES ('P1', '\\x00ff0a'::bytea)"));
+    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("LogSegurancas"), pasta.path(), FragmentoSql()));
+    r = lerRowset(pasta.path() + QStringLiteral("/LogSegurancas.xml"));
+    QCOMPARE(r.linhas[0].value(QStringLiteral("DataSys")), u"1999-12-31T23:59:59.999");
+    QCOMPARE(r.linhas[1].value(QStringLiteral("DataSys")), u"2024-03-31T01:30:00");
+    QVERIFY(Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("MovDocumentosBin"), pasta.path(), FragmentoSql()));
+    r = lerRowset(pasta.path() + QStringLiteral("/MovDocumentosBin.xml"));
+    QCOMPARE(r.linhas[0].value(QStringLiteral("IDProcesso")), u"P1");
+    QCOMPARE(r.linhas[0].value(QStringLiteral("Documento")), u"00ff0a");
+}
+
+void TstCopia::nomesDesconhecidosRecusados()
+{
+    // A table the catalogue does not know is never exported, though the server has it.
+    QTemporaryDir pasta;
+    QVERIFY(!Mervo::XML_Exportar_Tabelas_bln(QStringLiteral("copia"), pasta.path(), FragmentoSql()));
+    QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Names read from a file: the catalogue's spelling, or refused with the reason.
+    const TabelaEsquema &t = NomesTransferencia::tabela(u"TABSEGURADORAS");
+    QCOMPARE(t.nome, QStringLiteral("TabSeguradoras"));
+    QCOMPARE(NomesTransferencia::coluna(t, u"factor_valor").nome, QStringLiteral("Factor_Valor"));
+    const auto recusa = [](const std::function<void()> &f, const QString &nome) {
+        try {
+            f();
+            QFAIL("accepted");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.number(), 3265);
+            QVERIFY2(e.info().description.contains(nome), qPrintable(e.info().description));
+        }
+    };
+    recusa([] { NomesTransferencia::tabela(u"copia"); }, QStringLiteral("\"copia\""));
+    recusa([] { NomesTransferencia::tabela(u"tabseguradoras; DROP TABLE copia"); }, QStringLiteral("DROP"));
+    recusa([&] { NomesTransferencia::coluna(t, u"so_no_ficheiro"); }, QStringLiteral("\"so_no_ficheiro\""));
 }
 
 void TstCopia::xmlSemLinhasApagaOAntigo()

@@ -6,6 +6,7 @@
 #include "util/transaccao.h"
 #include "util/transaccao_aberta.h"
 
+#include <QSqlError>
 #include <QTest>
 
 namespace {
@@ -28,6 +29,7 @@ private slots:
     void bloqueioDaTransaccao();
     void consultaFalhaLevantaErro();
     void consultaNumerosExactos();
+    void consultaSemValoresCorreComoEsta();
 };
 
 void TstTransaccao::confirmadaGravaNaoConfirmadaDesfaz()
@@ -148,6 +150,28 @@ void TstTransaccao::consultaNumerosExactos()
     const QVariant v = Consulta::primeiroValor(
         bd.connection(), FragmentoSql("SELECT ?::numeric(19,4) + 0.0001", {QStringLiteral("922337203685477.5806")}));
     QCOMPARE(v.toString(), QStringLiteral("922337203685477.5807"));
+}
+
+void TstTransaccao::consultaSemValoresCorreComoEsta()
+{
+    // Definitions and settings cannot be prepared by the server: without values they run as written.
+    TestDatabase bd(QStringLiteral("transaccao9"), QStringLiteral("kit"));
+    const QSqlDatabase db = bd.connection();
+    Consulta::executa(db, "CREATE TABLE t (v int)");
+    {
+        Transaccao t(db);
+        Consulta::executa(db, "SET LOCAL lock_timeout = '15s'");
+        QCOMPARE(Consulta::primeiroValor(db, "SHOW lock_timeout").toString(), QStringLiteral("15s"));
+        QSqlQuery q(db);
+        QVERIFY(!executaIsolado(q, db, "INSERT INTO t VALUES ('x')"));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("22P02"));
+        QVERIFY(executaIsolado(q, db, FragmentoSql("INSERT INTO t VALUES (?)", {1})));
+        t.confirmar();
+    }
+    QCOMPARE(conta(db), 1);
+    QSqlQuery q(db);
+    Consulta::executa(q, FragmentoSql("SELECT v FROM t WHERE v = ?", {1}));
+    QCOMPARE(q.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstTransaccao)

@@ -1,9 +1,10 @@
 // EDiv's row mover: it works on the program's list view, so it lives with the lists.
+#include "lists/mervo_listas.h"
+
 #include "lists/grid_view.h"
-#include "util/ediv.h"
 #include "util/runtime_error.h"
 
-void EDiv::MoveListViewItem(GridView *lvwListView, int Item, qint32 UpDown)
+void MervoListas::MoveListViewItem(GridView *lvwListView, int Item, qint32 UpDown)
 {
     if (!lvwListView)
         throw RuntimeError(ErroNumero::ObjectoNaoDefinido, QStringLiteral("Object variable or With block variable not set"));
