@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+struct EstadoLogin;
+
 class Mervo {
 public:
     static Mervo &partilhado();
@@ -89,6 +91,13 @@ public:
                                     int intConnectionTimeOut = 60, bool blnInibirMensagemERRO = false,
                                     bool blnComPooling = false, bool SetNothing = true,
                                     QSqlError *erro = nullptr);
+    // Abre_Connexao_Local's opening into a new object with the given login values, showing
+    // nothing: usable off the interface thread, where the new object belongs to the calling
+    // thread and must be closed there.
+    static bool Abre_Connexao_Login(Ligacao &Connecxao, const EstadoLogin &login, int intCommandTimeOut,
+                                    int intConnectionTimeOut, QSqlError *erro = nullptr);
+    // The message Abre_Connexao_Local shows when its connection fails.
+    static void MensagemFalhaLocal(const QSqlError &erro);
     // Closes when open and empties the variable; never fails.
     static void Fecha_Conneccao(Ligacao &conn);
     // True when `SELECT 1` runs on the connection.

@@ -123,6 +123,16 @@ void fecharSeAberta(const Ligacao &conn)
         conn.bd().close();
 }
 
+// The company database with the login values.
+bool abrirLocal(const Ligacao &conn, const EstadoLogin &login, int comandoSegundos, int ligacaoSegundos,
+                QSqlError &erro)
+{
+    const Destino destino{login.ServidorActual, login.BaseDadosActual, login.UtilizadorActual,
+                          login.PasswordActual,  login.TipoAutenticacao, comandoSegundos,
+                          ligacaoSegundos};
+    return abrir(conn.bd(), destino, erro);
+}
+
 } // namespace
 
 bool Mervo::Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QString &strEmpresa,
@@ -179,25 +189,36 @@ bool Mervo::Abre_Connexao_Local(Ligacao &Connecxao, int intCommandTimeOut, int i
     if (SetNothing || Connecxao.vazia())
         Connecxao = novoObjecto(Connecxao);
 
-    const EstadoLogin &login = EstadoLogin::actual();
-    const Destino destino{login.ServidorActual, login.BaseDadosActual, login.UtilizadorActual,
-                          login.PasswordActual,  login.TipoAutenticacao, intCommandTimeOut,
-                          intConnectionTimeOut};
     QSqlError falha;
-    if (!abrir(Connecxao.bd(), destino, falha)) {
+    if (!abrirLocal(Connecxao, EstadoLogin::actual(), intCommandTimeOut, intConnectionTimeOut, falha)) {
         if (erro)
             *erro = falha;
-        if (!blnInibirMensagemERRO) {
-            Ponteiro::normal();
-            const ErrorInfo pendente = ErroBaseDados(falha);
-            Prompter::actual().alertError(QStringLiteral("Abre_Conexao_Local"), QString(), 0, 0, QString(),
-                                          &pendente);
-        }
+        if (!blnInibirMensagemERRO)
+            MensagemFalhaLocal(falha);
         return false;
     }
     if (erro)
         *erro = QSqlError();
     return true;
+}
+
+bool Mervo::Abre_Connexao_Login(Ligacao &Connecxao, const EstadoLogin &login, int intCommandTimeOut,
+                                int intConnectionTimeOut, QSqlError *erro)
+{
+    fecharSeAberta(Connecxao);
+    Connecxao = Ligacao::nova();
+    QSqlError falha;
+    const bool abriu = abrirLocal(Connecxao, login, intCommandTimeOut, intConnectionTimeOut, falha);
+    if (erro)
+        *erro = falha;
+    return abriu;
+}
+
+void Mervo::MensagemFalhaLocal(const QSqlError &erro)
+{
+    Ponteiro::normal();
+    const ErrorInfo pendente = ErroBaseDados(erro);
+    Prompter::actual().alertError(QStringLiteral("Abre_Conexao_Local"), QString(), 0, 0, QString(), &pendente);
 }
 
 void Mervo::Fecha_Conneccao(Ligacao &conn)

@@ -3,7 +3,6 @@
 // not done, and cost-centre budgets whose executed amount reached the alert percentage of the
 // month or of the year. Only reads.
 
-#include "services/ligacao.h"
 #include "util/moeda.h"
 
 #include <QList>
@@ -39,11 +38,6 @@ std::optional<Moeda> percentagem(Moeda executado, Moeda orcamento);
 std::optional<LinhaAviso> avisoOrcamento(Periodo periodo, const QString &centro, const QString &designacaoCentro,
                                          std::optional<Moeda> executado, std::optional<Moeda> orcamento,
                                          Moeda alerta);
-
-// The four reads on `conn` for the day `hoje` (a `DataAMD`): trips by process number, cards by
-// card number, the month's budgets by centre, then the year's sums by centre and alert. A read
-// that fails adds nothing for its group; the next one still runs.
-QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje);
 
 } // namespace Avisos
 

@@ -7,6 +7,7 @@
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
 #include "services/mervo.h"
+#include "shell/avisos_dados.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
 #include "util/relogio.h"
@@ -14,8 +15,12 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -66,6 +71,11 @@ frmAvisos::frmAvisos(QWidget *parent) : QWidget(parent)
     connect(m_fechar, &QPushButton::clicked, this, [this] { RegistoForms::descarregar(this); });
     m_timer.setInterval(IntervaloTimer);
     connect(&m_timer, &QTimer::timeout, this, &frmAvisos::tick);
+    connect(&m_resposta, &QFutureWatcherBase::finished, this, [this] {
+        QFuture<Resposta> futuro = m_resposta.future();
+        if (futuro.resultCount() > 0)
+            termina(futuro.takeResult());
+    });
 }
 
 void frmAvisos::Carrega()
@@ -88,19 +98,38 @@ void frmAvisos::LancaLista(const QString &descricao, const QString &aviso)
 
 void frmAvisos::VerificaAvisos()
 {
-    // A check whose connection message is still open must not start another.
+    // A check whose answer has not come yet must not start another.
     if (m_verificando)
         return;
     m_verificando = true;
     const QString hoje = EDiv::partilhado().PData(QVariant(Relogio::actual().hoje()), false, false);
     m_lista->modelo()->limpaLinhas();
 
-    Ligacao privada;
-    if (Mervo::Abre_Connexao_Local(privada, 600, 60, false, false, true)) {
-        for (const LinhaAviso &l : Avisos::verifica(privada, hoje))
-            LancaLista(l.descricao, l.aviso);
-        Mervo::Fecha_Conneccao(privada);
-    }
+    // The worker gets copies only: the window may be gone when it ends, and then its answer is
+    // dropped with the promise.
+    auto promessa = std::make_shared<QPromise<Resposta>>();
+    promessa->start();
+    m_resposta.setFuture(promessa->future());
+    QThreadPool::globalInstance()->start([promessa, login = EstadoLogin::actual(), hoje] {
+        Avisos::Verificacao v = Avisos::verificaPrivada(login, hoje);
+        Resposta r{v.ligou, v.erro, {}};
+        r.linhas.reserve(std::size_t(v.linhas.size()));
+        for (LinhaAviso &l : v.linhas) {
+            LinhaGrelha linha;
+            linha.celulas = {std::move(l.descricao), std::move(l.aviso)};
+            r.linhas.push_back(std::move(linha));
+        }
+        promessa->addResult(std::move(r));
+        promessa->finish();
+    });
+}
+
+void frmAvisos::termina(Resposta resposta)
+{
+    if (!resposta.ligou)
+        Mervo::MensagemFalhaLocal(resposta.erro);
+    // One insertion for the whole list: row by row would lay the view out once per row.
+    m_lista->modelo()->acrescentaLinhas(std::move(resposta.linhas));
 
     if (m_lista->linhas() > 0) {
         if (QWidget *menu = janelaPrincipal(); menu && menu->isMinimized())
@@ -109,6 +138,7 @@ void frmAvisos::VerificaAvisos()
     }
     m_contador.zera();
     m_verificando = false;
+    Q_EMIT verificacaoTerminada();
 }
 
 void frmAvisos::tick()
@@ -120,5 +150,8 @@ void frmAvisos::tick()
 void frmAvisos::closeEvent(QCloseEvent *event)
 {
     m_timer.stop();
+    // A check still running is forgotten: a window opened again starts with an empty list.
+    m_resposta.setFuture(QFuture<Resposta>());
+    m_verificando = false;
     QWidget::closeEvent(event);
 }

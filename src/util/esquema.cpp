@@ -55,7 +55,10 @@ QList<TabelaEsquema> construir()
     QList<TabelaEsquema> t;
     t << tabela("Actualiza", {v("Versao", 50), ts("ExeDateTime")});
     t << tabela("Acessos", {ci("Utilizador", 128), ci("Chave", 120), ci("Chave1", 120), ci("Form", 50),
-                            ci("Caption", 100), v("Ctrl", 50), v("CtrlCap", 50), si("Value"), si("CampoTMP")});
+                            ci("Caption", 100), v("Ctrl", 50), v("CtrlCap", 50), si("Value"), si("CampoTMP")},
+                // Every gate check and inventory step looks up one login's key: without it each
+                // reads the rows of every login.
+                {{"IDX_UtilizadorChave", {"Utilizador", "Chave"}, false}});
     t << tabela("MovDocumentos", {ci("IDProcesso", 30), ci("SubProcesso", 10), v("Data", 10), v("Assunto", 100),
                                   tx("Observacoes"), v("Gravado", 1)},
                 {{"IDX_IDProcesso", {"IDProcesso", "SubProcesso"}, true}});
@@ -108,7 +111,8 @@ QList<TabelaEsquema> construir()
                  mo("Custo_Seguros"), mo("Custo_Alimentacao"), mo("Custo_Transportes"), mo("Custo_Outros"),
                  mo("Custo_Total"), mo("Custo_Saldo"), v("Alert_Data", 10), si("Alert_Executado"), si("DiasViagem"),
                  tx("Observacoes")},
-                {{"IDX_IDProcesso", {"IDProcesso"}, true}});
+                // The notices look for alerts not done (few among years of trips) by date.
+                {{"IDX_IDProcesso", {"IDProcesso"}, true}, {"IDX_Alert", {"Alert_Executado", "Alert_Data"}, false}});
     t << tabela("MovViagens_Linhas",
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
@@ -125,11 +129,15 @@ QList<TabelaEsquema> construir()
                  ci("EntregarA", 255), si("Concluido"), si("Facturado"), si("Fatura"), v("FaturaData", 10),
                  v("FaturaNumero", 20), si("Pagamento"), v("PagamentoData", 10), v("PagamentoAlertData", 10),
                  si("PagamentoAlertExecutado"), ci("CentroCusto", 5)},
-                {{"IDX_IDProcesso", {"IDProcesso"}, true}, {"IDX_Cartao", {"Cartao"}, false}});
+                {{"IDX_IDProcesso", {"IDProcesso"}, true},
+                 {"IDX_Cartao", {"Cartao"}, false},
+                 {"IDX_PagamentoAlert", {"PagamentoAlertExecutado", "PagamentoAlertData"}, false}});
     t << tabela("MovCentroCustosOrc",
                 {ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Orcamento"), mo("Executado"),
                  mo("AlertPercentMensal"), mo("AlertPercentAnual"), tx("Observacoes")},
-                {{"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, true}});
+                // The notices read one month, or one year, of every centre.
+                {{"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, true},
+                 {"IDX_AnoMes", {"Ano", "Mes"}, false}});
     t << tabela("LogGeral", {v("Data", 10), v("Hora", 8), ci("Utilizador", 128), v("MachineName", 128),
                              ci("Opcao", 100), ci("Accao", 30), ci("Descricao", 200), tx("Detalhe")});
     t << tabela("LogSegurancas", {ts("DataSys"), ci("Utilizador", 128), si("Accao"), v("Posto", 128),

@@ -117,7 +117,7 @@ void TstLogins::createsTheCompanyDatabase()
         QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("nova"), nome);
         QVERIFY(db.open());
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
-        QCOMPARE(apoio::indices(db).size(), 19);
+        QCOMPARE(apoio::indices(db).size(), 23);
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")),
                  QStringLiteral("26"));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'")),

@@ -5,6 +5,7 @@
 #include "app/registo_ecras.h"
 #include "lists/grid_view.h"
 #include "shell/avisos.h"
+#include "shell/avisos_dados.h"
 #include "shell/frm_avisos.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
@@ -13,6 +14,9 @@
 #include "util/transaccao_aberta.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 using Avisos::Periodo;
@@ -74,6 +78,8 @@ private Q_SLOTS:
     void verificarDuasVezesDaAMesmaLista();
     void ligacaoQueFalhaMostraASuaMensagem();
     void janelaPrincipalMinimizadaReposta();
+    void verificacaoNaoPrendeAInterface();
+    void janelaFechadaDuranteAVerificacao();
 
     void contadorNaoContaDuranteTransaccao_data();
     void contadorNaoContaDuranteTransaccao();
@@ -283,8 +289,10 @@ void TstAvisos::verificarDuasVezesDaAMesmaLista()
     auto *verificar = janela.findChild<QAbstractButton *>(QStringLiteral("cmdRefresh"));
     QVERIFY(verificar);
     verificar->click();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(linhasDe(janela.lvwAvisos()), Esperadas);
     verificar->click();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(linhasDe(janela.lvwAvisos()), Esperadas);
     QVERIFY(prompter.calls.isEmpty());
     // The private connection is gone again.
@@ -301,6 +309,7 @@ void TstAvisos::ligacaoQueFalhaMostraASuaMensagem()
     janela.LancaLista(QStringLiteral("antiga"), QString());
     janela.VerificaAvisos();
     l.ServidorActual = servidor;
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(janela.lvwAvisos()->linhas(), 0);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
     QCOMPARE(janela.contador().valor(), 0);
@@ -318,13 +327,85 @@ void TstAvisos::janelaPrincipalMinimizadaReposta()
     frmAvisos janela;
     m_relogio->set(QDateTime(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC)); // nothing due yet
     janela.VerificaAvisos();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(janela.lvwAvisos()->linhas(), 0);
     QVERIFY(principal.isMinimized());
 
     m_relogio->set(QDateTime(QDate(2024, 3, 15), QTime(9, 0), Qt::UTC));
     janela.VerificaAvisos();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(janela.lvwAvisos()->linhas(), Esperadas.size());
     QVERIFY(!principal.isMinimized());
+}
+
+namespace {
+
+// Another workstation's transaction holding the cards table: the check's reads wait for it.
+class CartoesPresos {
+public:
+    explicit CartoesPresos(const QString &bd)
+        : m_db(TestCluster::get().superuserConnection(QStringLiteral("presos"), bd))
+    {
+        QVERIFY(m_db.open());
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("LOCK TABLE movcartoes IN ACCESS EXCLUSIVE MODE")));
+    }
+    ~CartoesPresos() { solta(); }
+    void solta()
+    {
+        if (!m_db.isOpen())
+            return;
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("presos"));
+    }
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+void TstAvisos::verificacaoNaoPrendeAInterface()
+{
+    RecordingPrompter prompter;
+    CartoesPresos presos(m_bd->name());
+    frmAvisos janela;
+    QSignalSpy terminou(&janela, &frmAvisos::verificacaoTerminada);
+    QElapsedTimer relogio;
+    relogio.start();
+    janela.VerificaAvisos();
+    QVERIFY(relogio.elapsed() < 1000);
+    QVERIFY(janela.verificando());
+    // The event loop runs on while the reads wait; another press is ignored.
+    QTest::qWait(300);
+    QVERIFY(janela.verificando());
+    QCOMPARE(janela.lvwAvisos()->linhas(), 0);
+    janela.VerificaAvisos();
+    presos.solta();
+    QTRY_VERIFY(!janela.verificando());
+    QCOMPARE(linhasDe(janela.lvwAvisos()), Esperadas);
+    QCOMPARE(terminou.size(), 1);
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+void TstAvisos::janelaFechadaDuranteAVerificacao()
+{
+    CartoesPresos presos(m_bd->name());
+    {
+        auto janela = std::make_unique<frmAvisos>();
+        janela->VerificaAvisos();
+        QTest::qWait(100);
+        janela->close();
+        QVERIFY(!janela->verificando());
+    }
+    presos.solta();
+    // The reads end by themselves, their answer dropped, and their connection goes with them.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList{LigacaoGeral});
 }
 
 void TstAvisos::contadorNaoContaDuranteTransaccao_data()
@@ -361,6 +442,7 @@ void TstAvisos::tickDaJanelaVerificaAoDecimoContado()
     TransaccaoAberta = false;
     QCOMPARE(janela.contador().valor(), 9);
     janela.tick();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(linhasDe(janela.lvwAvisos()), Esperadas);
     QCOMPARE(janela.contador().valor(), 0);
 
@@ -368,6 +450,7 @@ void TstAvisos::tickDaJanelaVerificaAoDecimoContado()
     for (int i = 0; i < 5; ++i)
         janela.tick();
     janela.findChild<QAbstractButton *>(QStringLiteral("cmdRefresh"))->click();
+    QTRY_VERIFY(!janela.verificando());
     QCOMPARE(janela.contador().valor(), 0);
 }
 
