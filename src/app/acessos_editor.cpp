@@ -3,6 +3,7 @@
 #include "app/acessos_arvore.h"
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
+#include "app/acessos_editor_dados.h"
 #include "app/acessos_interno.h"
 #include "app/acessos_procurar.h"
 #include "app/decora_form.h"
@@ -12,8 +13,8 @@
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
-#include "util/transaccao.h"
 
 #include <QCloseEvent>
 #include <QCollator>
@@ -24,8 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -154,10 +154,7 @@ frmAcessos::~frmAcessos() = default;
 void frmAcessos::setUtilizador(const QString &login)
 {
     m_acessos.setUtilizador(login);
-    Ligacao conn;
-    const QString nome = Mervo::SelectRetornaValor(QStringLiteral("TabUtilizadores"), QStringLiteral("Utilizador"),
-                                                   QStringLiteral("Utilizador"), login, FragmentoSql(), conn);
-    m_lblNome->setText(QStringLiteral("Utilizador :  ") + nome);
+    m_lblNome->setText(QStringLiteral("Utilizador :  ") + AcessosEditor::nomeUtilizador(login));
 }
 
 bool frmAcessos::ShowForm()
@@ -183,25 +180,16 @@ bool frmAcessos::CarregaArvore()
     }
     m_nos.clear();
 
-    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral, false);
-    QSqlQuery q(db);
-    // Byte order keeps every key right before the keys it begins; the database's collation
-    // would let two captions that differ by an accent interleave their buttons.
-    if (!executaIsolado(q, db,
-                        FragmentoSql(QStringLiteral("SELECT utilizador, chave, value, form, caption, ctrlcap FROM "
-                                                    "acessos WHERE utilizador = ? ORDER BY chave COLLATE \"C\""),
-                                     {m_acessos.utilizador()}))) {
+    QList<LinhaAcesso> linhas;
+    try {
+        linhas = AcessosEditor::linhas(QSqlDatabase::database(LigacaoGeral, false), m_acessos.utilizador());
+    } catch (const RuntimeError &e) {
         // Unreadable rows are not "no rows": offering to create them could grant the program.
-        const ErrorInfo erro = ErroBaseDados(q.lastError());
         Ponteiro::normal();
-        Prompter::actual().alertError(windowTitle(), QStringLiteral("CarregaArvore"), 1, erro.number,
-                                      erro.description);
+        Prompter::actual().alertError(windowTitle(), QStringLiteral("CarregaArvore"), 1, e.number(),
+                                      e.info().description);
         return false;
     }
-    QList<LinhaAcesso> linhas;
-    while (q.next())
-        linhas << LinhaAcesso{q.value(1).toString(), q.isNull(2) ? QVariant() : QVariant(q.value(2).toInt()),
-                              q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
     if (linhas.isEmpty()) {
         ofereceCriacao();
         return false;
@@ -254,11 +242,7 @@ void frmAcessos::ofereceCriacao()
         return;
     const QString login = m_acessos.utilizador();
     m_acessos.CriaTodososAcessos(login, true);
-    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral, false);
-    QSqlQuery q(db);
-    executaIsolado(q, db,
-                   FragmentoSql(QStringLiteral("UPDATE acessos SET value = 1 WHERE chave = ? AND utilizador = ?"),
-                                {ChaveAplicacao, login}));
+    AcessosEditor::ligaAplicacao(QSqlDatabase::database(LigacaoGeral, false), login);
 }
 
 void frmAcessos::noMarcado(QTreeWidgetItem *no)
@@ -316,44 +300,22 @@ void frmAcessos::cmdGravar_Click()
         const Ponteiro::Ocupado ocupado;
         const QString login = m_acessos.utilizador();
         if (login.compare(QLatin1String("SUPERVISOR"), Qt::CaseInsensitive) != 0) {
-            QSqlDatabase db = QSqlDatabase::database(LigacaoGeral, false);
+            QList<AcessosEditor::ValorAcesso> valores;
+            for (const QTreeWidgetItem *no : std::as_const(m_nos))
+                valores << AcessosEditor::ValorAcesso{no->data(0, PapelChave).toString(), marcado(no)};
             Mervo::prgMenu(true, qint32(m_nos.size()));
-            // All the ticks or none: a save that stops half way would leave rights that
-            // nobody chose.
-            QSqlError erro;
-            bool gravou = db.transaction();
-            if (!gravou)
-                erro = db.lastError();
-            {
-                QSqlQuery q(db);
-                gravou = gravou
-                         && q.prepare(QStringLiteral("UPDATE acessos SET value = ? WHERE chave = ? AND utilizador = ?"));
-                for (int i = 0; gravou && i < m_nos.size(); ++i) {
-                    Mervo::prgMenu_Value();
-                    q.addBindValue(EDiv::BoolToInt(marcado(m_nos.at(i))));
-                    q.addBindValue(m_nos.at(i)->data(0, PapelChave).toString());
-                    q.addBindValue(login);
-                    gravou = q.exec();
-                }
-                if (gravou && !db.commit()) {
-                    erro = db.lastError();
-                    gravou = false;
-                }
-                if (!gravou && erro.type() == QSqlError::NoError)
-                    erro = q.lastError();
-                // Back out before the statement goes: its release would fail in an aborted transaction.
-                if (!gravou && transaccaoAberta(db))
-                    db.rollback();
-            }
-            Mervo::prgMenu(false, 0);
-            if (!gravou) {
+            try {
+                AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores,
+                                     [] { Mervo::prgMenu_Value(); });
+            } catch (const RuntimeError &e) {
+                Mervo::prgMenu(false, 0);
                 Ponteiro::normal();
-                const ErrorInfo info = ErroBaseDados(erro);
                 Prompter::actual().alertError(
-                    windowTitle(), QStringLiteral("cmdGravar_Click"), 2, info.number,
-                    info.description + QStringLiteral("\rNenhum acesso foi alterado."));
+                    windowTitle(), QStringLiteral("cmdGravar_Click"), 2, e.number(),
+                    e.info().description + QStringLiteral("\rNenhum acesso foi alterado."));
                 return;
             }
+            Mervo::prgMenu(false, 0);
         }
     }
     descarregar();

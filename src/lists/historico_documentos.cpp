@@ -19,8 +19,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -106,33 +104,23 @@ bool frmHistDocBin::prepara(const QString &strIDProcesso, const QString &strCapt
     setWindowIcon(IconeAplicacao());
     m_chave = strIDProcesso;
     m_assunto = Assunto;
-    CarregarRegistos(FragmentoSql(QStringLiteral(" and IDProcesso=?"), {m_chave}));
+    CarregarRegistos();
     return true;
 }
 
-void frmHistDocBin::CarregarRegistos(const FragmentoSql &filtro)
+void frmHistDocBin::CarregarRegistos()
 {
     if (!m_lista)
         return;
     m_lvwTabela1->modelo()->limpaLinhas();
     try {
-        QSqlQuery q(Ligacao::geral().bd());
-        q.setForwardOnly(true);
-        const FragmentoSql sql = FragmentoSql(QStringLiteral("SELECT * FROM MovDocumentos "
-                                                             "WHERE MovDocumentos.NumRegisto > 0 "))
-                                 + filtro
-                                 + FragmentoSql(QStringLiteral(" ORDER BY MovDocumentos.Data, MovDocumentos.NumRegisto"));
-        if (!q.prepare(sql.texto))
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        sql.ligar(q);
-        if (!q.exec())
-            throw RuntimeError(ErroBaseDados(q.lastError()));
-        while (q.next()) {
+        for (const HistoricoDocumentos::Entrada &e : HistoricoDocumentos::LeEntradas(m_chave)) {
             m_lista->AddNewItem(0);
-            for (const char *campo : {"NumRegisto", "Data", "Assunto", "IDProcesso", "SubProcesso"}) {
-                const QString nome = QString::fromLatin1(campo);
-                m_lista->SetColumnValue(nome, q.value(nome));
-            }
+            m_lista->SetColumnValue(QStringLiteral("NumRegisto"), e.NumRegisto);
+            m_lista->SetColumnValue(QStringLiteral("Data"), e.Data);
+            m_lista->SetColumnValue(QStringLiteral("Assunto"), e.Assunto);
+            m_lista->SetColumnValue(QStringLiteral("IDProcesso"), e.IDProcesso);
+            m_lista->SetColumnValue(QStringLiteral("SubProcesso"), e.SubProcesso);
         }
     } catch (const std::exception &e) {
         reporta(windowTitle(), "CarregarRegistos", e);
@@ -149,10 +137,7 @@ void frmHistDocBin::cmdAlterar_Click()
                QString());
 }
 
-void frmHistDocBin::cmdRefresh_Click()
-{
-    CarregarRegistos(FragmentoSql(QStringLiteral(" and MovDocumentos.IDProcesso=?"), {m_chave}));
-}
+void frmHistDocBin::cmdRefresh_Click() { CarregarRegistos(); }
 
 void frmHistDocBin::cmdEliminar_Click()
 {

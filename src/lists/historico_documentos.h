@@ -4,8 +4,6 @@
 // entries. Adding and changing happen in the entry editor, opened window-modal over this
 // window; the editor reloads this list after a save.
 
-#include "util/fragmento_sql.h"
-
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -30,8 +28,8 @@ public:
 
     // Opening without showing; false when there is nothing to show (the cases above).
     bool prepara(const QString &strIDProcesso, const QString &strCaption, const QString &Assunto);
-    // Reloads the list with a filter beginning with " and "; the last entry ends selected.
-    void CarregarRegistos(const FragmentoSql &filtro);
+    // Reloads the list with the entries of the key; the last entry ends selected.
+    void CarregarRegistos();
 
     CListViewManager *clsLista() const { return m_lista.get(); }
     GridView *lvwTabela1() const { return m_lvwTabela1; }

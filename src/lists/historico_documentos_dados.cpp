@@ -1,14 +1,13 @@
 #include "lists/historico_documentos_dados.h"
 
 #include "app/loggeral.h"
-#include "util/transaccao_aberta.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
-#include "util/erros_numeros.h"
 #include "util/fragmento_sql.h"
+#include "util/transaccao.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -18,62 +17,31 @@ namespace {
 
 QSqlDatabase geral() { return Ligacao::geral().bd(); }
 
-// Runs one statement with its values bound; a failure is thrown.
-void corre(QSqlQuery &q, const FragmentoSql &sql)
-{
-    q.setForwardOnly(true);
-    if (!q.prepare(sql.texto))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-    sql.ligar(q);
-    if (!q.exec())
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-}
-
 QString texto(const QSqlQuery &q, const char *campo)
 {
     const QVariant v = q.value(QString::fromLatin1(campo));
     return v.isNull() ? QString() : v.toString();
 }
 
-// One transaction on the shared connection, `TransaccaoAberta` set while it is open; rolled
-// back unless concluded.
-class Transaccao {
-public:
-    explicit Transaccao(QSqlDatabase db) : m_db(std::move(db))
-    {
-        if (!m_db.transaction())
-            throw RuntimeError(ErroBaseDados(m_db.lastError()));
-        TransaccaoAberta = m_aberta = true;
-    }
-    ~Transaccao()
-    {
-        if (m_aberta) {
-            m_db.rollback();
-            TransaccaoAberta = false;
-        }
-    }
-    Transaccao(const Transaccao &) = delete;
-    Transaccao &operator=(const Transaccao &) = delete;
-
-    void conclui()
-    {
-        if (!m_db.commit())
-            throw RuntimeError(ErroBaseDados(m_db.lastError()));
-        TransaccaoAberta = m_aberta = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_aberta = false;
-};
+Entrada entradaDe(const QSqlQuery &q)
+{
+    Entrada e;
+    e.NumRegisto = q.value(QStringLiteral("NumRegisto")).toLongLong();
+    e.IDProcesso = texto(q, "IDProcesso");
+    e.SubProcesso = texto(q, "SubProcesso");
+    e.Data = texto(q, "Data");
+    e.Assunto = texto(q, "Assunto");
+    e.Observacoes = texto(q, "Observacoes");
+    return e;
+}
 
 qint64 contaEntradas(const QSqlDatabase &db, const QString &idProcesso, const QString &subProcesso)
 {
-    QSqlQuery q(db);
-    corre(q, FragmentoSql(QStringLiteral("SELECT count(NumRegisto) FROM MovDocumentos "
-                                         "WHERE NumRegisto>0 AND IDProcesso=? AND SubProcesso=?"),
-                          {idProcesso, subProcesso}));
-    return q.next() ? q.value(0).toLongLong() : 0;
+    return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT count(NumRegisto) FROM MovDocumentos "
+                                                                   "WHERE NumRegisto>0 AND IDProcesso=? AND "
+                                                                   "SubProcesso=?"),
+                                                    {idProcesso, subProcesso}))
+        .toLongLong();
 }
 
 } // namespace
@@ -87,26 +55,33 @@ QString NovoSubProcesso() { return GerarGUID().mid(1, 10); }
 
 std::optional<Entrada> LeEntrada(qint64 numRegisto)
 {
-    QSqlQuery q(geral());
-    corre(q, FragmentoSql(QStringLiteral("SELECT * FROM MovDocumentos WHERE NumRegisto=?"), {numRegisto}));
+    QSqlQuery q =
+        Consulta::executa(geral(), FragmentoSql(QStringLiteral("SELECT * FROM MovDocumentos WHERE NumRegisto=?"),
+                                                {numRegisto}));
     if (!q.next())
         return std::nullopt;
-    Entrada e;
-    e.NumRegisto = q.value(QStringLiteral("NumRegisto")).toLongLong();
-    e.IDProcesso = texto(q, "IDProcesso");
-    e.SubProcesso = texto(q, "SubProcesso");
-    e.Data = texto(q, "Data");
-    e.Assunto = texto(q, "Assunto");
-    e.Observacoes = texto(q, "Observacoes");
-    return e;
+    return entradaDe(q);
+}
+
+QList<Entrada> LeEntradas(const QString &idProcesso)
+{
+    QSqlQuery q = Consulta::executa(
+        geral(), FragmentoSql(QStringLiteral("SELECT * FROM MovDocumentos WHERE MovDocumentos.NumRegisto > 0 "
+                                             "and MovDocumentos.IDProcesso=? "
+                                             "ORDER BY MovDocumentos.Data, MovDocumentos.NumRegisto"),
+                              {idProcesso}));
+    QList<Entrada> r;
+    while (q.next())
+        r.append(entradaDe(q));
+    return r;
 }
 
 QList<Ficheiro> LeFicheiros(const QString &idProcesso, const QString &subProcesso)
 {
-    QSqlQuery q(geral());
-    corre(q, FragmentoSql(QStringLiteral("SELECT NumRegisto, FilePath, FileDate, FileTime FROM MovDocumentosBin "
-                                         "WHERE IDProcesso=? AND SubProcesso=? ORDER BY NumRegisto"),
-                          {idProcesso, subProcesso}));
+    QSqlQuery q = Consulta::executa(
+        geral(), FragmentoSql(QStringLiteral("SELECT NumRegisto, FilePath, FileDate, FileTime FROM MovDocumentosBin "
+                                             "WHERE IDProcesso=? AND SubProcesso=? ORDER BY NumRegisto"),
+                              {idProcesso, subProcesso}));
     QList<Ficheiro> r;
     while (q.next())
         r.append(Ficheiro{q.value(0).toLongLong(), texto(q, "FilePath"), texto(q, "FileDate"), texto(q, "FileTime")});
@@ -115,8 +90,9 @@ QList<Ficheiro> LeFicheiros(const QString &idProcesso, const QString &subProcess
 
 std::optional<QByteArray> LeDocumento(qint64 numRegisto)
 {
-    QSqlQuery q(geral());
-    corre(q, FragmentoSql(QStringLiteral("SELECT Documento FROM MovDocumentosBin WHERE NumRegisto=?"), {numRegisto}));
+    QSqlQuery q = Consulta::executa(
+        geral(), FragmentoSql(QStringLiteral("SELECT Documento FROM MovDocumentosBin WHERE NumRegisto=?"),
+                              {numRegisto}));
     if (!q.next())
         return std::nullopt;
     return q.value(0).toByteArray();
@@ -126,18 +102,17 @@ void EliminaEntrada(qint64 numRegisto, const QString &idProcesso, const QString 
 {
     const QSqlDatabase db = geral();
     Transaccao t(db);
-    QSqlQuery q(db);
-    corre(q, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentos WHERE NumRegisto=?"), {numRegisto}));
-    corre(q, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE IDProcesso=? AND SubProcesso=?"),
-                          {idProcesso, subProcesso}));
-    t.conclui();
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentos WHERE NumRegisto=?"), {numRegisto}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE IDProcesso=? AND "
+                                                      "SubProcesso=?"),
+                                       {idProcesso, subProcesso}));
+    t.confirmar();
 }
 
 void Grava(Gravacao &g)
 {
     const QSqlDatabase db = geral();
     Transaccao t(db);
-    QSqlQuery q(db);
 
     if (EDiv::TrimBrancos(g.subProcesso).isEmpty()) {
         g.subProcesso = NovoSubProcesso();
@@ -150,39 +125,41 @@ void Grava(Gravacao &g)
         existentes = contaEntradas(db, g.idProcesso, g.subProcesso);
     }
     if (existentes > 0)
-        corre(q, FragmentoSql(QStringLiteral("UPDATE MovDocumentos SET Data=?, Assunto=?, Observacoes=? "
-                                             "WHERE IDProcesso=? AND SubProcesso=?"),
-                              {g.data, g.assunto, g.observacoes, g.idProcesso, g.subProcesso}));
+        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE MovDocumentos SET Data=?, Assunto=?, Observacoes=? "
+                                                          "WHERE IDProcesso=? AND SubProcesso=?"),
+                                           {g.data, g.assunto, g.observacoes, g.idProcesso, g.subProcesso}));
     else
-        corre(q, FragmentoSql(QStringLiteral("INSERT INTO MovDocumentos "
-                                             "(IDProcesso, SubProcesso, Data, Assunto, Observacoes, Gravado) "
-                                             "VALUES (?, ?, ?, ?, ?, 'N')"),
-                              {g.idProcesso, g.subProcesso, g.data, g.assunto, g.observacoes}));
+        Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO MovDocumentos "
+                                                          "(IDProcesso, SubProcesso, Data, Assunto, Observacoes, "
+                                                          "Gravado) VALUES (?, ?, ?, ?, ?, 'N')"),
+                                           {g.idProcesso, g.subProcesso, g.data, g.assunto, g.observacoes}));
 
     const QString processo = QStringLiteral("Processo: ") + g.idProcesso + QStringLiteral(" Documento: ");
     for (const qint64 numRegisto : std::as_const(g.remocoes)) {
         if (numRegisto == 0)
             continue;
-        corre(q, FragmentoSql(QStringLiteral("SELECT FilePath FROM MovDocumentosBin WHERE NumRegisto=?"),
-                              {numRegisto}));
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT FilePath FROM MovDocumentosBin WHERE NumRegisto=?"), {numRegisto}));
         if (q.next())
             Grava_LogGeral(Ligacao::geral(), g.opcao, QStringLiteral("Eliminou"),
                            processo + Mervo::Nome_do_Ficheiro_str(texto(q, "FilePath")));
-        corre(q, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE NumRegisto=?"), {numRegisto}));
+        Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE NumRegisto=?"),
+                                           {numRegisto}));
     }
 
     for (const FicheiroNovo &f : std::as_const(g.novos)) {
         // Read whole before anything is written: a file that cannot be read stops the save.
         const QVariant documento = EDiv::FileToBlob(f.FilePath, QMetaType::fromType<QByteArray>());
-        corre(q, FragmentoSql(QStringLiteral("INSERT INTO MovDocumentosBin "
-                                             "(IDProcesso, SubProcesso, FilePath, FileDate, FileTime, Documento) "
-                                             "VALUES (?, ?, ?, ?, ?, ?)"),
-                              {g.idProcesso, g.subProcesso, f.FilePath, f.FileDate, f.FileTime, documento}));
+        Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO MovDocumentosBin "
+                                                          "(IDProcesso, SubProcesso, FilePath, FileDate, FileTime, "
+                                                          "Documento) VALUES (?, ?, ?, ?, ?, ?)"),
+                                           {g.idProcesso, g.subProcesso, f.FilePath, f.FileDate, f.FileTime,
+                                            documento}));
         Grava_LogGeral(Ligacao::geral(), g.opcao, QStringLiteral("Adicionou"),
                        processo + Mervo::Nome_do_Ficheiro_str(f.FilePath));
     }
 
-    t.conclui();
+    t.confirmar();
 }
 
 } // namespace HistoricoDocumentos

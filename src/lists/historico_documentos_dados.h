@@ -36,6 +36,8 @@ struct Ficheiro {
 
 // The entry of that row; nothing when there is none. Read errors are thrown.
 std::optional<Entrada> LeEntrada(qint64 numRegisto);
+// The entries of a document key, by date and then in the order they were made.
+QList<Entrada> LeEntradas(const QString &idProcesso);
 // The stored files of an entry (without their contents), in the order they were stored.
 QList<Ficheiro> LeFicheiros(const QString &idProcesso, const QString &subProcesso);
 // The bytes of one stored file; nothing when the row is gone. Read errors are thrown.

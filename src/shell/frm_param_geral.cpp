@@ -2,12 +2,12 @@
 
 #include "app/acessos_chaves.h"
 #include "app/decora_form.h"
+#include "app/param_geral_dados.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/inteiro.h"
 #include "services/ligacao.h"
 #include "services/pesquisa_tabelas.h"
-#include "shell/param_geral.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
 #include "util/ponteiro.h"
@@ -67,22 +67,6 @@ QFont negrito(QFont f)
 {
     f.setBold(true);
     return f;
-}
-
-QString texto(const QSqlRecord &r, const char *coluna, const QString &antes)
-{
-    const int i = r.indexOf(QLatin1String(coluna));
-    return i < 0 || r.isNull(i) ? antes : r.value(i).toString();
-}
-
-std::optional<int> numero(const QSqlRecord &r, const char *coluna)
-{
-    const int i = r.indexOf(QLatin1String(coluna));
-    if (i < 0 || r.isNull(i))
-        return std::nullopt;
-    bool ok = false;
-    const int n = r.value(i).toString().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 } // namespace
@@ -319,7 +303,7 @@ void frmParamGeral::Carrega()
     Prepara_Form(this);
     m_tab->setCurrentIndex(0);
 
-    std::optional<QSqlRecord> linha;
+    std::optional<ParamGeral::Linha> linha;
     try {
         linha = ParamGeral::ler(Ligacao::geral().bd());
     } catch (const RuntimeError &) {
@@ -327,47 +311,48 @@ void frmParamGeral::Carrega()
     }
     if (!linha)
         return;
-    const QSqlRecord &r = *linha;
+    const ParamGeral::Linha &l = *linha;
+    // A Null column leaves its field as it is.
     const struct {
-        const char *coluna;
+        const std::optional<QString> &valor;
         QLineEdit *campo;
         bool cifrada;
     } textos[] = {
-        {"empresa_designacao", m_designacao, false},
-        {"empresa_morada", m_morada, false},
-        {"empresa_localidade", m_localidade, false},
-        {"empresa_codpostal", m_codPostal, false},
-        {"empresa_contribuinte", m_contribuinte, false},
-        {"empresa_contactos", m_contactos, false},
-        {"email_assunto", m_assunto, false},
-        {"email_smtpserver", m_servidor, false},
-        {"email_smtplogin", m_login, false},
-        {"email_smtpfrom", m_de, false},
-        {"email_smtpto", m_para, false},
-        {"email_smtppassword", m_password, true},
-        {"email_recibo", m_recibo, false},
-        {"email_certificadopassword", m_certPassword, true},
-        {"email_certificadorazao", m_certRazao, false},
-        {"email_certificadolocalidade", m_certLocalidade, false},
+        {l.EmpresaDesignacao, m_designacao, false},
+        {l.EmpresaMorada, m_morada, false},
+        {l.EmpresaLocalidade, m_localidade, false},
+        {l.EmpresaCodPostal, m_codPostal, false},
+        {l.EmpresaContribuinte, m_contribuinte, false},
+        {l.EmpresaContactos, m_contactos, false},
+        {l.EmailAssunto, m_assunto, false},
+        {l.EmailSMTPServer, m_servidor, false},
+        {l.EmailSMTPLogin, m_login, false},
+        {l.EmailSMTPFrom, m_de, false},
+        {l.EmailSMTPTo, m_para, false},
+        {l.EmailSMTPPassword, m_password, true},
+        {l.EmailRecibo, m_recibo, false},
+        {l.EmailCertificadoPassword, m_certPassword, true},
+        {l.EmailCertificadoRazao, m_certRazao, false},
+        {l.EmailCertificadoLocalidade, m_certLocalidade, false},
     };
-    for (const auto &t : textos) {
-        const QString v = texto(r, t.coluna, t.campo->text());
-        t.campo->setText(t.cifrada && v != t.campo->text() ? EDiv::Decrypt(v) : v);
-    }
-    m_corpo->setPlainText(texto(r, "email_corpomensagem", m_corpo->toPlainText()));
+    for (const auto &t : textos)
+        if (t.valor)
+            t.campo->setText(t.cifrada ? EDiv::Decrypt(*t.valor) : *t.valor);
+    if (l.EmailCorpoMensagem)
+        m_corpo->setPlainText(*l.EmailCorpoMensagem);
     const struct {
-        const char *coluna;
+        const std::optional<qint16> &valor;
         QCheckBox *caixa;
     } marcas[] = {
-        {"email_receberecibo", m_recebeRecibo},
-        {"email_certificapdf", m_certifica},
-        {"email_ssl", m_ssl},
+        {l.EmailRecebeRecibo, m_recebeRecibo},
+        {l.EmailCertificaPDF, m_certifica},
+        {l.EmailSSL, m_ssl},
     };
     for (const auto &m : marcas)
-        if (const auto n = numero(r, m.coluna))
-            m.caixa->setChecked(*n == 1);
-    if (const auto porta = numero(r, "email_port"))
-        m_porta->setValor(*porta);
+        if (m.valor)
+            m.caixa->setChecked(*m.valor == 1);
+    if (l.EmailPort)
+        m_porta->setValor(int(*l.EmailPort));
 }
 
 void frmParamGeral::EscolheCertificado()
@@ -380,12 +365,10 @@ void frmParamGeral::EscolheCertificado()
 
 bool frmParamGeral::recusaPassword(QLineEdit *campo)
 {
-    const QString recusado = EDiv::CaracterRecusadoEncrypt(campo->text());
-    if (recusado.isEmpty())
+    const QString mensagem = EDiv::PasswordRecusada(campo->text());
+    if (mensagem.isEmpty())
         return false;
-    Prompter::actual().alertInfo(Caption, QStringLiteral("A password não pode conter o carácter \"") + recusado +
-                                              QStringLiteral("\"."),
-                                 2, QStringLiteral("&Ok"));
+    Prompter::actual().alertInfo(Caption, mensagem, 2, QStringLiteral("&Ok"));
     m_tab->setCurrentIndex(1); // both passwords are on the e-mail page
     EDiv::Sel(campo);
     return true;
@@ -397,16 +380,7 @@ void frmParamGeral::Gravar()
     if (recusaPassword(m_password) || (certifica && recusaPassword(m_certPassword)))
         return;
 
-    using ParamGeral::Colunas;
-    Colunas colunas;
-    // An empty field is stored as an empty text, never as Null.
-    const auto t = [&colunas](const char *coluna, const QString &valor) {
-        colunas << qMakePair(QString::fromLatin1(coluna), QVariant(valor.isNull() ? QStringLiteral("") : valor));
-    };
-    const auto n = [&colunas](const char *coluna, int valor) {
-        colunas << qMakePair(QString::fromLatin1(coluna), QVariant(valor));
-    };
-
+    const auto marca = [](bool sim) { return qint16(sim ? 1 : 0); };
     try {
         // The file is read before anything is written: a certificate that cannot be read
         // leaves the row as it was.
@@ -418,38 +392,40 @@ void frmParamGeral::Gravar()
             modificado = QFileInfo(caminho).lastModified();
         }
 
+        ParamGeral::Linha l;
         if (utilizadorSemRestricoes(EstadoLogin::actual().UtilizadorActual)) {
-            t("Empresa_Designacao", m_designacao->text());
-            t("Empresa_Contribuinte", m_contribuinte->text());
+            l.EmpresaDesignacao = m_designacao->text();
+            l.EmpresaContribuinte = m_contribuinte->text();
         }
-        t("Empresa_Morada", m_morada->text());
-        t("Empresa_Localidade", m_localidade->text());
-        t("Empresa_CodPostal", m_codPostal->text());
-        t("Empresa_Contactos", m_contactos->text());
-        t("EMail_SMTPServer", m_servidor->text());
-        t("EMail_SMTPLogin", m_login->text());
-        t("EMail_SMTPPassword", EDiv::Encrypt(m_password->text()));
-        t("EMail_SMTPFrom", m_de->text());
-        t("EMail_SMTPTo", m_para->text());
-        n("Email_Port", m_porta->valor());
-        n("Email_SSL", m_ssl->isChecked() ? 1 : 0);
-        t("EMail_Assunto", m_assunto->text());
-        t("EMail_CorpoMensagem", m_corpo->toPlainText());
-        n("EMail_RecebeRecibo", m_recebeRecibo->isChecked() ? 1 : 0);
-        t("EMail_Recibo", m_recebeRecibo->isChecked() ? m_recibo->text() : QString());
-        n("EMail_CertificaPDF", certifica ? 1 : 0);
+        l.EmpresaMorada = m_morada->text();
+        l.EmpresaLocalidade = m_localidade->text();
+        l.EmpresaCodPostal = m_codPostal->text();
+        l.EmpresaContactos = m_contactos->text();
+        l.EmailSMTPServer = m_servidor->text();
+        l.EmailSMTPLogin = m_login->text();
+        l.EmailSMTPPassword = EDiv::Encrypt(m_password->text());
+        l.EmailSMTPFrom = m_de->text();
+        l.EmailSMTPTo = m_para->text();
+        l.EmailPort = qint16(m_porta->valor());
+        l.EmailSSL = marca(m_ssl->isChecked());
+        l.EmailAssunto = m_assunto->text();
+        l.EmailCorpoMensagem = m_corpo->toPlainText();
+        l.EmailRecebeRecibo = marca(m_recebeRecibo->isChecked());
+        l.EmailRecibo = m_recebeRecibo->isChecked() ? m_recibo->text() : QString();
+        l.EmailCertificaPDF = marca(certifica);
+        // Unticked, the certificate stays stored as it was.
         if (certifica) {
-            t("EMail_CertificadoPassword", EDiv::Encrypt(m_certPassword->text()));
-            t("EMail_CertificadoRazao", m_certRazao->text());
-            t("EMail_CertificadoLocalidade", m_certLocalidade->text());
+            l.EmailCertificadoPassword = EDiv::Encrypt(m_certPassword->text());
+            l.EmailCertificadoRazao = m_certRazao->text();
+            l.EmailCertificadoLocalidade = m_certLocalidade->text();
             if (bytes) {
-                t("EMail_FicheiroCertificadoNome", ParamGeral::nomeCertificado(caminho, modificado));
-                t("EMail_FicheiroCertificadoData", ParamGeral::dataCertificado(modificado));
-                colunas << qMakePair(QStringLiteral("EMail_FicheiroCertificado"), QVariant(*bytes));
+                l.EmailFicheiroCertificadoNome = ParamGeral::nomeCertificado(caminho, modificado);
+                l.EmailFicheiroCertificadoData = ParamGeral::dataCertificado(modificado);
+                l.EmailFicheiroCertificado = *bytes;
             }
         }
         const Ponteiro::Ocupado ampulheta;
-        ParamGeral::gravar(Ligacao::geral().bd(), colunas);
+        ParamGeral::gravar(Ligacao::geral().bd(), l);
     } catch (const RuntimeError &e) {
         Ponteiro::normal();
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));

@@ -14,7 +14,7 @@
 #include "shell/ecras_shell.h"
 #include "shell/frm_about.h"
 #include "shell/menu_zelvani.h"
-#include "shell/param_empresa.h"
+#include "app/param_empresa.h"
 #include "shell/versao_programa.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"

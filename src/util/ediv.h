@@ -134,6 +134,9 @@ public:
     // "ÿ", whose scrambled form is NUL), or "" when every character is fine. Screens ask this
     // before scrambling a typed password.
     static QString CaracterRecusadoEncrypt(const QString &Frase);
+    // The message that refuses such a password ("A password não pode conter o carácter "ł"."),
+    // or "" when the password can be stored. Every screen that takes a password shows it.
+    static QString PasswordRecusada(const QString &Password);
 
     // --- Amount in words (ediv_extenso.cpp) ---
     // The amount in Portuguese words with the names of its currency; Cambio empty gives euros,

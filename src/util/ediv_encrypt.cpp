@@ -63,3 +63,11 @@ QString EDiv::CaracterRecusadoEncrypt(const QString &Frase)
     }
     return QString();
 }
+
+QString EDiv::PasswordRecusada(const QString &Password)
+{
+    const QString recusado = CaracterRecusadoEncrypt(Password);
+    if (recusado.isEmpty())
+        return QString();
+    return QStringLiteral("A password não pode conter o carácter \"") + recusado + QStringLiteral("\".");
+}

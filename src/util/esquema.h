@@ -78,5 +78,6 @@ inline constexpr char GrupoDono[] = "zelvani_grupo";   // NOLOGIN role that owns
 inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks
 inline constexpr int BloqueioEstrutura = 1;            // schema pass
 inline constexpr int BloqueioOrcamento = 2;            // budget recompute
+inline constexpr int BloqueioParamGeral = 3;           // general parameters' save
 
 } // namespace Esquema

@@ -11,7 +11,9 @@
 #include "app/adatabase.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/janela_principal.h"
 #include "util/sessao.h"
+#include "util/transaccao_aberta.h"
 
 #include <QAction>
 #include <QLabel>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void gravarEscreveCadaNoEFecha();
     void gravacaoQueFalhaNaoMudaNada();
     void supervisorNadaGrava();
+    void gravacaoComTransaccaoAberta_data();
+    void gravacaoComTransaccaoAberta();
     void ofertaDeCriacao_data();
     void ofertaDeCriacao();
     void linhasIlegiveisNaoSaoFaltaDeLinhas();
@@ -101,6 +105,26 @@ private:
 namespace {
 
 const QString Um = QStringLiteral("ZelvanifrmTesteUm") + CaptionUm;
+
+// A main window whose progress bar only keeps its values.
+class JanelaProgresso final : public JanelaPrincipal {
+public:
+    JanelaProgresso() : m_antiga(instalar(this)) {}
+    ~JanelaProgresso() override { instalar(m_antiga); }
+    bool prgVisivel() const override { return visivel; }
+    void setPrgVisivel(bool v) override { visivel = v; }
+    float prgValor() const override { return valor; }
+    void setPrgValor(float v) override { valor = v; }
+    float prgMax() const override { return maximo; }
+    void setPrgMax(float m) override { maximo = m; }
+    void prgRefresh() override {}
+    void mostraMenuInverte(std::optional<QPoint>) override {}
+    bool visivel = false;
+    float valor = 0, maximo = 0;
+
+private:
+    JanelaPrincipal *m_antiga;
+};
 const QString Longa = LegendaLonga.left(50);
 
 // The inventory's rows of the test screens, in load (key) order.
@@ -368,6 +392,62 @@ void TstAcessosEditor::supervisorNadaGrava()
     descarta();
     QVERIFY(ed.isNull());
     QVERIFY(prompter.calls.isEmpty());
+}
+
+void TstAcessosEditor::gravacaoComTransaccaoAberta_data()
+{
+    QTest::addColumn<bool>("recusada");
+    QTest::newRow("saved") << false;
+    QTest::newRow("refused at the last node") << true;
+}
+
+void TstAcessosEditor::gravacaoComTransaccaoAberta()
+{
+    QFETCH(bool, recusada);
+    // Twenty nodes: the progress bar passes its tens and lets pending events run meanwhile.
+    for (int i = 1; i <= 7; ++i)
+        m_bd->exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, "
+                                  "ctrlcap, campotmp) VALUES ('ana', '%1cmdMais%3', 1, '%1', 'frmTesteUm', "
+                                  "'cmdMais%3', '%2', 'Mais %3', 1)")
+                       .arg(Um, CaptionUm)
+                       .arg(i));
+    if (recusada) {
+        m_bd->exec(QStringLiteral("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                  "IF NEW.ctrlcap = 'Sim' THEN RAISE EXCEPTION 'recusado'; END IF; "
+                                  "RETURN NEW; END $$"));
+        m_bd->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON acessos FOR EACH ROW "
+                                  "EXECUTE FUNCTION recusa()"));
+    }
+    RecordingPrompter prompter;
+    JanelaProgresso janela;
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    QCOMPARE(ed->nos().size(), 20);
+    QCOMPARE(ed->nos().last()->text(0), QStringLiteral("Sim"));
+
+    // The notices window's rule: a tick that finds a transaction open is not counted.
+    int ticksNaGravacao = 0;
+    int contadosNaGravacao = 0;
+    QTimer relogio;
+    relogio.setInterval(0);
+    connect(&relogio, &QTimer::timeout, this, [&] {
+        if (!janela.visivel)
+            return;
+        ++ticksNaGravacao;
+        if (!TransaccaoAberta)
+            ++contadosNaGravacao;
+    });
+    relogio.start();
+    ed->cmdGravar_Click();
+    relogio.stop();
+    descarta();
+
+    QVERIFY(ticksNaGravacao > 0);
+    QCOMPARE(contadosNaGravacao, 0);
+    QVERIFY(!TransaccaoAberta);
+    QVERIFY(!janela.visivel);
+    QCOMPARE(ed.isNull(), !recusada);
+    QCOMPARE(prompter.operations(), recusada ? QStringList{QStringLiteral("alertError")} : QStringList());
 }
 
 void TstAcessosEditor::ofertaDeCriacao_data()

@@ -8,7 +8,7 @@
 #include "app/registo_ecras.h"
 #include "controls/inteiro.h"
 #include "shell/frm_param_geral.h"
-#include "shell/param_geral.h"
+#include "app/param_geral_dados.h"
 #include "support/recording_prompter.h"
 #include "util/ediv.h"
 #include "util/empresa.h"

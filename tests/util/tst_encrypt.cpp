@@ -181,6 +181,11 @@ void TstEncrypt::refusalCheck()
     QFETCH(QString, frase);
     QFETCH(QString, recusado);
     QCOMPARE(EDiv::CaracterRecusadoEncrypt(frase), recusado);
+    // The message every password screen shows names the character.
+    QCOMPARE(EDiv::PasswordRecusada(frase),
+             recusado.isEmpty() ? QString()
+                                : QStringLiteral("A password não pode conter o carácter \"") + recusado +
+                                      QStringLiteral("\"."));
     // Whatever the check lets through comes back exactly.
     if (recusado.isEmpty())
         QCOMPARE(EDiv::Decrypt(EDiv::Encrypt(frase)), frase);
