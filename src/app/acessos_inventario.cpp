@@ -5,10 +5,10 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_progresso.h"
 #include "app/loggeral.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/registo_forms.h"
-#include "util/consulta.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 

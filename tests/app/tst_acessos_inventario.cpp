@@ -6,11 +6,14 @@
 
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
+#include "app/acessos_progresso.h"
 #include "app/adatabase.h"
 #include "support/test_database.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
+#include "util/transaccao.h"
+#include "util/transaccao_aberta.h"
 
 #include <QPointer>
 #include <QSqlError>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void janelaPrincipalMinimizadaAoEntrar();
     void inventarioCorreNumaTransaccaoComBloqueio();
     void instrucaoQueFalhaESaltada();
+    void inventarioInterrompidoNadaGrava();
     void linhaDaAplicacao();
 
     void registoDoPrograma();
@@ -310,6 +314,29 @@ void TstAcessosInventario::instrucaoQueFalhaESaltada()
     // The shared connection is left without a transaction, usable.
     QSqlQuery q(m_bd->connection());
     QVERIFY(q.exec(QStringLiteral("SELECT 1")));
+}
+
+void TstAcessosInventario::inventarioInterrompidoNadaGrava()
+{
+    // A failure half way through leaves nothing of the inventory behind, not the rows it made
+    // before the failure, and no transaction open.
+    struct ProgressoQueFalha final : ProgressoInventario {
+        void inicia(int, int) override {}
+        void passo(int valor, const QString &) override
+        {
+            if (valor > 2)
+                throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("falha"));
+        }
+        void limpaLegenda() override {}
+        void termina() override {}
+    } falha;
+    ProgressoInventario *antes = ProgressoInventario::instalar(&falha);
+    m_acessos->setUtilizador(QStringLiteral("ana"));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, m_acessos->CriaTodososAcessos(QStringLiteral("ana"), true));
+    ProgressoInventario::instalar(antes);
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM acessos")), QStringLiteral("0"));
+    QVERIFY(!transaccaoAberta(m_bd->connection()));
+    QVERIFY(!TransaccaoAberta);
 }
 
 void TstAcessosInventario::linhaDaAplicacao()
