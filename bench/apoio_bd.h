@@ -73,6 +73,12 @@ public:
 
     bool pronta() const { return QSqlDatabase::database(LigacaoGeral, false).isOpen(); }
     QSqlDatabase ligacao() const { return QSqlDatabase::database(LigacaoGeral); }
+    const QString &nome() const { return m_nome; }
+    // The cluster's state file, for a process of its own on the same cluster.
+    const QString &estado() const { return m_estado; }
+    // The server as the login window writes it ("socket folder:port") and its superuser.
+    QString servidor() const { return QStringLiteral("%1:%2").arg(m_socket).arg(m_porta); }
+    const QString &superuser() const { return m_superuser; }
 
 private:
     void lerEstado()

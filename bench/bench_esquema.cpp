@@ -1,6 +1,7 @@
 // Cost of the budget recompute of one trip save, and of the schema pass, with ten years of data
-// (12,000 budget rows, 500,000 trip cost-centre rows). Limits: 20 ms per trip save, 50 ms for the
-// unforced pass on an up-to-date database.
+// (12,000 budget rows, 500,000 trip cost-centre rows). Limits: 20 ms per trip save (mean of the
+// first and of the last thousand), 50 ms for the unforced pass on an up-to-date database; a
+// figure over its limit makes the exit code 2 once every benchmark has run.
 //
 // It needs a PostgreSQL 15. By default it starts its own throw-away cluster with
 // scripts/pgcluster.sh (initdb into /tmp, private socket, free loopback port) and stops it at
@@ -12,6 +13,7 @@
 #include "util/sessao.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -21,13 +23,19 @@
 #include <QTextStream>
 
 #include "apoio_bd.h"
+#include "limites.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
+
+constexpr double LimiteGravacaoMs = 20;
+constexpr double LimitePassagemMs = 50;
 
 // Ten years of 100 cost centres: budgets for every month, about 42 trip rows per budget.
 bool povoa(const QSqlDatabase &db)
@@ -47,7 +55,12 @@ bool povoa(const QSqlDatabase &db)
 }
 
 // One trip save as the trip store does it: its rows marked, the new split written, the marked
-// rows purged, all in one transaction serialised on Locker.
+// rows purged, all in one transaction serialised on Locker. The same trip is saved again and
+// again, so its dead row versions pile up until autovacuum comes: the first and the last
+// thousand saves are reported apart (mean per save), and the last is held to the limit.
+constexpr int Gravacoes = 3000;
+constexpr int Lote = 1000;
+
 void BM_GravacaoViagem(benchmark::State &state)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
@@ -58,8 +71,12 @@ void BM_GravacaoViagem(benchmark::State &state)
     purga.prepare(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? AND eliminar = 'S'"));
     locker.prepare(QStringLiteral("UPDATE locker SET descricao = ?"));
     const QString processo = QStringLiteral("B000000001");
+    std::vector<double> tempos;
+    tempos.reserve(Gravacoes);
     int i = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         executa(db, QStringLiteral("BEGIN"));
         locker.addBindValue(processo);
         locker.exec();
@@ -75,19 +92,42 @@ void BM_GravacaoViagem(benchmark::State &state)
         purga.addBindValue(processo);
         purga.exec();
         executa(db, QStringLiteral("COMMIT"));
+        const double s = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        tempos.push_back(s);
     }
+    if (tempos.size() < std::size_t(2 * Lote))
+        return;
+    const auto media = [](auto de, auto ate) { return std::accumulate(de, ate, 0.0) / double(ate - de) * 1000; };
+    const double primeiros = media(tempos.begin(), tempos.begin() + Lote);
+    const double ultimos = media(tempos.end() - Lote, tempos.end());
+    state.counters["primeiros_1000_ms"] = primeiros;
+    state.counters["ultimos_1000_ms"] = ultimos;
+    Limites::programa().verifica("trip save, first thousand", primeiros, LimiteGravacaoMs, "ms");
+    Limites::programa().verifica("trip save, last thousand", ultimos, LimiteGravacaoMs, "ms");
 }
-BENCHMARK(BM_GravacaoViagem)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_GravacaoViagem)->Unit(benchmark::kMillisecond)->Iterations(Gravacoes)->UseManualTime();
 
 // The login's check on an up-to-date database.
 void BM_PassagemNaoForcada(benchmark::State &state)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-    for (auto _ : state)
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         if (ADataBase::ActualizaEstrutura(db, false).estado != ADataBase::EstadoEstrutura::Actualizada)
             state.SkipWithError("pass not up to date");
+        const double s = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        total += s * 1000;
+        ++n;
+    }
+    if (n > 0)
+        Limites::programa().verifica("unforced schema pass", total / n, LimitePassagemMs, "ms");
 }
-BENCHMARK(BM_PassagemNaoForcada)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PassagemNaoForcada)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 
 // For information: the forced pass (menu entry), which recomputes every budget row once.
 void BM_PassagemForcada(benchmark::State &state)
@@ -110,7 +150,7 @@ int main(int argc, char **argv)
         BaseDadosBench bd(QStringLiteral("zb_esquema"));
         if (bd.pronta() && povoa(bd.ligacao())) {
             benchmark::RunSpecifiedBenchmarks();
-            resultado = 0;
+            resultado = Limites::programa().resultado();
         } else {
             std::fprintf(stderr, "could not prepare the database\n");
         }

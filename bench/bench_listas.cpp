@@ -1,8 +1,11 @@
 // Cost of filling and sorting a managed list of 100,000 rows of 8 columns (number, code, name,
 // date, time, amount, option list, notes) from PostgreSQL. Limits: the load at most 3 times the
 // time of fetching the same rows into memory with a plain query (counter "vs_simples") and at
-// most 1.5 s; a re-sort by a date or an amount column at most 300 ms; the process's memory at
-// most 200 MB after the load (counter "rss_MB"; "rss_antes_MB" is the process before it).
+// most 1.5 s; a re-sort by a date or an amount column at most 300 ms; the memory of a process
+// that does nothing but load the list at most 200 MB after the load (counter "rss_MB";
+// "rss_antes_MB" is that process before it). The memory is measured in a process of its own
+// because the baseline fetches leave memory behind in this one. A figure over its limit makes
+// the exit code 2 once every benchmark has run.
 //
 // Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running. It runs on the offscreen
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -22,10 +26,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "limites.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -75,6 +83,11 @@ const QString NomeBd = QStringLiteral("zb_listas_%1").arg(QCoreApplication::appl
 const QString Consulta = QStringLiteral(
     "SELECT numregisto, codigo, designacao, data, hora, valor, estado, observacoes FROM tabbench ORDER BY numregisto");
 constexpr int Linhas = 100000;
+constexpr double LimiteVsSimples = 3;
+constexpr double LimiteCargaMs = 1500;
+constexpr double LimiteOrdenaMs = 300;
+constexpr double LimiteMemoriaMB = 200;
+const char OpcaoMemoria[] = "--memoria-grelha";
 
 bool povoa(const QSqlDatabase &db)
 {
@@ -152,32 +165,78 @@ void BM_BuscaSimples(benchmark::State &state)
 }
 BENCHMARK(BM_BuscaSimples)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The list loaded once in a fresh process (this program started with OpcaoMemoria): its
+// resident memory before and after the load, in kB, on one line of stdout.
+int memoriaGrelha(const QString &bd)
+{
+    const Cluster c = lerEstado(qEnvironmentVariable("ZELVANI_TEST_CLUSTER"));
+    {
+        QSqlDatabase db = ligacao(c, LigacaoGeral, bd);
+        if (!db.open())
+            return 1;
+    }
+    int resultado = 1;
+    {
+        Grelha gr;
+        const long antes = rssKb();
+        gr.g.Load(Ligacao::geral(), Consulta, false);
+        const long depois = rssKb();
+        if (gr.v.linhas() == Linhas) {
+            std::printf("%ld %ld\n", antes, depois);
+            resultado = 0;
+        }
+    }
+    QSqlDatabase::database(LigacaoGeral, false).close();
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+    return resultado;
+}
+
+// {before, after} in kB from a process of its own; nothing when it failed.
+std::optional<std::pair<long, long>> memoriaNoutroProcesso()
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(OpcaoMemoria), NomeBd});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    const QStringList n = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ');
+    if (n.size() != 2)
+        return std::nullopt;
+    return std::pair{n[0].toLong(), n[1].toLong()};
+}
+
 void BM_CargaGrelha(benchmark::State &state)
 {
-    double simples = 0, carga = 0;
-    long rss = 0, rssAntes = 0;
+    double simples = 0, carga = 0, maximo = 0;
     for (auto _ : state) {
         state.PauseTiming();
         simples += buscaSimples();
         auto gr = std::make_unique<Grelha>();
-        rssAntes = std::max(rssAntes, rssKb());
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         gr->g.Load(Ligacao::geral(), Consulta, false);
         const double s = t.nsecsElapsed() / 1e9;
         carga += s;
+        maximo = std::max(maximo, s);
         state.SetIterationTime(s);
         state.PauseTiming();
         if (gr->v.linhas() != Linhas)
             state.SkipWithError("rows missing");
-        rss = std::max(rss, rssKb());
         gr.reset();
         state.ResumeTiming();
     }
     state.counters["vs_simples"] = carga / simples;
-    state.counters["rss_MB"] = rss / 1024.0;
-    state.counters["rss_antes_MB"] = rssAntes / 1024.0;
+    Limites &l = Limites::programa();
+    l.verifica("list load against the plain fetch", carga / simples, LimiteVsSimples, "times");
+    l.verifica("list load", maximo * 1000, LimiteCargaMs, "ms");
+    const auto memoria = memoriaNoutroProcesso();
+    if (!memoria) {
+        state.SkipWithError("the list's own process failed");
+        return;
+    }
+    state.counters["rss_MB"] = memoria->second / 1024.0;
+    state.counters["rss_antes_MB"] = memoria->first / 1024.0;
+    l.verifica("memory after the list load", memoria->second / 1024.0, LimiteMemoriaMB, "MB");
 }
 BENCHMARK(BM_CargaGrelha)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -187,8 +246,17 @@ void BM_Ordena(benchmark::State &state)
     Grelha gr;
     gr.g.Load(Ligacao::geral(), Consulta, false);
     const int coluna = static_cast<int>(state.range(0));
-    for (auto _ : state)
+    double maximo = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         gr.g.lvwColumnClick(coluna, true, 0);
+        maximo = std::max(maximo, t.nsecsElapsed() / 1e6);
+    }
+    state.counters["max_ms"] = maximo;
+    // The limit is for dates and amounts; text sorts are shown for information.
+    if (coluna != 2)
+        Limites::programa().verifica("list re-sort", maximo, LimiteOrdenaMs, "ms");
 }
 BENCHMARK(BM_Ordena)->Arg(3)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
@@ -199,6 +267,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], OpcaoMemoria) == 0)
+        return memoriaGrelha(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir pasta;
@@ -212,6 +282,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // The list's own process finds the cluster here.
+    qputenv("ZELVANI_TEST_CLUSTER", estado.toLocal8Bit());
     const Cluster c = lerEstado(estado);
     int resultado = 1;
     {
@@ -224,7 +296,7 @@ int main(int argc, char **argv)
                 QSqlDatabase db = ligacao(c, LigacaoGeral, NomeBd);
                 if (db.open() && povoa(db)) {
                     benchmark::RunSpecifiedBenchmarks();
-                    resultado = 0;
+                    resultado = Limites::programa().resultado();
                 } else {
                     std::fprintf(stderr, "could not prepare the database: %s\n", qPrintable(db.lastError().text()));
                 }

@@ -1,0 +1,31 @@
+#pragma once
+// The limits a benchmark program checks. Each figure over its limit is reported on stderr as
+// it is met and makes the program's exit code 2 at the end, after every benchmark has run.
+
+#include <cstdio>
+
+class Limites {
+public:
+    static Limites &programa()
+    {
+        static Limites l;
+        return l;
+    }
+
+    // True when `valor` is within `limite`.
+    bool verifica(const char *medida, double valor, double limite, const char *unidade)
+    {
+        if (valor <= limite)
+            return true;
+        std::fprintf(stderr, "LIMIT EXCEEDED: %s = %.1f %s (limit %.1f %s)\n", medida, valor, unidade, limite,
+                     unidade);
+        m_excedido = true;
+        return false;
+    }
+
+    // The exit code of a run whose benchmarks all ran.
+    int resultado() const { return m_excedido ? 2 : 0; }
+
+private:
+    bool m_excedido = false;
+};
