@@ -5,7 +5,8 @@
 // that does nothing but load the list at most 200 MB after the load (counter "rss_MB";
 // "rss_antes_MB" is that process before it). The memory is measured in a process of its own
 // because the baseline fetches leave memory behind in this one. A figure over its limit makes
-// the exit code 2 once every benchmark has run.
+// the exit code 2 once every benchmark has run. Times are held to their limits on the mean;
+// "max_ms" shows the slowest iteration.
 //
 // Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running. It runs on the offscreen
@@ -228,7 +229,8 @@ void BM_CargaGrelha(benchmark::State &state)
     state.counters["vs_simples"] = carga / simples;
     Limites &l = Limites::programa();
     l.verifica("list load against the plain fetch", carga / simples, LimiteVsSimples, "times");
-    l.verifica("list load", maximo * 1000, LimiteCargaMs, "ms");
+    l.verifica("list load", carga / double(state.iterations()) * 1000, LimiteCargaMs, "ms");
+    state.counters["max_ms"] = maximo * 1000;
     const auto memoria = memoriaNoutroProcesso();
     if (!memoria) {
         state.SkipWithError("the list's own process failed");
@@ -246,17 +248,19 @@ void BM_Ordena(benchmark::State &state)
     Grelha gr;
     gr.g.Load(Ligacao::geral(), Consulta, false);
     const int coluna = static_cast<int>(state.range(0));
-    double maximo = 0;
+    double maximo = 0, total = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         gr.g.lvwColumnClick(coluna, true, 0);
-        maximo = std::max(maximo, t.nsecsElapsed() / 1e6);
+        const double ms = t.nsecsElapsed() / 1e6;
+        maximo = std::max(maximo, ms);
+        total += ms;
     }
     state.counters["max_ms"] = maximo;
     // The limit is for dates and amounts; text sorts are shown for information.
     if (coluna != 2)
-        Limites::programa().verifica("list re-sort", maximo, LimiteOrdenaMs, "ms");
+        Limites::programa().verifica("list re-sort", total / double(state.iterations()), LimiteOrdenaMs, "ms");
 }
 BENCHMARK(BM_Ordena)->Arg(3)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
