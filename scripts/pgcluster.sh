@@ -3,9 +3,13 @@
 #   pgcluster.sh start STATEFILE [DATAFOLDER]   without DATAFOLDER: a throw-away cluster
 #   pgcluster.sh stop STATEFILE
 # STATEFILE receives KEY=VALUE lines: ZPG_DIR, ZPG_SOCKET, ZPG_PORT, ZPG_SUPERUSER, ZPG_PEERUSER.
-# The cluster accepts: the superuser over the socket without password (trust), every other
-# role over the socket as its operating-system account (peer), and every role over TCP on
-# 127.0.0.1 with a scram-sha-256 password.
+# The cluster accepts every role over the socket as its operating-system account (peer), and
+# every role over TCP on 127.0.0.1 with a scram-sha-256 password. A throw-away cluster also lets
+# its own superuser in over the socket without password (trust), and trades durability for
+# speed (fsync off). The cluster kept in a DATAFOLDER holds real data: PostgreSQL's durable
+# defaults, and no trust anywhere (a cluster made before this is brought in line at its start).
+# ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
+# scram-sha-256 logins from that network.
 set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
@@ -75,26 +79,69 @@ if [ "$descartavel" = 0 ]; then
   fi
 fi
 
+rede=""
+escuta=127.0.0.1
+if [ "$descartavel" = 1 ] && [ -n "${ZPG_REDE:-}" ]; then
+  rede=$ZPG_REDE
+  escuta="127.0.0.1,${rede%/*}"
+fi
+
+# Written through a copy: as root the file belongs to the postgres account.
+escreve_hba() {
+  cat > "$pasta/hba.new"
+  como_pg cp "$pasta/hba.new" "$pasta/data/pg_hba.conf"
+  rm -f "$pasta/hba.new"
+}
+
+novo=0
 if [ ! -f "$pasta/data/PG_VERSION" ]; then
-  como_pg "$bin/initdb" -D "$pasta/data" -U "$superuser" -E UTF8 --locale=C -A trust >/dev/null
-  cat > "$pasta/data/pg_hba.conf.new" <<HBA
-local   all   $superuser                trust
-local   all   all                       peer
-host    all   all         127.0.0.1/32  scram-sha-256
-HBA
-  como_pg cp "$pasta/data/pg_hba.conf.new" "$pasta/data/pg_hba.conf"
-  rm -f "$pasta/data/pg_hba.conf.new"
+  novo=1
+  # initdb's own connections before the lines below are in place: over the socket only.
+  como_pg "$bin/initdb" -D "$pasta/data" -U "$superuser" -E UTF8 --locale=C \
+    --auth-local=peer --auth-host=scram-sha-256 >/dev/null
+  {
+    if [ "$descartavel" = 1 ]; then
+      echo "local   all   $superuser                trust"
+    fi
+    echo "local   all   all                       peer"
+    echo "host    all   all         127.0.0.1/32  scram-sha-256"
+    if [ -n "$rede" ]; then
+      echo "host    all   all         $rede  scram-sha-256"
+    fi
+  } | escreve_hba
   if [ "$descartavel" = 0 ]; then
     echo "$superuser" > "$pasta/superuser"
   fi
 fi
 
-# Already running (the run command calls this every time)?
+# A kept cluster made by an earlier version let its superuser in over the socket by trust:
+# that line goes (the superuser then comes in by peer like every other role).
+mudou_hba=0
+linha_trust="^local[[:space:]]+all[[:space:]]+$superuser[[:space:]]+trust[[:space:]]*\$"
+if [ "$descartavel" = 0 ] && [ "$novo" = 0 ] && grep -Eq "$linha_trust" "$pasta/data/pg_hba.conf"; then
+  grep -Ev "$linha_trust" "$pasta/data/pg_hba.conf" | escreve_hba
+  mudou_hba=1
+fi
+
+# Already running (the run command calls this every time)? A kept cluster that an earlier
+# version started without fsync is restarted with the durable defaults.
 if [ -f "$estado" ]; then
   . "$estado"
   if [ "$ZPG_DIR" = "$pasta" ] && como_pg "$bin/pg_ctl" -D "$pasta/data" status >/dev/null 2>&1; then
-    exit 0
+    if [ "$descartavel" = 0 ] && grep -q 'fsync=off' "$pasta/data/postmaster.opts" 2>/dev/null; then
+      como_pg "$bin/pg_ctl" -D "$pasta/data" -m fast -w stop >/dev/null
+    else
+      if [ "$mudou_hba" = 1 ]; then
+        como_pg "$bin/pg_ctl" -D "$pasta/data" reload >/dev/null
+      fi
+      exit 0
+    fi
   fi
+fi
+
+opcoes="-c listen_addresses=$escuta -c max_connections=200"
+if [ "$descartavel" = 1 ]; then
+  opcoes="$opcoes -c fsync=off"
 fi
 
 porta=""
@@ -103,7 +150,7 @@ for i in $(seq 0 24); do
   p=$(( base + i * 97 ))
   porta_livre "$p" || continue
   if como_pg "$bin/pg_ctl" -D "$pasta/data" -l "$pasta/log" -w -t 60 \
-       -o "-p $p -k $socket -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start >/dev/null; then
+       -o "-p $p -k $socket $opcoes" start >/dev/null; then
     porta=$p
     break
   fi
@@ -111,7 +158,8 @@ done
 [ -n "$porta" ] || { echo "não foi possível arrancar o PostgreSQL" >&2; tail -20 "$pasta/log" >&2 || true; exit 1; }
 
 psql_su() { "$bin/psql" -h "$socket" -p "$porta" -U "$superuser" -d postgres -v ON_ERROR_STOP=1 -qAt "$@"; }
-if [ "$peeruser" != "$superuser" ] && [ -z "$(psql_su -c "select 1 from pg_roles where rolname = '$peeruser'")" ]; then
+if [ "$descartavel" = 1 ] && [ "$peeruser" != "$superuser" ] \
+   && [ -z "$(psql_su -c "select 1 from pg_roles where rolname = '$peeruser'")" ]; then
   psql_su -c "create role \"$peeruser\" login createdb createrole"
 fi
 

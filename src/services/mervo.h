@@ -264,12 +264,11 @@ private:
 public:
 
     // --- User presence and login registration (mervo_presenca.cpp) ---
-    // First key of a login's presence lock (the second is hashtext of the lower-cased login).
-    static constexpr int ChaveBloqueioPresenca = 23127;
     // Stores `UtilizadorActual` in TabUtilizadores once (nothing for a blank login) on
     // `LigacaoGeral`; every error ignored, the caller's transaction kept usable.
     static void CriaUtilizador();
-    // Marks the login present: a session advisory lock held by `LigacaoGeral`, released by
+    // Marks the login present: a session advisory lock held by `LigacaoGeral` (the one-bigint
+    // form, key hashtextextended(lower(login), 0)), released by
     // Utilizador_Saida or when that connection ends (exit, crash, lost network). True when it is
     // held now (also when this connection held it already: never taken twice); False when
     // another connection holds it (no message) or when the statement failed (reported).

@@ -3,6 +3,9 @@
 #include "services/mervo.h"
 
 #include "services/decifrador.h"
+#include "services/falha_ligacao.h"
+#include "services/servidor_texto.h"
+#include "services/vigia_ligacao.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/ponteiro.h"
@@ -32,41 +35,9 @@ QString nomeBaseDados(const QString &nome)
     return n == u"master" ? QStringLiteral("postgres") : n;
 }
 
-// "host", "host:port", "[v6]:port", "/socket/folder" or "/socket/folder:port".
-void definirServidor(QSqlDatabase &db, const QString &servidor)
-{
-    QString host = EDiv::TrimBrancos(servidor);
-    int porta = -1;
-    const qsizetype dp = host.lastIndexOf(u':');
-    if (dp > 0) {
-        const QString cauda = host.mid(dp + 1);
-        const QString cabeca = host.left(dp);
-        bool numero = false;
-        const int p = cauda.toInt(&numero);
-        const bool portaPossivel = host.startsWith(u'/') || !cabeca.contains(u':') || cabeca.endsWith(u']');
-        if (numero && p > 0 && p < 65536 && portaPossivel && !cauda.contains(u'+') && !cauda.contains(u'-')) {
-            porta = p;
-            host = cabeca;
-        }
-    }
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    db.setHostName(host);
-    db.setPort(porta);
-}
-
 QSqlError erroDe(const QString &texto)
 {
     return QSqlError(QString(), texto, QSqlError::ConnectionError);
-}
-
-// The description shown after "Verifique o Login / Password Introduzidos".
-QString descricao(const QSqlError &erro)
-{
-    QString t = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
-    while (t.endsWith(u'\n') || t.endsWith(u'\r') || t.endsWith(u' '))
-        t.chop(1);
-    return t;
 }
 
 // Sets every parameter of `db` (a reused object keeps nothing of before) and opens it.
@@ -78,13 +49,14 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
         erro = erroDe(QStringLiteral("Tipo de autenticação desconhecido: \"%1\"").arg(d.tipo));
         return false;
     }
-    definirServidor(db, d.servidor);
+    const EnderecoServidor endereco = EnderecoDoServidor(d.servidor);
+    db.setHostName(endereco.hostLibpq());
+    db.setPort(endereco.porta);
     db.setDatabaseName(nomeBaseDados(d.baseDados));
     // "WIN": libpq takes the operating-system account and needs no password.
     db.setUserName(sql ? d.login.toLower() : QString());
     db.setPassword(sql ? d.password : QString());
-    db.setConnectOptions(d.ligacaoSegundos > 0 ? QStringLiteral("connect_timeout=%1").arg(d.ligacaoSegundos)
-                                               : QString());
+    db.setConnectOptions(VigiaLigacao::opcoesLibpq(d.ligacaoSegundos));
     // Amounts are exact: every query on the connection reads numeric columns as the server's text.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Server time is the database's own time zone: no zone from the environment.
@@ -94,6 +66,7 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
         return false;
     }
     // The session settings cannot fail on a connection just opened; nothing to report if they did.
+    VigiaLigacao::defineNaSessao(db);
     QSqlQuery q(db);
     executaIsolado(q, db,
                    FragmentoSql(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
@@ -150,7 +123,7 @@ bool Mervo::Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QS
         if (!blnInibirMensagemERRO)
             Prompter::actual().alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
                                          QStringLiteral("Verifique o Login / Password Introduzidos\r\r")
-                                             + descricao(falha),
+                                             + DescricaoFalhaLigacao(falha),
                                          2, QStringLiteral("&Ok"));
         return false;
     };
@@ -250,14 +223,13 @@ Mervo::ExisteLogin Mervo::Ver_se_Existe_Login(const QString &strServidor, const 
     }
     ExisteLogin resultado = ExisteLogin::Desconhecido;
     {
-        QSqlQuery q(conn.bd());
+        const QSqlDatabase db = conn.bd();
+        QSqlQuery q(db);
         // Roles are kept lower-case; the name is lowered here as where roles are created.
-        if (q.prepare(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"))) {
-            q.addBindValue(strLogin.toLower());
-            if (q.exec())
-                resultado = q.next() ? ExisteLogin::Existe : ExisteLogin::Ausente;
-        }
-        if (resultado == ExisteLogin::Desconhecido)
+        if (executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"),
+                                               {strLogin.toLower()})))
+            resultado = q.next() ? ExisteLogin::Existe : ExisteLogin::Ausente;
+        else
             falha = q.lastError();
     }
     if (erro)

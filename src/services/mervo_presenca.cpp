@@ -7,6 +7,7 @@
 #include "services/mervo.h"
 
 #include "services/pesquisa_tabelas.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
@@ -17,22 +18,17 @@
 
 namespace {
 
-// The key of a login's lock in pg_locks: classid = first key, objid = second, objsubid 2
-// (a lock taken with two int4 keys).
+// A login's lock is the one-bigint form keyed on a 64-bit hash of the lower-cased login: two
+// logins practically never share it, and it never meets the two-integer keys of the program's
+// other locks. pg_locks shows its high half as classid and its low half as objid, objsubid 1.
+constexpr QLatin1String ChavePresenca("hashtextextended(lower(?::text), 0)");
+
 QString condicaoBloqueio()
 {
     return QStringLiteral("locktype = 'advisory' "
                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
-                          "AND classid = %1 AND objid = hashtext(lower(?::text))::oid AND objsubid = 2 AND granted")
-        .arg(Mervo::ChaveBloqueioPresenca);
-}
-
-FragmentoSql bloqueio(const QString &funcao, const QString &login)
-{
-    return FragmentoSql(QStringLiteral("SELECT %1(%2, hashtext(lower(?::text)))")
-                            .arg(funcao)
-                            .arg(Mervo::ChaveBloqueioPresenca),
-                        {login});
+                          "AND objsubid = 1 AND ((classid::int8 << 32) | objid::int8) = ")
+           + ChavePresenca + QStringLiteral(" AND granted");
 }
 
 void reporta(const QSqlError &erro, const QString &titulo)
@@ -85,9 +81,8 @@ bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
     // and one Utilizador_Saida must end the presence.
     const FragmentoSql sql(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() "
                                           "AND ")
-                               + condicaoBloqueio() + QStringLiteral(") THEN true ELSE pg_try_advisory_lock(%1, "
-                                                                     "hashtext(lower(?::text))) END")
-                                                          .arg(ChaveBloqueioPresenca),
+                               + condicaoBloqueio() + QStringLiteral(") THEN true ELSE pg_try_advisory_lock(")
+                               + ChavePresenca + QStringLiteral(") END"),
                            {strUtilizador, strUtilizador});
     const QSqlDatabase db = Ligacao::geral().bd();
     QSqlQuery q(db);
@@ -146,7 +141,8 @@ void Mervo::Utilizador_Saida(const QString &strUtilizador)
         return;
     const QSqlDatabase db = geral.bd();
     QSqlQuery q(db);
-    executaIsolado(q, db, bloqueio(QStringLiteral("pg_advisory_unlock"), strUtilizador));
+    executaIsolado(q, db,
+                   FragmentoSql(QStringLiteral("SELECT pg_advisory_unlock(") + ChavePresenca + u')', {strUtilizador}));
 }
 
 bool Mervo::Acesso(const QString &strNomeForm, const QString &strCaptionForm, const QString &strNomeObjecto,
@@ -159,19 +155,15 @@ bool Mervo::Acesso(const QString &strNomeForm, const QString &strCaptionForm, co
 
     // The application part of the key is fixed, whatever the executable is called.
     const QString chave = QStringLiteral("Zelvani") + strNomeForm + strCaptionForm + strNomeObjecto;
-    const QSqlDatabase db = Ligacao::geral().bd();
-    QSqlQuery q(db);
-    if (!executaIsolado(q, db,
-                        FragmentoSql(QStringLiteral("SELECT ctrlcap, value FROM acessos WHERE utilizador = ? "
-                                                    "AND chave = ? ORDER BY numregisto LIMIT 1"),
-                                     {login, chave})))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-
+    const std::optional<QSqlRecord> linha = Consulta::primeiraLinha(
+        Ligacao::geral().bd(), FragmentoSql(QStringLiteral("SELECT ctrlcap, value FROM acessos WHERE utilizador = ? "
+                                                           "AND chave = ? ORDER BY numregisto LIMIT 1"),
+                                            {login, chave}));
     bool permitido = false;
     QString ctrlCap;
-    if (q.next()) {
-        ctrlCap = q.value(0).toString();
-        permitido = !q.isNull(1) && q.value(1).toInt() == 1;
+    if (linha) {
+        ctrlCap = linha->value(0).toString();
+        permitido = !linha->isNull(1) && linha->value(1).toInt() == 1;
     }
     if (!permitido && blnMostraMensagem) {
         const QString texto = EDiv::TrimBrancos(strNomeObjecto).isEmpty()

@@ -1,6 +1,7 @@
 // The error reporter: the error row in TabAnomalias and the message the user sees.
 #include "services/pesquisa_tabelas.h"
 
+#include "services/vigia_ligacao.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
@@ -54,8 +55,9 @@ QSqlDatabase ligacaoErros(const QSqlDatabase &geral)
     }
     removeLigacaoErros();
     QSqlDatabase db = QSqlDatabase::cloneDatabase(geral, NomeLigacaoErros);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(SegundosLigacaoErros));
-    db.open();
+    db.setConnectOptions(VigiaLigacao::opcoesLibpq(SegundosLigacaoErros));
+    if (db.open())
+        VigiaLigacao::defineNaSessao(db);
     return db;
 }
 

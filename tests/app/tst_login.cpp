@@ -199,10 +199,9 @@ bool geralAberta() { return Ligacao::geral().aberta(); }
 // Presence locks of a login held on a database.
 QString presencas(const QString &baseDados, const QString &login)
 {
-    return valor(baseDados, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = %1 "
-                                           "AND objid = hashtext(lower('%2'))::oid AND database = "
-                                           "(SELECT oid FROM pg_database WHERE datname = current_database())")
-                                .arg(Mervo::ChaveBloqueioPresenca)
+    return valor(baseDados, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
+                                           "AND ((classid::int8 << 32) | objid::int8) = hashtextextended(lower('%1'), 0) "
+                                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
                                 .arg(login));
 }
 
@@ -491,10 +490,9 @@ void TstLogin::tomadoNoutroPostoEntreOsTestes()
             {QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"),
              QStringLiteral("CREATE FUNCTION t_intruso() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $f$ "
                             "BEGIN PERFORM dblink_connect('intruso', %1); "
-                            "PERFORM * FROM dblink('intruso', format('SELECT pg_advisory_lock(%2, hashtext(lower(%L)))', "
+                            "PERFORM * FROM dblink('intruso', format('SELECT pg_advisory_lock(hashtextextended(lower(%L), 0))', "
                             "NEW.utilizador::text)) AS t(x text); RETURN NEW; END $f$")
-                 .arg(QStringLiteral("'host=%1 port=%2 dbname=%3 user=%4'").arg(c.socketDir).arg(c.port).arg(m_base, c.superuser))
-                 .arg(Mervo::ChaveBloqueioPresenca),
+                 .arg(QStringLiteral("'host=%1 port=%2 dbname=%3 user=%4'").arg(c.socketDir).arg(c.port).arg(m_base, c.superuser)),
              QStringLiteral("CREATE TRIGGER intruso BEFORE INSERT ON tabutilizadores FOR EACH ROW "
                             "WHEN (NEW.utilizador = '%1') EXECUTE FUNCTION t_intruso()")
                  .arg(dia())});

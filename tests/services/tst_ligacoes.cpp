@@ -5,12 +5,20 @@
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <utility>
 
 namespace {
 
@@ -73,6 +81,7 @@ private Q_SLOTS:
     void abreConnexaoDefineSessao();
     void abreConnexaoSobreLigacaoAberta();
     void abreConnexaoLigacaoGeral();
+    void ligacaoGeralVigiaARede();
     void abreConnexaoLocal();
     void fechaETestaLigacao();
     void verSeExisteLogin();
@@ -315,6 +324,42 @@ void TstLigacoes::abreConnexaoLigacaoGeral()
     Mervo::Fecha_Conneccao(geral);
     QVERIFY(geral.vazia());
     QVERIFY(!QSqlDatabase::database(LigacaoGeral, false).isOpen());
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+}
+
+void TstLigacoes::ligacaoGeralVigiaARede()
+{
+    RecordingPrompter prompter;
+    Ligacao geral = Ligacao::geral();
+    QString tipo = QStringLiteral("SQL"), password = Password;
+    QVERIFY(Mervo::Abre_Connexao(geral, tcp(), QStringLiteral("postgres"), m_role, password, QString(), tipo, 15, 5));
+
+    // The server's end notices a vanished workstation within a minute, idle or with an answer
+    // unacknowledged, and a running statement looks for it every ten seconds.
+    const QList<std::pair<QString, QString>> servidor{{QStringLiteral("tcp_keepalives_idle"), QStringLiteral("30")},
+                                                      {QStringLiteral("tcp_keepalives_interval"), QStringLiteral("10")},
+                                                      {QStringLiteral("tcp_keepalives_count"), QStringLiteral("3")},
+                                                      {QStringLiteral("tcp_user_timeout"), QStringLiteral("1min")},
+                                                      {QStringLiteral("client_connection_check_interval"),
+                                                       QStringLiteral("10s")}};
+    for (const auto &[nome, valor] : servidor)
+        QCOMPARE(umValor(geral, QStringLiteral("SHOW ") + nome).toString(), valor);
+
+    // The workstation's end: the socket libpq opened.
+    const int fd = PQsocket(ligacaoPq(geral.bd()));
+    QVERIFY(fd >= 0);
+    const auto opcao = [fd](int nivel, int nome) {
+        int v = -1;
+        socklen_t n = sizeof v;
+        return ::getsockopt(fd, nivel, nome, &v, &n) == 0 ? v : -1;
+    };
+    QCOMPARE(opcao(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPCNT), 3);
+    QVERIFY(prompter.calls.isEmpty());
+
+    Mervo::Fecha_Conneccao(geral);
     QSqlDatabase::removeDatabase(LigacaoGeral);
 }
 

@@ -125,6 +125,7 @@ private Q_SLOTS:
 
     void soUmaEstacaoEntraAoMesmoTempo();
     void anaNaoEAnabela();
+    void loginsDeChaveCurtaIgualNaoColidem();
     void segundaEntradaNaMesmaLigacao();
     void presencaSobreviveAoRollback();
     void fecharALigacaoTerminaAPresenca();
@@ -230,6 +231,32 @@ void TstPresenca::anaNaoEAnabela()
     QVERIFY(prompter.calls.isEmpty());
 }
 
+void TstPresenca::loginsDeChaveCurtaIgualNaoColidem()
+{
+    RecordingPrompter prompter;
+    // Two names whose 32-bit text hashes are equal.
+    const QString um = QStringLiteral("posto113516"), outro = QStringLiteral("posto315766");
+    QCOMPARE(conta(QStringLiteral("SELECT (hashtext('%1') = hashtext('%2'))::int").arg(um, outro)), 1);
+
+    Estacao estacao(m_db->name(), um);
+    QCOMPARE(estacao.linha(), QStringLiteral("PRONTO"));
+    QCOMPARE(estacao.pergunta("VAI"), QStringLiteral("ENTROU"));
+    QCOMPARE(Mervo::Utilizador_EmUso(um), Mervo::EstadoPresenca::EmUso);
+    QCOMPARE(Mervo::Utilizador_EmUso(outro), Mervo::EstadoPresenca::Livre);
+    QVERIFY(Mervo::Utilizador_Entrada(outro));
+
+    // The two-integer locks of the schema, budget and inventory never meet a presence, even with
+    // the halves of its key.
+    QCOMPARE(conta(QStringLiteral("SELECT pg_try_advisory_xact_lock((k >> 32)::int4, (k & 4294967295)::bit(32)::int4)"
+                                  "::int FROM (SELECT hashtextextended('%1', 0) AS k) s")
+                       .arg(um)),
+             1);
+    Mervo::Utilizador_Saida(outro);
+    QCOMPARE(estacao.pergunta("SAIR"), QStringLiteral("SAIU"));
+    estacao.manda("FIM");
+    QVERIFY(prompter.calls.isEmpty());
+}
+
 void TstPresenca::segundaEntradaNaMesmaLigacao()
 {
     RecordingPrompter prompter;
@@ -238,7 +265,7 @@ void TstPresenca::segundaEntradaNaMesmaLigacao()
     QVERIFY(Mervo::Utilizador_Entrada(login));
     QVERIFY(prompter.calls.isEmpty());
     // Taken once only: one exit ends the presence.
-    QCOMPARE(conta(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 23127 "
+    QCOMPARE(conta(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
                                   "AND pid = pg_backend_pid()")),
              1);
     Mervo::Utilizador_Saida(login);
@@ -248,7 +275,7 @@ void TstPresenca::segundaEntradaNaMesmaLigacao()
     bool negativa = false, positiva = false;
     for (const char *l : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
         const QString outro = QString::fromLatin1(l);
-        const bool menor = conta(QStringLiteral("SELECT (hashtext('%1') < 0)::int").arg(outro)) == 1;
+        const bool menor = conta(QStringLiteral("SELECT (hashtextextended('%1', 0) < 0)::int").arg(outro)) == 1;
         (menor ? negativa : positiva) = true;
         QVERIFY(Mervo::Utilizador_Entrada(outro));
         QCOMPARE(Mervo::Utilizador_EmUso(outro), Mervo::EstadoPresenca::EmUso);

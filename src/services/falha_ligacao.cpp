@@ -1,0 +1,62 @@
+#include "services/falha_ligacao.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// libpq and the server speak English here (the C locale of the server's messages; libpq has no
+// Portuguese catalogue), so the causes are recognised by their texts.
+bool contemAlgum(const QString &texto, const QStringList &pedacos)
+{
+    for (const QString &p : pedacos)
+        if (texto.contains(p, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The server's message without libpq's "connection to server ... failed:" and the severity, on one line.
+QString textoDoServidor(const QString &texto)
+{
+    static const QRegularExpression prefixo(
+        QStringLiteral("^connection to server (?:at|on) .*? failed: (?:(?:FATAL|ERROR): +)?"));
+    const QString linha = texto.simplified();
+    QString resto = linha;
+    resto.remove(prefixo);
+    return resto.isEmpty() ? linha : resto;
+}
+
+} // namespace
+
+QString DescricaoFalhaLigacao(const QSqlError &erro)
+{
+    const QString texto = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+
+    static const QRegularExpression baseInexistente(QStringLiteral("database \"([^\"]*)\" does not exist"));
+    if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())
+        return QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1));
+
+    if (contemAlgum(texto, {QStringLiteral("too many clients"), QStringLiteral("connection slots are reserved"),
+                            QStringLiteral("too many connections")}))
+        return QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
+                              "Tente de novo dentro de instantes.");
+
+    static const QRegularExpression roleInexistente(QStringLiteral("role \"[^\"]*\" does not exist"));
+    if (roleInexistente.match(texto).hasMatch()
+        || contemAlgum(texto, {QStringLiteral("password authentication failed"),
+                               QStringLiteral("no password supplied"), QStringLiteral("peer authentication failed")}))
+        return QStringLiteral("A password está errada ou o login não existe no servidor.");
+
+    if (contemAlgum(texto, {QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),
+                            QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
+                            QStringLiteral("could not translate host name"), QStringLiteral("Network is unreachable"),
+                            QStringLiteral("No route to host"), QStringLiteral("Connection timed out"),
+                            QStringLiteral("server closed the connection unexpectedly"),
+                            QStringLiteral("the database system is starting up"),
+                            QStringLiteral("the database system is shutting down"),
+                            QStringLiteral("the database system is not yet accepting connections")}))
+        return QStringLiteral("O servidor não responde ou não é acessível.\r"
+                              "Verifique o nome do servidor, a porta e a rede.");
+
+    return textoDoServidor(texto);
+}

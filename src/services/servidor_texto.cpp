@@ -1,0 +1,27 @@
+#include "services/servidor_texto.h"
+
+#include "util/ediv.h"
+
+EnderecoServidor EnderecoDoServidor(const QString &servidor)
+{
+    QString host = EDiv::TrimBrancos(servidor);
+    int porta = -1;
+    const qsizetype dp = host.lastIndexOf(u':');
+    if (dp > 0) {
+        const QString cauda = host.mid(dp + 1);
+        const QString cabeca = host.left(dp);
+        bool numero = false;
+        const int p = cauda.toInt(&numero);
+        const bool portaPossivel = host.startsWith(u'/') || !cabeca.contains(u':') || cabeca.endsWith(u']');
+        if (numero && p > 0 && p < 65536 && portaPossivel && !cauda.contains(u'+') && !cauda.contains(u'-')) {
+            porta = p;
+            host = cabeca;
+        }
+    }
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    EnderecoServidor e;
+    (host.startsWith(u'/') ? e.pastaSocket : e.host) = host;
+    e.porta = porta;
+    return e;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The server as the login window's text names it: "host", "host:port", "[v6]:port",
+// "/socket/folder" or "/socket/folder:port". Connections and the pg_dump of backups read the
+// same text through this one mapping, so they reach the same server.
+
+#include <QString>
+
+struct EnderecoServidor {
+    QString host;        // name or address over TCP ("" with a socket folder, or for libpq's default)
+    QString pastaSocket; // the Unix-domain socket's folder ("" over TCP)
+    int porta = -1;      // -1: libpq's default
+
+    // What libpq's host (and pg_dump's -h) takes: the socket folder or the host.
+    QString hostLibpq() const { return pastaSocket.isEmpty() ? host : pastaSocket; }
+
+    friend bool operator==(const EnderecoServidor &, const EnderecoServidor &) = default;
+};
+
+// Blanks around the text are ignored; a ":port" is taken only when it is a whole number from 1
+// to 65535 (an IPv6 address without brackets keeps its colons).
+EnderecoServidor EnderecoDoServidor(const QString &servidor);

@@ -1,0 +1,35 @@
+#include "services/vigia_ligacao.h"
+
+#include "util/transaccao.h"
+
+#include <QStringList>
+
+namespace VigiaLigacao {
+
+QString opcoesLibpq(int segundosLigacao)
+{
+    QStringList opcoes{QStringLiteral("keepalives=1"),
+                       QStringLiteral("keepalives_idle=%1").arg(SegundosInactiva),
+                       QStringLiteral("keepalives_interval=%1").arg(SegundosEntreSondas),
+                       QStringLiteral("keepalives_count=%1").arg(SondasSemResposta)};
+    if (segundosLigacao > 0)
+        opcoes.prepend(QStringLiteral("connect_timeout=%1").arg(segundosLigacao));
+    return opcoes.join(u';');
+}
+
+bool defineNaSessao(const QSqlDatabase &db)
+{
+    // One round trip; an older server without one of them still takes the others.
+    const FragmentoSql sql(
+        QStringLiteral("SELECT set_config(s.nome, s.valor, false) FROM (VALUES "
+                       "('tcp_keepalives_idle', ?::text), ('tcp_keepalives_interval', ?::text), "
+                       "('tcp_keepalives_count', ?::text), ('tcp_user_timeout', ?::text), "
+                       "('client_connection_check_interval', ?::text)) "
+                       "AS s(nome, valor) WHERE s.nome IN (SELECT name FROM pg_settings)"),
+        {QString::number(SegundosInactiva), QString::number(SegundosEntreSondas), QString::number(SondasSemResposta),
+         QStringLiteral("%1s").arg(SegundosSemConfirmacao), QStringLiteral("%1s").arg(SegundosVerificacaoCliente)});
+    QSqlQuery q(db);
+    return executaIsolado(q, db, sql);
+}
+
+} // namespace VigiaLigacao

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The kept cluster of the run command: durable settings, its superuser over the socket by peer
+# only, a wrong password over TCP refused; a cluster left by an earlier version (trust line,
+# started without fsync) is brought in line by the next start and still lets its owner in.
+set -euo pipefail
+
+pgcluster=${1:?pgcluster.sh}
+bin=/usr/lib/postgresql/15/bin
+
+raiz=$(mktemp -d /tmp/zpgk.XXXXXX)
+chmod 711 "$raiz" # the postgres account reaches the cluster folder inside
+pasta=$raiz/c
+estado=$raiz/estado.env
+trap 'bash "$pgcluster" stop "$estado" || true; rm -rf "$raiz"' EXIT
+
+falha() { echo "FALHOU: $*" >&2; exit 1; }
+
+bash "$pgcluster" start "$estado" "$pasta"
+# shellcheck disable=SC1090
+. "$estado"
+[ "$ZPG_THROWAWAY" = 0 ] || falha "o cluster guardado ficou marcado como descartável"
+
+su_sql() { "$bin/psql" -h "$ZPG_SOCKET" -p "$ZPG_PORT" -U "$ZPG_SUPERUSER" -d postgres -qAtX -v ON_ERROR_STOP=1 -c "$1"; }
+
+verifica_duravel() {
+  for s in fsync full_page_writes synchronous_commit; do
+    v=$(su_sql "SHOW $s")
+    [ "$v" = on ] || falha "$s = $v"
+  done
+  n=$(su_sql "SELECT count(*) FROM pg_hba_file_rules WHERE auth_method = 'trust'")
+  [ "$n" = 0 ] || falha "$n linhas trust em pg_hba.conf"
+}
+
+tcp_entra() {
+  PGPASSWORD=$1 PGCONNECT_TIMEOUT=10 "$bin/psql" -h 127.0.0.1 -p "$ZPG_PORT" -U "$ZPG_SUPERUSER" -d postgres \
+    -qAtX -c 'SELECT 1' >/dev/null 2>&1
+}
+
+verifica_duravel
+su_sql "ALTER ROLE \"$ZPG_SUPERUSER\" PASSWORD 'Certa#2024'"
+tcp_entra 'Certa#2024' || falha "a password certa foi recusada por TCP"
+if tcp_entra 'errada'; then falha "uma password errada entrou por TCP"; fi
+if tcp_entra ''; then falha "sem password entrou por TCP"; fi
+
+# Over the socket the superuser's role is for its own operating-system account only.
+if [ "$(id -u)" -eq 0 ] && [ "$ZPG_SUPERUSER" != postgres ]; then
+  if runuser -u postgres -- env PGPASSWORD='Certa#2024' "$bin/psql" -h "$ZPG_SOCKET" -p "$ZPG_PORT" \
+       -U "$ZPG_SUPERUSER" -d postgres -qAtX -c 'SELECT 1' >/dev/null 2>&1; then
+    falha "outra conta do sistema entrou como $ZPG_SUPERUSER pelo socket"
+  fi
+fi
+
+# Started again while running: nothing changes, the same server answers.
+porta=$ZPG_PORT
+bash "$pgcluster" start "$estado" "$pasta"
+. "$estado"
+[ "$ZPG_PORT" = "$porta" ] || falha "um segundo arranque mudou a porta"
+
+# As an earlier version left it: a trust line for the superuser, the server without fsync.
+como_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+como_pg "$bin/pg_ctl" -D "$pasta/data" -m fast -w stop >/dev/null
+hba=$(cat "$pasta/data/pg_hba.conf")
+printf 'local   all   %s                trust\n%s\n' "$ZPG_SUPERUSER" "$hba" > "$raiz/hba"
+como_pg cp "$raiz/hba" "$pasta/data/pg_hba.conf"
+como_pg "$bin/pg_ctl" -D "$pasta/data" -l "$pasta/log" -w \
+  -o "-p $ZPG_PORT -k $ZPG_SOCKET -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start >/dev/null
+[ "$(su_sql 'SHOW fsync')" = off ] || falha "o servidor antigo não ficou sem fsync"
+
+bash "$pgcluster" start "$estado" "$pasta"
+. "$estado"
+verifica_duravel
+[ "$(su_sql 'SELECT session_user')" = "$ZPG_SUPERUSER" ] || falha "o dono não entra pelo socket"
+tcp_entra 'Certa#2024' || falha "a password certa foi recusada depois do acerto"
+if tcp_entra 'errada'; then falha "uma password errada entrou depois do acerto"; fi
+
+# A second start of the corrected cluster keeps it as it is.
+bash "$pgcluster" start "$estado" "$pasta"
+. "$estado"
+verifica_duravel
+echo "cluster guardado: duradouro, sem trust, password errada recusada"

@@ -1,0 +1,182 @@
+// What the login failure message says about the cause, over the test cluster's real failures
+// and over texts the cluster cannot be made to give.
+#include "services/falha_ligacao.h"
+#include "services/mervo.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Password = QStringLiteral("Certa#7");
+const QString Inicio = QStringLiteral("Verifique o Login / Password Introduzidos\r\r");
+const QString LoginErrado = QStringLiteral("A password está errada ou o login não existe no servidor.");
+const QString SemResposta = QStringLiteral("O servidor não responde ou não é acessível.\r"
+                                           "Verifique o nome do servidor, a porta e a rede.");
+const QString Cheio = QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
+                                     "Tente de novo dentro de instantes.");
+
+QString tcp() { return QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port); }
+
+void comoSuperutilizador(const QString &sql)
+{
+    {
+        QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("su_falha"), QStringLiteral("postgres"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("su_falha"));
+}
+
+QString role(const char *nome) { return QStringLiteral("%1_%2").arg(QLatin1String(nome)).arg(QCoreApplication::applicationPid()); }
+
+// A loopback port that takes connections and never says a word.
+class PortaMuda {
+public:
+    PortaMuda()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), n) != 0 || ::listen(m_fd, 4) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            qFatal("no listening socket");
+        m_porta = ntohs(a.sin_port);
+    }
+    ~PortaMuda() { ::close(m_fd); }
+    PortaMuda(const PortaMuda &) = delete;
+    PortaMuda &operator=(const PortaMuda &) = delete;
+    int porta() const { return m_porta; }
+
+private:
+    int m_fd = -1;
+    int m_porta = 0;
+};
+
+} // namespace
+
+class TstFalhaLigacao : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void falhasDoServidor_data();
+    void falhasDoServidor();
+    void textos_data();
+    void textos();
+
+private:
+    std::unique_ptr<PortaMuda> m_muda;
+};
+
+void TstFalhaLigacao::initTestCase()
+{
+    m_muda = std::make_unique<PortaMuda>();
+    comoSuperutilizador(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role("certo"), Password));
+    comoSuperutilizador(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0 PASSWORD '%2'").arg(role("cheio"), Password));
+    comoSuperutilizador(QStringLiteral("CREATE ROLE %1 NOLOGIN PASSWORD '%2'").arg(role("barrado"), Password));
+}
+
+void TstFalhaLigacao::cleanupTestCase()
+{
+    for (const char *r : {"certo", "cheio", "barrado"})
+        comoSuperutilizador(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role(r)));
+}
+
+void TstFalhaLigacao::falhasDoServidor_data()
+{
+    QTest::addColumn<QString>("servidor");
+    QTest::addColumn<QString>("baseDados");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("descricao");
+
+    const QString base = QStringLiteral("postgres");
+    QTest::newRow("password errada") << tcp() << base << role("certo") << "errada" << LoginErrado;
+    QTest::newRow("password em branco") << tcp() << base << role("certo") << "" << LoginErrado;
+    QTest::newRow("login desconhecido") << tcp() << base << role("ninguem") << Password << LoginErrado;
+    QTest::newRow("base de dados inexistente")
+        << tcp() << "Nao_Existe" << role("certo") << Password
+        << "A base de dados \"nao_existe\" não existe no servidor.";
+    QTest::newRow("porta sem servidor") << "127.0.0.1:1" << base << role("certo") << Password << SemResposta;
+    QTest::newRow("servidor que não responde")
+        << QStringLiteral("127.0.0.1:%1").arg(m_muda->porta()) << base << role("certo") << Password << SemResposta;
+    QTest::newRow("socket inexistente") << "/nao/existe:5432" << base << role("certo") << Password << SemResposta;
+    QTest::newRow("demasiadas ligações") << tcp() << base << role("cheio") << Password << Cheio;
+    // Any other refusal: the server's own words, on one line.
+    QTest::newRow("login sem entrada")
+        << tcp() << base << role("barrado") << Password
+        << QStringLiteral("role \"%1\" is not permitted to log in").arg(role("barrado"));
+}
+
+void TstFalhaLigacao::falhasDoServidor()
+{
+    QFETCH(QString, servidor);
+    QFETCH(QString, baseDados);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QString, descricao);
+
+    RecordingPrompter prompter;
+    Ligacao conn;
+    QString tipo = QStringLiteral("SQL");
+    QSqlError erro;
+    QVERIFY(!Mervo::Abre_Connexao(conn, servidor, baseDados, login, password, QString(), tipo, 15, 2, false, &erro));
+    QCOMPARE(DescricaoFalhaLigacao(erro), descricao);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
+    QCOMPARE(prompter.calls[0].mensagem, Inicio + descricao);
+    Mervo::Fecha_Conneccao(conn);
+}
+
+void TstFalhaLigacao::textos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("descricao");
+
+    QTest::newRow("servidor cheio") << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  sorry, too "
+                                       "many clients already\n"
+                                    << Cheio;
+    QTest::newRow("lugares reservados")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  remaining connection slots are reserved "
+           "for non-replication superuser connections\n"
+        << Cheio;
+    QTest::newRow("nome do servidor desconhecido")
+        << "could not translate host name \"servidr\" to address: Name or service not known\n" << SemResposta;
+    QTest::newRow("servidor a arrancar")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  the database system is starting up\n"
+        << SemResposta;
+    QTest::newRow("peer de outra conta")
+        << "connection to server on socket \"/run/x/.s.PGSQL.5432\" failed: FATAL:  Peer authentication failed for "
+           "user \"ana\"\n"
+        << LoginErrado;
+    QTest::newRow("outra recusa, com tabulações e linhas")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
+           "\"10.0.0.9\",\n\tuser \"ana\", database \"zelvani\", no encryption\n"
+        << "no pg_hba.conf entry for host \"10.0.0.9\", user \"ana\", database \"zelvani\", no encryption";
+    QTest::newRow("texto do programa") << "Texto cifrado inválido" << "Texto cifrado inválido";
+}
+
+void TstFalhaLigacao::textos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, descricao);
+    QCOMPARE(DescricaoFalhaLigacao(QSqlError(QStringLiteral("Unable to connect"), texto, QSqlError::ConnectionError)),
+             descricao);
+}
+
+QTEST_GUILESS_MAIN(TstFalhaLigacao)
+#include "tst_falha_ligacao.moc"

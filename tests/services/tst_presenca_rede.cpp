@@ -1,0 +1,315 @@
+// A workstation that drops off the network (no word to the server, its packets lost) loses its
+// login's presence within two minutes, whether its connection was idle or the server was
+// answering it. Workstations are this binary re-invoked inside a network namespace of their
+// own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
+// down is the lost cable.
+#include "services/mervo.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char ModoPosto[] = "--posto";
+const QString Role = QStringLiteral("posto_rede");
+const QString Password = QStringLiteral("Rede#2024");
+constexpr qint64 LimiteMs = 120'000;
+
+// A workstation: opens `LigacaoGeral` to `servidor` as the program does, says "PRONTO" (or
+// "SEM LIGACAO"), takes the login's presence on "VAI" ("ENTROU"/"RECUSADO"), runs a two-second
+// statement on "OCUPA" ("OCUPADO" when it ends) and stops at "FIM".
+int posto(const QString &servidor, const QString &login)
+{
+    Ligacao geral = Ligacao::geral();
+    QString tipo = QStringLiteral("SQL"), password = Password;
+    QSqlError erro;
+    if (!Mervo::Abre_Connexao(geral, servidor, QStringLiteral("postgres"), Role, password, QString(), tipo, 30, 10,
+                              true, &erro)) {
+        std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
+        return 1;
+    }
+    std::cout << "PRONTO" << std::endl;
+    std::string linha;
+    while (std::getline(std::cin, linha)) {
+        if (linha == "VAI") {
+            std::cout << (Mervo::Utilizador_Entrada(login) ? "ENTROU" : "RECUSADO") << std::endl;
+        } else if (linha == "OCUPA") {
+            QSqlQuery q(geral.bd());
+            q.exec(QStringLiteral("SELECT pg_sleep(2)"));
+            std::cout << "OCUPADO" << std::endl;
+        }
+        else if (linha == "FIM")
+            break;
+    }
+    return 0;
+}
+
+bool corre(const QString &programa, const QStringList &argumentos, QString *saida = nullptr,
+           const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(ambiente);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    const bool ok = p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (saida)
+        *saida = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+// The namespace, its veth pair, and a server listening on the host's end; all undone at the end.
+class RedeIsolada {
+public:
+    RedeIsolada()
+    {
+        const qint64 pid = QCoreApplication::applicationPid();
+        m_ns = QStringLiteral("zelv%1").arg(pid);
+        m_vethHost = QStringLiteral("zvh%1").arg(pid);
+        m_vethPosto = QStringLiteral("zvn%1").arg(pid);
+        // A /30 of the range set aside for network tests (198.18.0.0/15), one per process.
+        const quint32 base = (198u << 24) | (18u << 16) | (quint32(pid % 32768) * 4);
+        const auto ip = [](quint32 a) {
+            return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+        };
+        m_ipHost = ip(base + 1);
+        m_ipPosto = ip(base + 2);
+    }
+    ~RedeIsolada()
+    {
+        if (m_clusterIniciado)
+            corre(QStringLiteral("bash"), {QStringLiteral(ZELVANI_PGCLUSTER), QStringLiteral("stop"), estado()});
+        if (m_nsCriado)
+            corre(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), m_ns});
+        // Gone with the namespace's end; in case the namespace never got it.
+        corre(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), m_vethHost});
+    }
+    RedeIsolada(const RedeIsolada &) = delete;
+    RedeIsolada &operator=(const RedeIsolada &) = delete;
+
+    // False (with the reason) when the system does not let this process make namespaces.
+    bool criaNamespace(QString &porque)
+    {
+        m_nsCriado = corre(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), m_ns}, &porque);
+        return m_nsCriado;
+    }
+
+    // The veth pair, addressed and up; nothing else leaves the namespace.
+    bool ligaPar(QString &saida)
+    {
+        const QString ip = QStringLiteral("ip");
+        return corre(ip, {"link", "add", m_vethHost, "type", "veth", "peer", "name", m_vethPosto}, &saida)
+               && corre(ip, {"link", "set", m_vethPosto, "netns", m_ns}, &saida)
+               && corre(ip, {"addr", "add", m_ipHost + "/30", "dev", m_vethHost}, &saida)
+               && corre(ip, {"link", "set", m_vethHost, "up"}, &saida)
+               && noPosto({"ip", "addr", "add", m_ipPosto + "/30", "dev", m_vethPosto}, &saida)
+               && noPosto({"ip", "link", "set", m_vethPosto, "up"}, &saida)
+               && noPosto({"ip", "link", "set", "lo", "up"}, &saida);
+    }
+
+    // A throw-away cluster that also listens on the host's end of the pair.
+    bool iniciaCluster(QString &saida)
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("ZPG_REDE"), m_ipHost + QStringLiteral("/30"));
+        m_clusterIniciado = true;
+        if (!corre(QStringLiteral("bash"), {QStringLiteral(ZELVANI_PGCLUSTER), QStringLiteral("start"), estado()},
+                   &saida, ambiente))
+            return false;
+        QFile f(estado());
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        for (const QByteArray &linha : f.readAll().split('\n')) {
+            const QString l = QString::fromLocal8Bit(linha);
+            if (l.startsWith(u"ZPG_SOCKET="))
+                m_socket = l.mid(11);
+            else if (l.startsWith(u"ZPG_PORT="))
+                m_porta = l.mid(9).toInt();
+            else if (l.startsWith(u"ZPG_SUPERUSER="))
+                m_superuser = l.mid(14);
+        }
+        return m_porta > 0;
+    }
+
+    bool noPosto(QStringList comando, QString *saida = nullptr) const
+    {
+        comando.prepend(m_ns);
+        comando.prepend(QStringLiteral("exec"));
+        comando.prepend(QStringLiteral("netns"));
+        return corre(QStringLiteral("ip"), comando, saida);
+    }
+    // The lost cable: the namespace's end goes down; whatever the server sends is lost.
+    bool cortaCabo() const { return noPosto({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
+                                             m_vethPosto, QStringLiteral("down")}); }
+
+    const QString &ns() const { return m_ns; }
+    const QString &ipPosto() const { return m_ipPosto; }
+    QString servidorRede() const { return QStringLiteral("%1:%2").arg(m_ipHost).arg(m_porta); }
+    QString servidorLocal() const { return QStringLiteral("%1:%2").arg(m_socket).arg(m_porta); }
+    const QString &superuser() const { return m_superuser; }
+
+private:
+    QString estado() const { return m_pasta.filePath(QStringLiteral("cluster.env")); }
+
+    QTemporaryDir m_pasta;
+    QString m_ns, m_vethHost, m_vethPosto, m_ipHost, m_ipPosto;
+    QString m_socket, m_superuser;
+    int m_porta = 0;
+    bool m_nsCriado = false;
+    bool m_clusterIniciado = false;
+};
+
+class Posto {
+public:
+    Posto(const QString &ns, const QString &servidor, const QString &login)
+    {
+        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_p.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                                         QCoreApplication::applicationFilePath(), QString::fromLatin1(ModoPosto),
+                                         servidor, login});
+    }
+    ~Posto()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(5000);
+        }
+    }
+    Posto(const Posto &) = delete;
+    Posto &operator=(const Posto &) = delete;
+
+    QString linha(int ms = 30000)
+    {
+        const QDeadlineTimer prazo(ms);
+        while (!m_p.canReadLine())
+            if (prazo.hasExpired() || !m_p.waitForReadyRead(int(qMax<qint64>(1, prazo.remainingTime()))))
+                return QStringLiteral("<nada>");
+        return QString::fromUtf8(m_p.readLine()).trimmed();
+    }
+    void manda(const char *comando)
+    {
+        m_p.write(QByteArray(comando) + '\n');
+        m_p.waitForBytesWritten(5000);
+    }
+    QString pergunta(const char *comando)
+    {
+        manda(comando);
+        return linha();
+    }
+
+private:
+    QProcess m_p;
+};
+
+QVariant valor(const QString &sql)
+{
+    QSqlQuery q(QSqlDatabase::database(LigacaoGeral, false));
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace
+
+class TstPresencaRede : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void postoQuePerdeARedeLibertaOLogin();
+};
+
+void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
+{
+    RedeIsolada rede;
+    QString porque;
+    if (!rede.criaNamespace(porque))
+        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the lost "
+                                        "workstation is not tested")
+                             .arg(porque.trimmed())));
+    QString saida;
+    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
+    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+
+    // This process is the other workstation, on the server's own socket.
+    RecordingPrompter prompter;
+    Ligacao geral = Ligacao::geral();
+    QString tipo = QStringLiteral("SQL"), nada;
+    QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
+                                 QString(), tipo, 30, 10));
+    valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+
+    // One workstation idle, the other waiting for the server's answer when the cable goes.
+    const QString parada = QStringLiteral("posto_parado"), ocupada = QStringLiteral("posto_ocupado");
+    Posto postoParado(rede.ns(), rede.servidorRede(), parada);
+    Posto postoOcupado(rede.ns(), rede.servidorRede(), ocupada);
+    for (Posto *p : {&postoParado, &postoOcupado}) {
+        QCOMPARE(p->linha(), QStringLiteral("PRONTO"));
+        QCOMPARE(p->pergunta("VAI"), QStringLiteral("ENTROU"));
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT string_agg(DISTINCT host(client_addr), ',') FROM pg_stat_activity "
+                                  "WHERE usename = '%1'")
+                       .arg(Role))
+                 .toString(),
+             rede.ipPosto());
+    for (const QString &login : {parada, ocupada}) {
+        QCOMPARE(Mervo::Utilizador_EmUso(login), Mervo::EstadoPresenca::EmUso);
+        QVERIFY(!Mervo::Utilizador_Entrada(login));
+    }
+
+    postoOcupado.manda("OCUPA");
+    QTest::qWait(500);
+    QVERIFY(rede.cortaCabo());
+    QElapsedTimer relogio;
+    relogio.start();
+    QStringList presentes{parada, ocupada};
+    qint64 ultimaMs = 0;
+    while (!presentes.isEmpty() && relogio.elapsed() < LimiteMs + 5000) {
+        QTest::qWait(1000);
+        for (const QString &login : QStringList(presentes)) {
+            const Mervo::EstadoPresenca e = Mervo::Utilizador_EmUso(login);
+            QVERIFY(e != Mervo::EstadoPresenca::Desconhecido);
+            if (e == Mervo::EstadoPresenca::Livre) {
+                ultimaMs = relogio.elapsed();
+                qInfo("%s: presence freed %lld ms after the cable was cut", qPrintable(login), ultimaMs);
+                presentes.removeOne(login);
+            }
+        }
+    }
+    QVERIFY2(presentes.isEmpty(), qPrintable(QStringLiteral("still present after %1 ms: %2")
+                                                 .arg(relogio.elapsed())
+                                                 .arg(presentes.join(u' '))));
+    QVERIFY2(ultimaMs <= LimiteMs, qPrintable(QStringLiteral("%1 ms").arg(ultimaMs)));
+    // Another workstation now gets in with those logins.
+    for (const QString &login : {parada, ocupada}) {
+        QVERIFY(Mervo::Utilizador_Entrada(login));
+        Mervo::Utilizador_Saida(login);
+    }
+    QVERIFY(prompter.calls.isEmpty());
+
+    Mervo::Fecha_Conneccao(geral);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], ModoPosto) == 0) {
+        QCoreApplication app(argc, argv);
+        return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    TstPresencaRede tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_presenca_rede.moc"

@@ -1,0 +1,55 @@
+// The login window's server text as host, socket folder and port.
+#include "services/servidor_texto.h"
+
+#include <QtTest>
+
+class TstServidorTexto : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void endereco_data();
+    void endereco();
+};
+
+void TstServidorTexto::endereco_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("pastaSocket");
+    QTest::addColumn<int>("porta");
+    QTest::addColumn<QString>("hostLibpq");
+
+    QTest::newRow("em branco: o que libpq escolhe") << "   " << "" << "" << -1 << "";
+    QTest::newRow("nome") << "servidor" << "servidor" << "" << -1 << "servidor";
+    QTest::newRow("nome e porta, brancos à volta") << "  servidor:5433 " << "servidor" << "" << 5433 << "servidor";
+    QTest::newRow("IPv4 e porta") << "10.0.0.7:6543" << "10.0.0.7" << "" << 6543 << "10.0.0.7";
+    QTest::newRow("IPv6 sem parênteses") << "::1" << "::1" << "" << -1 << "::1";
+    QTest::newRow("IPv6 longo sem parênteses") << "fe80::1:5432" << "fe80::1:5432" << "" << -1 << "fe80::1:5432";
+    QTest::newRow("IPv6 com porta") << "[::1]:5433" << "::1" << "" << 5433 << "::1";
+    QTest::newRow("IPv6 entre parênteses") << "[fe80::2]" << "fe80::2" << "" << -1 << "fe80::2";
+    QTest::newRow("pasta do socket") << "/run/zelvani" << "" << "/run/zelvani" << -1 << "/run/zelvani";
+    QTest::newRow("pasta do socket e porta") << "/tmp/zpg.x1:23456" << "" << "/tmp/zpg.x1" << 23456 << "/tmp/zpg.x1";
+    QTest::newRow("porta zero não é porta") << "servidor:0" << "servidor:0" << "" << -1 << "servidor:0";
+    QTest::newRow("porta acima de 65535") << "servidor:65536" << "servidor:65536" << "" << -1 << "servidor:65536";
+    QTest::newRow("porta máxima") << "servidor:65535" << "servidor" << "" << 65535 << "servidor";
+    QTest::newRow("porta com sinal") << "servidor:+5432" << "servidor:+5432" << "" << -1 << "servidor:+5432";
+    QTest::newRow("porta não numérica") << "servidor:abc" << "servidor:abc" << "" << -1 << "servidor:abc";
+    QTest::newRow("dois pontos no início") << ":5432" << ":5432" << "" << -1 << ":5432";
+}
+
+void TstServidorTexto::endereco()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, host);
+    QFETCH(QString, pastaSocket);
+    QFETCH(int, porta);
+    QFETCH(QString, hostLibpq);
+
+    const EnderecoServidor e = EnderecoDoServidor(texto);
+    QCOMPARE(e.host, host);
+    QCOMPARE(e.pastaSocket, pastaSocket);
+    QCOMPARE(e.porta, porta);
+    QCOMPARE(e.hostLibpq(), hostLibpq);
+}
+
+QTEST_GUILESS_MAIN(TstServidorTexto)
+#include "tst_servidor_texto.moc"
