@@ -339,7 +339,7 @@ void TstLigacoes::ligacaoGeralVigiaARede()
     const QList<std::pair<QString, QString>> servidor{{QStringLiteral("tcp_keepalives_idle"), QStringLiteral("30")},
                                                       {QStringLiteral("tcp_keepalives_interval"), QStringLiteral("10")},
                                                       {QStringLiteral("tcp_keepalives_count"), QStringLiteral("3")},
-                                                      {QStringLiteral("tcp_user_timeout"), QStringLiteral("1min")},
+                                                      {QStringLiteral("tcp_user_timeout"), QStringLiteral("60000")},
                                                       {QStringLiteral("client_connection_check_interval"),
                                                        QStringLiteral("10s")}};
     for (const auto &[nome, valor] : servidor)
