@@ -1,0 +1,50 @@
+#pragma once
+// The whole save of one trip: one transaction on the connection given, serialised across
+// workstations by the `Locker` row, writing the header, legs and centre rows through the store.
+
+#include "movements/viagens_dados.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+// A trip as the screen hands it to the save, every value already converted.
+struct ViagemDados {
+    ViagemCabecalho cabecalho;
+    QList<ViagemLinha> linhas;   // top to bottom
+    QList<ViagemCCusto> centros; // top to bottom
+};
+
+namespace Viagens {
+
+// The steps of a save, in the order they run inside its transaction.
+enum class PassoGravacao {
+    Bloqueio,       // Locker row taken
+    Cabecalho,      // header written, number known
+    MarcaLinhas,    // the trip's legs marked "S"
+    Linha,          // one leg written (once per leg)
+    PurgaLinhas,    // first purge
+    MarcaCentros,   // the trip's centre rows marked "S"
+    Centro,         // one centre row written (once per row)
+    PurgaCentros,   // second purge
+    Documentos,     // new documents taken in
+    DataDias,       // date and days set; the commit comes next
+};
+
+// Called after each step with the trip's number (the label before the header step); an
+// exception it raises takes the save down the failure road like any failing step.
+using ObservadorGravacao = std::function<void(PassoGravacao passo, const QString &processo)>;
+
+// The text written into the Locker row while a save runs (first 100 characters).
+QString TextoBloqueio(const QString &rotulo, const QString &login);
+
+// Saves the trip shown under `rotulo` (its number, or NovoRegisto) and returns its number.
+// Commits on success; on any failure rolls back, so the database is exactly as before, and
+// raises RuntimeError. `opcao` names the caller in the activity log, `login` in the Locker row.
+QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
+                            const QString &rotulo, const ViagemDados &dados,
+                            const ObservadorGravacao &observador = {});
+
+} // namespace Viagens

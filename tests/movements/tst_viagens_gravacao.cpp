@@ -1,0 +1,367 @@
+// A whole trip save: what a new and a changed trip leave behind, the activity log, the budget
+// amounts after the commit, a failure at any step, and saves from two workstations at once.
+#include "apoio_viagens.h"
+
+#include "movements/viagens_gravacao.h"
+#include "util/runtime_error.h"
+#include "util/transaccao_aberta.h"
+
+#include <QSet>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace apoio_viagens;
+using Viagens::PassoGravacao;
+
+Q_DECLARE_METATYPE(ViagemDados)
+
+class TstViagensGravacao : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void novaViagem();
+    void gravacoes_data();
+    void gravacoes();
+    void alteracaoPurgaEMudaMes();
+    void textoBloqueio_data();
+    void textoBloqueio();
+    void semLinhaLockerFalha();
+    void falhaEmCadaPasso_data();
+    void falhaEmCadaPasso();
+    void duasLigacoesEmSimultaneo();
+    void segundaGravacaoEsperaPeloLocker();
+
+private:
+    QSqlDatabase db() const { return m_bd->connection(); }
+    QString grava(const QString &rotulo, const ViagemDados &d, const Viagens::ObservadorGravacao &o = {})
+    {
+        return Viagens::GravaViagemCompleta(db(), Opcao, QStringLiteral("ana"), rotulo, d, o);
+    }
+    std::unique_ptr<TestDatabase> m_bd;
+};
+
+void TstViagensGravacao::init()
+{
+    m_bd = baseDados(QStringLiteral("viagens_grava"));
+}
+
+void TstViagensGravacao::cleanup()
+{
+    m_bd.reset();
+}
+
+void TstViagensGravacao::novaViagem()
+{
+    executa(db(), QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES "
+                                 "('Viagem_0000000001', '1', 'N'), ('Viagem_0000000002', '1', 'N')"));
+    const QString p = grava(Viagens::NovoRegisto, exemplo());
+    QCOMPARE(p, QStringLiteral("0000000001"));
+    QVERIFY(!TransaccaoAberta);
+
+    QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")),
+             QStringLiteral("Gravando Viagem NOVO REGISTO (ana)"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT idprocesso || '|' || data || '|' || diasviagem FROM movviagens")),
+             QStringLiteral("0000000001|2024-03-30|4"));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT data, hora, eliminar FROM movviagens_linhas ORDER BY numregisto")),
+             QStringList({"2024-04-02|18:00|N", "2024-03-30|08:15|N"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes, peso, valor, eliminar FROM movviagens_ccustos "
+                                         "ORDER BY numregisto")),
+             QStringList({"CC1|2024|03|60.0000|180.0000|N", "CC2|2024|03|40.0000|120.0000|N"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT opcao, accao, descricao, detalhe, utilizador, machinename "
+                                         "FROM loggeral ORDER BY numregisto")),
+             QStringList({"Movimentos de Viagens|Adicionou|Processo: 0000000001  Passageiro: Rui Sá||ana|posto1",
+                          "Movimentos de Viagens|Adicionou|Processo: 0000000001  Data/Hora: 2024-04-02/18:00  Viagem: LIS/OPO||ana|posto1",
+                          "Movimentos de Viagens|Adicionou|Processo: 0000000001  Data/Hora: 2024-03-30/08:15  Viagem: OPO/LIS||ana|posto1",
+                          "Movimentos de Viagens|Adicionou|Processo: 0000000001  Centro Custo: CC1||ana|posto1",
+                          "Movimentos de Viagens|Adicionou|Processo: 0000000001  Centro Custo: CC2||ana|posto1"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, gravado FROM movdocumentos ORDER BY idprocesso")),
+             QStringList({"Viagem_0000000001|S", "Viagem_0000000002|N"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, mes, executado FROM movcentrocustosorc "
+                                         "ORDER BY centrocusto, mes")),
+             QStringList({"CC1|03|180.0000", "CC1|04|0.0000", "CC2|03|120.0000", "CC2|04|0.0000"}));
+
+    // Saved again unchanged: the same rows, every one logged "Alterou".
+    ViagemDados d = exemplo();
+    const QStringList numeros = linhas(db(), QStringLiteral("SELECT numregisto FROM movviagens_linhas ORDER BY numregisto"));
+    d.linhas[0].NumRegisto = numeros[0].toInt();
+    d.linhas[1].NumRegisto = numeros[1].toInt();
+    QCOMPARE(grava(p, d), p);
+    QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")),
+             QStringLiteral("Gravando Viagem 0000000001 (ana)"));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT numregisto FROM movviagens_linhas ORDER BY numregisto")), numeros);
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, count(*) FROM loggeral GROUP BY accao ORDER BY accao")),
+             QStringList({"Adicionou|5", "Alterou|5"}));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("300.0000"));
+}
+
+void TstViagensGravacao::gravacoes_data()
+{
+    QTest::addColumn<ViagemDados>("dados");
+    QTest::addColumn<QString>("cabecalho");
+    QTest::addColumn<QStringList>("centros");
+    QTest::addColumn<int>("registos");
+
+    ViagemDados vazia = exemplo();
+    vazia.linhas.clear();
+    vazia.centros.clear();
+    QTest::newRow("neither legs nor centres") << vazia << "|0|300.0000|" << QStringList{} << 1;
+
+    ViagemDados umaPerna = exemplo();
+    umaPerna.linhas.removeFirst();
+    QTest::newRow("one leg") << umaPerna << "2024-03-30|1|300.0000|" << QStringList{"CC1|2024|03", "CC2|2024|03"} << 4;
+
+    ViagemDados semDatas = exemplo();
+    for (ViagemLinha &l : semDatas.linhas)
+        l.Data.clear();
+    QTest::newRow("legs without dates") << semDatas << "|1|300.0000|" << QStringList{"CC1||", "CC2||"} << 5;
+
+    ViagemDados modo = exemplo();
+    modo.cabecalho.AdiantamentoModo = QStringLiteral("1234567890123456789012345");
+    modo.cabecalho.Custo_Aviao = Moeda();
+    QTest::newRow("advance mode cut to 20") << modo << "2024-03-30|4|0.0000|12345678901234567890"
+                                            << QStringList{"CC1|2024|03", "CC2|2024|03"} << 5;
+
+    ViagemDados mesmoCentro = exemplo();
+    mesmoCentro.centros << ViagemCCusto{QStringLiteral("CC1"), m("10"), m("1")};
+    QTest::newRow("one centre twice: the last values") << mesmoCentro << "2024-03-30|4|300.0000|"
+                                                       << QStringList{"CC1|2024|03", "CC2|2024|03"} << 6;
+}
+
+void TstViagensGravacao::gravacoes()
+{
+    QFETCH(ViagemDados, dados);
+    QFETCH(QString, cabecalho);
+    QFETCH(QStringList, centros);
+    QFETCH(int, registos);
+    QCOMPARE(grava(Viagens::NovoRegisto, dados), QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT concat_ws('|', data, diasviagem, custo_aviao, adiantamentomodo) "
+                                        "FROM movviagens")),
+             cabecalho);
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes FROM movviagens_ccustos ORDER BY numregisto")),
+             centros);
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QString::number(registos));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QString::number(dados.linhas.size()));
+    // Every budget row carries the sum of its centre rows.
+    QCOMPARE(valor(db(), QStringLiteral(
+                 "SELECT count(*) FROM movcentrocustosorc o WHERE o.executado <> COALESCE((SELECT sum(valor) "
+                 "FROM movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
+                 "AND c.mes = o.mes), 0)")),
+             QStringLiteral("0"));
+}
+
+void TstViagensGravacao::alteracaoPurgaEMudaMes()
+{
+    const QString p = grava(Viagens::NovoRegisto, exemplo());
+    const QStringList numeros = linhas(db(), QStringLiteral("SELECT numregisto FROM movviagens_linhas ORDER BY numregisto"));
+    executa(db(), QStringLiteral("DELETE FROM loggeral"));
+
+    // The 30 March leg removed on screen: the trip now starts in April, and so do its costs.
+    ViagemDados d = exemplo();
+    d.linhas = {d.linhas[0]};
+    d.linhas[0].NumRegisto = numeros[0].toInt();
+    d.centros = {{QStringLiteral("CC2"), m("100"), m("300")}};
+    QCOMPARE(grava(p, d), p);
+
+    QCOMPARE(valor(db(), QStringLiteral("SELECT data || '|' || diasviagem FROM movviagens")), QStringLiteral("2024-04-02|1"));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT numregisto FROM movviagens_linhas")), QStringList({numeros[0]}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes, valor FROM movviagens_ccustos")),
+             QStringList({"CC2|2024|04|300.0000"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, descricao FROM loggeral ORDER BY numregisto")),
+             QStringList({"Alterou|Processo: 0000000001  Passageiro: Rui Sá",
+                          "Alterou|Processo: 0000000001  Data/Hora: 2024-04-02/18:00  Viagem: LIS/OPO",
+                          "Eliminou|Processo: 0000000001  Data/Hora: 2024-03-30/08:15  Viagem: OPO/LIS",
+                          "Alterou|Processo: 0000000001  Centro Custo: CC2",
+                          "Eliminou|Processo: 0000000001  Centro Custo: CC1"}));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, mes, executado FROM movcentrocustosorc "
+                                         "ORDER BY centrocusto, mes")),
+             QStringList({"CC1|03|0.0000", "CC1|04|0.0000", "CC2|03|0.0000", "CC2|04|300.0000"}));
+}
+
+void TstViagensGravacao::textoBloqueio_data()
+{
+    QTest::addColumn<QString>("rotulo");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("new") << "NOVO REGISTO" << "ana" << "Gravando Viagem NOVO REGISTO (ana)";
+    QTest::newRow("stored") << "0000000012" << "o'brien" << "Gravando Viagem 0000000012 (o'brien)";
+    const QString longo(120, u'z');
+    QTest::newRow("cut at 100") << "0000000012" << longo << QString("Gravando Viagem 0000000012 (" + longo).left(100);
+}
+
+void TstViagensGravacao::textoBloqueio()
+{
+    QFETCH(QString, rotulo);
+    QFETCH(QString, login);
+    QFETCH(QString, texto);
+    QCOMPARE(Viagens::TextoBloqueio(rotulo, login), texto);
+}
+
+void TstViagensGravacao::semLinhaLockerFalha()
+{
+    // Without its one row the lock serialises nothing: the save must not go on.
+    executa(db(), QStringLiteral("DELETE FROM locker"));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, grava(Viagens::NovoRegisto, exemplo()));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens")), QStringLiteral("0"));
+    QVERIFY(!TransaccaoAberta);
+}
+
+void TstViagensGravacao::falhaEmCadaPasso_data()
+{
+    QTest::addColumn<int>("passo");
+    QTest::addColumn<int>("ocorrencia");
+    QTest::addColumn<bool>("novo");
+    const std::pair<const char *, PassoGravacao> passos[] = {
+        {"Locker", PassoGravacao::Bloqueio},         {"header", PassoGravacao::Cabecalho},
+        {"leg marks", PassoGravacao::MarcaLinhas},   {"leg", PassoGravacao::Linha},
+        {"first purge", PassoGravacao::PurgaLinhas}, {"centre marks", PassoGravacao::MarcaCentros},
+        {"centre", PassoGravacao::Centro},           {"second purge", PassoGravacao::PurgaCentros},
+        {"documents", PassoGravacao::Documentos},    {"date and days", PassoGravacao::DataDias}};
+    for (const bool novo : {true, false})
+        for (const auto &[nome, passo] : passos)
+            for (int ocorrencia : {1, 2}) {
+                if (ocorrencia == 2 && passo != PassoGravacao::Linha && passo != PassoGravacao::Centro)
+                    continue;
+                QTest::addRow("%s %s #%d", novo ? "new" : "changed", nome, ocorrencia)
+                    << int(passo) << ocorrencia << novo;
+            }
+}
+
+void TstViagensGravacao::falhaEmCadaPasso()
+{
+    QFETCH(int, passo);
+    QFETCH(int, ocorrencia);
+    QFETCH(bool, novo);
+    // A stored trip with a document to take in, changed on screen: one leg and one centre gone,
+    // one leg and one centre added, its month moved.
+    const QString p = grava(Viagens::NovoRegisto, exemplo());
+    executa(db(), QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES "
+                                 "('Viagem_0000000001', '1', 'N'), ('Viagem_0000000002', '1', 'N')"));
+    ViagemDados d = exemplo();
+    QString rotulo = Viagens::NovoRegisto;
+    if (!novo) {
+        rotulo = p;
+        d.linhas = {d.linhas[0], perna(QStringLiteral("2024-04-05"), QStringLiteral("09:00"), QStringLiteral("OPO"),
+                                       QStringLiteral("FAO"))};
+        d.linhas[0].NumRegisto = valor(db(), QStringLiteral("SELECT min(numregisto) FROM movviagens_linhas")).toInt();
+        d.centros = {{QStringLiteral("CC2"), m("50"), m("150")}, {QStringLiteral("CC3"), m("50"), m("150")}};
+    }
+    const QStringList antes = estado(db());
+
+    int vistas = 0;
+    const auto observador = [&](PassoGravacao visto, const QString &) {
+        if (int(visto) == passo && ++vistas == ocorrencia)
+            throw RuntimeError(-1, QStringLiteral("falha injectada"));
+    };
+    try {
+        grava(rotulo, d, observador);
+        QFAIL("the injected failure did not end the save");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.info().description, QStringLiteral("falha injectada"));
+    }
+    QVERIFY(!TransaccaoAberta);
+    QCOMPARE(estado(db()), antes);
+
+    // The connection is usable and the same save then goes through.
+    QCOMPARE(grava(rotulo, d), novo ? QStringLiteral("0000000002") : p);
+}
+
+void TstViagensGravacao::duasLigacoesEmSimultaneo()
+{
+    constexpr int PorPosto = 100;
+    const QString nomeBd = m_bd->name();
+    std::atomic<int> falhas{0};
+    QStringList numeros[2];
+    QThread *fios[2];
+    for (int w = 0; w < 2; ++w) {
+        fios[w] = noutroFio(nomeBd, QStringLiteral("posto%1").arg(w), [&, w](QSqlDatabase &ligacao) {
+            ViagemDados d = exemplo();
+            d.centros[0].Valor = m("1.25");
+            d.centros[1].Valor = m("0.75");
+            for (int i = 0; i < PorPosto; ++i) {
+                try {
+                    numeros[w] << Viagens::GravaViagemCompleta(ligacao, Opcao, QStringLiteral("posto%1").arg(w),
+                                                               Viagens::NovoRegisto, d);
+                } catch (const RuntimeError &e) {
+                    qWarning("%s", qPrintable(e.info().description));
+                    ++falhas;
+                }
+            }
+        });
+        fios[w]->start();
+    }
+    for (QThread *f : fios) {
+        QVERIFY(f->wait(300000));
+        delete f;
+    }
+    QCOMPARE(falhas.load(), 0);
+    const QStringList todos = numeros[0] + numeros[1];
+    QCOMPARE(todos.size(), 2 * PorPosto);
+    QCOMPARE(QSet<QString>(todos.begin(), todos.end()).size(), 2 * PorPosto);
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(DISTINCT idprocesso) || '|' || max(idprocesso) FROM movviagens")),
+             QStringLiteral("200|0000000200"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QStringLiteral("400"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_ccustos")), QStringLiteral("400"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("1000"));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, executado FROM movcentrocustosorc WHERE mes = '03' "
+                                         "ORDER BY centrocusto")),
+             QStringList({"CC1|250.0000", "CC2|150.0000"}));
+}
+
+void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
+{
+    // Workstation 1 holds its transaction open right after taking the Locker row; workstation 2's
+    // whole save waits there, then reads the number after workstation 1's commit.
+    const QString nomeBd = m_bd->name();
+    std::atomic<int> fase{0}; // 1: W1 holds Locker; 2: W1 may go on
+    std::atomic<qint64> pid2{0};
+    QString p1, p2, erro;
+    QThread *w1 = noutroFio(nomeBd, QStringLiteral("w1"), [&](QSqlDatabase &l) {
+        try {
+            p1 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w1"), Viagens::NovoRegisto, exemplo(),
+                                              [&](PassoGravacao passo, const QString &) {
+                                                  if (passo != PassoGravacao::Bloqueio)
+                                                      return;
+                                                  fase = 1;
+                                                  while (fase.load() != 2)
+                                                      QThread::msleep(5);
+                                              });
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+    });
+    QThread *w2 = noutroFio(nomeBd, QStringLiteral("w2"), [&](QSqlDatabase &l) {
+        QSqlQuery q(l);
+        if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
+            pid2 = q.value(0).toLongLong();
+        while (fase.load() != 1)
+            QThread::msleep(5);
+        try {
+            p2 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w2"), Viagens::NovoRegisto, exemplo());
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+    });
+    w1->start();
+    w2->start();
+    QTRY_VERIFY_WITH_TIMEOUT(fase.load() == 1 && pid2.load() != 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1")
+                                              .arg(pid2.load())),
+                              QStringLiteral("1"), 20000);
+    fase = 2;
+    QVERIFY(w1->wait(60000));
+    QVERIFY(w2->wait(60000));
+    delete w1;
+    delete w2;
+    QCOMPARE(erro, QString());
+    QCOMPARE(p1, QStringLiteral("0000000001"));
+    QCOMPARE(p2, QStringLiteral("0000000002"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem NOVO REGISTO (w2)"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QStringLiteral("4"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("10"));
+}
+
+QTEST_GUILESS_MAIN(TstViagensGravacao)
+#include "tst_viagens_gravacao.moc"
