@@ -125,6 +125,9 @@ QString GravaViagem(const QSqlDatabase &db, const QString &opcao, const QString 
                     const ViagemCabecalho &cabecalho)
 {
     QString p = processo;
+    // A blank number would store a trip no one can find again.
+    if (EDiv::TrimBrancos(p).isEmpty())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     QString accao = Adicionou;
     if (p == NovoRegisto) {
         p = ProximoProcessoViagem(db);

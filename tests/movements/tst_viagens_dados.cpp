@@ -111,6 +111,7 @@ void TstViagensDados::cabecalhoNovoAlteradoReposto()
                                          "FROM movviagens ORDER BY idprocesso")),
              QStringList({"0000000007||P1|3|Transferência bancár", "0000000008||P1|3|Transferência bancár",
                           "0000000050||P1|3|Transferência bancár"}));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, Viagens::GravaViagem(db(), Opcao, QStringLiteral(" "), c));
     QCOMPARE(log(), QStringList({"Adicionou|Processo: 0000000008  Passageiro: Rui Sá|Movimentos de Viagens|",
                                  "Alterou|Processo: 0000000007  Passageiro: Rui Sá|Movimentos de Viagens|",
                                  "Adicionou|Processo: 0000000050  Passageiro: Rui Sá|Movimentos de Viagens|"}));

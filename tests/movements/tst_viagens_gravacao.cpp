@@ -3,6 +3,7 @@
 #include "apoio_viagens.h"
 
 #include "movements/viagens_gravacao.h"
+#include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 #include "util/transaccao_aberta.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void falhaEmCadaPasso_data();
     void falhaEmCadaPasso();
     void duasLigacoesEmSimultaneo();
+    void segundaGravacaoEsperaPeloLocker_data();
     void segundaGravacaoEsperaPeloLocker();
 
 private:
@@ -310,14 +312,24 @@ void TstViagensGravacao::duasLigacoesEmSimultaneo()
              QStringList({"CC1|250.0000", "CC2|150.0000"}));
 }
 
+void TstViagensGravacao::segundaGravacaoEsperaPeloLocker_data()
+{
+    QTest::addColumn<bool>("expira");
+    QTest::newRow("waits, then saves") << false;
+    QTest::newRow("wait outlasts the statement time-out") << true;
+}
+
 void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
 {
     // Workstation 1 holds its transaction open right after taking the Locker row; workstation 2's
-    // whole save waits there, then reads the number after workstation 1's commit.
+    // whole save waits there, then reads the number after workstation 1's commit, or gives up
+    // at its time-out having written nothing.
+    QFETCH(bool, expira);
     const QString nomeBd = m_bd->name();
     std::atomic<int> fase{0}; // 1: W1 holds Locker; 2: W1 may go on
     std::atomic<qint64> pid2{0};
-    QString p1, p2, erro;
+    QString p1, p2, erro1;
+    ErrorInfo erro2;
     QThread *w1 = noutroFio(nomeBd, QStringLiteral("w1"), [&](QSqlDatabase &l) {
         try {
             p1 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w1"), Viagens::NovoRegisto, exemplo(),
@@ -329,34 +341,50 @@ void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
                                                       QThread::msleep(5);
                                               });
         } catch (const RuntimeError &e) {
-            erro = e.info().description;
+            erro1 = e.info().description;
         }
     });
     QThread *w2 = noutroFio(nomeBd, QStringLiteral("w2"), [&](QSqlDatabase &l) {
         QSqlQuery q(l);
-        if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
-            pid2 = q.value(0).toLongLong();
+        if (expira)
+            q.exec(QStringLiteral("SET statement_timeout = '1s'"));
         while (fase.load() != 1)
             QThread::msleep(5);
+        if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
+            pid2 = q.value(0).toLongLong();
+        q.finish();
         try {
             p2 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w2"), Viagens::NovoRegisto, exemplo());
         } catch (const RuntimeError &e) {
-            erro = e.info().description;
+            erro2 = e.info();
         }
     });
     w1->start();
     w2->start();
     QTRY_VERIFY_WITH_TIMEOUT(fase.load() == 1 && pid2.load() != 0, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1")
-                                              .arg(pid2.load())),
-                              QStringLiteral("1"), 20000);
+    if (expira) {
+        QVERIFY(w2->wait(60000));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid = %1")
+                                                  .arg(pid2.load())),
+                                  QStringLiteral("1"), 20000);
+    }
     fase = 2;
     QVERIFY(w1->wait(60000));
     QVERIFY(w2->wait(60000));
     delete w1;
     delete w2;
-    QCOMPARE(erro, QString());
+    QCOMPARE(erro1, QString());
     QCOMPARE(p1, QStringLiteral("0000000001"));
+    if (expira) {
+        QCOMPARE(erro2.number, ErroNumero::TempoExpirado);
+        QCOMPARE(p2, QString());
+        QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem NOVO REGISTO (w1)"));
+        QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens")), QStringLiteral("1"));
+        QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("5"));
+        return;
+    }
+    QCOMPARE(erro2.number, 0);
     QCOMPARE(p2, QStringLiteral("0000000002"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem NOVO REGISTO (w2)"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QStringLiteral("4"));
