@@ -4,7 +4,7 @@ set -euo pipefail
 
 pacotes=(
   g++ cmake ninja-build ccache
-  qt6-base-dev libqt6sql6-psql
+  qt6-base-dev libqt6sql6-psql qt6-translations-l10n
   postgresql-15 postgresql-client-15 postgresql-contrib libpq-dev
   libzip-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev libqpdf-dev libfreexl-dev libsane-dev
   fonts-liberation2 libbenchmark-dev

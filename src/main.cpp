@@ -4,6 +4,7 @@
 #include "controls/progresso_inventario_janela.h"
 #include "shell/frm_login.h"
 #include "util/prompter_dialogo.h"
+#include "util/traducao_qt.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    TraducaoQt traducaoQt; // Qt's own dialogs and menus in Portuguese
     // Part of stored setting and access-right keys: never derive it from the binary's name.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvani"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvani"));

@@ -2,6 +2,7 @@
 
 #include "app/decora_form.h"
 #include "util/abridor.h"
+#include "util/prompter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,6 +57,15 @@ bool Ajuda::Abre(qint32 helpContextID, QWidget *dono)
     return !url.isEmpty() && Abridor::actual().abrir(url, dono);
 }
 
+void Ajuda::AvisaSemLeitor(const QString &caminho)
+{
+    // The plain message box: F1 may come from inside the message dialog itself.
+    Prompter::actual().messageBox(QStringLiteral("Não foi possível abrir o manual: nenhum programa deste computador "
+                                                 "abre o ficheiro.\r\n\r\nO manual está em:\r\n")
+                                      + caminho,
+                                  IconeCaixa::Exclamacao);
+}
+
 FiltroAjuda::FiltroAjuda()
 {
     if (qApp)
@@ -79,6 +89,8 @@ bool FiltroAjuda::eventFilter(QObject *obj, QEvent *e)
     // Key events travel up to the parents: answer once, at the receiver.
     if (QWidget *foco = QApplication::focusWidget(); foco ? w != foco : !w->isWindow())
         return false;
-    Ajuda::Abre(Ajuda::IdentificadorDe(w), w->window());
+    // Without a program for the manual, F1 says where the manual is instead of doing nothing.
+    if (!Ajuda::Abre(Ajuda::IdentificadorDe(w), w->window()) && !Ajuda::Ficheiro().isEmpty())
+        Ajuda::AvisaSemLeitor(Ajuda::Ficheiro());
     return true;
 }

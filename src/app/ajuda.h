@@ -24,6 +24,8 @@ QUrl Endereco(qint32 helpContextID);
 qint32 IdentificadorDe(const QWidget *w);
 // Opens the manual at the identifier; false when no file is set or the desktop refused.
 bool Abre(qint32 helpContextID, QWidget *dono = nullptr);
+// Tells the user that no program could open the manual, and where the manual is.
+void AvisaSemLeitor(const QString &caminho);
 
 } // namespace Ajuda
 

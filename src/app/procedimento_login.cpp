@@ -383,7 +383,7 @@ void ProcedimentoLogin::confirma()
                                 QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\n"
                                                "Deve actualizar a respectiva base de dados."),
                                 QStringLiteral("Confirma a actualização da Base de Dados"), 1, QStringLiteral("&Sim"),
-                                QStringLiteral("&Não"), 1)
+                                QStringLiteral("&Não"), 1, 2) // Esc never upgrades
             != 1) {
             if (m_ganchos.terminar)
                 m_ganchos.terminar(EstadoSaida::Normal);

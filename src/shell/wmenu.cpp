@@ -224,7 +224,8 @@ void WMenu::actualizaBaseDados()
 {
     Prompter &p = Prompter::actual();
     if (p.alertYesNo(QStringLiteral("CONFIRMAÇÃO"), QString(), QStringLiteral("Confirma a actualização da Base de Dados"),
-                     1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1) != 1)
+                     1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1, 2) // Esc never upgrades
+        != 1)
         return;
     const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(Ligacao::geral(), true);
     QCoreApplication::processEvents();

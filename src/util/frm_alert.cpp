@@ -257,6 +257,7 @@ void frmAlert::PreparaDialogo(int n)
     m_maiorIndice = n - 1;
     m_activado = false;
     m_indiceDefault = -1;
+    m_indiceEsc = -1;
     m_modoLista = false;
 
     m_lstOpcoes->clear();
@@ -294,7 +295,16 @@ void frmAlert::defineDefault(int indice)
     if (indice < 0 || indice > m_maiorIndice)
         return;
     m_indiceDefault = indice;
+    m_indiceEsc = indice;
     m_botoes[indice]->setDefault(true);
+}
+
+void frmAlert::defineEsc(int indice)
+{
+    // A shown button answers Esc in place of the default one (a question that must not be
+    // confirmed by a stray Esc); any other index leaves Esc on the default.
+    if (indice >= 0 && indice <= m_maiorIndice)
+        m_indiceEsc = indice;
 }
 
 void frmAlert::AplicaImagens(int Icon)
@@ -400,7 +410,7 @@ void frmAlert::DispoeDialogo()
 int frmAlert::mostra()
 {
     // A window-manager close acts as the Esc button, so the answer starts as the Esc answer.
-    m_premido = static_cast<qint16>(m_modoLista ? 0 : (m_indiceDefault >= 0 ? m_indiceDefault + 1 : 0));
+    m_premido = static_cast<qint16>(m_modoLista ? 0 : (m_indiceEsc >= 0 ? m_indiceEsc + 1 : 0));
     QCoreApplication::processEvents();
 
     // Stacked over the active window and kept off the task bar, yet centred on the screen.
@@ -437,8 +447,8 @@ void frmAlert::reject()
     // Esc and the window manager's close press the Esc button; without one they do nothing.
     if (m_modoLista)
         m_botoes[1]->click();
-    else if (m_indiceDefault >= 0)
-        m_botoes[m_indiceDefault]->click();
+    else if (m_indiceEsc >= 0)
+        m_botoes[m_indiceEsc]->click();
 }
 
 void frmAlert::primeiraActivacao()
@@ -534,12 +544,13 @@ int frmAlert::AlertInfo(const QString &Titulo, const QString &Mensagem, int Icon
 }
 
 int frmAlert::AlertYesNo(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
-                         const QString &CapBotao1, const QString &CapBotao2, int DefaultIndex)
+                         const QString &CapBotao1, const QString &CapBotao2, int DefaultIndex, int EscIndex)
 {
     PreparaDialogo(2);
     poeTextos(Titulo, Mensagem, Pergunta);
     poeCaptions({CapBotao1, CapBotao2});
     defineDefault(DefaultIndex - 1);
+    defineEsc(EscIndex - 1);
     AplicaImagens(Icon);
     DispoeDialogo();
     return mostra();
@@ -547,12 +558,13 @@ int frmAlert::AlertYesNo(const QString &Titulo, const QString &Mensagem, const Q
 
 int frmAlert::Alert3Op(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
                        const QString &CapBotao1, const QString &CapBotao2, const QString &CapBotao3,
-                       int DefaultIndex)
+                       int DefaultIndex, int EscIndex)
 {
     PreparaDialogo(3);
     poeTextos(Titulo, Mensagem, Pergunta);
     poeCaptions({CapBotao1, CapBotao2, CapBotao3});
     defineDefault(DefaultIndex - 1);
+    defineEsc(EscIndex - 1);
     AplicaImagens(Icon);
     DispoeDialogo();
     return mostra();
@@ -560,12 +572,13 @@ int frmAlert::Alert3Op(const QString &Titulo, const QString &Mensagem, const QSt
 
 int frmAlert::Alert4Op(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
                        const QString &CapBotao1, const QString &CapBotao2, const QString &CapBotao3,
-                       const QString &CapBotao4, int DefaultIndex)
+                       const QString &CapBotao4, int DefaultIndex, int EscIndex)
 {
     PreparaDialogo(4);
     poeTextos(Titulo, Mensagem, Pergunta);
     poeCaptions({CapBotao1, CapBotao2, CapBotao3, CapBotao4});
     defineDefault(DefaultIndex - 1);
+    defineEsc(EscIndex - 1);
     AplicaImagens(Icon);
     DispoeDialogo();
     return mostra();

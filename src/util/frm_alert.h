@@ -43,12 +43,13 @@ public:
                   const QString &CapBotao = QStringLiteral("&Ok"));
     int AlertYesNo(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
                    const QString &CapBotao1 = QStringLiteral("&Sim"), const QString &CapBotao2 = QStringLiteral("&Não"),
-                   int DefaultIndex = 1);
+                   int DefaultIndex = 1, int EscIndex = 0);
     int Alert3Op(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
-                 const QString &CapBotao1, const QString &CapBotao2, const QString &CapBotao3, int DefaultIndex = 1);
+                 const QString &CapBotao1, const QString &CapBotao2, const QString &CapBotao3, int DefaultIndex = 1,
+                 int EscIndex = 0);
     int Alert4Op(const QString &Titulo, const QString &Mensagem, const QString &Pergunta, int Icon,
                  const QString &CapBotao1, const QString &CapBotao2, const QString &CapBotao3,
-                 const QString &CapBotao4, int DefaultIndex = 1);
+                 const QString &CapBotao4, int DefaultIndex = 1, int EscIndex = 0);
     int AlertDelete(const QString &Titulo,
                     const QString &Mensagem = QStringLiteral("Tenha em atenção que a eliminação é irreversível!"),
                     const QString &Pergunta = QStringLiteral("Confirma a eliminação?"));
@@ -62,6 +63,7 @@ public:
     BotaoAlerta *botao(int indice) const { return m_botoes.value(indice); }
     int botoesMostrados() const { return m_maiorIndice + 1; }
     int indiceDefault() const { return m_indiceDefault; }
+    int indiceEsc() const { return m_indiceEsc; }
     int iconeMostrado() const { return m_iconeMostrado; }
     const LayoutAlerta &layout() const { return m_layout; }
     QString familiaFonte() const { return m_familia; }
@@ -78,6 +80,7 @@ private:
     void poeTextos(const QString &titulo, const QString &mensagem, const QString &pergunta);
     void poeCaptions(const QStringList &captions);
     void defineDefault(int indice);
+    void defineEsc(int indice);
     void AplicaImagens(int Icon);
     void DispoeDialogo();
     int mostra();
@@ -102,7 +105,8 @@ private:
     QLabel *m_lblLinkDescription;
 
     qint16 m_premido = 0;
-    int m_indiceDefault = -1;   // -1: no default, no Esc button
+    int m_indiceDefault = -1;   // -1: no default
+    int m_indiceEsc = -1;       // -1: no Esc button
     int m_maiorIndice = 0;
     bool m_modoLista = false;
     bool m_activado = false;

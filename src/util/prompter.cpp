@@ -10,11 +10,11 @@ public:
     int messageBox(const QString &text, IconeCaixa) override { qWarning().noquote() << text; return 1; }
     int alertInfo(const QString &t, const QString &m, int, const QString &) override { log(t, m); return 1; }
     int alertYesNo(const QString &t, const QString &m, const QString &, int, const QString &, const QString &,
-                   int d) override { log(t, m); return d; }
+                   int d, int) override { log(t, m); return d; }
     int alert3Op(const QString &t, const QString &m, const QString &, int, const QString &, const QString &,
-                 const QString &, int d) override { log(t, m); return d; }
+                 const QString &, int d, int) override { log(t, m); return d; }
     int alert4Op(const QString &t, const QString &m, const QString &, int, const QString &, const QString &,
-                 const QString &, const QString &, int d) override { log(t, m); return d; }
+                 const QString &, const QString &, int d, int) override { log(t, m); return d; }
     int alertDelete(const QString &t, const QString &m, const QString &) override { log(t, m); return 2; }
     int alertList(const QString &t, const QString &m, const QString &, int, QString &c1, QString &c2, int,
                   const QVariantList &) override

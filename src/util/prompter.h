@@ -68,15 +68,19 @@ public:
 
     virtual int alertInfo(const QString &titulo, const QString &mensagem, int icon,
                           const QString &capBotao = QStringLiteral("&Ok")) = 0;
+    // The choice questions return the 1-based number of the button pressed. Enter presses the
+    // default button; Esc (and the window manager's close) presses button `escIndex`, or the
+    // default button when `escIndex` names none of the shown buttons (0).
     virtual int alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                            const QString &capBotao1 = QStringLiteral("&Sim"),
-                           const QString &capBotao2 = QStringLiteral("&Não"), int defaultIndex = 1) = 0;
+                           const QString &capBotao2 = QStringLiteral("&Não"), int defaultIndex = 1,
+                           int escIndex = 0) = 0;
     virtual int alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                          const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                         int defaultIndex = 1) = 0;
+                         int defaultIndex = 1, int escIndex = 0) = 0;
     virtual int alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                          const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                         const QString &capBotao4, int defaultIndex = 1) = 0;
+                         const QString &capBotao4, int defaultIndex = 1, int escIndex = 0) = 0;
     virtual int alertDelete(const QString &titulo,
                             const QString &mensagem = QStringLiteral("Tenha em atenção que a eliminação é irreversível!"),
                             const QString &pergunta = QStringLiteral("Confirma a eliminação?")) = 0;

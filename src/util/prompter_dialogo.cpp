@@ -48,29 +48,30 @@ int PrompterDialogo::alertInfo(const QString &titulo, const QString &mensagem, i
 }
 
 int PrompterDialogo::alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
-                                const QString &capBotao1, const QString &capBotao2, int defaultIndex)
+                                const QString &capBotao1, const QString &capBotao2, int defaultIndex, int escIndex)
 {
-    const int r = carrega().AlertYesNo(titulo, mensagem, pergunta, icon, capBotao1, capBotao2, defaultIndex);
+    const int r =
+        carrega().AlertYesNo(titulo, mensagem, pergunta, icon, capBotao1, capBotao2, defaultIndex, escIndex);
     descarrega();
     return r;
 }
 
 int PrompterDialogo::alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                               const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                              int defaultIndex)
+                              int defaultIndex, int escIndex)
 {
     const int r = carrega().Alert3Op(titulo, mensagem, pergunta, icon, capBotao1, capBotao2, capBotao3,
-                                     defaultIndex);
+                                     defaultIndex, escIndex);
     descarrega();
     return r;
 }
 
 int PrompterDialogo::alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                               const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                              const QString &capBotao4, int defaultIndex)
+                              const QString &capBotao4, int defaultIndex, int escIndex)
 {
     const int r = carrega().Alert4Op(titulo, mensagem, pergunta, icon, capBotao1, capBotao2, capBotao3, capBotao4,
-                                     defaultIndex);
+                                     defaultIndex, escIndex);
     descarrega();
     return r;
 }

@@ -18,13 +18,13 @@ public:
     int messageBox(const QString &text, IconeCaixa icon) override;
     int alertInfo(const QString &titulo, const QString &mensagem, int icon, const QString &capBotao) override;
     int alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
-                   const QString &capBotao1, const QString &capBotao2, int defaultIndex) override;
+                   const QString &capBotao1, const QString &capBotao2, int defaultIndex, int escIndex) override;
     int alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                  const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                 int defaultIndex) override;
+                 int defaultIndex, int escIndex) override;
     int alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                  const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                 const QString &capBotao4, int defaultIndex) override;
+                 const QString &capBotao4, int defaultIndex, int escIndex) override;
     int alertDelete(const QString &titulo, const QString &mensagem, const QString &pergunta) override;
     int alertList(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                   QString &capBotao1, QString &capBotao2, int defaultIndex, const QVariantList &list) override;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace Teclado {
@@ -117,6 +118,20 @@ int codigoDe(const QKeyEvent *k)
     return c ? *c : -1;
 }
 
+// A command button with the focus takes Enter as a click before the screen sees the key, as
+// the buttons of the platform the screens were drawn for did; a toggle button stays a field.
+bool premeBotao(QWidget *w, const QKeyEvent *k)
+{
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+        return false;
+    auto *botao = qobject_cast<QPushButton *>(w);
+    if (!botao || botao->isCheckable() || Teclado::controloDe(w) != w)
+        return false;
+    if (!k->isAutoRepeat())
+        botao->click();
+    return true;
+}
+
 } // namespace
 
 bool FiltroTeclado::eventFilter(QObject *obj, QEvent *e)
@@ -157,6 +172,8 @@ bool FiltroTeclado::eventFilter(QObject *obj, QEvent *e)
     if (QWidget *foco = QApplication::focusWidget(); foco ? w != foco : !w->isWindow())
         return false;
     auto *k = static_cast<QKeyEvent *>(e);
+    if (premeBotao(w, k))
+        return true;
     const int original = codigoDe(k);
     if (original < 0)
         return false;

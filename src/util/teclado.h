@@ -1,8 +1,9 @@
 #pragma once
 // The keyboard routine of every screen: one application event filter hands each typed
 // character of a registered screen's controls to EDiv::ControlEnter, with the Tag of the
-// active control, and drops or replaces it as the routine says. Also the focus walks
-// that stand in for the original's synthetic Tab strokes.
+// active control, and drops or replaces it as the routine says; Enter on a focused command
+// button presses it instead (Space presses it by itself). Also the focus walks that stand in
+// for the original's synthetic Tab strokes.
 
 #include <QKeyEvent>
 #include <QObject>

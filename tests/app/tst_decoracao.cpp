@@ -6,6 +6,7 @@
 #include "app/registo_ecras.h"
 #include "app/tabela_help_ids.h"
 #include "support/recording_opener.h"
+#include "support/recording_prompter.h"
 #include "util/runtime_error.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void decoraJanelaComBotoes();
     void nadaDuranteInventario();
     void f1AbreOManual();
+    void f1SemProgramaDizOndeEstaOManual();
     void caminhoDoManual_data();
     void caminhoDoManual();
 };
@@ -284,6 +286,40 @@ void TstDecoracao::f1AbreOManual()
     Ajuda::DefineFicheiro(QString());
     QVERIFY(!Ajuda::Abre(6));
     QCOMPARE(opener.calls.size(), 2);
+}
+
+void TstDecoracao::f1SemProgramaDizOndeEstaOManual()
+{
+    RecordingOpener opener;
+    opener.resposta = false; // no program opens the manual
+    RecordingPrompter prompter;
+    FiltroAjuda filtro;
+    const QString manual = QStringLiteral("/opt/zelvani/manual_Zelvani/index.html");
+    Ajuda::DefineFicheiro(manual);
+
+    QWidget forma;
+    forma.setObjectName(QStringLiteral("frmAcessos"));
+    auto *campo = new QLineEdit(&forma);
+    Prepara_Form(&forma);
+    forma.show();
+    forma.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&forma));
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_F1);
+    QCOMPARE(opener.calls.size(), 1);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("messageBox")});
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("Não foi possível abrir o manual: nenhum programa deste computador abre o ficheiro."
+                            "\r\n\r\nO manual está em:\r\n")
+                 + manual);
+    QCOMPARE(prompter.calls[0].icon, int(IconeCaixa::Exclamacao));
+
+    // A program that opens it: no message.
+    opener.resposta = true;
+    QTest::keyClick(campo, Qt::Key_F1);
+    QCOMPARE(opener.calls.size(), 2);
+    QCOMPARE(prompter.calls.size(), 1);
+    Ajuda::DefineFicheiro(QString());
 }
 
 void TstDecoracao::caminhoDoManual_data()

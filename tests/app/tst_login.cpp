@@ -8,19 +8,25 @@
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/prompter_dialogo.h"
 #include "util/sessao.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -232,6 +238,8 @@ private Q_SLOTS:
     void baseAntigaActualizadaAPedido_data();
     void baseAntigaActualizadaAPedido();
     void baseAntigaRecusadaTerminaSemGravar();
+    void actualizacaoEnterSimEscNao_data();
+    void actualizacaoEnterSimEscNao();
     void baseMaisRecenteLibertaTudo();
     void actualizacaoFalhadaNaoAbreOMenu();
     void versoes();
@@ -643,6 +651,76 @@ void TstLogin::baseAntigaRecusadaTerminaSemGravar()
     QCOMPARE(j.vista.descarregada, 0); // ended at once: no choices saved
     QVERIFY(j.settings.allKeys().isEmpty());
     QCOMPARE(valor(m_base, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("000000000001"));
+}
+
+void TstLogin::actualizacaoEnterSimEscNao_data()
+{
+    QTest::addColumn<bool>("dialogo"); // the real message dialog, else the double
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<bool>("actualiza");
+    QTest::newRow("Enter") << false << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc") << false << int(Qt::Key_Escape) << false;
+    QTest::newRow("Enter no diálogo") << true << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc no diálogo") << true << int(Qt::Key_Escape) << false;
+}
+
+void TstLogin::actualizacaoEnterSimEscNao()
+{
+    QFETCH(bool, dialogo);
+    QFETCH(int, tecla);
+    QFETCH(bool, actualiza);
+    executa(m_base, {QStringLiteral("UPDATE actualiza SET versao = '000000000001'")});
+    RecordingPrompter gravador;
+    gravador.answers << (tecla == Qt::Key_Escape ? RecordingPrompter::Esc : RecordingPrompter::Enter);
+    std::optional<PrompterDialogo> real;
+    Prompter *antigo = nullptr;
+    if (dialogo) {
+        real.emplace();
+        antigo = Prompter::instalar(&*real);
+    }
+    // The key goes to the question's focused button once it is shown.
+    QString pergunta;
+    bool forcado = false; // the key left the question open
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !w->focusWidget())
+            return;
+        vigia.stop();
+        if (auto *l = w->findChild<QLabel *>(QStringLiteral("lblPergunta")))
+            pergunta = l->text();
+        QTest::keyClick(w->focusWidget(), Qt::Key(tecla));
+        QTimer::singleShot(5000, &vigia, [&forcado, w = QPointer<QWidget>(w)] {
+            if (auto *d = qobject_cast<QDialog *>(w.data()); d && d->isVisible()) {
+                forcado = true;
+                d->done(-99);
+            }
+        });
+    });
+    if (dialogo)
+        vigia.start(5);
+
+    Janela j(m_base);
+    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    if (dialogo) {
+        Prompter::instalar(antigo);
+        QCOMPARE(pergunta, QStringLiteral("Confirma a actualização da Base de Dados"));
+        QVERIFY(!forcado);
+    } else {
+        QCOMPARE(gravador.operations(), QStringList{QStringLiteral("alertYesNo")});
+        QCOMPARE(gravador.calls[0].defaultIndex, 1);
+        QCOMPARE(gravador.calls[0].escIndex, 2);
+    }
+    if (actualiza) {
+        QCOMPARE(j.menus, 1);
+        QVERIFY(j.estados.isEmpty());
+        QCOMPARE(valor(m_base, QStringLiteral("SELECT versao FROM actualiza")), m_versao);
+    } else {
+        // "&Não": the program ends and the database keeps its version.
+        QCOMPARE(j.estados, QList<int>{0});
+        QCOMPARE(j.menus, 0);
+        QCOMPARE(valor(m_base, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("000000000001"));
+    }
 }
 
 void TstLogin::baseMaisRecenteLibertaTudo()

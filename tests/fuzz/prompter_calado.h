@@ -9,11 +9,11 @@ public:
     int messageBox(const QString &, IconeCaixa) override { return ++mensagens, 1; }
     int alertInfo(const QString &, const QString &, int, const QString &) override { return ++mensagens, 1; }
     int alertYesNo(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                   int d) override { return ++mensagens, d; }
+                   int d, int) override { return ++mensagens, d; }
     int alert3Op(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                 const QString &, int d) override { return ++mensagens, d; }
+                 const QString &, int d, int) override { return ++mensagens, d; }
     int alert4Op(const QString &, const QString &, const QString &, int, const QString &, const QString &,
-                 const QString &, const QString &, int d) override { return ++mensagens, d; }
+                 const QString &, const QString &, int d, int) override { return ++mensagens, d; }
     int alertDelete(const QString &, const QString &, const QString &) override { return ++mensagens, 2; }
     int alertList(const QString &, const QString &, const QString &, int, QString &, QString &, int,
                   const QVariantList &) override { return ++mensagens, 0; }

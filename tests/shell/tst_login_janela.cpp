@@ -108,6 +108,8 @@ private Q_SLOTS:
     void escolhaDoTipoDesactivaOLogin();
     void enterPassaAoCampoSeguinte();
     void escFechaOPrograma();
+    void tecladoEntraDaPassword_data();
+    void tecladoEntraDaPassword();
     void saidaDoLoginComBarraAbreOBrowser();
     void entraAbreOMenuESaidaRegressa_data();
     void entraAbreOMenuESaidaRegressa();
@@ -274,6 +276,39 @@ void TstLoginJanela::escFechaOPrograma()
     QCOMPARE(m_settings->value(QStringLiteral("frmLogin/SQL_TipoAutenticacao")).toString(), QStringLiteral("SQL"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(j.isNull());
+}
+
+void TstLoginJanela::tecladoEntraDaPassword_data()
+{
+    QTest::addColumn<int>("tecla"); // on "O&K"
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter do teclado numérico") << int(Qt::Key_Enter);
+    QTest::newRow("Espaço") << int(Qt::Key_Space);
+}
+
+void TstLoginJanela::tecladoEntraDaPassword()
+{
+    // Enter in the password box moves to "O&K" (every control is tagged "1"); the key on the
+    // focused button presses it and the login goes on to the main window.
+    QFETCH(int, tecla);
+    RecordingPrompter prompter;
+    Registo r;
+    QPointer<frmLogin> j = new frmLogin(ganchos(r), m_base, m_settings.get());
+    j->procedimento().Abrir(true);
+    j->txtServidor()->setText(socket());
+    j->txtLogin()->setText(TestCluster::get().superuser);
+    activa(j);
+    j->txtPassword()->setFocus();
+    QTest::keyClick(j->txtPassword(), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(j->cmdOK()));
+    QVERIFY(r.menu.isNull());
+    QTest::keyClick(j->cmdOK(), Qt::Key(tecla));
+    QTRY_VERIFY2(!r.menu.isNull(), qPrintable(prompter.operations().join(u',')));
+    QVERIFY(r.menu->isVisible());
+    QVERIFY(Ligacao::geral().aberta());
+    QVERIFY(prompter.calls.isEmpty());
+    r.menu->close();
+    QCOMPARE(r.regressos, 1);
 }
 
 void TstLoginJanela::saidaDoLoginComBarraAbreOBrowser()

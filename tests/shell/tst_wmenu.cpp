@@ -345,13 +345,17 @@ void TstWMenu::registoDoProgramaCumpreOContrato()
 void TstWMenu::actualizacaoDaBaseDeDados_data()
 {
     QTest::addColumn<int>("resposta");
-    QTest::newRow("Sim") << 1;
-    QTest::newRow("Não") << 2;
+    QTest::addColumn<bool>("actualiza");
+    QTest::newRow("Sim") << 1 << true;
+    QTest::newRow("Não") << 2 << false;
+    QTest::newRow("Enter") << int(RecordingPrompter::Enter) << true;
+    QTest::newRow("Esc") << int(RecordingPrompter::Esc) << false;
 }
 
 void TstWMenu::actualizacaoDaBaseDeDados()
 {
     QFETCH(int, resposta);
+    QFETCH(bool, actualiza);
     Registo r;
     std::unique_ptr<WMenu> m(novo(r));
     // Something for the forced pass to put back.
@@ -369,7 +373,8 @@ void TstWMenu::actualizacaoDaBaseDeDados()
     QCOMPARE(pergunta.icon, 1);
     QCOMPARE(pergunta.botoes, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
     QCOMPARE(pergunta.defaultIndex, 1);
-    if (resposta == 1) {
+    QCOMPARE(pergunta.escIndex, 2); // Esc never upgrades
+    if (actualiza) {
         QCOMPARE(indice, QStringLiteral("1"));
         QCOMPARE(m_prompter->operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));
         QCOMPARE(m_prompter->calls[1].titulo, QString());

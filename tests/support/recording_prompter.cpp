@@ -8,55 +8,86 @@ QStringList RecordingPrompter::operations() const
     return ops;
 }
 
+namespace {
+
+// The button Esc presses among `botoes` shown ones: its own when it names one, else the default;
+// 0 when neither is shown.
+int botaoEsc(int botoes, int defaultIndex, int escIndex)
+{
+    const int b = (escIndex >= 1 && escIndex <= botoes) ? escIndex : defaultIndex;
+    return (b >= 1 && b <= botoes) ? b : 0;
+}
+
+PromptCall comEsc(PromptCall call, int escIndex, int escAnswer)
+{
+    call.escIndex = escIndex;
+    call.escAnswer = escAnswer;
+    return call;
+}
+
+} // namespace
+
 int RecordingPrompter::answer(PromptCall call, int enter)
 {
+    const int esc = call.escAnswer;
     calls << std::move(call);
     m_opcoes.repoe();
-    return answers.isEmpty() ? enter : answers.takeFirst();
+    const int r = answers.isEmpty() ? Enter : answers.takeFirst();
+    return r == Enter ? enter : r == Esc ? esc : r;
 }
 
 int RecordingPrompter::messageBox(const QString &text, IconeCaixa icon)
 {
-    return answer({QStringLiteral("messageBox"), QStringLiteral("Zelvani"), text, {}, static_cast<int>(icon),
-                   {QStringLiteral("OK")}, 1, {}, 0, {}},
+    return answer(comEsc({QStringLiteral("messageBox"), QStringLiteral("Zelvani"), text, {}, static_cast<int>(icon),
+                          {QStringLiteral("OK")}, 1, {}, 0, {}},
+                         1, 1),
                   1);
 }
 
 int RecordingPrompter::alertInfo(const QString &titulo, const QString &mensagem, int icon, const QString &capBotao)
 {
-    return answer({QStringLiteral("alertInfo"), titulo, mensagem, {}, icon, {capBotao}, 1, {}, 0, {}}, 1);
+    return answer(comEsc({QStringLiteral("alertInfo"), titulo, mensagem, {}, icon, {capBotao}, 1, {}, 0, {}}, 1, 1),
+                  1);
 }
 
 int RecordingPrompter::alertYesNo(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
-                                  const QString &capBotao1, const QString &capBotao2, int defaultIndex)
+                                  const QString &capBotao1, const QString &capBotao2, int defaultIndex,
+                                  int escIndex)
 {
-    return answer({QStringLiteral("alertYesNo"), titulo, mensagem, pergunta, icon, {capBotao1, capBotao2},
-                   defaultIndex, {}, 0, {}},
+    const int esc = botaoEsc(2, defaultIndex, escIndex);
+    return answer(comEsc({QStringLiteral("alertYesNo"), titulo, mensagem, pergunta, icon, {capBotao1, capBotao2},
+                          defaultIndex, {}, 0, {}},
+                         esc, esc),
                   defaultIndex);
 }
 
 int RecordingPrompter::alert3Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                                 const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                                int defaultIndex)
+                                int defaultIndex, int escIndex)
 {
-    return answer({QStringLiteral("alert3Op"), titulo, mensagem, pergunta, icon, {capBotao1, capBotao2, capBotao3},
-                   defaultIndex, {}, 0, {}},
+    const int esc = botaoEsc(3, defaultIndex, escIndex);
+    return answer(comEsc({QStringLiteral("alert3Op"), titulo, mensagem, pergunta, icon,
+                          {capBotao1, capBotao2, capBotao3}, defaultIndex, {}, 0, {}},
+                         esc, esc),
                   defaultIndex);
 }
 
 int RecordingPrompter::alert4Op(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                                 const QString &capBotao1, const QString &capBotao2, const QString &capBotao3,
-                                const QString &capBotao4, int defaultIndex)
+                                const QString &capBotao4, int defaultIndex, int escIndex)
 {
-    return answer({QStringLiteral("alert4Op"), titulo, mensagem, pergunta, icon,
-                   {capBotao1, capBotao2, capBotao3, capBotao4}, defaultIndex, {}, 0, {}},
+    const int esc = botaoEsc(4, defaultIndex, escIndex);
+    return answer(comEsc({QStringLiteral("alert4Op"), titulo, mensagem, pergunta, icon,
+                          {capBotao1, capBotao2, capBotao3, capBotao4}, defaultIndex, {}, 0, {}},
+                         esc, esc),
                   defaultIndex);
 }
 
 int RecordingPrompter::alertDelete(const QString &titulo, const QString &mensagem, const QString &pergunta)
 {
-    return answer({QStringLiteral("alertDelete"), titulo, mensagem, pergunta, 4,
-                   {QStringLiteral("&Sim"), QStringLiteral("&Não")}, 2, {}, 0, {}},
+    return answer(comEsc({QStringLiteral("alertDelete"), titulo, mensagem, pergunta, 4,
+                          {QStringLiteral("&Sim"), QStringLiteral("&Não")}, 2, {}, 0, {}},
+                         2, 2),
                   2);
 }
 
@@ -72,8 +103,10 @@ int RecordingPrompter::alertList(const QString &titulo, const QString &mensagem,
         if (!v.toString().isEmpty())
             shown << v;
     const int enter = (defaultIndex >= 1 && defaultIndex <= shown.size()) ? defaultIndex : 0;
-    return answer({QStringLiteral("alertList"), titulo, mensagem, pergunta, icon, {capBotao1, capBotao2},
-                   defaultIndex, shown, 0, {}},
+    // Esc presses the second button, which chooses nothing.
+    return answer(comEsc({QStringLiteral("alertList"), titulo, mensagem, pergunta, icon, {capBotao1, capBotao2},
+                          defaultIndex, shown, 0, {}},
+                         2, 0),
                   enter);
 }
 
@@ -81,7 +114,9 @@ int RecordingPrompter::alertError(const QString &formCaption, const QString &pro
                                   qint32 errorNumber, const QString &errorDescription, const ErrorInfo *pending)
 {
     const bool pendente = pending && pending->number != 0;
-    return answer({QStringLiteral("alertError"), formCaption, procName, {}, passo, {QStringLiteral("&Ok")}, 1, {},
-                   pendente ? pending->number : errorNumber, pendente ? pending->description : errorDescription},
+    return answer(comEsc({QStringLiteral("alertError"), formCaption, procName, {}, passo, {QStringLiteral("&Ok")}, 1,
+                          {}, pendente ? pending->number : errorNumber,
+                          pendente ? pending->description : errorDescription},
+                         1, 1),
                   1);
 }

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void choicesDefaultsAndKeys_data();
     void choicesDefaultsAndKeys();
     void defaultOutsideButtonsLeavesNoEscButton();
+    void escButtonOfItsOwn_data();
+    void escButtonOfItsOwn();
     void windowManagerCloseActsAsEsc();
     void alertDeleteDefaults_data();
     void alertDeleteDefaults();
@@ -234,6 +236,63 @@ void TstFrmAlert::defaultOutsideButtonsLeavesNoEscButton()
                                                 QStringLiteral("&Sim"), QStringLiteral("&Não"), 5);
     QVERIFY(aindaAberto);
     QCOMPARE(r, 2);
+}
+
+void TstFrmAlert::escButtonOfItsOwn_data()
+{
+    QTest::addColumn<int>("botoes");
+    QTest::addColumn<int>("defaultIndex");
+    QTest::addColumn<int>("escIndex");
+    QTest::addColumn<QString>("accao"); // "Enter", "Esc" or "fechar" (the window manager's close)
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("yes/no Enter keeps the default") << 2 << 1 << 2 << "Enter" << 1;
+    QTest::newRow("yes/no Esc answers no") << 2 << 1 << 2 << "Esc" << 2;
+    QTest::newRow("yes/no close answers no") << 2 << 1 << 2 << "fechar" << 2;
+    QTest::newRow("three Esc on the last") << 3 << 1 << 3 << "Esc" << 3;
+    QTest::newRow("three Enter on the first") << 3 << 1 << 3 << "Enter" << 1;
+    QTest::newRow("four Esc on the first") << 4 << 2 << 1 << "Esc" << 1;
+    QTest::newRow("four Enter on the second") << 4 << 2 << 1 << "Enter" << 2;
+    QTest::newRow("Esc outside the buttons: the default") << 3 << 2 << 4 << "Esc" << 2;
+    QTest::newRow("no default, an Esc button") << 2 << 5 << 2 << "Esc" << 2;
+}
+
+void TstFrmAlert::escButtonOfItsOwn()
+{
+    QFETCH(int, botoes);
+    QFETCH(int, defaultIndex);
+    QFETCH(int, escIndex);
+    QFETCH(QString, accao);
+    QFETCH(int, esperado);
+    QString foco;
+    int indiceDefault = -2;
+    Condutor c([&](QWidget *w) {
+        foco = w->focusWidget() ? w->focusWidget()->objectName() : QString();
+        indiceDefault = dialogo(w)->indiceDefault();
+        if (accao == u"Enter")
+            tecla(w, Qt::Key_Return);
+        else if (accao == u"Esc")
+            tecla(w, Qt::Key_Escape);
+        else
+            w->close();
+    });
+    Prompter &p = Prompter::actual();
+    const QString t = QStringLiteral("T"), m = QStringLiteral("M"), q = QStringLiteral("Q?");
+    int r = 0;
+    if (botoes == 2)
+        r = p.alertYesNo(t, m, q, 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), defaultIndex, escIndex);
+    else if (botoes == 3)
+        r = p.alert3Op(t, m, q, 1, QStringLiteral("&Um"), QStringLiteral("&Dois"), QStringLiteral("&Três"),
+                       defaultIndex, escIndex);
+    else
+        r = p.alert4Op(t, m, q, 1, QStringLiteral("&Um"), QStringLiteral("&Dois"), QStringLiteral("&Três"),
+                       QStringLiteral("&Quatro"), defaultIndex, escIndex);
+    QVERIFY(c.agiu && !c.ficouAberto);
+    QCOMPARE(r, esperado);
+    // The Esc button takes neither the default's place nor the focus.
+    const bool comDefault = defaultIndex >= 1 && defaultIndex <= botoes;
+    QCOMPARE(indiceDefault, comDefault ? defaultIndex - 1 : -1);
+    if (comDefault)
+        QCOMPARE(foco, QStringLiteral("cmdOp%1").arg(defaultIndex - 1));
 }
 
 void TstFrmAlert::windowManagerCloseActsAsEsc()

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void keysOnAScreen_data();
     void keysOnAScreen();
     void escOnFirstFieldWhateverTheTag();
+    void enterOnToggleButtonMovesOn();
     void unregisteredWindowsUntouched();
     void dialogOverAScreenUntouched();
     void inputMethodCommitCleaned();
@@ -149,25 +150,27 @@ void TstTeclado::controlEnterCodes()
 void TstTeclado::keysOnAScreen_data()
 {
     QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("texto");   // typed characters, or "<Enter>" / "<Esc>"
+    QTest::addColumn<QString>("texto");   // typed characters, or "<Enter>" / "<Esc>" / "<Space>"
     QTest::addColumn<QString>("conteudo"); // the field's text afterwards
     QTest::addColumn<QString>("foco");     // the active control afterwards
     QTest::addColumn<bool>("aberto");      // the screen is still shown
+    QTest::addColumn<int>("cliques");      // presses of cmdF
 
-    QTest::newRow("apostrophe becomes back-quote") << "txtB" << "d'Ana" << "d`Ana" << "txtB" << true;
-    QTest::newRow("back-quote dropped") << "txtB" << "a`b" << "ab" << "txtB" << true;
-    QTest::newRow("bare accents dropped") << "txtC" << "~^´¨x" << "x" << "txtC" << true;
-    QTest::newRow("accented letters pass") << "txtC" << "ãâáü" << "ãâáü" << "txtC" << true;
-    QTest::newRow("letters digits slashes") << "txtB" << "Ab1\\/" << "Ab1\\/" << "txtB" << true;
-    QTest::newRow("Enter tag 1 moves on") << "txtA" << "<Enter>" << "" << "txtB" << true;
-    QTest::newRow("Enter without tag stays") << "txtB" << "<Enter>" << "" << "txtB" << true;
-    QTest::newRow("Esc tag 1 moves back") << "txtC" << "<Esc>" << "" << "txtB" << true;
-    QTest::newRow("Esc without tag passes") << "txtB" << "<Esc>" << "" << "txtB" << false;
-    QTest::newRow("Esc on the first field") << "txtA" << "<Esc>" << "" << "txtA" << true;
-    QTest::newRow("Enter on composite, disabled skipped") << "evalD" << "<Enter>" << "" << "cmdF" << true;
-    QTest::newRow("Esc from button into composite") << "cmdF" << "<Esc>" << "" << "evalD" << true;
-    QTest::newRow("Enter on last wraps") << "cmdF" << "<Enter>" << "" << "txtA" << true;
-    QTest::newRow("apostrophe in composite") << "evalD" << "'" << "`" << "evalD" << true;
+    QTest::newRow("apostrophe becomes back-quote") << "txtB" << "d'Ana" << "d`Ana" << "txtB" << true << 0;
+    QTest::newRow("back-quote dropped") << "txtB" << "a`b" << "ab" << "txtB" << true << 0;
+    QTest::newRow("bare accents dropped") << "txtC" << "~^´¨x" << "x" << "txtC" << true << 0;
+    QTest::newRow("accented letters pass") << "txtC" << "ãâáü" << "ãâáü" << "txtC" << true << 0;
+    QTest::newRow("letters digits slashes") << "txtB" << "Ab1\\/" << "Ab1\\/" << "txtB" << true << 0;
+    QTest::newRow("Enter tag 1 moves on") << "txtA" << "<Enter>" << "" << "txtB" << true << 0;
+    QTest::newRow("Enter without tag stays") << "txtB" << "<Enter>" << "" << "txtB" << true << 0;
+    QTest::newRow("Esc tag 1 moves back") << "txtC" << "<Esc>" << "" << "txtB" << true << 0;
+    QTest::newRow("Esc without tag passes") << "txtB" << "<Esc>" << "" << "txtB" << false << 0;
+    QTest::newRow("Esc on the first field") << "txtA" << "<Esc>" << "" << "txtA" << true << 0;
+    QTest::newRow("Enter on composite, disabled skipped") << "evalD" << "<Enter>" << "" << "cmdF" << true << 0;
+    QTest::newRow("Esc from button into composite") << "cmdF" << "<Esc>" << "" << "evalD" << true << 0;
+    QTest::newRow("Enter on a button presses it") << "cmdF" << "<Enter>" << "" << "cmdF" << true << 1;
+    QTest::newRow("Space on a button presses it") << "cmdF" << "<Space>" << "" << "cmdF" << true << 1;
+    QTest::newRow("apostrophe in composite") << "evalD" << "'" << "`" << "evalD" << true << 0;
 }
 
 void TstTeclado::keysOnAScreen()
@@ -177,6 +180,7 @@ void TstTeclado::keysOnAScreen()
     QFETCH(QString, conteudo);
     QFETCH(QString, foco);
     QFETCH(bool, aberto);
+    QFETCH(int, cliques);
     Ecra ecra;
     ecra.show();
     QVERIFY(QTest::qWaitForWindowActive(&ecra));
@@ -187,6 +191,8 @@ void TstTeclado::keysOnAScreen()
         QTest::keyClick(w, Qt::Key_Return);
     else if (texto == QLatin1String("<Esc>"))
         QTest::keyClick(w, Qt::Key_Escape);
+    else if (texto == QLatin1String("<Space>"))
+        QTest::keyClick(w, Qt::Key_Space);
     else
         digita(texto);
     QCoreApplication::processEvents();
@@ -196,7 +202,8 @@ void TstTeclado::keysOnAScreen()
     QCOMPARE(ecra.isVisible(), aberto);
     if (aberto)
         QCOMPARE(nomeFoco(), foco);
-    QCOMPARE(ecra.cliques, 0); // Enter on a button tagged "1" moves on, it does not press it
+    // Enter or Space on a command button presses it, whatever its Tag, and the focus stays.
+    QCOMPARE(ecra.cliques, cliques);
 }
 
 void TstTeclado::escOnFirstFieldWhateverTheTag()
@@ -215,6 +222,20 @@ void TstTeclado::escOnFirstFieldWhateverTheTag()
     ecra.a->setProperty("Tag", QStringLiteral("1"));
     QTest::keyClick(ecra.a, Qt::Key_Enter);
     QTRY_COMPARE(nomeFoco(), QStringLiteral("txtB"));
+}
+
+void TstTeclado::enterOnToggleButtonMovesOn()
+{
+    // A toggle button is a field like a check box: Enter on the last control wraps to the first.
+    Ecra ecra;
+    ecra.f->setCheckable(true);
+    ecra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&ecra));
+    ecra.f->setFocus();
+    QTest::keyClick(ecra.f, Qt::Key_Return);
+    QTRY_COMPARE(nomeFoco(), QStringLiteral("txtA"));
+    QVERIFY(!ecra.f->isChecked());
+    QCOMPARE(ecra.cliques, 0);
 }
 
 void TstTeclado::unregisteredWindowsUntouched()
