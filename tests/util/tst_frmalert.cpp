@@ -264,10 +264,11 @@ void TstFrmAlert::escButtonOfItsOwn()
     QFETCH(QString, accao);
     QFETCH(int, esperado);
     QString foco;
-    int indiceDefault = -2;
+    int indiceDefault = -2, indiceEsc = -2;
     Condutor c([&](QWidget *w) {
         foco = w->focusWidget() ? w->focusWidget()->objectName() : QString();
         indiceDefault = dialogo(w)->indiceDefault();
+        indiceEsc = dialogo(w)->indiceEsc();
         if (accao == u"Enter")
             tecla(w, Qt::Key_Return);
         else if (accao == u"Esc")
@@ -291,6 +292,8 @@ void TstFrmAlert::escButtonOfItsOwn()
     // The Esc button takes neither the default's place nor the focus.
     const bool comDefault = defaultIndex >= 1 && defaultIndex <= botoes;
     QCOMPARE(indiceDefault, comDefault ? defaultIndex - 1 : -1);
+    const bool escProprio = escIndex >= 1 && escIndex <= botoes;
+    QCOMPARE(indiceEsc, escProprio ? escIndex - 1 : indiceDefault);
     if (comDefault)
         QCOMPARE(foco, QStringLiteral("cmdOp%1").arg(defaultIndex - 1));
 }
