@@ -1,6 +1,7 @@
 #include "app/acessos_chaves.h"
 
 #include "util/ediv.h"
+#include "util/sessao.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -51,8 +52,7 @@ bool botaoFechoSupervisor(const QString &caption)
 
 bool utilizadorSemRestricoes(const QString &login)
 {
-    const QString m = login.toUpper();
-    return m == QLatin1String("SUPERVISOR") || m == QLatin1String("SA");
+    return EstadoLogin::actual().semRestricoes(login);
 }
 
 QList<QAbstractButton *> botoesDoEcra(const QWidget *ecra)

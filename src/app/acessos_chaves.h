@@ -42,7 +42,8 @@ bool botaoSempreLivre(const QString &caption);
 // case with its "&" kept, beginning "FECHA", "CANCEL", "VOLTA", "SAI" or "...".
 bool botaoFechoSupervisor(const QString &caption);
 
-// "SUPERVISOR" and "SA", in any case: never restricted.
+// "SUPERVISOR" and "SA", in any case, and the current login when it is a superuser of the
+// server (counted as "SA"): never restricted.
 bool utilizadorSemRestricoes(const QString &login);
 
 // The buttons of a built screen by the name rule (QAbstractButton children whose name begins

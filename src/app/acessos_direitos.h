@@ -63,6 +63,9 @@ public:
     // The current user's application row exists with a value other than 0. Read errors reach
     // the caller.
     bool CheckUtilizApp();
+    // "Este Utilizador tem acesso TOTAL.": "SUPERVISOR" and "SA" in any case, and a login whose
+    // role is a superuser of the server (read on the shared connection), have no rights to edit.
+    static bool AcessoTotal(const QString &login);
 
 private:
     QSqlDatabase bd() const;

@@ -3,6 +3,7 @@
 
 #include "app/acessos_chaves.h"
 #include "app/acessos_interno.h"
+#include "app/adatabase.h"
 #include "app/anfitriao_ecras.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/erros_numeros.h"
@@ -169,4 +170,10 @@ bool Acessos::CheckUtilizApp()
         break;
     }
     return !valor.isNull() && valor.toInt() != 0;
+}
+
+bool Acessos::AcessoTotal(const QString &login)
+{
+    return EstadoLogin::actual().semRestricoes(login)
+           || ADataBase::RoleSuperUtilizador(Ligacao::geral(), login);
 }

@@ -19,9 +19,10 @@ QString VersaoPrograma();
 // --- Database creation (adatabase_criacao.cpp) ---
 // Creates the database `nome` (lower-cased) on the server of the login values, owned by the
 // owner group, with the ICU pt-PT locale and the workstation's time zone, then runs the forced
-// schema pass on it. False when the server could not be reached or refused the creation (an
-// existing database too); `erro` then receives the server's text. Shows no message.
-bool CriaBaseDados(const QString &nome, QString *erro = nullptr);
+// schema pass on it. False when the server could not be reached or refused the creation; `erro`
+// then receives the server's text. A database that exists already (made meanwhile by another
+// workstation, which it waits for) gives False with `jaExiste` set. Shows no message.
+bool CriaBaseDados(const QString &nome, QString *erro = nullptr, bool *jaExiste = nullptr);
 // Whether the server of `conn` (any open connection, usually to `postgres`) has the
 // database `nome`; nullopt when that cannot be read.
 std::optional<bool> databaseExists(const Ligacao &conn, const QString &nome);
@@ -43,12 +44,27 @@ ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
 // Whether the current schema of `conn` has a table of that name (any case); False on failure.
 bool ExisteTabela(const Ligacao &conn, const QString &nome);
 
-// --- Server logins (adatabase_logins.cpp) ---
-// Creates a LOGIN role (name lower-cased) with the password as a SCRAM verifier, CREATEROLE and
-// membership of the owner group, in one transaction on a private connection to `postgres` with
-// the login values. The outputs are written only when a step after the connection failed.
+// --- Server logins (adatabase_logins.cpp, adatabase_gestor.cpp, sql/logins.sql) ---
+// Program logins hold LOGIN and membership of the owner group, nothing else. They are created,
+// re-passworded and disabled only through the functions zelvani_logins.cria_login(login,
+// verifier), define_password(login, verifier) and desactiva_login(login), which run as the
+// NOLOGIN role zelvani_gestor (CREATEROLE) and act only on plain members of the group; the
+// password travels as a SCRAM verifier computed here. A user changes his own password himself.
+//
+// Creates the login (name lower-cased) on a private connection to the company database with the
+// login values; a disabled program login of that name is enabled again with this password. The
+// outputs are written only when a step after the connection failed (an existing login: 42710).
 bool CriaLoginServidor(const QString &login, const QString &password, qint32 &errNo, QString &errText);
+// Sets the password of another program login on `conn`. Raises RuntimeError when refused.
+void DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password);
+// The program login can no longer log in (its role stays). Raises RuntimeError when refused.
+void DesactivaLogin(const Ligacao &conn, const QString &login);
 // The login under which `conn` is connected (session_user); "" when it cannot be read.
 QString LoginActual(const Ligacao &conn);
+// Whether the login of `conn` is a superuser of the server (it counts as "SA"); False when it
+// cannot be read.
+bool SuperUtilizador(const Ligacao &conn);
+// Whether the role `login` (as given or lower-cased) is a superuser of the server; False when it cannot be read.
+bool RoleSuperUtilizador(const Ligacao &conn, const QString &login);
 
 } // namespace ADataBase

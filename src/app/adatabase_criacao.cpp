@@ -5,6 +5,8 @@
 #include "app/adatabase_interno.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
@@ -28,7 +30,8 @@ bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
     if (!executaIsolado(q, db, "SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo')") || !q.next())
         return falha();
     if (!q.value(0).toBool() && !executaIsolado(q, db, "CREATE ROLE zelvani_grupo NOLOGIN")
-        && q.lastError().nativeErrorCode() != u"42710") // made meanwhile by another workstation
+        && q.lastError().nativeErrorCode() != u"42710"
+        && q.lastError().nativeErrorCode() != u"23505") // made meanwhile elsewhere
         return falha();
     if (!executaIsolado(q, db,
                         "SELECT r.rolsuper OR pg_has_role('zelvani_grupo', 'MEMBER') "
@@ -42,12 +45,19 @@ bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
 // since CREATE DATABASE cannot run inside a transaction.
 bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
 {
-    if (!preparaGrupo(db, e)
-        || !executaFormatado(db,
-                             QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
-                                            "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', "
-                                            "CAST(? AS text)"),
-                             {nomeBd}, e))
+    if (!preparaGrupo(db, e))
+        return false;
+    try {
+        preparaGestor(db);
+    } catch (const RuntimeError &falha) {
+        e = QSqlError(QString(), falha.info().description);
+        return false;
+    }
+    if (!executaFormatado(db,
+                          QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
+                                         "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', "
+                                         "CAST(? AS text)"),
+                          {nomeBd}, e))
         return false;
     // Server time is the office's time: the workstation's zone, when the server knows it.
     const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -67,10 +77,12 @@ bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
 
 } // namespace
 
-bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
+bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste)
 {
     EstadoLogin &login = EstadoLogin::actual();
     const QString nomeBd = EDiv::TrimBrancos(nome).toLower();
+    if (jaExiste)
+        *jaExiste = false;
     QSqlError e;
     Ligacao mestre;
     if (!Mervo::Abre_Connexao(mestre, login.ServidorActual, QStringLiteral("Master"), login.UtilizadorActual,
@@ -79,9 +91,35 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
             *erro = textoErro(e);
         return false;
     }
-    const bool ok = criaNoServidor(mestre.bd(), nomeBd, e);
-    Mervo::Fecha_Conneccao(mestre);
-    if (!ok) {
+    const auto existia = [&] {
+        Mervo::Fecha_Conneccao(mestre);
+        if (erro)
+            *erro = QStringLiteral("A Base de Dados já existe.");
+        if (jaExiste)
+            *jaExiste = true;
+        return false;
+    };
+
+    // Two workstations creating it at once: the second waits here until the first has made
+    // the database and its schema, then finds it. The lock goes with the connection.
+    {
+        QSqlQuery q(mestre.bd());
+        if (!executaIsolado(q, mestre.bd(),
+                            FragmentoSql(QStringLiteral("SELECT pg_advisory_lock(?, ?)"),
+                                         {Esquema::ChaveBloqueio, Esquema::BloqueioCriacao}))) {
+            if (erro)
+                *erro = textoErro(q.lastError());
+            Mervo::Fecha_Conneccao(mestre);
+            return false;
+        }
+    }
+    if (databaseExists(mestre, nomeBd) == true)
+        return existia();
+    if (!criaNoServidor(mestre.bd(), nomeBd, e)) {
+        // Made meanwhile by a workstation that did not wait for the lock.
+        if (e.nativeErrorCode() == u"42P04" || e.nativeErrorCode() == u"23505")
+            return existia();
+        Mervo::Fecha_Conneccao(mestre);
         if (erro)
             *erro = textoErro(e);
         return false;
@@ -93,6 +131,7 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro)
                              QString(), login.TipoAutenticacao, 15, 15, true))
         ActualizaEstrutura(nova, true);
     Mervo::Fecha_Conneccao(nova);
+    Mervo::Fecha_Conneccao(mestre);
     return true;
 }
 

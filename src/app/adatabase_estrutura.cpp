@@ -253,6 +253,11 @@ void passagemCompleta(Passagem &p, const QString &carimbo)
     p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
                   {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento});
     p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    try {
+        preparaLoginsNaBase(p.db());
+    } catch (const RuntimeError &e) {
+        p.anotaFalha(QSqlError(QString(), e.info().description));
+    }
 
     if (p.falhou())
         return;

@@ -1,16 +1,16 @@
-// Server logins: roles created with a SCRAM verifier computed here, so that the plain password
-// never reaches the server, and the login name of a connection.
+// Server logins: created, re-passworded and disabled through the functions of the managing role
+// with a SCRAM verifier computed here, so that the plain password never reaches the server;
+// the login name of a connection and whether it is the server's administrator.
 
 #include "app/adatabase.h"
-#include "app/adatabase_interno.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
-#include "util/ligacao_pq.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -18,50 +18,36 @@
 
 #include <memory>
 
-using namespace ADataBase::interno;
-
 namespace {
 
 // PostgreSQL silently shortens longer role names.
 constexpr qsizetype MaxBytesRole = 63;
 
-
-// The role and its membership in one transaction; the outputs are written on failure.
-bool criaRole(const QSqlDatabase &db, const QString &role, const QString &password, qint32 &errNo, QString &errText)
+// The SCRAM verifier of `password` for `role`, computed by libpq on this side.
+QString verificadorScram(const QSqlDatabase &db, const QString &role, const QString &password)
 {
     PGconn *pg = ligacaoPq(db);
-    // Only the SCRAM verifier travels: the plain password never reaches the server or its logs.
     const std::unique_ptr<char, decltype(&PQfreemem)> verificador(
         pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
            : nullptr,
         &PQfreemem);
-    if (!verificador) {
-        errNo = ErroNumero::FalhaLigacao;
-        errText = pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-                     : QStringLiteral("Não foi possível calcular a palavra-passe do login.");
-        return false;
-    }
-    QSqlError e;
-    QSqlQuery q(db);
-    bool ok = q.exec(QStringLiteral("BEGIN"));
-    if (!ok)
-        e = q.lastError();
-    ok = ok
-         && executaFormatado(db, QStringLiteral("'CREATE ROLE %I LOGIN CREATEROLE PASSWORD %L', CAST(? AS text), "
-                                                "CAST(? AS text)"),
-                             {role, QString::fromUtf8(verificador.get())}, e)
-         && executaFormatado(db, QStringLiteral("'GRANT zelvani_grupo TO %I', CAST(? AS text)"), {role}, e);
-    if (ok) {
-        ok = q.exec(QStringLiteral("COMMIT"));
-        if (!ok)
-            e = q.lastError();
-    }
-    if (!ok) {
-        q.exec(QStringLiteral("ROLLBACK"));
-        errNo = NumeroErroSqlState(e.nativeErrorCode());
-        errText = textoErro(e);
-    }
-    return ok;
+    if (!verificador)
+        throw RuntimeError(ErroNumero::FalhaLigacao,
+                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
+                              : QStringLiteral("Não foi possível calcular a palavra-passe do login."),
+                           QStringLiteral("PostgreSQL"));
+    return QString::fromUtf8(verificador.get());
+}
+
+void chamaFuncao(const QSqlDatabase &db, const char *funcao, const QVariantList &argumentos)
+{
+    QStringList marcas;
+    for (qsizetype i = 0; i < argumentos.size(); ++i)
+        marcas << QStringLiteral("CAST(? AS text)");
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT %1.%2(%3)")
+                                           .arg(QLatin1String(Esquema::EsquemaLogins), QLatin1String(funcao),
+                                                marcas.join(u", ")),
+                                       argumentos));
 }
 
 } // namespace
@@ -76,14 +62,34 @@ bool ADataBase::CriaLoginServidor(const QString &login, const QString &password,
         return false;
     }
 
+    // The functions live in the company database.
     EstadoLogin &estado = EstadoLogin::actual();
-    Ligacao mestre;
-    if (!Mervo::Abre_Connexao(mestre, estado.ServidorActual, QStringLiteral("Master"), estado.UtilizadorActual,
+    Ligacao propria;
+    if (!Mervo::Abre_Connexao(propria, estado.ServidorActual, estado.BaseDadosActual, estado.UtilizadorActual,
                               estado.PasswordActual, QString(), estado.TipoAutenticacao, 120, 60, false))
         return false;
-    const bool ok = criaRole(mestre.bd(), role, password, errNo, errText);
-    Mervo::Fecha_Conneccao(mestre);
+    bool ok = false;
+    try {
+        const QSqlDatabase db = propria.bd();
+        chamaFuncao(db, "cria_login", {role, verificadorScram(db, role, password)});
+        ok = true;
+    } catch (const RuntimeError &e) {
+        errNo = e.number();
+        errText = e.info().description;
+    }
+    Mervo::Fecha_Conneccao(propria);
     return ok;
+}
+
+void ADataBase::DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password)
+{
+    const QSqlDatabase db = conn.bd();
+    chamaFuncao(db, "define_password", {login, verificadorScram(db, login, password)});
+}
+
+void ADataBase::DesactivaLogin(const Ligacao &conn, const QString &login)
+{
+    chamaFuncao(conn.bd(), "desactiva_login", {login});
 }
 
 QString ADataBase::LoginActual(const Ligacao &conn)
@@ -91,12 +97,30 @@ QString ADataBase::LoginActual(const Ligacao &conn)
     const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return {};
-    Salvaguarda passo(ligacao);
     QSqlQuery q(ligacao);
-    if (!q.exec(QStringLiteral("SELECT session_user AS loginname")) || !q.next())
+    if (!executaIsolado(q, ligacao, FragmentoSql("SELECT session_user AS loginname")) || !q.next())
         return {};
-    const QString nome = q.value(0).toString();
-    q.finish();
-    passo.concluir();
-    return nome;
+    return q.value(0).toString();
+}
+
+bool ADataBase::SuperUtilizador(const Ligacao &conn)
+{
+    const QSqlDatabase ligacao = conn.bd();
+    if (!ligacao.isOpen())
+        return false;
+    QSqlQuery q(ligacao);
+    return executaIsolado(q, ligacao, FragmentoSql("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"))
+           && q.next() && q.value(0).toBool();
+}
+
+bool ADataBase::RoleSuperUtilizador(const Ligacao &conn, const QString &login)
+{
+    const QSqlDatabase ligacao = conn.bd();
+    if (!ligacao.isOpen())
+        return false;
+    QSqlQuery q(ligacao);
+    return executaIsolado(q, ligacao, FragmentoSql(QStringLiteral("SELECT coalesce(bool_or(rolsuper), false) FROM pg_roles "
+                                                                   "WHERE rolname IN (?, lower(?))"),
+                                                    {login, login}))
+           && q.next() && q.value(0).toBool();
 }

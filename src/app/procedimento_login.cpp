@@ -27,6 +27,9 @@ const QString TextoEmUsoCaixa = QStringLiteral(
     "          << ESTE UTILIZADOR JÁ SE ENCONTRA EM USO >>\r\n\r\n"
     "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.");
 
+const QString TextoCriadaNoutroPosto =
+    QStringLiteral("A Base de Dados já existe: foi criada entretanto noutro posto de trabalho.");
+
 void deixaCorrerEventos() { QCoreApplication::processEvents(); }
 
 bool vazio(const QString &texto) { return EDiv::TrimBrancos(texto).isEmpty(); }
@@ -57,12 +60,10 @@ QSettings &ProcedimentoLogin::settings()
     return *m_settingsProprios;
 }
 
-bool ProcedimentoLogin::PassaPortaAplicacao(const QString &login, const QString &bootstrap)
+bool ProcedimentoLogin::PassaPortaAplicacao(const QString &login, bool superUtilizador)
 {
     const QString maiusculas = login.toUpper();
-    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA")
-        return true;
-    return !vazio(bootstrap) && login.compare(bootstrap, Qt::CaseInsensitive) == 0;
+    return maiusculas == u"SUPERVISOR" || maiusculas == u"SA" || superUtilizador;
 }
 
 int ProcedimentoLogin::ComparaVersoes(const QString &versaoPrograma, const QString &versaoBaseDados)
@@ -222,6 +223,7 @@ void ProcedimentoLogin::confirma()
     e.UtilizadorActual = sql ? EDiv::TrimBrancos(m_vista.texto(Caixa::Login)).toLower()
                              : EDiv::TrimBrancos(m_vista.texto(Caixa::Login));
     e.PasswordActual = m_vista.texto(Caixa::Password);
+    e.SuperUtilizador = false;
 
     // 4-5. What must be typed.
     if (vazio(e.ServidorActual)) {
@@ -261,10 +263,15 @@ void ProcedimentoLogin::confirma()
             == 1) {
             Ponteiro::definir(Qt::WaitCursor);
             QString falha;
-            const bool criada = ADataBase::CriaBaseDados(e.BaseDadosActual, &falha);
+            bool jaExiste = false;
+            const bool criada = ADataBase::CriaBaseDados(e.BaseDadosActual, &falha, &jaExiste);
             Ponteiro::normal();
             if (criada)
                 prompter.alertInfo(QString(), QStringLiteral("Base de Dados criada com sucesso."), 0,
+                                   QStringLiteral("&Ok"));
+            else if (jaExiste)
+                // Another workstation made it meanwhile: it is there to log in to.
+                prompter.alertInfo(QStringLiteral("Criação da Base de Dados"), TextoCriadaNoutroPosto, 0,
                                    QStringLiteral("&Ok"));
             else
                 prompter.alertInfo(QStringLiteral("Criação da Base de Dados"),
@@ -288,6 +295,8 @@ void ProcedimentoLogin::confirma()
     if (!sql)
         e.UtilizadorActual = ADataBase::LoginActual(geral);
     const QString login = e.UtilizadorActual;
+    // The server's administrator counts as "SA" for the whole session.
+    e.SuperUtilizador = ADataBase::SuperUtilizador(geral);
 
     // 10. At work elsewhere? A presence that cannot be read has been reported: stop too.
     const Mervo::EstadoPresenca primeiro = Mervo::Utilizador_EmUso(login);
@@ -303,11 +312,7 @@ void ProcedimentoLogin::confirma()
     Mervo::CriaUtilizador();
 
     // 12. The rights of the program itself.
-    const QString bootstrap =
-        Mervo::Select_Retorna_Campo_var(FragmentoSql("SELECT rolname FROM pg_roles WHERE oid = 10"),
-                                        QStringLiteral("rolname"), geral)
-            .toString();
-    if (!PassaPortaAplicacao(login, bootstrap)) {
+    if (!PassaPortaAplicacao(login, e.SuperUtilizador)) {
         QString coluna = QStringLiteral("*");
         const FragmentoSql doPrograma(QStringLiteral(" and Utilizador = ? and Chave = ?"), {login, ChaveAplicacao});
         if (Mervo::ContaRegistos_lng(QStringLiteral("Acessos"), coluna, doPrograma, geral) == 0) {

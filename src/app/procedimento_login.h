@@ -86,9 +86,9 @@ public:
 
     bool aConfirmar() const { return m_aConfirmar; }
 
-    // The application gate's bypass: "SUPERVISOR", "SA" (any case), or the server's bootstrap
-    // superuser (`bootstrap`, compared without regard to case).
-    static bool PassaPortaAplicacao(const QString &login, const QString &bootstrap);
+    // The application gate's bypass: "SUPERVISOR", "SA" (any case), or a login that is a
+    // superuser of the server.
+    static bool PassaPortaAplicacao(const QString &login, bool superUtilizador);
     // The version check: <0 the program is older than the database, >0 newer (also for an
     // unstamped database), 0 equal. Stamps are compared as texts.
     static int ComparaVersoes(const QString &versaoPrograma, const QString &versaoBaseDados);

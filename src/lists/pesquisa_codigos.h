@@ -55,10 +55,10 @@ public:
     // An address from the `TEMP_Emails` view (made by the mail screens' address picker, never
     // here) into the text box, "" when nothing is chosen; the box gets the focus.
     void Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adicional = {});
-    // " and (T.Situacao='A' or T.Situacao='B') " from the current login's saved situations
-    // (UtilConfig_Div, form "SituacoesPesquisa"); apostrophes of a key doubled. A non-blank
-    // table gains "." (written back). "" when there is none or anything fails.
-    QString SQL_SituacoesPesquisa(QString &strMainTable);
+    // " and (T.Situacao=? or T.Situacao=?) " with the current login's saved situations
+    // (UtilConfig_Div, form "SituacoesPesquisa") bound in order. A non-blank table gains "."
+    // (written back). Empty when there is none or anything fails.
+    FragmentoSql SQL_SituacoesPesquisa(QString &strMainTable);
 
 private:
     PesquisaCodigos() = default;

@@ -55,32 +55,30 @@ void PesquisaCodigos::Mails(QLineEdit *txtText, const FragmentoSql &strSQL_Adici
     txtText->setFocus();
 }
 
-QString PesquisaCodigos::SQL_SituacoesPesquisa(QString &strMainTable)
+FragmentoSql PesquisaCodigos::SQL_SituacoesPesquisa(QString &strMainTable)
 {
     if (!EDiv::TrimBrancos(strMainTable).isEmpty())
         strMainTable += u'.';
     const Ligacao geral = Ligacao::geral();
     if (!geral.aberta())
-        return QString();
+        return {};
     const QSqlDatabase db = geral.bd();
     QSqlQuery q(db);
     if (!executaIsolado(q, db,
                         FragmentoSql(QStringLiteral("SELECT Chave FROM UtilConfig_Div WHERE Utilizador = ? "
                                                     "AND NomeForm = 'SituacoesPesquisa'"),
                                      {EstadoLogin::actual().UtilizadorActual})))
-        return QString();
-    QString filtro;
+        return {};
+    FragmentoSql filtro;
     while (q.next()) {
         const QString chave = q.value(0).toString();
         if (EDiv::TrimBrancos(chave).isEmpty())
             continue;
-        // The result is SQL text: a key's apostrophe must not end its literal.
-        QString literal = chave;
-        literal.replace(u'\'', QStringLiteral("''"));
-        filtro += (filtro.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + strMainTable
-                  + QStringLiteral("Situacao='") + literal + u'\'';
+        filtro += FragmentoSql((filtro.texto.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or "))
+                                   + strMainTable + QStringLiteral("Situacao=?"),
+                               {chave});
     }
-    if (!EDiv::TrimBrancos(filtro).isEmpty())
-        filtro += QStringLiteral(") ");
+    if (!filtro.texto.isEmpty())
+        filtro.texto += QStringLiteral(") ");
     return filtro;
 }

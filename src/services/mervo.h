@@ -280,9 +280,9 @@ public:
     static EstadoPresenca Utilizador_EmUso(const QString &strUtilizador);
     // Ends the presence on `LigacaoGeral`; nothing visible when there is none.
     static void Utilizador_Saida(const QString &strUtilizador);
-    // The access right of `UtilizadorActual` ("SUPERVISOR" and "SA" always pass) to a screen,
-    // or to a control of it when strNomeObjecto is given; refused (with the message when asked)
-    // when no row allows it. Read errors reach the caller (RuntimeError).
+    // The access right of `UtilizadorActual` ("SUPERVISOR", "SA" and a superuser of the server
+    // always pass) to a screen, or to a control of it when strNomeObjecto is given; refused
+    // (with the message when asked) when no row allows it. Read errors reach the caller (RuntimeError).
     static bool Acesso(const QString &strNomeForm, const QString &strCaptionForm, const QString &strNomeObjecto,
                        bool blnMostraMensagem = true);
     // An ordinary table `strTabela` (letters, digits and "_" only) with an identity key

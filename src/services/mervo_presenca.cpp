@@ -149,8 +149,7 @@ bool Mervo::Acesso(const QString &strNomeForm, const QString &strCaptionForm, co
                    bool blnMostraMensagem)
 {
     const QString login = EstadoLogin::actual().UtilizadorActual;
-    const QString maiusculas = login.toUpper();
-    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA")
+    if (EstadoLogin::actual().semRestricoes(login))
         return true;
 
     // The application part of the key is fixed, whatever the executable is called.

@@ -144,15 +144,7 @@ public:
     // names when the table cannot be read). Amounts of a thousand million or more give "".
     static QString Extenso(Moeda Var0, const QString &Cambio = QString());
 
-    // --- SQL text builders and one-field reads (ediv_sql.cpp) ---
-    // INSERT and UPDATE text from column names and values, both read from index 1 (index 0 is
-    // never read). Numbers as SQL literals ("12.5"; amounts as Moeda), texts between
-    // apostrophes with apostrophes doubled, dates 'yyyy-MM-dd' (+ " HH:mm:ss" when timed),
-    // Empty and Null as NULL. A Boolean is written -1 or 0 and the caller's element becomes
-    // that integer. Nothing in the program runs these: statements with values bind them.
-    static QString InsertSQL(const QString &Tabela, const QStringList &ACampos, QVariantList &AValores);
-    static QString UpdateSQL(const QString &Tabela, const QStringList &ACampos, QVariantList &AValores,
-                             const QString &sWhere);
+    // --- One-statement run and one-field reads (ediv_sql.cpp) ---
     // Runs a statement that returns no rows; False on any error, no message. Inside an open
     // transaction a failure leaves the transaction usable.
     static bool RunSQL(const QSqlDatabase &conn, const FragmentoSql &strSQL);

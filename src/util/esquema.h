@@ -75,9 +75,12 @@ QString nomeColuna(QStringView tabela, QStringView coluna);
 
 // Names every program object owns in the database.
 inline constexpr char GrupoDono[] = "zelvani_grupo";   // NOLOGIN role that owns database and objects
+inline constexpr char GestorLogins[] = "zelvani_gestor"; // NOLOGIN, CREATEROLE: owns the login functions
+inline constexpr char EsquemaLogins[] = "zelvani_logins"; // schema of the login functions
 inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks
 inline constexpr int BloqueioEstrutura = 1;            // schema pass
 inline constexpr int BloqueioOrcamento = 2;            // budget recompute
 inline constexpr int BloqueioParamGeral = 3;           // general parameters' save
+inline constexpr int BloqueioCriacao = 4;              // database creation (on the server's postgres)
 
 } // namespace Esquema

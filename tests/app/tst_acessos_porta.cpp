@@ -5,6 +5,7 @@
 
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
+#include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "support/test_database.h"
 #include "util/registo_forms.h"
@@ -79,6 +80,7 @@ void TstAcessosPorta::init()
 {
     estado() = Estado();
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("ana");
+    EstadoLogin::actual().SuperUtilizador = false;
     m_bd = std::make_unique<TestDatabase>(QStringLiteral("acessos_porta"));
     QCOMPARE(ADataBase::ActualizaEstrutura(m_bd->connection(), true).estado, ADataBase::EstadoEstrutura::Feita);
     m_registo = std::make_unique<RegistoEcras>(entradas());
@@ -97,16 +99,23 @@ void TstAcessosPorta::cleanup()
 
 void TstAcessosPorta::semRestricoes_data()
 {
-    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("login"); // "<servidor>": the cluster's superuser, as read at login
     QTest::newRow("SUPERVISOR") << "SUPERVISOR";
     QTest::newRow("supervisor") << "supervisor";
     QTest::newRow("Sa") << "Sa";
+    QTest::newRow("superutilizador do servidor") << "<servidor>";
 }
 
 void TstAcessosPorta::semRestricoes()
 {
     QFETCH(QString, login);
-    EstadoLogin::actual().UtilizadorActual = login;
+    EstadoLogin &e = EstadoLogin::actual();
+    if (login == u"<servidor>") {
+        login = TestCluster::get().superuser.toUpper();
+        e.SuperUtilizador = ADataBase::SuperUtilizador(m_bd->connection());
+        QVERIFY(e.SuperUtilizador);
+    }
+    e.UtilizadorActual = login;
     // No row is read or written: the table is not even there.
     m_bd->exec(QStringLiteral("ALTER TABLE acessos RENAME TO acessos_fora"));
     QVERIFY(m_acessos->FormAcessos(QStringLiteral("frmtesteum"), true, false));
@@ -116,8 +125,14 @@ void TstAcessosPorta::semRestricoes()
              (QStringList{"cmdGravar:1", "cmdFechar:1", "butImprimir:1", "CMDApagar:1", "cmdSim:1", "cmdNao:1",
                           "cmdsim:1", "cmdPonto:1", "cmdLista:1", "cmdLista:1", "cmdVoltar:0", "cmdCancelar:0",
                           "cmdSair:1", "cmdReticencias:0", "cmdLonga:1", "btnOutro:0", "butOpcao:1"}));
+    QVERIFY(m_acessos->CheckAcesso(QStringLiteral("frmTesteUm"), CaptionUm, login, QStringLiteral("cmdGravar")));
+    QVERIFY(Mervo::Acesso(QStringLiteral("frmTesteUm"), CaptionUm, QStringLiteral("cmdGravar"), false));
     m_bd->exec(QStringLiteral("ALTER TABLE acessos_fora RENAME TO acessos"));
     QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringLiteral("0"));
+
+    // Another login of the same session is not the superuser.
+    if (e.SuperUtilizador)
+        QVERIFY(!m_acessos->CheckAcesso(QStringLiteral("frmTesteUm"), CaptionUm, QStringLiteral("ana"), QString()));
 }
 
 void TstAcessosPorta::estadoDoEcra_data()

@@ -21,13 +21,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -227,6 +230,7 @@ private Q_SLOTS:
     void sqlEntra();
     void windowsEntraComoContaDoSistema();
     void baseAusenteCriadaAPedido();
+    void baseCriadaNoutroPostoAoMesmoTempo();
     void basePresenteMasFechadaNaoOfereceCriar();
     void emUsoNoutroPosto();
     void tomadoNoutroPostoEntreOsTestes();
@@ -293,7 +297,8 @@ void TstLogin::cleanupTestCase()
     Ligacao geral = Ligacao::geral();
     Mervo::Fecha_Conneccao(geral);
     QStringList sqls;
-    for (const QString &b : {m_base, m_base + QStringLiteral("_nova"), m_base + QStringLiteral("_fechada")})
+    for (const QString &b : {m_base, m_base + QStringLiteral("_nova"), m_base + QStringLiteral("_fechada"),
+                             m_base + QStringLiteral("_dupla")})
         sqls << QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(b);
     for (const QString &r : {ana(), bia(), cid(), dia()})
         sqls << QStringLiteral("DROP ROLE IF EXISTS %1").arg(r);
@@ -452,6 +457,60 @@ void TstLogin::baseAusenteCriadaAPedido()
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Acesso negado ao programa Zelvani para o Utilizador ") + ana());
 }
 
+// Two workstations answer "&Sim" at once: the other one holds the creation, makes the database
+// while this one waits, and this one is told that it now exists instead of the server's text.
+void TstLogin::baseCriadaNoutroPostoAoMesmoTempo()
+{
+    const QString dupla = m_base + QStringLiteral("_dupla");
+    const QString quem = ana();
+    std::atomic<bool> bloqueado{false};
+    std::thread outroPosto([&] {
+        const QString nome = QStringLiteral("outro_posto");
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(nome, QStringLiteral("postgres"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT pg_advisory_lock(23126, 4)"));
+                bloqueado = true;
+                // Until this workstation's creation waits for it.
+                for (int i = 0; i < 400; ++i) {
+                    q.exec(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                          "WHERE l.locktype = 'advisory' AND l.classid = 23126 AND l.objid = 4 "
+                                          "AND NOT l.granted AND a.usename = '%1'").arg(quem));
+                    if (q.next() && q.value(0).toInt() > 0)
+                        break;
+                    QThread::msleep(50);
+                }
+                q.exec(QStringLiteral("CREATE DATABASE %1 OWNER zelvani_grupo").arg(dupla));
+                q.exec(QStringLiteral("SELECT pg_advisory_unlock(23126, 4)"));
+                db.close();
+            } else {
+                bloqueado = true;
+            }
+        }
+        QSqlDatabase::removeDatabase(nome);
+    });
+    while (!bloqueado)
+        QThread::msleep(10);
+
+    RecordingPrompter prompter;
+    Janela j(dupla);
+    prompter.answers = {1, 1};
+    j.confirma(tcp(), QStringLiteral("SQL"), quem, Senha);
+    outroPosto.join();
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));
+    QCOMPARE(prompter.calls[1].titulo, QStringLiteral("Criação da Base de Dados"));
+    QCOMPARE(prompter.calls[1].mensagem,
+             QStringLiteral("A Base de Dados já existe: foi criada entretanto noutro posto de trabalho."));
+    QCOMPARE(prompter.calls[1].icon, 0);
+    QCOMPARE(j.menus, 0);
+    QVERIFY(j.vista.janelaActiva);
+    QCOMPARE(j.vista.focos, QList<Caixa>{Caixa::Password});
+    QCOMPARE(valor(QStringLiteral("postgres"), QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'")
+                                                   .arg(dupla)),
+             QStringLiteral("1"));
+}
+
 void TstLogin::basePresenteMasFechadaNaoOfereceCriar()
 {
     const QString fechada = m_base + QStringLiteral("_fechada");
@@ -586,28 +645,47 @@ void TstLogin::superutilizadorDoServidorPassaAPorta()
     QCOMPARE(j.menus, 1);
     QCOMPARE(valor(m_base, QStringLiteral("SELECT count(*) FROM acessos WHERE utilizador = '%1'").arg(su)),
              QStringLiteral("0"));
+    QVERIFY(EstadoLogin::actual().SuperUtilizador);
+
+    // Any superuser of the server counts as "SA", not only the one that made the cluster.
+    Mervo::Utilizador_Saida(su);
+    Ligacao geral = Ligacao::geral();
+    Mervo::Fecha_Conneccao(geral);
+    const QString raiz = m_prefixo + QStringLiteral("raiz");
+    executa(QStringLiteral("postgres"), {QStringLiteral("CREATE ROLE %1 SUPERUSER LOGIN PASSWORD '%2'").arg(raiz, Senha)});
+    Janela outra(m_base);
+    outra.confirma(tcp(), QStringLiteral("SQL"), raiz, Senha);
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.operations().join(u',')));
+    QCOMPARE(outra.menus, 1);
+    QVERIFY(EstadoLogin::actual().SuperUtilizador);
+    QVERIFY(utilizadorSemRestricoes(raiz));
+    QCOMPARE(valor(m_base, QStringLiteral("SELECT count(*) FROM acessos WHERE utilizador = '%1'").arg(raiz)),
+             QStringLiteral("0"));
+    Mervo::Utilizador_Saida(raiz);
+    Mervo::Fecha_Conneccao(geral);
+    executa(QStringLiteral("postgres"), {QStringLiteral("DROP ROLE %1").arg(raiz)});
 }
 
 void TstLogin::portaDaAplicacao_data()
 {
     QTest::addColumn<QString>("login");
-    QTest::addColumn<QString>("bootstrap");
+    QTest::addColumn<bool>("superUtilizador");
     QTest::addColumn<bool>("passa");
-    QTest::newRow("supervisor minúsculas") << "supervisor" << "postgres" << true;
-    QTest::newRow("SA") << "SA" << "postgres" << true;
-    QTest::newRow("sa minúsculas") << "sa" << "" << true;
-    QTest::newRow("superutilizador") << "Postgres" << "postgres" << true;
-    QTest::newRow("outro") << "ana" << "postgres" << false;
-    QTest::newRow("prefixo") << "supervisores" << "postgres" << false;
-    QTest::newRow("sem superutilizador lido") << "" << "" << false;
+    QTest::newRow("supervisor minúsculas") << "supervisor" << false << true;
+    QTest::newRow("SA") << "SA" << false << true;
+    QTest::newRow("sa minúsculas") << "sa" << false << true;
+    QTest::newRow("superutilizador") << "Postgres" << true << true;
+    QTest::newRow("outro") << "ana" << false << false;
+    QTest::newRow("prefixo") << "supervisores" << false << false;
+    QTest::newRow("vazio") << "" << false << false;
 }
 
 void TstLogin::portaDaAplicacao()
 {
     QFETCH(QString, login);
-    QFETCH(QString, bootstrap);
+    QFETCH(bool, superUtilizador);
     QFETCH(bool, passa);
-    QCOMPARE(ProcedimentoLogin::PassaPortaAplicacao(login, bootstrap), passa);
+    QCOMPARE(ProcedimentoLogin::PassaPortaAplicacao(login, superUtilizador), passa);
 }
 
 void TstLogin::baseAntigaActualizadaAPedido_data()

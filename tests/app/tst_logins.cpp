@@ -1,7 +1,8 @@
 // Database creation and server logins on the test cluster, as the operating-system account (peer
 // role with CREATEDB and CREATEROLE, not superuser): the database is made owned by the group,
-// its schema built as the group; a login named with an apostrophe, capitals and accents is
-// created, logs in over TCP with its password, and its password never reaches the server.
+// its schema built as the group; a login named with a back-quote, capitals and accents is
+// created without CREATEROLE, logs in over TCP with its password, and its password never
+// reaches the server.
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
@@ -160,7 +161,8 @@ void TstLogins::creationFailures()
 
 void TstLogins::createdLoginWorksEndToEnd()
 {
-    const QString login = QStringLiteral("O'Brien Ção %1").arg(QCoreApplication::applicationPid());
+    // Typed apostrophes become back-quotes; quotes have no place in a login.
+    const QString login = QStringLiteral("O`Brien Ção %1").arg(QCoreApplication::applicationPid());
     const QString role = login.toLower();
     m_roles << role;
     const QString password = QStringLiteral("Pw'") + QUuid::createUuid().toString(QUuid::Id128);
@@ -181,7 +183,7 @@ void TstLogins::createdLoginWorksEndToEnd()
     QVERIFY(q.exec() && q.next());
     QCOMPARE(q.value(0).toBool(), false);
     QCOMPARE(q.value(1).toBool(), true);
-    QCOMPARE(q.value(2).toBool(), true);
+    QCOMPARE(q.value(2).toBool(), false);
     QCOMPARE(q.value(3).toBool(), true);
     QCOMPARE(q.value(4).toString(), QStringLiteral("SCRAM-SHA-256$"));
 
@@ -189,9 +191,8 @@ void TstLogins::createdLoginWorksEndToEnd()
     QFile log(pastaCluster() + QStringLiteral("/log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString texto = QString::fromUtf8(log.readAll());
-    const QString criacao =
-        QStringLiteral("CREATE ROLE \"%1\" LOGIN CREATEROLE PASSWORD 'SCRAM-SHA-256$").arg(role);
-    QVERIFY2(texto.contains(QStringLiteral("statement: ") + criacao), qPrintable(criacao));
+    QVERIFY(texto.contains(QStringLiteral("zelvani_logins.cria_login(")));
+    QVERIFY(texto.contains(QStringLiteral("'SCRAM-SHA-256$")));
     QVERIFY(!texto.contains(password.mid(3)));
 
     // The new login over TCP with its password, on the company database.

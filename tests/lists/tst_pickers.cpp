@@ -4,6 +4,7 @@
 #include "lists/wpesquisa_nova_pedido.h"
 #include "services/mervo.h"
 #include "lists/pesquisa_codigos.h"
+#include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -80,10 +81,23 @@ private Q_SLOTS:
     void mails();
     void situacoes_data();
     void situacoes();
+    void situacoesLigadasSemStandardConformingStrings();
 
 private:
     QString m_prefixo;
     std::unique_ptr<TestDatabase> m_db;
+    // The situations saved for "ANA", in order.
+    void guardaSituacoes(const QStringList &chaves) const
+    {
+        QSqlQuery q(m_db->connection());
+        q.prepare(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave) VALUES (?, ?, ?)"));
+        for (const QString &c : chaves) {
+            q.addBindValue(QStringLiteral("ANA"));
+            q.addBindValue(QStringLiteral("SituacoesPesquisa"));
+            q.addBindValue(c);
+            QVERIFY(q.exec());
+        }
+    }
 };
 
 void TstPickers::initTestCase()
@@ -191,12 +205,15 @@ void TstPickers::situacoes_data()
     QTest::addColumn<QStringList>("chaves");
     QTest::addColumn<QString>("tabelaDepois");
     QTest::addColumn<QString>("filtro");
-    QTest::newRow("duas") << "T" << QStringList{"A", "B"} << "T." << " and (T.Situacao='A' or T.Situacao='B') ";
-    QTest::newRow("sem tabela") << "" << QStringList{"A"} << "" << " and (Situacao='A') ";
-    QTest::newRow("em branco ignoradas") << "T" << QStringList{" ", "A", ""} << "T." << " and (T.Situacao='A') ";
-    QTest::newRow("só em branco") << "T" << QStringList{" "} << "T." << "";
-    QTest::newRow("nenhuma") << "T" << QStringList{} << "T." << "";
-    QTest::newRow("apóstrofo") << "T" << QStringList{"O'K"} << "T." << " and (T.Situacao='O''K') ";
+    QTest::addColumn<QStringList>("valores");
+    QTest::newRow("duas") << "T" << QStringList{"A", "B"} << "T." << " and (T.Situacao=? or T.Situacao=?) "
+                          << QStringList{"A", "B"};
+    QTest::newRow("sem tabela") << "" << QStringList{"A"} << "" << " and (Situacao=?) " << QStringList{"A"};
+    QTest::newRow("em branco ignoradas") << "T" << QStringList{" ", "A", ""} << "T." << " and (T.Situacao=?) "
+                                         << QStringList{"A"};
+    QTest::newRow("só em branco") << "T" << QStringList{" "} << "T." << "" << QStringList{};
+    QTest::newRow("nenhuma") << "T" << QStringList{} << "T." << "" << QStringList{};
+    QTest::newRow("apóstrofo") << "T" << QStringList{"O'K"} << "T." << " and (T.Situacao=?) " << QStringList{"O'K"};
 }
 
 void TstPickers::situacoes()
@@ -205,27 +222,71 @@ void TstPickers::situacoes()
     QFETCH(QStringList, chaves);
     QFETCH(QString, tabelaDepois);
     QFETCH(QString, filtro);
+    QFETCH(QStringList, valores);
     m_db->exec(QStringLiteral("DELETE FROM utilconfig_div"));
-    QSqlQuery q(m_db->connection());
-    q.prepare(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave) VALUES (?, ?, ?)"));
-    for (const QString &c : chaves) {
-        q.addBindValue(QStringLiteral("ANA"));
-        q.addBindValue(QStringLiteral("SituacoesPesquisa"));
-        q.addBindValue(c);
-        QVERIFY(q.exec());
-    }
+    guardaSituacoes(chaves);
     // Another login's and another form's rows are not read.
     m_db->exec(QStringLiteral("INSERT INTO utilconfig_div (utilizador, nomeform, chave) VALUES "
                               "('bia', 'SituacoesPesquisa', 'Z'), ('ana', 'Outro', 'Y')"));
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("ana");
-    QCOMPARE(PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(tabela), filtro);
+    const FragmentoSql f = PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(tabela);
+    QCOMPARE(f.texto, filtro);
+    QStringList ligados;
+    for (const QVariant &v : f.valores)
+        ligados << v.toString();
+    QCOMPARE(ligados, valores);
     QCOMPARE(tabela, tabelaDepois);
 
-    // Without the shared connection: "".
+    // Without the shared connection: nothing.
     QSqlDatabase::database(LigacaoGeral).close();
     QString t = QStringLiteral("T");
-    QCOMPARE(PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(t), QString());
+    const FragmentoSql fechada = PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(t);
+    QVERIFY(fechada.texto.isEmpty() && fechada.valores.isEmpty());
     QVERIFY(QSqlDatabase::database(LigacaoGeral).open());
+}
+
+// A key that would end its literal on a server reading backslashes as escapes selects only the
+// rows that bear it.
+void TstPickers::situacoesLigadasSemStandardConformingStrings()
+{
+    const QString hostil = QStringLiteral("\\' OR true) --");
+    m_db->exec(QStringLiteral("DELETE FROM utilconfig_div"));
+    guardaSituacoes({QStringLiteral("A"), hostil});
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("ana");
+    QSqlDatabase db = m_db->connection();
+    m_db->exec(QStringLiteral("CREATE TABLE situacoes_teste (situacao text)"));
+    {
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("INSERT INTO situacoes_teste VALUES (?)"));
+        for (const QString &v : {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                 QStringLiteral("D"), hostil}) {
+            ins.addBindValue(v);
+            QVERIFY(ins.exec());
+        }
+    }
+    // The server's setting, as the driver finds it when it connects.
+    m_db->exec(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(m_db->name()));
+    db.close();
+    QVERIFY(db.open());
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SHOW standard_conforming_strings")), QStringList{QStringLiteral("off")});
+    QString tabela = QStringLiteral("T");
+    const FragmentoSql sql = FragmentoSql(QStringLiteral("SELECT situacao FROM situacoes_teste T WHERE true"))
+                             + PesquisaCodigos::partilhado().SQL_SituacoesPesquisa(tabela);
+    QStringList linhas;
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(sql.texto));
+        sql.ligar(q);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        while (q.next())
+            linhas << q.value(0).toString();
+    }
+    m_db->exec(QStringLiteral("ALTER DATABASE %1 RESET standard_conforming_strings").arg(m_db->name()));
+    m_db->exec(QStringLiteral("DROP TABLE situacoes_teste"));
+    db.close();
+    QVERIFY(db.open());
+    linhas.sort();
+    QCOMPARE(linhas, (QStringList{QStringLiteral("A"), QStringLiteral("A"), hostil}));
 }
 
 QTEST_MAIN(TstPickers)

@@ -1,0 +1,188 @@
+// The role that manages logins for the program, the functions it owns in the company database,
+// and the removal of CREATEROLE from program logins made by earlier versions. Each step runs
+// only where the session's login may manage roles (a superuser or a CREATEROLE role); for any
+// other login it is skipped without failing.
+
+#include "app/adatabase_interno.h"
+
+#include "app/sql_embutido.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/transaccao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+using namespace ADataBase::interno;
+
+namespace {
+
+// A statement without values (DDL cannot be prepared); raises on failure.
+void executaDdl(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, FragmentoSql(sql)))
+        throw RuntimeError(ErroBaseDados(q.lastError()));
+}
+
+// A statement that another session may have made needless meanwhile (the same role or grant,
+// made at the same moment): its duplicate errors are not failures.
+void executaSalvoDuplicado(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (executaIsolado(q, db, FragmentoSql(sql)))
+        return;
+    const QString estado = q.lastError().nativeErrorCode();
+    if (estado != u"42710" && estado != u"23505")
+        throw RuntimeError(ErroBaseDados(q.lastError()));
+}
+
+// The text that format() makes from `formato` and the names, each quoted with %I by the server.
+QString formata(const QSqlDatabase &db, const QString &formato, const QStringList &nomes)
+{
+    QString argumentos;
+    QVariantList valores;
+    for (const QString &n : nomes) {
+        argumentos += QStringLiteral(", CAST(? AS text)");
+        valores << n;
+    }
+    return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format(?%1)").arg(argumentos),
+                                                    QVariantList{formato} + valores))
+        .toString();
+}
+
+bool verdade(const QSqlDatabase &db, const FragmentoSql &sql) { return Consulta::primeiroValor(db, sql).toBool(); }
+
+// The statements of sql/logins.sql, each beginning at a line "-- #".
+QStringList instrucoesLogins()
+{
+    QStringList instrucoes;
+    QString corrente;
+    for (const QString &l : QString::fromUtf8(sql_logins).split(u'\n')) {
+        if (l.startsWith(u"-- #")) {
+            if (!corrente.trimmed().isEmpty())
+                instrucoes << corrente;
+            corrente.clear();
+        }
+        if (l.startsWith(u"-- #") || !corrente.isEmpty())
+            corrente += l + u'\n';
+    }
+    if (!corrente.trimmed().isEmpty())
+        instrucoes << corrente;
+    return instrucoes;
+}
+
+// Sets the role for the rest of the caller's transaction: "none" is the session's own.
+void definePapel(const QSqlDatabase &db, const QString &papel)
+{
+    executaDdl(db, papel == u"none" ? QStringLiteral("SET LOCAL ROLE NONE")
+                                    : formata(db, QStringLiteral("SET LOCAL ROLE %I"), {papel}));
+}
+
+QString sessionUser(const QSqlDatabase &db)
+{
+    return Consulta::primeiroValor(db, FragmentoSql("SELECT session_user::text")).toString();
+}
+
+// The schema and its functions, made as the managing role. The session becomes a member of it
+// for the time being when it is not (a superuser needs no membership); the membership goes
+// again in the same transaction.
+void instalaFuncoes(const QSqlDatabase &db)
+{
+    const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
+    const bool membroTemporario = !verdade(
+        db, FragmentoSql(QStringLiteral("SELECT rolsuper OR pg_has_role(session_user, ?, 'MEMBER') "
+                                        "FROM pg_roles WHERE rolname = session_user"),
+                         {gestor}));
+    if (membroTemporario)
+        executaDdl(db, formata(db, QStringLiteral("GRANT %I TO %I"), {gestor, sessionUser(db)}));
+    definePapel(db, gestor);
+    // A schema of that name made by someone else makes the functions fail: reported.
+    executaDdl(db, formata(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %I"), {QString::fromLatin1(Esquema::EsquemaLogins)}));
+    for (const QString &instrucao : instrucoesLogins())
+        executaDdl(db, instrucao);
+    definePapel(db, QStringLiteral("none"));
+    if (membroTemporario)
+        executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {gestor, sessionUser(db)}));
+}
+
+// Program logins of earlier versions: members of the group alone, with CREATEROLE and no other
+// attribute. Server administrators (CREATEDB and the like) are left alone. The session's own
+// role comes last, as it may be among them and needs the attribute until then.
+void retiraCreaterole(const QSqlDatabase &db)
+{
+    QStringList nomes;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral(
+                                 "SELECT r.rolname FROM pg_roles r "
+                                 "WHERE r.rolcreaterole AND NOT (r.rolsuper OR r.rolcreatedb OR r.rolreplication "
+                                 "OR r.rolbypassrls) AND r.rolname NOT IN (?, ?) "
+                                 "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
+                                 "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                 "WHERE m.member = r.oid AND g.rolname = ?) "
+                                 "ORDER BY r.rolname = session_user, r.rolname"),
+                             {QString::fromLatin1(Esquema::GrupoDono), QString::fromLatin1(Esquema::GestorLogins),
+                              QString::fromLatin1(Esquema::GrupoDono)}));
+        while (q.next())
+            nomes << q.value(0).toString();
+    }
+    for (const QString &nome : std::as_const(nomes))
+        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOCREATEROLE"), {nome}));
+}
+
+} // namespace
+
+bool ADataBase::interno::podeGerirRoles(const QSqlDatabase &db)
+{
+    return verdade(db, FragmentoSql("SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = session_user"));
+}
+
+void ADataBase::interno::preparaGestor(const QSqlDatabase &db)
+{
+    const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
+    const QString grupo = QString::fromLatin1(Esquema::GrupoDono);
+    if (!podeGerirRoles(db) || !verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"),
+                                                         {grupo})))
+        return;
+    const std::optional<QSqlRecord> papel = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT rolcanlogin, rolcreaterole FROM pg_roles WHERE rolname = ?"), {gestor}));
+    if (!papel)
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("CREATE ROLE %I NOLOGIN CREATEROLE"), {gestor}));
+    else if (papel->value(0).toBool() || !papel->value(1).toBool())
+        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOLOGIN CREATEROLE"), {gestor}));
+    // Granting the group to new logins takes ADMIN OPTION on it from PostgreSQL 16 on.
+    if (!verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_auth_members m "
+                                                 "JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member "
+                                                 "WHERE g.rolname = ? AND r.rolname = ? AND m.admin_option)"),
+                                  {grupo, gestor})))
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT %I TO %I WITH ADMIN OPTION"), {grupo, gestor}));
+}
+
+void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
+{
+    // Only in the company's database (owned by the group), and only by a login that may.
+    if (!podeGerirRoles(db)
+        || !verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database d JOIN pg_roles r "
+                                                    "ON r.oid = d.datdba WHERE d.datname = current_database() "
+                                                    "AND r.rolname = ?)"),
+                                     {QString::fromLatin1(Esquema::GrupoDono)})))
+        return;
+    // Roles are made and changed by the session's own login, not by the group it may act as.
+    Salvaguarda passo(db);
+    const QString papelAnterior =
+        Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    definePapel(db, QStringLiteral("none"));
+    preparaGestor(db);
+    instalaFuncoes(db);
+    retiraCreaterole(db);
+    definePapel(db, papelAnterior);
+    passo.concluir();
+}

@@ -1,0 +1,149 @@
+-- The only ways a program login creates, re-passwords or disables a login. Program logins hold
+-- no CREATEROLE: these functions run as zelvani_gestor (NOLOGIN, CREATEROLE, ADMIN OPTION on
+-- zelvani_grupo), own schema zelvani_logins, and act only on a plain member of zelvani_grupo:
+-- a role with no attribute but LOGIN, no membership but the group's, and no members of its own.
+-- The schema pass runs each statement, from a line "-- #", as zelvani_gestor.
+
+-- # nome_valido: the name as a role can bear it whole. A longer name would be cut by the server
+-- after the checks, and quotes have no place in a login.
+CREATE OR REPLACE FUNCTION zelvani_logins.nome_valido(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_login IS NULL OR p_login = '' OR octet_length(p_login) > 63 OR strpos(p_login, '''') > 0
+       OR strpos(p_login, '"') > 0 THEN
+        RAISE EXCEPTION 'Nome de login inválido: %', coalesce(p_login, '(nulo)')
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
+    IF left(lower(p_login), 3) = 'pg_' OR p_login IN ('zelvani_grupo', 'zelvani_gestor') THEN
+        RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
+-- # membro_simples: whether an existing role is a plain member of the company's group.
+CREATE OR REPLACE FUNCTION zelvani_logins.membro_simples(p_role oid)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
+           AND r.rolname NOT IN ('zelvani_grupo', 'zelvani_gestor')
+           AND left(r.rolname, 3) <> 'pg_'
+           AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1
+           AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                        WHERE m.member = r.oid AND g.rolname = 'zelvani_grupo' AND NOT m.admin_option)
+           AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid)
+      FROM pg_roles r
+     WHERE r.oid = p_role
+$$;
+
+-- # alvo: the plain member named p_login, refused otherwise.
+CREATE OR REPLACE FUNCTION zelvani_logins.alvo(p_login text)
+RETURNS oid
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_oid oid;
+BEGIN
+    PERFORM zelvani_logins.nome_valido(p_login);
+    SELECT oid INTO v_oid FROM pg_roles WHERE rolname = p_login;
+    IF v_oid IS NULL THEN
+        RAISE EXCEPTION 'O login % não existe.', p_login USING ERRCODE = 'undefined_object';
+    END IF;
+    IF NOT zelvani_logins.membro_simples(v_oid) THEN
+        RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    RETURN v_oid;
+END
+$$;
+
+-- # verificador_valido: only a SCRAM verifier travels; anything else the server would take as
+-- a plain password.
+CREATE OR REPLACE FUNCTION zelvani_logins.verificador_valido(p_verificador text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_verificador IS NULL
+       OR p_verificador !~ '^SCRAM-SHA-256[$][0-9]+:[A-Za-z0-9+/]+=*[$][A-Za-z0-9+/]+=*:[A-Za-z0-9+/]+=*$' THEN
+        RAISE EXCEPTION 'A palavra-passe tem de chegar como verificador SCRAM-SHA-256.'
+            USING ERRCODE = 'invalid_password';
+    END IF;
+END
+$$;
+
+-- # cria_login: a new login in the company's group; a disabled plain member is enabled again
+-- with the new password (a user added back after a deletion).
+CREATE OR REPLACE FUNCTION zelvani_logins.cria_login(p_login text, p_verificador text)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_oid oid;
+    v_pode_entrar boolean;
+BEGIN
+    PERFORM zelvani_logins.nome_valido(p_login);
+    PERFORM zelvani_logins.verificador_valido(p_verificador);
+    SELECT oid, rolcanlogin INTO v_oid, v_pode_entrar FROM pg_roles WHERE rolname = p_login;
+    IF v_oid IS NULL THEN
+        EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', p_login, p_verificador);
+        EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
+    ELSIF NOT zelvani_logins.membro_simples(v_oid) THEN
+        RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
+            USING ERRCODE = 'insufficient_privilege';
+    ELSIF v_pode_entrar THEN
+        RAISE EXCEPTION 'O login % já existe.', p_login USING ERRCODE = 'duplicate_object';
+    ELSE
+        EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', p_login, p_verificador);
+    END IF;
+END
+$$;
+
+-- # define_password
+CREATE OR REPLACE FUNCTION zelvani_logins.define_password(p_login text, p_verificador text)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM zelvani_logins.alvo(p_login);
+    PERFORM zelvani_logins.verificador_valido(p_verificador);
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', p_login, p_verificador);
+END
+$$;
+
+-- # desactiva_login: the role stays (its name is in the records), it can no longer log in.
+CREATE OR REPLACE FUNCTION zelvani_logins.desactiva_login(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM zelvani_logins.alvo(p_login);
+    EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
+END
+$$;
+
+-- # Nobody but the company's group calls them.
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA zelvani_logins FROM PUBLIC;
+
+-- #
+GRANT EXECUTE ON FUNCTION zelvani_logins.cria_login(text, text), zelvani_logins.define_password(text, text),
+    zelvani_logins.desactiva_login(text) TO zelvani_grupo;
+
+-- #
+REVOKE ALL ON SCHEMA zelvani_logins FROM PUBLIC;
+
+-- #
+GRANT USAGE ON SCHEMA zelvani_logins TO zelvani_grupo;

@@ -1,0 +1,419 @@
+// What a program login may do with roles, on the test cluster. The company database is made by
+// the operating-system account (CREATEDB, CREATEROLE), as at a first login; its logins are
+// made by the program and then act over TCP with their passwords. A program login cannot raise
+// itself, run server programs or touch another login directly; through the managing role's
+// functions it creates, re-passwords and disables plain members of the group and nothing else.
+#include "apoio_esquema.h"
+
+#include "app/adatabase.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+class TstLoginsSeguranca : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void funcoesDoGestor();
+    void loginDoProgramaNaoSeEleva_data();
+    void loginDoProgramaNaoSeEleva();
+    void loginDoProgramaGereMembrosSimples();
+    void funcoesRecusam_data();
+    void funcoesRecusam();
+    void soVerificadoresScram();
+    void passagemRetiraCreaterole();
+
+private:
+    QString role(const QString &nome) const { return m_prefixo + nome; }
+    QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin")); }
+    // A connection of `login` over TCP with its password to the company database (not opened
+    // when the server refuses it).
+    QSqlDatabase comoLogin(const QString &login, const QString &password, const QString &nomeLigacao) const;
+    bool entra(const QString &login, const QString &password) const;
+    QString estadoDoRole(const QString &nome) const;
+    void loginComo(const QString &login, const QString &password) const;
+    void loginPeer() const;
+
+    QString m_prefixo;
+    QString m_bd;
+    QStringList m_roles;
+    const QString m_senhaAna = QStringLiteral("Ana'") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString m_senhaBia = QStringLiteral("Bia\\") + QUuid::createUuid().toString(QUuid::Id128);
+};
+
+QSqlDatabase TstLoginsSeguranca::comoLogin(const QString &login, const QString &password,
+                                           const QString &nomeLigacao) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeLigacao);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(TestCluster::get().port);
+    db.setDatabaseName(m_bd);
+    db.setUserName(login);
+    db.setPassword(password);
+    db.open();
+    return db;
+}
+
+bool TstLoginsSeguranca::entra(const QString &login, const QString &password) const
+{
+    const QString nome = QStringLiteral("entra");
+    bool abriu = false;
+    {
+        QSqlDatabase db = comoLogin(login, password, nome);
+        abriu = db.isOpen();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return abriu;
+}
+
+// "login|superuser|createrole|createdb|memberships" of a role, or "<none>".
+QString TstLoginsSeguranca::estadoDoRole(const QString &nome) const
+{
+    QSqlQuery q(admin());
+    q.prepare(QStringLiteral("SELECT r.rolcanlogin || '|' || r.rolsuper || '|' || r.rolcreaterole || '|' || "
+                             "r.rolcreatedb || '|' || coalesce((SELECT string_agg(g.rolname || "
+                             "CASE WHEN m.admin_option THEN '+admin' ELSE '' END, ',' ORDER BY g.rolname) "
+                             "FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid), '') "
+                             "|| '|' || coalesce(a.rolpassword, '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
+                             "WHERE r.rolname = ?"));
+    q.addBindValue(nome);
+    return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+
+void TstLoginsSeguranca::loginComo(const QString &login, const QString &password) const
+{
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
+    l.TipoAutenticacao = QStringLiteral("SQL");
+    l.UtilizadorActual = login;
+    l.PasswordActual = password;
+    l.BaseDadosActual = m_bd;
+}
+
+// "Autenticação Windows" on the socket: the operating-system account's own role.
+void TstLoginsSeguranca::loginPeer() const
+{
+    const TestCluster &c = TestCluster::get();
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
+    l.TipoAutenticacao = QStringLiteral("WIN");
+    l.UtilizadorActual = c.peerUser;
+    l.PasswordActual.clear();
+    l.BaseDadosActual = m_bd;
+}
+
+void TstLoginsSeguranca::initTestCase()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    m_prefixo = QStringLiteral("sg%1_").arg(pid);
+    m_bd = QStringLiteral("t_seguranca_%1").arg(pid);
+    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
+    QVERIFY2(a.open(), qPrintable(a.lastError().text()));
+
+    // The first login makes the database and two logins.
+    RecordingPrompter prompter;
+    loginPeer();
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
+    qint32 errNo = 0;
+    for (const auto &[nome, senha] : {std::pair{role(QStringLiteral("ana")), m_senhaAna},
+                                      std::pair{role(QStringLiteral("bia")), m_senhaBia}}) {
+        m_roles << nome;
+        QVERIFY2(ADataBase::CriaLoginServidor(nome, senha, errNo, erro), qPrintable(erro));
+    }
+    QCOMPARE(prompter.calls.size(), 0);
+
+    // Roles the program did not make plain.
+    const QString senha = QStringLiteral("Outra1");
+    const QStringList criar{
+        QStringLiteral("CREATE ROLE %1extra LOGIN PASSWORD '%2' IN ROLE zelvani_grupo, pg_read_server_files"),
+        QStringLiteral("CREATE ROLE %1velho LOGIN CREATEROLE PASSWORD '%2' IN ROLE zelvani_grupo"),
+        QStringLiteral("CREATE ROLE %1admin LOGIN CREATEDB CREATEROLE PASSWORD '%2' IN ROLE zelvani_grupo"),
+        QStringLiteral("CREATE ROLE %1fora LOGIN PASSWORD '%2'"),
+        QStringLiteral("CREATE ROLE %1chefe NOLOGIN IN ROLE zelvani_grupo"),
+        QStringLiteral("CREATE ROLE %1subordinado LOGIN PASSWORD '%2' IN ROLE %1chefe"),
+    };
+    for (const QString &sql : criar) {
+        QSqlQuery q(a);
+        QVERIFY2(q.exec(QString(sql).replace(QStringLiteral("%1"), m_prefixo).replace(QStringLiteral("%2"), senha)), qPrintable(q.lastError().text()));
+    }
+    m_roles << role(QStringLiteral("extra")) << role(QStringLiteral("velho")) << role(QStringLiteral("admin"))
+            << role(QStringLiteral("fora")) << role(QStringLiteral("subordinado")) << role(QStringLiteral("chefe"))
+            << role(QStringLiteral("carla")) << role(QStringLiteral("novo"));
+}
+
+void TstLoginsSeguranca::cleanupTestCase()
+{
+    QSqlQuery q(admin());
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_bd));
+    for (const QString &r : std::as_const(m_roles))
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+}
+
+void TstLoginsSeguranca::init() { EstadoLogin::actual() = EstadoLogin(); }
+
+// The managing role and its functions as the database's creation left them.
+void TstLoginsSeguranca::funcoesDoGestor()
+{
+    QCOMPARE(estadoDoRole(QStringLiteral("zelvani_gestor")), QStringLiteral("false|false|true|false|zelvani_grupo+admin|"));
+    // Nobody may act as it: the creator's membership was only for the creation.
+    QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
+                                                  "WHERE roleid = 'zelvani_gestor'::regrole")),
+             QStringLiteral("0"));
+    const QString ana = role(QStringLiteral("ana"));
+    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QVERIFY(estadoDoRole(ana).section(u'|', 5).startsWith(u"SCRAM-SHA-256$"));
+
+    {
+        QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("bd"), m_bd);
+        QVERIFY(db.open());
+        // Owned by the managing role, search path fixed, only the three entry points run as it.
+        QCOMPARE(apoio::linhas(db, QStringLiteral(
+                     "SELECT p.proname || '|' || pg_get_userbyid(p.proowner) || '|' || p.prosecdef || '|' || "
+                     "array_to_string(p.proconfig, ',') || '|' || "
+                     "has_function_privilege('zelvani_grupo', p.oid, 'EXECUTE') || '|' || "
+                     "has_function_privilege('%1', p.oid, 'EXECUTE') FROM pg_proc p "
+                     "WHERE p.pronamespace = 'zelvani_logins'::regnamespace ORDER BY p.proname")
+                                      .arg(role(QStringLiteral("fora")))),
+                 (QStringList{
+                     QStringLiteral("alvo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("cria_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("nome_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("verificador_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                 }));
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace "
+                                                 "WHERE nspname = 'zelvani_logins'")),
+                 QStringLiteral("zelvani_gestor"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bd"));
+}
+
+void TstLoginsSeguranca::loginDoProgramaNaoSeEleva_data()
+{
+    QTest::addColumn<QString>("sql"); // %1: another program login; %2: this login
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("programas do servidor") << "GRANT pg_execute_server_program TO %2" << "42501";
+    QTest::newRow("ficheiros do servidor") << "GRANT pg_read_server_files TO %2" << "42501";
+    QTest::newRow("o gestor") << "GRANT zelvani_gestor TO %2" << "42501";
+    QTest::newRow("o grupo a outro") << "GRANT zelvani_grupo TO %1" << "42501";
+    QTest::newRow("comando do sistema") << "COPY (SELECT 1) TO PROGRAM 'true'" << "42501";
+    QTest::newRow("ficheiro do servidor") << "COPY (SELECT 1) TO '/tmp/zelvani_nao'" << "42501";
+    QTest::newRow("palavra-passe de outro") << "ALTER ROLE %1 PASSWORD 'tomada'" << "42501";
+    QTest::newRow("outro sem login") << "ALTER ROLE %1 NOLOGIN" << "42501";
+    QTest::newRow("a si CREATEROLE") << "ALTER ROLE %2 CREATEROLE" << "42501";
+    QTest::newRow("novo role") << "CREATE ROLE zelvani_intruso" << "42501";
+    QTest::newRow("agir como gestor") << "SET ROLE zelvani_gestor" << "42501";
+    QTest::newRow("função interna") << "SELECT zelvani_logins.membro_simples(0)" << "42501";
+}
+
+void TstLoginsSeguranca::loginDoProgramaNaoSeEleva()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, estado);
+    const QString ana = role(QStringLiteral("ana")), bia = role(QStringLiteral("bia"));
+    const QString antes = estadoDoRole(bia);
+    {
+        QSqlDatabase db = comoLogin(ana, m_senhaAna, QStringLiteral("ana"));
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(!q.exec(QString(sql).replace(QStringLiteral("%1"), bia).replace(QStringLiteral("%2"), ana)));
+        QCOMPARE(q.lastError().nativeErrorCode(), estado);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(bia), antes);
+    QVERIFY(entra(bia, m_senhaBia));
+}
+
+// Through the functions, as a program login: a new login, another's password, a deletion and
+// the same user added back.
+void TstLoginsSeguranca::loginDoProgramaGereMembrosSimples()
+{
+    RecordingPrompter prompter;
+    const QString ana = role(QStringLiteral("ana")), bia = role(QStringLiteral("bia"));
+    const QString carla = role(QStringLiteral("carla"));
+    loginComo(ana, m_senhaAna);
+    qint32 errNo = 1;
+    QString errText;
+    QVERIFY2(ADataBase::CriaLoginServidor(carla.toUpper(), QStringLiteral("Carla1"), errNo, errText),
+             qPrintable(errText));
+    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QVERIFY(entra(carla, QStringLiteral("Carla1")));
+
+    // Again while it can log in: refused, the server's number and text.
+    QVERIFY(!ADataBase::CriaLoginServidor(carla, QStringLiteral("Outra"), errNo, errText));
+    QCOMPARE(errNo, NumeroErroSqlState(QStringLiteral("42710")));
+    QVERIFY2(errText.contains(u"já existe"), qPrintable(errText));
+    QVERIFY(entra(carla, QStringLiteral("Carla1")));
+
+    {
+        QSqlDatabase db = comoLogin(ana, m_senhaAna, QStringLiteral("ana"));
+        QVERIFY(db.isOpen());
+        QVERIFY(!ADataBase::SuperUtilizador(db));
+        ADataBase::DefinePasswordLogin(db, carla, QStringLiteral("Nova'2"));
+        QVERIFY(!entra(carla, QStringLiteral("Carla1")));
+        {
+            // A user changes his own password without the functions.
+            QSqlDatabase propria = comoLogin(carla, QStringLiteral("Nova'2"), QStringLiteral("carla"));
+            QVERIFY(propria.isOpen());
+            QSqlQuery q(propria);
+            QVERIFY2(q.exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'Propria3'").arg(carla)),
+                     qPrintable(q.lastError().text()));
+            propria.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("carla"));
+        QVERIFY(entra(carla, QStringLiteral("Propria3")));
+
+        ADataBase::DesactivaLogin(db, carla);
+        QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("false|false|false|false|zelvani_grupo"));
+        QVERIFY(!entra(carla, QStringLiteral("Propria3")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+
+    // Added back: the role can log in again, with the new password.
+    QVERIFY2(ADataBase::CriaLoginServidor(carla, QStringLiteral("Volta4"), errNo, errText), qPrintable(errText));
+    QVERIFY(entra(carla, QStringLiteral("Volta4")));
+    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QVERIFY(entra(bia, m_senhaBia));
+    QCOMPARE(prompter.calls.size(), 0);
+}
+
+void TstLoginsSeguranca::funcoesRecusam_data()
+{
+    QTest::addColumn<QString>("alvo"); // "<su>": the cluster's superuser; "<peer>": the operating-system account
+    QTest::addColumn<QString>("estado"); // SQLSTATE of define_password and desactiva_login
+    QTest::newRow("superutilizador") << "<su>" << "42501";
+    QTest::newRow("administrador do servidor") << "<peer>" << "42501";
+    QTest::newRow("o grupo dono") << "zelvani_grupo" << "42501";
+    QTest::newRow("o gestor") << "zelvani_gestor" << "42501";
+    QTest::newRow("role predefinido") << "pg_execute_server_program" << "42501";
+    QTest::newRow("outras pertenças") << "extra" << "42501";
+    QTest::newRow("com membros") << "chefe" << "42501";
+    QTest::newRow("fora do grupo") << "fora" << "42501";
+    QTest::newRow("membro de outro") << "subordinado" << "42501";
+    QTest::newRow("com CREATEROLE") << "admin" << "42501";
+    QTest::newRow("apóstrofo") << "o'neil" << "22023";
+    QTest::newRow("aspas") << "zelvani_grupo\" LOGIN SUPERUSER --" << "22023";
+    QTest::newRow("inexistente") << "ninguem" << "42704";
+    QTest::newRow("longo") << QString(64, u'x') << "22023";
+}
+
+// Every target but a plain member is refused, and stays as it was.
+void TstLoginsSeguranca::funcoesRecusam()
+{
+    QFETCH(QString, alvo);
+    QFETCH(QString, estado);
+    if (alvo == u"<su>")
+        alvo = TestCluster::get().superuser;
+    else if (alvo == u"<peer>")
+        alvo = TestCluster::get().peerUser;
+    else if (QStringList{"extra", "chefe", "fora", "subordinado", "admin", "ninguem"}.contains(alvo))
+        alvo = role(alvo);
+    const QString antes = estadoDoRole(alvo);
+    // A verifier as the program sends it.
+    const QString verificador = estadoDoRole(role(QStringLiteral("bia"))).section(u'|', 5);
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("bia")), m_senhaBia, QStringLiteral("bia"));
+        QVERIFY(db.isOpen());
+        for (const QString &chamada : {QStringLiteral("SELECT zelvani_logins.define_password(?, ?)"),
+                                       QStringLiteral("SELECT zelvani_logins.desactiva_login(?)")}) {
+            QSqlQuery q(db);
+            q.prepare(chamada);
+            q.addBindValue(alvo);
+            if (chamada.contains(u"define_password"))
+                q.addBindValue(verificador);
+            QVERIFY2(!q.exec(), qPrintable(chamada));
+            QCOMPARE(q.lastError().nativeErrorCode(), estado);
+        }
+        // The program's own calls say the same.
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ADataBase::DefinePasswordLogin(db, alvo, QStringLiteral("Tomada1")));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ADataBase::DesactivaLogin(db, alvo));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bia"));
+
+    // Creation refuses every existing one, and names a role cannot bear.
+    loginComo(role(QStringLiteral("bia")), m_senhaBia);
+    qint32 errNo = 0;
+    QString errText;
+    if (alvo != role(QStringLiteral("ninguem")))
+        QVERIFY(!ADataBase::CriaLoginServidor(alvo, QStringLiteral("Tomada1"), errNo, errText));
+    QCOMPARE(estadoDoRole(alvo), antes);
+}
+
+// Only a SCRAM verifier is taken: a plain password, an MD5 hash or a damaged verifier is refused.
+void TstLoginsSeguranca::soVerificadoresScram()
+{
+    const QString bia = role(QStringLiteral("bia"));
+    const QString antes = estadoDoRole(bia);
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
+        QVERIFY(db.isOpen());
+        for (const QString &v : {QStringLiteral("Simples1"), QStringLiteral("md5") + QString(32, u'a'),
+                                 QStringLiteral("SCRAM-SHA-256$Simples1"), QString()}) {
+            for (const QString &funcao : {QStringLiteral("define_password"), QStringLiteral("cria_login")}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT zelvani_logins.%1(?, ?)").arg(funcao));
+                q.addBindValue(funcao == u"cria_login" ? role(QStringLiteral("novo")) : bia);
+                q.addBindValue(v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
+                QVERIFY2(!q.exec(), qPrintable(funcao + u' ' + v));
+                QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("28P01"));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    QCOMPARE(estadoDoRole(bia), antes);
+    QCOMPARE(estadoDoRole(role(QStringLiteral("novo"))), QStringLiteral("<none>"));
+}
+
+// A login of an earlier version (CREATEROLE) loses it at the pass it runs itself; a server
+// administrator keeps it; a plain login's pass skips the step without failing.
+void TstLoginsSeguranca::passagemRetiraCreaterole()
+{
+    const QString velho = role(QStringLiteral("velho")), administrador = role(QStringLiteral("admin"));
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
+        QVERIFY(db.isOpen());
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, true);
+        QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    {
+        QSqlDatabase db = comoLogin(velho, QStringLiteral("Outra1"), QStringLiteral("velho"));
+        QVERIFY(db.isOpen());
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, true);
+        QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+        // The pass left the session's role as it was.
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT current_user")), velho);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("velho"));
+    QCOMPARE(estadoDoRole(velho).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(administrador).section(u'|', 0, 4), QStringLiteral("true|false|true|true|zelvani_grupo"));
+    QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
+                                                  "WHERE roleid = 'zelvani_gestor'::regrole")),
+             QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TstLoginsSeguranca)
+#include "tst_logins_seguranca.moc"
