@@ -1,7 +1,9 @@
 #include "app/ajuda.h"
 #include "app/arranque.h"
 #include "app/frm_icons.h"
+#include "app/registo_ecras.h"
 #include "controls/progresso_inventario_janela.h"
+#include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "util/prompter_dialogo.h"
 #include "util/traducao_qt.h"
@@ -22,6 +24,9 @@ int main(int argc, char *argv[])
     InterfaceUtilizador interfaceUtilizador; // message dialog and keyboard routine of every screen
     FiltroAjuda ajuda;                       // F1 opens the manual
     ProgressoInventarioJanela progresso;     // the rights inventory in the progress window
+
+    // Each screen library hands its screens to the registry here, so that no library links another.
+    RegistaEcrasShell(RegistoEcras::programa());
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

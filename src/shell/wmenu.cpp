@@ -11,7 +11,6 @@
 #include "services/pesquisa_tabelas.h"
 #include "shell/anfitriao_mdi.h"
 #include "shell/cor_windows.h"
-#include "shell/ecras_shell.h"
 #include "shell/frm_about.h"
 #include "shell/menu_zelvani.h"
 #include "app/param_empresa.h"
@@ -75,7 +74,6 @@ WMenu::WMenu(GanchosWMenu ganchos) : m_ganchos(std::move(ganchos))
     setObjectName(QStringLiteral("WMenu"));
     setWindowTitle(QStringLiteral("Zelvani"));
     setAttribute(Qt::WA_DeleteOnClose);
-    RegistaEcrasShell(RegistoEcras::programa());
 
     auto *centro = new QWidget(this);
     auto *coluna = new QVBoxLayout(centro);

@@ -48,7 +48,7 @@ public:
     explicit WMenu(GanchosWMenu ganchos = GanchosWMenu::programa());
     ~WMenu() override;
 
-    // --- The progress bar and tick pop-up the services use ---
+    // --- The progress bar, tick pop-up and colour the other screens use ---
     bool prgVisivel() const override;
     void setPrgVisivel(bool visivel) override;
     float prgValor() const override { return m_prgValor; }
@@ -58,10 +58,8 @@ public:
     void prgRefresh() override;
     void mostraMenuInverte(std::optional<QPoint> pontoTwips) override;
 
-    // The background colour as the users' table stores it (R + 256 G + 65536 B), shown at once;
-    // a value outside 0..16777215 gives the default background.
-    void setBackColor(qint64 cor);
-    qint64 backColor() const { return m_backColor; }
+    qint64 backColor() const override { return m_backColor; }
+    void setBackColor(qint64 cor) override;
 
     // Closes the main window as "Log &Off" does.
     void OutLogoff();

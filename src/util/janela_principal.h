@@ -1,9 +1,10 @@
 #pragma once
-// What the services use of the main window: its progress bar (bottom, hidden at start)
-// and its hidden tick pop-up. The main window installs itself; until then nothing is
-// shown and no entry is chosen.
+// What the other screens and the services use of the main window: its progress bar (bottom,
+// hidden at start), its hidden tick pop-up and its background colour. The main window
+// installs itself; until then nothing is shown and no entry is chosen.
 
 #include <QPoint>
+#include <QtGlobal>
 #include <optional>
 
 class JanelaPrincipal {
@@ -21,6 +22,11 @@ public:
     // Pops up "Inverte Seleção", "Ligar Todos", "Desligar Todos" at a point in twips of the
     // main window, or at the mouse pointer; returns after the chosen entry's handler ran.
     virtual void mostraMenuInverte(std::optional<QPoint> pontoTwips) = 0;
+
+    // The background colour as the users' table stores it (R + 256 G + 65536 B), shown at
+    // once; a value outside 0..16777215 gives the default background.
+    virtual qint64 backColor() const = 0;
+    virtual void setBackColor(qint64 cor) = 0;
 
     // The installed main window, or nullptr.
     static JanelaPrincipal *actual();

@@ -59,6 +59,8 @@ public:
         else if (escolha == 3)
             LVW_DesligaTodos = true;
     }
+    qint64 backColor() const override { return -1; }
+    void setBackColor(qint64) override {}
 
 private:
     JanelaPrincipal *m_antiga = nullptr;

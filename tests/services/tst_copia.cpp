@@ -106,6 +106,8 @@ public:
     }
     void prgRefresh() override {}
     void mostraMenuInverte(std::optional<QPoint>) override {}
+    qint64 backColor() const override { return -1; }
+    void setBackColor(qint64) override {}
 
     bool visivel = false;
     float valor = 0, maximo = 0, maiorValor = 0;

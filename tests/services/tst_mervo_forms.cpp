@@ -39,6 +39,8 @@ public:
     void setPrgMax(float m) override { max = m; }
     void prgRefresh() override { refrescos << valor; }
     void mostraMenuInverte(std::optional<QPoint>) override {}
+    qint64 backColor() const override { return -1; }
+    void setBackColor(qint64) override {}
     bool visivel = false;
     float valor = -1, max = -1;
     QList<float> refrescos;

@@ -7,6 +7,7 @@
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
 #include "services/mervo.h"
+#include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "shell/wmenu.h"
 #include "support/recording_prompter.h"
@@ -129,6 +130,7 @@ void TstLoginJanela::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Zelvani"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     m_teclado = std::make_unique<FiltroTeclado>();
+    RegistaEcrasShell(RegistoEcras::programa()); // as main.cpp does
 
     const TestCluster &c = TestCluster::get();
     m_base = QStringLiteral("t_janela_%1").arg(QCoreApplication::applicationPid());

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void entradaComPorta_data();
     void entradaComPorta();
     void registoDoProgramaCumpreOContrato();
+    void construcaoNaoRegistaEcras();
     void actualizacaoDaBaseDeDados_data();
     void actualizacaoDaBaseDeDados();
     void informacoes();
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void portaVerdadeira();
 
     void barraProgresso();
+    void corPelaJanelaPrincipal();
     void menuInverte_data();
     void menuInverte();
     void relogioNaBarra_data();
@@ -115,6 +117,7 @@ private:
 
 void TstWMenu::initTestCase()
 {
+    RegistaEcrasShell(RegistoEcras::programa()); // as main.cpp does
     m_bd = apoio_shell::baseDados(QStringLiteral("wmenu"), QStringLiteral("ana"));
 }
 
@@ -340,6 +343,21 @@ void TstWMenu::registoDoProgramaCumpreOContrato()
 {
     RegistaEcrasShell(RegistoEcras::programa());
     QCOMPARE(RegistoEcras::programa().problemas(), QStringList());
+}
+
+void TstWMenu::construcaoNaoRegistaEcras()
+{
+    // The screens come from main.cpp; the main window only shows what is there.
+    RegistoEcras &registo = RegistoEcras::programa();
+    const auto repoe = qScopeGuard([&registo] { RegistaEcrasShell(registo); });
+    registo.registarFabrica(u"frmAvisos", {});
+    registo.registarFabrica(u"frmParamGeral", {});
+    Registo r;
+    std::unique_ptr<WMenu> m(novo(r));
+    QVERIFY(!registo.entrada(u"frmAvisos")->temFabrica());
+    QVERIFY(!registo.entrada(u"frmParamGeral")->temFabrica());
+    QVERIFY(!m->accao(QStringLiteral("mnuAvisos"))->isEnabled());
+    QVERIFY(!m->accao(QStringLiteral("mnuParamgeral"))->isEnabled());
 }
 
 void TstWMenu::actualizacaoDaBaseDeDados_data()
@@ -647,6 +665,21 @@ void TstWMenu::barraProgresso()
     QCOMPARE(m->prgValor(), 2.0f);
     Mervo::prgMenu(false, 0);
     QVERIFY(!m->barraProgresso()->isVisibleTo(m.get()));
+}
+
+void TstWMenu::corPelaJanelaPrincipal()
+{
+    // Another screen (the users' table) reaches the colour through the main window's interface.
+    Registo r;
+    std::unique_ptr<WMenu> m(novo(r));
+    JanelaPrincipal *j = JanelaPrincipal::actual();
+    QVERIFY(j);
+    j->setBackColor(33023);
+    QCOMPARE(j->backColor(), 33023);
+    QCOMPARE(m->area()->background().color(), QColor(255, 128, 0));
+    j->setBackColor(-1);
+    QCOMPARE(j->backColor(), -1);
+    QCOMPARE(m->area()->background(), m->palette().brush(QPalette::Dark));
 }
 
 void TstWMenu::menuInverte_data()
