@@ -1,31 +1,13 @@
 #include "controls/controlo_base.h"
 
 #include "util/cp1252.h"
+#include "util/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QScreen>
-
-#include <cmath>
 
 namespace {
-
-int dpi(const QWidget *w, Qt::Orientation o)
-{
-    if (w)
-        return o == Qt::Horizontal ? w->logicalDpiX() : w->logicalDpiY();
-    const QScreen *s = QGuiApplication::primaryScreen();
-    if (!s)
-        return 96;
-    return qRound(o == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
-}
-
-int arredondaPar(double v)
-{
-    const double r = std::nearbyint(v); // the default rounding mode sends halves to even
-    return static_cast<int>(r);
-}
 
 // Focus taken by a message box, a dialog or a popup: the control keeps it as a unit.
 bool focoEmprestado(Qt::FocusReason r)
@@ -44,18 +26,17 @@ ControloBase::~ControloBase() = default;
 
 int ControloBase::twipsParaPixels(const QWidget *w, int twips, Qt::Orientation o)
 {
-    return arredondaPar(twips * static_cast<double>(dpi(w, o)) / 1440.0);
+    return Twips::paraPixels(w, twips, o);
 }
 
 int ControloBase::pixelsParaTwips(const QWidget *w, int pixels, Qt::Orientation o)
 {
-    return arredondaPar(pixels * 1440.0 / dpi(w, o));
+    return Twips::dePixels(w, pixels, o);
 }
 
 QRect ControloBase::rectTwips(const QWidget *w, int x, int y, int largura, int altura)
 {
-    return {twipsParaPixels(w, x, Qt::Horizontal), twipsParaPixels(w, y, Qt::Vertical),
-            twipsParaPixels(w, largura, Qt::Horizontal), twipsParaPixels(w, altura, Qt::Vertical)};
+    return Twips::paraPixels(w, QRect(x, y, largura, altura));
 }
 
 QString ControloBase::tag() const { return property("Tag").toString(); }

@@ -30,7 +30,7 @@ public:
     static constexpr int kAlturaMinimaTwips = 315;
 
     // Twips to pixels and back, at 1440 per logical inch of the widget's screen (the primary
-    // screen when `w` is null); halves round to even.
+    // screen when `w` is null); halves round to even. The conversions of util/twips.h.
     static int twipsParaPixels(const QWidget *w, int twips, Qt::Orientation o = Qt::Vertical);
     static int pixelsParaTwips(const QWidget *w, int pixels, Qt::Orientation o = Qt::Vertical);
     // A rectangle given in twips, in pixels of the widget's screen.

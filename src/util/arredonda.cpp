@@ -175,3 +175,13 @@ float Arredonda_Single(float value, int decimals, int mode)
 DigitosDecimais digitosDouble(double value) { return digitos(value, 15); }
 
 DigitosDecimais digitosSingle(float value) { return digitos(value, 7); }
+
+double ArredondaPar(double v)
+{
+    // Spelled out rather than left to the floating-point environment's rounding mode.
+    const double baixo = std::floor(v);
+    const double resto = v - baixo;
+    if (resto != 0.5)
+        return resto < 0.5 ? baixo : baixo + 1;
+    return std::fmod(baixo, 2.0) == 0.0 ? baixo : baixo + 1;
+}

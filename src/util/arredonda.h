@@ -23,3 +23,7 @@ struct DigitosDecimais {
 };
 DigitosDecimais digitosDouble(double value);
 DigitosDecimais digitosSingle(float value);
+
+// The nearest whole number, halves to the even neighbour: how a measure or a count becomes a
+// whole number (pixels, twips, a number of intervals), unlike the amounts above.
+double ArredondaPar(double v);

@@ -1,9 +1,11 @@
 // EDiv: placing and sizing windows, and enabling groups of a form's controls.
 #include "util/ediv.h"
 
+#include "util/arredonda.h"
 #include "util/controlos_entrada.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
+#include "util/twips.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,37 +24,13 @@
 #include <QWindow>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// Nearest whole number, halves to even.
-long arredondaPar(double v)
-{
-    const double baixo = std::floor(v);
-    const double resto = v - baixo;
-    if (resto > 0.5)
-        return static_cast<long>(baixo) + 1;
-    if (resto < 0.5)
-        return static_cast<long>(baixo);
-    const long b = static_cast<long>(baixo);
-    return (b % 2 == 0) ? b : b + 1;
-}
+int dpiX(const QWidget *w) { return Twips::dpi(w, Qt::Horizontal); }
 
-int dpiX(const QWidget *w)
-{
-    if (w)
-        return w->logicalDpiX();
-    const QScreen *s = QGuiApplication::primaryScreen();
-    return s ? qRound(s->logicalDotsPerInchX()) : 96;
-}
-
-int dpiY(const QWidget *w)
-{
-    if (w)
-        return w->logicalDpiY();
-    const QScreen *s = QGuiApplication::primaryScreen();
-    return s ? qRound(s->logicalDotsPerInchY()) : 96;
-}
+int dpiY(const QWidget *w) { return Twips::dpi(w, Qt::Vertical); }
 
 // The number a Tag reads as: its leading numeric part, "" and text 0.
 double numeroTag(const QWidget *w)
@@ -180,7 +158,8 @@ void EDiv::GetWindowClientSize(QWidget *Form, float &ByRefWidth, float &ByRefHei
         return;
     const double k = WindowState == 2 ? 2.8 : 2.0;
     const QRect r = Form->window()->frameGeometry();
-    const long largura = arredondaPar((r.width() - 2.0 * GetSystemMetricsPx(5)) - k * GetSystemMetricsPx(32));
+    const auto largura =
+        static_cast<long>(ArredondaPar((r.width() - 2.0 * GetSystemMetricsPx(5)) - k * GetSystemMetricsPx(32)));
     const long altura = r.height() - GetSystemMetricsPx(4) - GetSystemMetricsPx(15);
     ByRefWidth = static_cast<float>(largura * 1440.0 / dpiX(Form));
     ByRefHeight = static_cast<float>(altura * 1440.0 / dpiY(Form));
@@ -193,7 +172,8 @@ void EDiv::GetWindowClientSizeComDescontos(QWidget *Form, float &ByRefWidth, flo
     const double k = WindowState == 2 ? 2.8 : 2.0;
     QWidget *janela = Form->window();
     const QRect r = janela->frameGeometry();
-    long largura = arredondaPar((r.width() - 2.0 * GetSystemMetricsPx(5)) - k * GetSystemMetricsPx(32));
+    auto largura =
+        static_cast<long>(ArredondaPar((r.width() - 2.0 * GetSystemMetricsPx(5)) - k * GetSystemMetricsPx(32)));
     long altura = r.height() - GetSystemMetricsPx(4) - GetSystemMetricsPx(15);
     // The pair taken as a screen point into client coordinates: less the client area's
     // position on the screen.
@@ -235,7 +215,7 @@ float EDiv::ConvertPixelToTwips(const QWidget *frmForm, int nPixels)
 
 int EDiv::ConvertTwipsToPixels(const QWidget *frmForm, int nTwips)
 {
-    return static_cast<int>(arredondaPar(nTwips * static_cast<double>(dpiX(frmForm)) / 1440.0));
+    return Twips::paraPixels(frmForm, nTwips, Qt::Horizontal);
 }
 
 QWidget *EDiv::GetControlParentForm(QWidget *ctrl)
@@ -300,12 +280,16 @@ void EDiv::FormAlwaysOnTop(QWidget *mForm)
         const double v = texto.toDouble(&ok);
         if (!ok)
             throw RuntimeError(ErroNumero::TiposIncompativeis, QStringLiteral("Type mismatch"));
-        return static_cast<long>(arredondaPar(v));
+        // A whole number of the original's 32-bit kind.
+        const double r = ArredondaPar(v);
+        if (!(r >= std::numeric_limits<qint32>::min() && r <= std::numeric_limits<qint32>::max()))
+            throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Overflow"));
+        return static_cast<long>(r);
     };
     const long x = inteiro("X");
     const long y = inteiro("Y");
-    const long twipsX = arredondaPar(1440.0 / dpiX(mForm));
-    const long twipsY = arredondaPar(1440.0 / dpiY(mForm));
+    const auto twipsX = static_cast<long>(ArredondaPar(1440.0 / dpiX(mForm)));
+    const auto twipsY = static_cast<long>(ArredondaPar(1440.0 / dpiY(mForm)));
     QWidget *janela = janelaDe(mForm);
     const bool visivel = janela->isVisible();
     janela->setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -1,5 +1,6 @@
 // Date arithmetic on stored texts and the bounds of months, quarters, half-years and years.
 // Values are naive date-times (Qt::UTC spec): adding hours never meets a summer-time gap.
+#include "util/arredonda.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
@@ -76,24 +77,12 @@ std::optional<QTime> lerHoraFixa(const QString &h, const QString &m, const QStri
     return QTime(hh, mm, ss);
 }
 
-// Rounds to the nearest whole number, halves to the even neighbour.
-double arredondaPar(double x)
-{
-    const double baixo = std::floor(x);
-    const double resto = x - baixo;
-    if (resto < 0.5)
-        return baixo;
-    if (resto > 0.5)
-        return baixo + 1;
-    return std::fmod(baixo, 2.0) == 0.0 ? baixo : baixo + 1;
-}
-
 // Adds n intervals; nullopt when the result leaves the calendar (years 100 to 9999).
 std::optional<QDateTime> somar(const QDateTime &v, Intervalo i, double numero)
 {
     if (!std::isfinite(numero) || std::fabs(numero) > 1e13)
         return std::nullopt;
-    const qint64 n = static_cast<qint64>(arredondaPar(numero));
+    const qint64 n = static_cast<qint64>(ArredondaPar(numero));
     // Beyond these no step can stay inside the calendar; the limits keep the arithmetic in range.
     constexpr qint64 maxMeses = 12 * 10000, maxDias = 366LL * 10000, maxSegundos = maxDias * 86400;
     QDate data = v.date();

@@ -3,6 +3,7 @@
 #include "util/alerta_imagens.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"
+#include "util/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int NumBotoes = 4;
+
+Qt::Orientation eixo(bool vertical) { return vertical ? Qt::Vertical : Qt::Horizontal; }
 
 // Labels break lines at "\n"; the program's texts may use "\r\n" or "\r" alone.
 QString linhas(const QString &texto)
@@ -103,18 +106,10 @@ public:
         return QSize(twips(px.width(), false), twips(px.height(), true));
     }
 
-    int pixels(int t, bool vertical) const
-    {
-        const int dpi = vertical ? m_dispositivo->logicalDpiY() : m_dispositivo->logicalDpiX();
-        return qRound(t * dpi / 1440.0);
-    }
+    int pixels(int t, bool vertical) const { return Twips::paraPixels(m_dispositivo, t, eixo(vertical)); }
 
 private:
-    int twips(int px, bool vertical) const
-    {
-        const int dpi = vertical ? m_dispositivo->logicalDpiY() : m_dispositivo->logicalDpiX();
-        return qRound(px * 1440.0 / dpi);
-    }
+    int twips(int px, bool vertical) const { return Twips::dePixels(m_dispositivo, px, eixo(vertical)); }
 
     const QWidget *m_dispositivo;
     QString m_familia;
@@ -234,16 +229,9 @@ frmAlert::frmAlert(OpcoesAlerta &opcoes)
 
 frmAlert::~frmAlert() = default;
 
-int frmAlert::pixels(int twips, bool vertical) const
-{
-    const int dpi = vertical ? logicalDpiY() : logicalDpiX();
-    return qRound(twips * dpi / 1440.0);
-}
+int frmAlert::pixels(int twips, bool vertical) const { return Twips::paraPixels(this, twips, eixo(vertical)); }
 
-QRect frmAlert::pixels(const QRect &t) const
-{
-    return QRect(pixels(t.x(), false), pixels(t.y(), true), pixels(t.width(), false), pixels(t.height(), true));
-}
+QRect frmAlert::pixels(const QRect &t) const { return Twips::paraPixels(this, t); }
 
 void frmAlert::PreparaDialogo(int n)
 {

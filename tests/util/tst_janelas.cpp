@@ -361,6 +361,8 @@ void TstJanelas::formAlwaysOnTop()
         s.setValue(QStringLiteral("frmRelogio/X"), QStringLiteral("1500"));
         s.setValue(QStringLiteral("frmRelogio/Y"), QStringLiteral("3000"));
         s.setValue(QStringLiteral("frmMau/X"), QStringLiteral("abc"));
+        s.setValue(QStringLiteral("frmLonge/X"), QStringLiteral("3000000000"));
+        s.setValue(QStringLiteral("frmMaisLonge/Y"), QStringLiteral("1e300"));
     }
     QWidget relogio;
     relogio.setObjectName(QStringLiteral("frmRelogio"));
@@ -381,6 +383,17 @@ void TstJanelas::formAlwaysOnTop()
         QFAIL("no error");
     } catch (const RuntimeError &e) {
         QCOMPARE(e.number(), 13);
+    }
+    // Positions beyond a 32-bit whole number overflow instead of wrapping.
+    for (const char *nome : {"frmLonge", "frmMaisLonge"}) {
+        QWidget longe;
+        longe.setObjectName(QString::fromLatin1(nome));
+        try {
+            EDiv::FormAlwaysOnTop(&longe);
+            QFAIL("no error");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.number(), 6);
+        }
     }
 }
 
