@@ -5,7 +5,7 @@
 #include "lists/par_codigo.h"
 #include "lists/scanner.h"
 #include "lists/wpesquisa_nova_pedido.h"
-#include "util/seletor_ficheiro.h"
+#include "support/recording_file_chooser.h"
 
 #include <QList>
 #include <QStringList>
@@ -54,31 +54,6 @@ public:
 
 private:
     JanelaPesquisa *m_antiga = nullptr;
-};
-
-class SeletorFicheiroFalso final : public SeletorFicheiro {
-public:
-    SeletorFicheiroFalso() { m_antigo = SeletorFicheiro::instalar(this); }
-    ~SeletorFicheiroFalso() override { SeletorFicheiro::instalar(m_antigo); }
-    SeletorFicheiroFalso(const SeletorFicheiroFalso &) = delete;
-    SeletorFicheiroFalso &operator=(const SeletorFicheiroFalso &) = delete;
-
-    struct Chamada {
-        QString titulo;
-        QString inicial;
-        QString filtro;
-    };
-    QList<Chamada> chamadas;
-    QStringList respostas; // "" answers as a cancelled dialog
-
-    QString escolherFicheiro(QWidget *, const QString &titulo, const QString &inicial, const QString &filtro) override
-    {
-        chamadas << Chamada{titulo, inicial, filtro};
-        return respostas.isEmpty() ? QString() : respostas.takeFirst();
-    }
-
-private:
-    SeletorFicheiro *m_antigo = nullptr;
 };
 
 // A scanner that is there (or not) and writes `conteudo` to the path it is given, or fails.

@@ -180,15 +180,15 @@ void TstCapturaDocumento::escolhaDeFicheiro()
         s.setValue(QStringLiteral("frmDoc/Caminho"), guardado);
     }
     RecordingPrompter prompter;
-    SeletorFicheiroFalso seletor;
-    seletor.respostas << resposta;
+    RecordingFileChooser seletor;
+    seletor.answers << resposta;
     frmDoc d;
     d.prepara(nullptr);
     d.txtPath()->setText(caixa);
     d.cmdPesqPath_Click();
-    QCOMPARE(seletor.chamadas.size(), 1);
-    QCOMPARE(seletor.chamadas.first().inicial, inicial);
-    QCOMPARE(seletor.chamadas.first().filtro, QStringLiteral("Todas os Tipos(*.*) (*)"));
+    QCOMPARE(seletor.calls.size(), 1);
+    QCOMPARE(seletor.calls.first().inicial, inicial);
+    QCOMPARE(seletor.calls.first().filtro, QStringLiteral("Todas os Tipos(*.*) (*)"));
     QCOMPARE(d.txtPath()->text(), fica);
 }
 
