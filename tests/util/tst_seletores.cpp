@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,7 +59,11 @@ std::function<void(QFileDialog *)> escolhe(const QString &ficheiro, QList<VistaD
             d->reject();
             return;
         }
-        d->selectFile(ficheiro);
+        // Typed into the name box: selectFile leaves the box alone once it has the focus.
+        if (auto *nome = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            nome->setText(ficheiro);
+        else
+            d->selectFile(ficheiro);
         static_cast<QDialog *>(d)->accept(); // as the dialog's own button does
     };
 }
