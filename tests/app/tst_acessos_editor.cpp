@@ -119,6 +119,8 @@ public:
     void setPrgMax(float m) override { maximo = m; }
     void prgRefresh() override {}
     void mostraMenuInverte(std::optional<QPoint>) override {}
+    qint64 backColor() const override { return -1; }
+    void setBackColor(qint64) override {}
     bool visivel = false;
     float valor = 0, maximo = 0;
 
