@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -176,7 +177,18 @@ bool frmLogin::caixaActiva(Caixa c) const { return caixa(c)->isEnabledTo(this); 
 void frmLogin::setCaixaActiva(Caixa c, bool activa) { caixa(c)->setEnabled(activa); }
 void frmLogin::foco(Caixa c) { caixa(c)->setFocus(Qt::OtherFocusReason); }
 bool frmLogin::activa() const { return isEnabled(); }
-void frmLogin::setActiva(bool activa) { setEnabled(activa); }
+void frmLogin::setActiva(bool activa)
+{
+    setEnabled(activa);
+    if (!activa)
+        return;
+    // A disabled window loses its focus; back at work, with no box to take it (the password
+    // box is off under Windows authentication), the keyboard finds OK again.
+    activateWindow();
+    const QWidget *foco = QApplication::focusWidget();
+    if (!foco || !isAncestorOf(foco))
+        m_ok->setFocus(Qt::OtherFocusReason);
+}
 
 void frmLogin::mostra()
 {

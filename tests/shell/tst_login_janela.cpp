@@ -111,6 +111,7 @@ private Q_SLOTS:
     void escFechaOPrograma();
     void tecladoEntraDaPassword_data();
     void tecladoEntraDaPassword();
+    void recusaSemCaixaDevolveOTecladoAoOK();
     void saidaDoLoginComBarraAbreOBrowser();
     void entraAbreOMenuESaidaRegressa_data();
     void entraAbreOMenuESaidaRegressa();
@@ -311,6 +312,27 @@ void TstLoginJanela::tecladoEntraDaPassword()
     QVERIFY(prompter.calls.isEmpty());
     r.menu->close();
     QCOMPARE(r.regressos, 1);
+}
+
+void TstLoginJanela::recusaSemCaixaDevolveOTecladoAoOK()
+{
+    // Under Windows authentication the password box is off: after a refused login the
+    // keyboard must still reach "O&K", or Enter does nothing until the mouse is used.
+    RecordingPrompter prompter;
+    Registo r;
+    auto *j = new frmLogin(ganchos(r), m_base, m_settings.get());
+    j->procedimento().Abrir(true);
+    QComboBox *lista = j->eselTipoAutenticacao()->combo();
+    lista->setCurrentIndex(1);
+    emit lista->activated(1);
+    j->txtServidor()->setText(QStringLiteral("/pasta/que/nao/existe"));
+    activa(j);
+    j->cmdOK()->setFocus();
+    QTest::keyClick(j->cmdOK(), Qt::Key_Return);
+    QTRY_VERIFY(!prompter.calls.isEmpty());
+    QTRY_VERIFY(j->isEnabled());
+    QVERIFY(r.menu.isNull());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(j->cmdOK()));
 }
 
 void TstLoginJanela::saidaDoLoginComBarraAbreOBrowser()
