@@ -4,6 +4,7 @@
 
 #include "app/adatabase.h"
 #include "movements/viagens_gravacao.h"
+#include "support/linhas_sql.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
 
@@ -52,18 +53,7 @@ inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
 // Every row of `sql`, columns joined by "|", amounts in their exact stored text; Null as "<null>".
 inline QStringList linhas(const QSqlDatabase &db, const QString &sql)
 {
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QStringList r;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i)
-            cols << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        r << cols.join(u'|');
-    }
-    return r;
+    return apoio::linhas(db, sql, QSql::HighPrecision);
 }
 
 inline QString valor(const QSqlDatabase &db, const QString &sql)

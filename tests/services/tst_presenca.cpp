@@ -3,6 +3,7 @@
 #include "app/adatabase.h"
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
+#include "support/processo_filho.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
 
@@ -47,40 +48,12 @@ int estacao(const QString &baseDados, const QString &login)
 
 class Estacao {
 public:
-    Estacao(const QString &baseDados, const QString &login)
-    {
-        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ModoEstacao), baseDados, login});
-    }
-    ~Estacao()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-    Estacao(const Estacao &) = delete;
-    Estacao &operator=(const Estacao &) = delete;
+    Estacao(const QString &baseDados, const QString &login) : m_p(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ModoEstacao), baseDados, login}) {}
 
-    QString linha(int ms = 20000)
-    {
-        const QDeadlineTimer prazo(ms);
-        while (!m_p.canReadLine())
-            if (prazo.hasExpired() || !m_p.waitForReadyRead(int(qMax<qint64>(1, prazo.remainingTime()))))
-                return QStringLiteral("<nada>");
-        return QString::fromUtf8(m_p.readLine()).trimmed();
-    }
-    void manda(const char *comando)
-    {
-        m_p.write(QByteArray(comando) + '\n');
-        m_p.waitForBytesWritten(5000);
-    }
+    QString linha(int ms = 20000) { return m_p.linha(ms); }
+    void manda(const char *comando) { m_p.manda(comando); }
     // kill -9: the connection goes without a word to the server.
-    void mata()
-    {
-        m_p.kill();
-        m_p.waitForFinished(5000);
-    }
+    void mata() { m_p.mata(); }
     QString pergunta(const char *comando)
     {
         manda(comando);
@@ -88,7 +61,7 @@ public:
     }
 
 private:
-    QProcess m_p;
+    ProcessoFilho m_p;
 };
 
 QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }

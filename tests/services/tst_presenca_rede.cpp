@@ -5,6 +5,7 @@
 // down is the lost cable.
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
+#include "support/processo_filho.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
 
@@ -173,36 +174,12 @@ private:
 
 class Posto {
 public:
-    Posto(const QString &ns, const QString &servidor, const QString &login)
-    {
-        m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_p.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns,
-                                         QCoreApplication::applicationFilePath(), QString::fromLatin1(ModoPosto),
-                                         servidor, login});
-    }
-    ~Posto()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-    Posto(const Posto &) = delete;
-    Posto &operator=(const Posto &) = delete;
+    Posto(const QString &ns, const QString &servidor, const QString &login) : m_p(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns,
+                                    QCoreApplication::applicationFilePath(), QString::fromLatin1(ModoPosto), servidor,
+                                    login}) {}
 
-    QString linha(int ms = 30000)
-    {
-        const QDeadlineTimer prazo(ms);
-        while (!m_p.canReadLine())
-            if (prazo.hasExpired() || !m_p.waitForReadyRead(int(qMax<qint64>(1, prazo.remainingTime()))))
-                return QStringLiteral("<nada>");
-        return QString::fromUtf8(m_p.readLine()).trimmed();
-    }
-    void manda(const char *comando)
-    {
-        m_p.write(QByteArray(comando) + '\n');
-        m_p.waitForBytesWritten(5000);
-    }
+    QString linha(int ms = 30000) { return m_p.linha(ms); }
+    void manda(const char *comando) { m_p.manda(comando); }
     QString pergunta(const char *comando)
     {
         manda(comando);
@@ -210,7 +187,7 @@ public:
     }
 
 private:
-    QProcess m_p;
+    ProcessoFilho m_p;
 };
 
 QVariant valor(const QString &sql)

@@ -10,10 +10,13 @@
 
 namespace apoio {
 
-// Every row of `sql`, each as its columns joined by "|"; Null shows as "<null>".
-inline QStringList linhas(const QSqlDatabase &db, const QString &sql)
+// Every row of `sql`, each as its columns joined by "|"; Null shows as "<null>". With
+// QSql::HighPrecision amounts come as their exact stored text.
+inline QStringList linhas(const QSqlDatabase &db, const QString &sql,
+                          QSql::NumericalPrecisionPolicy numeros = QSql::LowPrecisionDouble)
 {
     QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(numeros);
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     QStringList r;
