@@ -119,12 +119,7 @@ int main(int argc, char **argv)
     {
         BaseDadosBench bd(QStringLiteral("zb_acessos"));
         EstadoLogin::actual().UtilizadorActual = bd.superuser();
-        if (bd.pronta() && povoa(bd.ligacao())) {
-            benchmark::RunSpecifiedBenchmarks();
-            resultado = Limites::programa().resultado();
-        } else {
-            std::fprintf(stderr, "could not prepare the database\n");
-        }
+        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
     }
     benchmark::Shutdown();
     return resultado;

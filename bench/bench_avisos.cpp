@@ -273,12 +273,7 @@ int main(int argc, char **argv)
         login.TipoAutenticacao = QStringLiteral("SQL");
         login.UtilizadorActual = bd.superuser();
         RegistaEcrasShell(RegistoEcras::programa());
-        if (bd.pronta() && povoa(bd.ligacao(), bd.superuser())) {
-            benchmark::RunSpecifiedBenchmarks();
-            resultado = Limites::programa().resultado();
-        } else {
-            std::fprintf(stderr, "could not prepare the database\n");
-        }
+        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao(), bd.superuser()));
     }
     benchmark::Shutdown();
     return resultado;

@@ -148,12 +148,7 @@ int main(int argc, char **argv)
     int resultado = 1;
     {
         BaseDadosBench bd(QStringLiteral("zb_esquema"));
-        if (bd.pronta() && povoa(bd.ligacao())) {
-            benchmark::RunSpecifiedBenchmarks();
-            resultado = Limites::programa().resultado();
-        } else {
-            std::fprintf(stderr, "could not prepare the database\n");
-        }
+        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
     }
     benchmark::Shutdown();
     return resultado;

@@ -2,6 +2,8 @@
 // The limits a benchmark program checks. Each figure over its limit is reported on stderr as
 // it is met and makes the program's exit code 2 at the end, after every benchmark has run.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 
 class Limites {
@@ -29,3 +31,14 @@ public:
 private:
     bool m_excedido = false;
 };
+
+// Runs every benchmark when the data were prepared; the program's exit code.
+inline int correBenchmarks(bool preparados)
+{
+    if (!preparados) {
+        std::fprintf(stderr, "could not prepare the database\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    return Limites::programa().resultado();
+}
