@@ -3,6 +3,7 @@
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
 #include "controls/progresso_inventario_janela.h"
+#include "movements/ecras_movements.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "util/prompter_dialogo.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
 
     // Each screen library hands its screens to the registry here, so that no library links another.
     RegistaEcrasShell(RegistoEcras::programa());
+    RegistaEcrasMovements(RegistoEcras::programa());
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())
