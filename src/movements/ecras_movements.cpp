@@ -1,9 +1,15 @@
 #include "movements/ecras_movements.h"
 
 #include "app/registo_ecras.h"
+#include "movements/frm_mov_centro_custos_orc.h"
 
 // One registration per screen.
 void RegistaEcrasMovements(RegistoEcras &registo)
 {
-    (void)registo;
+    registo.registarFabrica(
+        u"frmMovCentroCustosOrc", [] { return std::make_unique<frmMovCentroCustosOrc>(); },
+        [](QWidget *w) {
+            if (auto *f = qobject_cast<frmMovCentroCustosOrc *>(w))
+                f->Carrega();
+        });
 }

@@ -1,0 +1,225 @@
+#include "movements/cartoes_dados.h"
+
+#include "app/loggeral.h"
+#include "app/texto_alteracoes.h"
+#include "movements/padrao_pesquisa.h"
+#include "movements/viagens_dados.h"
+#include "services/ligacao.h"
+#include "util/consulta.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/numeros.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace Cartoes {
+
+namespace {
+
+const QString Tabela = QStringLiteral("MovCartoes");
+
+using PadraoPesquisa::semBrancosFinais;
+
+QVariant txt(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+Moeda moeda(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (const auto m = Moeda::deTextoExacto(v.toString()))
+        return *m;
+    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+}
+
+qint16 marca(const QVariant &v)
+{
+    return v.isNull() ? qint16(0) : qint16(v.toInt());
+}
+
+const char *const Colunas = "cartao, codigoencomenda, cartaovalor, datacarregamento, motivo, email, dataentrega, "
+                            "entregara, centrocusto, concluido, facturado, fatura, pagamento, faturadata, "
+                            "faturanumero, pagamentodata, pagamentoalertdata, pagamentoalertexecutado";
+
+QVariantList valores(const CartaoRegisto &c)
+{
+    return {txt(c.Cartao), txt(c.CodigoEncomenda), c.CartaoValor.textoPonto(), txt(c.DataCarregamento),
+            txt(c.Motivo), txt(c.Email), txt(c.DataEntrega), txt(c.EntregarA), txt(c.CentroCusto),
+            int(c.Concluido), int(c.Facturado), int(c.Fatura), int(c.Pagamento), txt(c.FaturaData),
+            txt(c.FaturaNumero), txt(c.PagamentoData), txt(c.PagamentoAlertData), int(c.PagamentoAlertExecutado)};
+}
+
+void insere(const QSqlDatabase &db, const QString &processo, const CartaoRegisto &c)
+{
+    QVariantList v{processo};
+    v += valores(c);
+    Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movcartoes (idprocesso, %1) VALUES "
+                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                           .arg(QLatin1String(Colunas)),
+                                       v));
+}
+
+FragmentoSql filtroProcesso(const QString &processo)
+{
+    return FragmentoSql(QStringLiteral(" and IdProcesso = ?"), {processo});
+}
+
+// A new card: drawn and inserted in a savepoint, drawn again when another workstation's card
+// took the number between the draw and the insert (its insert waits for that commit, then fails).
+QString insereNovo(const QSqlDatabase &db, const CartaoRegisto &c, const FonteNumero &fonte)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        const QString processo = fonte ? fonte(db) : Viagens::ProximoProcessoCartao(db);
+        Salvaguarda passo(db);
+        try {
+            GuardaValoresAnteriores(Tabela, filtroProcesso(processo), Ligacao(db));
+            insere(db, processo, c);
+            passo.concluir();
+            return processo;
+        } catch (const RuntimeError &e) {
+            if (e.number() != ErroNumero::ChavesDuplicadas || tentativa >= TentativasNumero)
+                throw;
+        }
+    }
+}
+
+} // namespace
+
+QList<CartaoGrelha> CarregaGrelha(const QSqlDatabase &db, const FiltroCartoes &filtro)
+{
+    FragmentoSql sql(QStringLiteral("SELECT numregisto, cartao, motivo, cartaovalor FROM movcartoes "
+                                    "WHERE numregisto > 0"));
+    if (!EDiv::TrimBrancos(filtro.pesquisa).isEmpty()) {
+        Moeda valor;
+        try {
+            valor = TextoParaMoeda(filtro.pesquisa);
+        } catch (const RuntimeError &) {
+            // Too large for an amount: no card has that value.
+        }
+        const QString p = PadraoPesquisa::contem(filtro.pesquisa);
+        sql += FragmentoSql(QStringLiteral(" AND (cartao ILIKE ? OR motivo ILIKE ? OR centrocusto ILIKE ? OR "
+                                           "entregara ILIKE ? OR codigoencomenda ILIKE ? OR cartaovalor = ?)"),
+                            {p, p, p, p, p, valor.textoPonto()});
+    }
+    // Rows whose mark is Null are neither invoiced nor concluded.
+    if (filtro.semFacturados)
+        sql += FragmentoSql(QStringLiteral(" AND COALESCE(facturado, 0) <> 1"));
+    if (filtro.semConcluidos)
+        sql += FragmentoSql(QStringLiteral(" AND COALESCE(concluido, 0) <> 1"));
+    sql += FragmentoSql(QStringLiteral(" ORDER BY cartao"));
+
+    QList<CartaoGrelha> r;
+    QSqlQuery q = Consulta::executa(db, sql);
+    while (q.next()) {
+        CartaoGrelha l;
+        l.NumRegisto = q.value(0).toLongLong();
+        l.Cartao = q.value(1).toString();
+        l.Motivo = q.value(2).toString();
+        l.CartaoValor = moeda(q.value(3));
+        r << l;
+    }
+    return r;
+}
+
+std::optional<CartaoLido> Le(const QSqlDatabase &db, qint64 numRegisto)
+{
+    const auto linha = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT numregisto, idprocesso, %1 FROM movcartoes WHERE numregisto = ?")
+                             .arg(QLatin1String(Colunas)),
+                         {numRegisto}));
+    if (!linha)
+        return std::nullopt;
+    const QSqlRecord &l = *linha;
+    CartaoLido r;
+    r.NumRegisto = l.value(0).toLongLong();
+    r.IDProcesso = l.value(1).toString();
+    CartaoRegisto &c = r.campos;
+    c.Cartao = l.value(2).toString();
+    c.CodigoEncomenda = l.value(3).toString();
+    c.CartaoValor = moeda(l.value(4));
+    c.DataCarregamento = l.value(5).toString();
+    c.Motivo = l.value(6).toString();
+    c.Email = l.value(7).toString();
+    c.DataEntrega = l.value(8).toString();
+    c.EntregarA = l.value(9).toString();
+    c.CentroCusto = l.value(10).toString();
+    c.Concluido = marca(l.value(11));
+    c.Facturado = marca(l.value(12));
+    c.Fatura = marca(l.value(13));
+    c.Pagamento = marca(l.value(14));
+    c.FaturaData = l.value(15).toString();
+    c.FaturaNumero = l.value(16).toString();
+    c.PagamentoData = l.value(17).toString();
+    c.PagamentoAlertData = l.value(18).toString();
+    c.PagamentoAlertExecutado = marca(l.value(19));
+    return r;
+}
+
+QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &processo, const CartaoRegisto &cartao,
+              const FonteNumero &fonte)
+{
+    Transaccao t(db);
+    QString id = semBrancosFinais(processo);
+    QString accao = QStringLiteral("Adicionou");
+    if (id.isEmpty()) {
+        id = insereNovo(db, cartao, fonte);
+    } else {
+        GuardaValoresAnteriores(Tabela, filtroProcesso(id), Ligacao(db));
+        QVariantList v = valores(cartao);
+        v << id;
+        QString sets = QString::fromLatin1(Colunas).replace(QStringLiteral(", "), QStringLiteral(" = ?, "));
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("UPDATE movcartoes SET %1 = ? WHERE idprocesso = ?").arg(sets), v));
+        if (q.numRowsAffected() > 0)
+            accao = QStringLiteral("Alterou");
+        else
+            // Deleted meanwhile on another workstation: written again under the same number.
+            insere(db, id, cartao);
+    }
+    Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movdocumentos SET gravado = 'S' WHERE idprocesso = ? "
+                                                      "AND gravado = 'N'"),
+                                       {ChaveDocumentos(id)}));
+    const QString detalhe = ComparaValoresAlterados(Tabela, filtroProcesso(id), Ligacao(db));
+    Grava_LogGeral(Ligacao(db), opcao, accao, Descricao(id, cartao.Cartao), detalhe);
+    t.confirmar();
+    return id;
+}
+
+void Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &processo,
+             const QString &cartao)
+{
+    const QString chave = ChaveDocumentos(processo);
+    Transaccao t(db);
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movcartoes WHERE numregisto = ? AND idprocesso = ?"),
+                                       {numRegisto, processo}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movdocumentos WHERE idprocesso = ?"), {chave}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movdocumentosbin WHERE idprocesso = ?"), {chave}));
+    Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), Descricao(processo, cartao));
+    t.confirmar();
+}
+
+QString ChaveDocumentos(const QString &processo)
+{
+    return QStringLiteral("Cartao_") + processo;
+}
+
+QString Descricao(const QString &processo, const QString &cartao)
+{
+    return QStringLiteral("Processo: ") + processo + QStringLiteral("  Nº Cartão: ") + cartao;
+}
+
+QString TextoValorGrelha(Moeda valor)
+{
+    const QString t = EDiv::TrimBrancos(EDiv::FDNum(valor, DecimaisMoeda));
+    // Filled only: a longer amount is shown whole rather than cut.
+    return t.size() >= 12 ? t : QString(12 - t.size(), u' ') + t;
+}
+
+} // namespace Cartoes

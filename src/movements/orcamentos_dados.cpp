@@ -1,0 +1,230 @@
+#include "movements/orcamentos_dados.h"
+
+#include "app/loggeral.h"
+#include "app/texto_alteracoes.h"
+#include "movements/padrao_pesquisa.h"
+#include "services/ligacao.h"
+#include "util/consulta.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace Orcamentos {
+
+namespace {
+
+const QString Tabela = QStringLiteral("MovCentroCustosOrc");
+
+using PadraoPesquisa::semBrancosFinais;
+
+QVariant txt(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+Moeda moeda(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (const auto m = Moeda::deTextoExacto(v.toString()))
+        return *m;
+    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+}
+
+Transaccao::ChavesBloqueio bloqueioOrcamento()
+{
+    return {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento};
+}
+
+// " and CentroCusto = ? and Ano = ? and Mes = ?": the row of the record's key.
+FragmentoSql filtroChave(const OrcamentoRegisto &r)
+{
+    return FragmentoSql(QStringLiteral(" and CentroCusto = ? and Ano = ? and Mes = ?"),
+                        {semBrancosFinais(r.CentroCusto), semBrancosFinais(r.Ano), semBrancosFinais(r.Mes)});
+}
+
+// Every column of the table but its identity, year and month, as the catalogue has them: a
+// column added later is copied as well.
+QStringList colunasCopiadas()
+{
+    QStringList r;
+    if (const TabelaEsquema *t = Esquema::tabela(Tabela))
+        for (const ColunaEsquema &c : t->colunas)
+            if (c.tipo != TipoColuna::Identidade && c.nome != u"Ano" && c.nome != u"Mes")
+                r << c.nomePg();
+    return r;
+}
+
+} // namespace
+
+QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &texto, const QString &ano,
+                                     const QString &mes)
+{
+    FragmentoSql sql(QStringLiteral("SELECT o.numregisto, o.centrocusto, t.designacao, o.ano, o.mes, o.orcamento "
+                                    "FROM movcentrocustosorc o JOIN tabcentrocustos t ON t.centrocusto = o.centrocusto "
+                                    "WHERE o.numregisto > 0"));
+    if (!EDiv::TrimBrancos(texto).isEmpty()) {
+        const QString padrao = PadraoPesquisa::contem(texto);
+        sql += FragmentoSql(QStringLiteral(" AND (o.centrocusto ILIKE ? OR t.designacao ILIKE ?)"), {padrao, padrao});
+    }
+    if (!EDiv::TrimBrancos(ano).isEmpty())
+        sql += FragmentoSql(QStringLiteral(" AND o.ano = ?"), {semBrancosFinais(ano)});
+    if (!EDiv::TrimBrancos(mes).isEmpty())
+        sql += FragmentoSql(QStringLiteral(" AND o.mes = ?"), {semBrancosFinais(mes)});
+    sql += FragmentoSql(QStringLiteral(" ORDER BY o.centrocusto, o.ano, o.mes"));
+
+    QList<OrcamentoGrelha> r;
+    QSqlQuery q = Consulta::executa(db, sql);
+    while (q.next()) {
+        OrcamentoGrelha l;
+        l.NumRegisto = q.value(0).toLongLong();
+        l.CentroCusto = q.value(1).toString();
+        l.CentroCustoDesignacao = q.value(2).toString();
+        l.Ano = q.value(3).toString();
+        l.Mes = q.value(4).toString();
+        l.Orcamento = moeda(q.value(5));
+        r << l;
+    }
+    return r;
+}
+
+std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto)
+{
+    const auto linha = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT centrocusto, ano, mes, orcamento, alertpercentmensal, "
+                                        "alertpercentanual, observacoes FROM movcentrocustosorc WHERE numregisto = ?"),
+                         {numRegisto}));
+    if (!linha)
+        return std::nullopt;
+    const QSqlRecord &l = *linha;
+    OrcamentoRegisto r;
+    r.CentroCusto = l.value(0).toString();
+    r.Ano = l.value(1).toString();
+    r.Mes = l.value(2).toString();
+    r.Orcamento = moeda(l.value(3));
+    r.AlertPercentMensal = moeda(l.value(4));
+    r.AlertPercentAnual = moeda(l.value(5));
+    r.Observacoes = l.value(6).toString();
+    return r;
+}
+
+std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &centroCusto, const QString &ano)
+{
+    try {
+        // A row without a month is never "the latest month".
+        const QVariant v = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT alertpercentanual FROM movcentrocustosorc WHERE centrocusto = ? "
+                                            "AND ano = ? ORDER BY mes DESC NULLS LAST LIMIT 1"),
+                             {semBrancosFinais(centroCusto), semBrancosFinais(ano)}));
+        if (!v.isValid() || v.isNull())
+            return std::nullopt;
+        return moeda(v);
+    } catch (const RuntimeError &) {
+        return std::nullopt;
+    }
+}
+
+QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r)
+{
+    const QString centro = semBrancosFinais(r.CentroCusto);
+    const QString ano = semBrancosFinais(r.Ano);
+    const QString mes = semBrancosFinais(r.Mes);
+    const FragmentoSql chave = filtroChave(r);
+    const Ligacao conn(db);
+
+    // The lock a trip save's recompute takes too: without it the spread and a recompute could
+    // lock the same rows in opposite order.
+    Transaccao t(db, bloqueioOrcamento());
+    GuardaValoresAnteriores(Tabela, chave, conn);
+    const QVariant existente = Consulta::primeiroValor(
+        db, FragmentoSql(QStringLiteral("SELECT numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
+                                        "AND mes = ? FOR UPDATE"),
+                         {centro, ano, mes}));
+    QString accao;
+    if (existente.isValid()) {
+        accao = QStringLiteral("Alterou");
+        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movcentrocustosorc SET orcamento = ?, "
+                                                          "alertpercentmensal = ?, alertpercentanual = ?, "
+                                                          "observacoes = ? WHERE numregisto = ?"),
+                                           {r.Orcamento.textoPonto(), r.AlertPercentMensal.textoPonto(),
+                                            r.AlertPercentAnual.textoPonto(), txt(r.Observacoes), existente}));
+    } else {
+        accao = QStringLiteral("Adicionou");
+        Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, "
+                                                          "orcamento, executado, alertpercentmensal, alertpercentanual, "
+                                                          "observacoes) VALUES (?, ?, ?, ?, 0, ?, ?, ?)"),
+                                           {centro, ano, mes, r.Orcamento.textoPonto(),
+                                            r.AlertPercentMensal.textoPonto(), r.AlertPercentAnual.textoPonto(),
+                                            txt(r.Observacoes)}));
+    }
+    // The notices judge a centre's year as one only while its months agree.
+    Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movcentrocustosorc SET alertpercentanual = ? "
+                                                      "WHERE centrocusto = ? AND ano = ?"),
+                                       {r.AlertPercentAnual.textoPonto(), centro, ano}));
+    const QString detalhe = ComparaValoresAlterados(Tabela, chave, conn);
+    Grava_LogGeral(conn, opcao, accao, Descricao(r.CentroCusto, r.Ano, r.Mes), detalhe);
+    t.confirmar();
+    return accao;
+}
+
+bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao)
+{
+    Transaccao t(db);
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto}));
+    const bool eliminou = q.numRowsAffected() > 0;
+    if (eliminou)
+        Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), descricao);
+    t.confirmar();
+    return eliminou;
+}
+
+int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList &meses)
+{
+    const QStringList colunas = colunasCopiadas();
+    const QString lista = colunas.join(QStringLiteral(", "));
+    // One statement per centre: the source row into every target month the centre lacks.
+    const QString insere = QStringLiteral("INSERT INTO movcentrocustosorc (ano, mes, %1) SELECT ?, m.mes, %2 "
+                                          "FROM movcentrocustosorc s CROSS JOIN unnest(?::text[]) AS m(mes) "
+                                          "WHERE s.numregisto = ? AND NOT EXISTS (SELECT 1 FROM movcentrocustosorc x "
+                                          "WHERE x.centrocusto = s.centrocusto AND x.ano = ? AND x.mes = m.mes) "
+                                          "ORDER BY m.mes")
+                               .arg(lista, QStringLiteral("s.") + colunas.join(QStringLiteral(", s.")));
+    const QString arrayMeses = u'{' + meses.join(u',') + u'}';
+
+    Transaccao t(db, bloqueioOrcamento());
+    QStringList centros;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT DISTINCT centrocusto FROM movcentrocustosorc ORDER BY centrocusto")));
+        while (q.next())
+            centros << q.value(0).toString();
+    }
+    int feitas = 0;
+    for (const QString &centro : centros) {
+        // Its latest row in or before the target year (perhaps a later month of that year).
+        const QVariant origem = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT numregisto FROM movcentrocustosorc WHERE centrocusto = ? "
+                                            "AND ano <= ? ORDER BY ano DESC, mes DESC NULLS LAST LIMIT 1"),
+                             {centro, ano}));
+        if (!origem.isValid())
+            continue;
+        QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, arrayMeses, origem, ano}));
+        feitas += qMax(0, q.numRowsAffected());
+    }
+    t.confirmar();
+    return feitas;
+}
+
+QString Descricao(const QString &centroCusto, const QString &ano, const QString &mes)
+{
+    return QStringLiteral("C.C.:") + centroCusto + QStringLiteral(" Ano:") + ano + QStringLiteral(" Mês:") + mes;
+}
+
+} // namespace Orcamentos

@@ -1,0 +1,69 @@
+#pragma once
+// The monthly budgets of the cost centres (MovCentroCustosOrc) as the budget screen reads and
+// writes them. `Executado` is the budget trigger's alone: nothing here shows or writes it
+// (a new row is inserted with 0, which the trigger replaces at once). Every write runs in one
+// transaction on the connection given, under the budget's advisory lock, and raises
+// RuntimeError after rolling everything back.
+
+#include "util/moeda.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A row of the screen's grid.
+struct OrcamentoGrelha {
+    qint64 NumRegisto = 0;
+    QString CentroCusto;
+    QString CentroCustoDesignacao;
+    QString Ano;
+    QString Mes;
+    Moeda Orcamento;
+};
+
+// The record area: what is shown and what a save writes. A Null column reads as the empty
+// value ("" or 0).
+struct OrcamentoRegisto {
+    QString CentroCusto;
+    QString Ano;
+    QString Mes;
+    Moeda Orcamento;
+    Moeda AlertPercentMensal;
+    Moeda AlertPercentAnual;
+    QString Observacoes;
+};
+
+namespace Orcamentos {
+
+// The grid's rows under the search: `texto` matches any part of the code or of the
+// designation (used as typed when it is not blank), `ano` and `mes` equal the year and month
+// (when not blank). Only centres the master table holds; by centre, year and month.
+QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &texto, const QString &ano,
+                                     const QString &mes);
+
+// The row of that number, or nothing when it has gone.
+std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto);
+
+// The annual percentage of the centre's latest month of that year, or nothing (no row, a Null
+// value or a failed read).
+std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &centroCusto, const QString &ano);
+
+// Writes the row of the record's centre, year and month (updated when it exists, else
+// inserted), gives every month of that centre and year its annual percentage and writes the
+// activity-log entry with the change text. Returns "Adicionou" or "Alterou".
+QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &registo);
+
+// Deletes row `numRegisto` with its log entry (description `descricao`); false when it had gone.
+bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao);
+
+// Copies each centre's latest row in or before `ano` into every month of `meses` ("01".."12")
+// of `ano` that the centre has no row for. Returns the number of rows made. No log entry.
+int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList &meses);
+
+// The log description of a row: "C.C.:" + code + " Ano:" + year + " Mês:" + month.
+QString Descricao(const QString &centroCusto, const QString &ano, const QString &mes);
+
+} // namespace Orcamentos
