@@ -6,6 +6,7 @@
 #include "movements/ecras_movements.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
+#include "tables/ecras_tables.h"
 #include "util/prompter_dialogo.h"
 #include "util/traducao_qt.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     // Each screen library hands its screens to the registry here, so that no library links another.
     RegistaEcrasShell(RegistoEcras::programa());
     RegistaEcrasMovements(RegistoEcras::programa());
+    RegistaEcrasTables(RegistoEcras::programa());
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

@@ -55,6 +55,12 @@ bool ExisteTabela(const Ligacao &conn, const QString &nome);
 // login values; a disabled program login of that name is enabled again with this password. The
 // outputs are written only when a step after the connection failed (an existing login: 42710).
 bool CriaLoginServidor(const QString &login, const QString &password, qint32 &errNo, QString &errText);
+// Creates the login (name as given) on `conn`, inside whatever transaction `conn` holds; a
+// disabled program login of that name is enabled again with this password. Raises RuntimeError
+// when refused (a name longer than a role name can be: before any statement).
+void CriaLogin(const Ligacao &conn, const QString &login, const QString &password);
+// Sets the password of the login `conn` is connected as: every login may change its own.
+void DefinePasswordPropria(const Ligacao &conn, const QString &password);
 // Sets the password of another program login on `conn`. Raises RuntimeError when refused.
 void DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password);
 // The program login can no longer log in (its role stays). Raises RuntimeError when refused.

@@ -70,8 +70,7 @@ bool ADataBase::CriaLoginServidor(const QString &login, const QString &password,
         return false;
     bool ok = false;
     try {
-        const QSqlDatabase db = propria.bd();
-        chamaFuncao(db, "cria_login", {role, verificadorScram(db, role, password)});
+        CriaLogin(propria, role, password);
         ok = true;
     } catch (const RuntimeError &e) {
         errNo = e.number();
@@ -79,6 +78,27 @@ bool ADataBase::CriaLoginServidor(const QString &login, const QString &password,
     }
     Mervo::Fecha_Conneccao(propria);
     return ok;
+}
+
+void ADataBase::CriaLogin(const Ligacao &conn, const QString &login, const QString &password)
+{
+    if (login.toUtf8().size() > MaxBytesRole)
+        throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
+                           QStringLiteral("O nome do login é demasiado longo para o servidor (máximo de %1 bytes).")
+                               .arg(MaxBytesRole));
+    const QSqlDatabase db = conn.bd();
+    chamaFuncao(db, "cria_login", {login, verificadorScram(db, login, password)});
+}
+
+void ADataBase::DefinePasswordPropria(const Ligacao &conn, const QString &password)
+{
+    const QSqlDatabase db = conn.bd();
+    const QString role = Consulta::primeiroValor(db, FragmentoSql("SELECT session_user::text")).toString();
+    const QString sql = Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', "
+                                                                                "session_user::text, CAST(? AS text))"),
+                                                                 {verificadorScram(db, role, password)}))
+                            .toString();
+    Consulta::executa(db, FragmentoSql(sql));
 }
 
 void ADataBase::DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password)

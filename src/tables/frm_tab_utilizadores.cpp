@@ -1,0 +1,207 @@
+#include "tables/frm_tab_utilizadores.h"
+
+#include "app/acessos_editor.h"
+#include "lists/grid_view.h"
+#include "services/mervo.h"
+#include "tables/utilizadores_dados.h"
+#include "util/janela_principal.h"
+#include "util/prompter.h"
+#include "util/seletor_cor.h"
+#include "util/sessao.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+
+frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(DescricoesMestres::utilizadores(), parent)
+{
+    auto *l = rotulo(QStringLiteral("Password / Confir."), 4560, 720);
+    l->setToolTip(QStringLiteral("Password / Confirmação"));
+    auto caixaPassword = [this](const char *nome, int x) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(nome));
+        e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        e->setMaxLength(128);
+        e->setProperty("Tag", QStringLiteral("1"));
+        poeNoLugar(e, x, 720, 2775, 285);
+        e->installEventFilter(this);
+        return e;
+    };
+    m_password = caixaPassword("txtPassword", 6120);
+    rotulo(QStringLiteral("/"), 8880, 720, 375, 285)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_confirmacao = caixaPassword("txtConfPassword", 9240);
+
+    rotulo(QStringLiteral("Cor Menu Principal"), 4560, 1440)->setToolTip(QStringLiteral("Cor de Fundo do Menu Principal"));
+    m_paleta = new QPushButton(QStringLiteral("Pa&leta de Cores"), this);
+    m_paleta->setObjectName(QStringLiteral("cmdFormBackColor_Palete"));
+    m_paleta->setAutoDefault(false);
+    poeNoLugar(m_paleta, 6120, 1440, 1455, 285);
+    m_amostra = new QLabel(this);
+    m_amostra->setObjectName(QStringLiteral("lblFormBackColor"));
+    m_amostra->setFrameShape(QFrame::Box);
+    m_amostra->setAutoFillBackground(true);
+    poeNoLugar(m_amostra, 7680, 1440, 1575, 285);
+    mostraCor(Qt::black);
+
+    QLabel *rodape = rotulo(QStringLiteral("Dados para rodapé do Email"), 4560, 2040, 7455);
+    QFont f = rodape->font();
+    f.setBold(true);
+    rodape->setFont(f);
+    auto *linha = new QFrame(this);
+    linha->setFrameShape(QFrame::HLine);
+    poeNoLugar(linha, 4560, 2280, 12000 - 4560, 30);
+
+    m_acessos = botao("cmdAcessos", QStringLiteral("Aces&sos"), 6120, 6840);
+    connect(m_paleta, &QPushButton::clicked, this, &frmTabUtilizadores::EscolheCor);
+    connect(m_acessos, &QPushButton::clicked, this, &frmTabUtilizadores::Acessos);
+}
+
+qint64 frmTabUtilizadores::valorCor(const QColor &cor)
+{
+    return cor.red() + 256 * cor.green() + 65536 * static_cast<qint64>(cor.blue());
+}
+
+QColor frmTabUtilizadores::corDoValor(qint64 valor)
+{
+    if (valor < 0 || valor > 0xFFFFFF)
+        return Qt::black;
+    return QColor(static_cast<int>(valor & 0xFF), static_cast<int>((valor >> 8) & 0xFF),
+                  static_cast<int>((valor >> 16) & 0xFF));
+}
+
+void frmTabUtilizadores::mostraCor(const QColor &cor)
+{
+    m_cor = cor;
+    QPalette p = m_amostra->palette();
+    p.setColor(QPalette::Window, cor);
+    m_amostra->setPalette(p);
+}
+
+void frmTabUtilizadores::depoisDeCarregar()
+{
+    // The logged-in user's own row, when the grid has it in the same letter case.
+    const QString actual = EstadoLogin::actual().UtilizadorActual;
+    const GridModel *m = grelha()->modelo();
+    int coluna = -1;
+    for (int c = 0; c < m->colunas(); ++c)
+        if (m->coluna(c).etiqueta.compare(u"Utilizador", Qt::CaseInsensitive) == 0)
+            coluna = c;
+    if (coluna < 0)
+        return;
+    for (int r = 0; r < m->linhas(); ++r) {
+        if (m->celula(r, coluna) == actual) {
+            grelha()->seleccionaLinha(r + 1);
+            Mostra();
+            return;
+        }
+    }
+}
+
+void frmTabUtilizadores::aoMostrar(const QSqlRecord &r)
+{
+    mostraCor(Qt::black);
+    const int i = r.indexOf(QStringLiteral("wmenu_backcolor"));
+    if (i >= 0 && !r.isNull(i))
+        mostraCor(corDoValor(r.value(i).toString().toLongLong()));
+}
+
+// The colour sample stays: a new user takes the colour of the one shown before.
+void frmTabUtilizadores::aoLimpar()
+{
+    m_password->clear();
+    m_confirmacao->clear();
+}
+
+void frmTabUtilizadores::codigoEmFalta()
+{
+    if (caixaCodigo()->isEnabled())
+        caixaCodigo()->setFocus();
+}
+
+void frmTabUtilizadores::EscolheCor()
+{
+    if (QWidget *linha1 = campo(QStringLiteral("txtEmail_Linha1")))
+        linha1->setFocus();
+    // A cancelled dialog leaves the sample as it was.
+    if (const auto cor = SeletorCor::actual().escolherCor(this, m_ultimaEscolhida)) {
+        m_ultimaEscolhida = *cor;
+        mostraCor(*cor);
+    }
+}
+
+void frmTabUtilizadores::Acessos()
+{
+    const QString login = codigoNormalizado();
+    if (login.isEmpty())
+        return;
+    const QString maiusculas = login.toUpper();
+    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA") {
+        Prompter::actual().alertInfo(QString(), QStringLiteral("Este Utilizador tem acesso TOTAL."), 0);
+        return;
+    }
+    frmAcessos &editor = frmAcessos::instancia();
+    editor.setUtilizador(login);
+    editor.ShowForm();
+}
+
+bool frmTabUtilizadores::passwordDefinida() const { return !m_password->text().trimmed().isEmpty(); }
+
+bool frmTabUtilizadores::validaGravar()
+{
+    const EstadoLogin &estado = EstadoLogin::actual();
+    const auto existe = Mervo::Ver_se_Existe_Login(estado.ServidorActual, estado.PasswordActual, codigoNormalizado());
+    // Not knowing is not "absent": its connection message has been shown.
+    if (existe == Mervo::ExisteLogin::Desconhecido)
+        return false;
+    if (existe == Mervo::ExisteLogin::Ausente && !passwordDefinida()) {
+        Prompter::actual().alertInfo(QStringLiteral("ATENÇÃO!"), QStringLiteral("Tem que definir uma Password."), 0);
+        if (m_password->isEnabled())
+            m_password->setFocus();
+        return false;
+    }
+    if (m_password->text() != m_confirmacao->text()) {
+        Prompter::actual().alertInfo(QStringLiteral("ATENÇÃO!"), QStringLiteral("Password diferente da confirmação!"), 0);
+        return false;
+    }
+    return true;
+}
+
+QList<ValorCampo> frmTabUtilizadores::valoresExtra() const
+{
+    return {ValorCampo{QStringLiteral("WMenu_BackColor"), valorCor(m_cor)}};
+}
+
+DadosMestre::Passo frmTabUtilizadores::passoGravar()
+{
+    if (!passwordDefinida())
+        return {};
+    const QString password = m_password->text();
+    return [password](const QSqlDatabase &db, qint64, const QString &login) {
+        UtilizadoresDados::definePassword(db, login, password);
+    };
+}
+
+DadosMestre::Passo frmTabUtilizadores::passoEliminar()
+{
+    return [](const QSqlDatabase &db, qint64, const QString &login) {
+        UtilizadoresDados::eliminaAcessos(db, login);
+        UtilizadoresDados::desactiva(db, login);
+    };
+}
+
+void frmTabUtilizadores::depoisDeGravar(const QString &login)
+{
+    EstadoLogin &estado = EstadoLogin::actual();
+    if (login == estado.UtilizadorActual)
+        if (JanelaPrincipal *j = JanelaPrincipal::actual())
+            j->setBackColor(valorCor(m_cor));
+    // The open connection keeps working after its own password changed: only later
+    // connections need the new one.
+    if (passwordDefinida() && UtilizadoresDados::nomeRole(login) == UtilizadoresDados::nomeRole(estado.UtilizadorActual))
+        estado.PasswordActual = m_password->text();
+}
+
+QString frmTabUtilizadores::descricaoLog() const { return codigoNormalizado(); }

@@ -1,0 +1,164 @@
+#include "tables/mestre_dados.h"
+
+#include "app/loggeral.h"
+#include "app/texto_alteracoes.h"
+#include "services/ligacao.h"
+#include "services/mervo.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString Adicionou = QStringLiteral("Adicionou");
+const QString Alterou = QStringLiteral("Alterou");
+
+} // namespace
+
+QString padraoContem(const QString &texto)
+{
+    QString t = texto;
+    t.replace(u'\\', QStringLiteral("\\\\"));
+    return u'%' + t + u'%';
+}
+
+QSqlDatabase DadosMestre::bd() const { return QSqlDatabase::database(LigacaoGeral, false); }
+
+QString DadosMestre::tabelaPg() const
+{
+    const TabelaEsquema *t = Esquema::tabela(m_d.tabela);
+    if (!t)
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Tabela desconhecida: ") + m_d.tabela);
+    return t->nomePg();
+}
+
+QString DadosMestre::colunaPg(const QString &coluna) const
+{
+    const TabelaEsquema *t = Esquema::tabela(m_d.tabela);
+    const ColunaEsquema *c = t ? t->coluna(coluna) : nullptr;
+    if (!c)
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Coluna desconhecida: ") + coluna);
+    return c->nomePg();
+}
+
+QList<LinhaMestre> DadosMestre::carregaLinhas(const QString &pesquisa) const
+{
+    const QString codigo = colunaPg(m_d.colunaCodigo);
+    FragmentoSql sql(QStringLiteral("SELECT numregisto, %1%2 FROM %3")
+                         .arg(codigo, m_d.temDesignacao ? QStringLiteral(", designacao") : QString(), tabelaPg()));
+    if (!pesquisa.trimmed().isEmpty()) {
+        QStringList condicoes;
+        for (const QString &c : m_d.colunasPesquisa) {
+            condicoes << colunaPg(c) + QStringLiteral(" ILIKE ?");
+            sql.valores << padraoContem(pesquisa);
+        }
+        sql.texto += QStringLiteral(" WHERE numregisto > 0 AND (%1)").arg(condicoes.join(QStringLiteral(" OR ")));
+    }
+    sql.texto += QStringLiteral(" ORDER BY ") + colunaPg(m_d.colunaOrdem);
+
+    QList<LinhaMestre> linhas;
+    QSqlQuery q = Consulta::executa(bd(), sql);
+    while (q.next()) {
+        LinhaMestre l;
+        l.numRegisto = q.value(0).toLongLong();
+        l.codigo = q.value(1).toString();
+        if (m_d.temDesignacao)
+            l.designacao = q.value(2).toString();
+        linhas << l;
+    }
+    return linhas;
+}
+
+std::optional<QSqlRecord> DadosMestre::leRegisto(qint64 numRegisto) const
+{
+    return Consulta::primeiraLinha(
+        bd(), FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE numregisto = ?").arg(tabelaPg()), {numRegisto}));
+}
+
+QString DadosMestre::proximoCodigo() const
+{
+    const QString n = Mervo::GetProximoCodigo(Ligacao::geral(), m_d.tabela, m_d.colunaCodigo);
+    return m_d.forma == FormaCodigo::Zerado ? m_d.normalizaCodigo(n) : n;
+}
+
+DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
+                                         const QString &descricaoLog, const Passo &depois, qint64 *numRegisto) const
+{
+    const QSqlDatabase db = bd();
+    const QString tabela = tabelaPg();
+    const QString colunaCodigo = colunaPg(m_d.colunaCodigo);
+    const FragmentoSql condicao(QStringLiteral(" and %1 = ?").arg(colunaCodigo), {codigo});
+
+    Transaccao t(db);
+    GuardaValoresAnteriores(m_d.tabela, condicao, Ligacao(db));
+    const auto existente = Consulta::primeiroValor(
+        db, FragmentoSql(QStringLiteral("SELECT numregisto FROM %1 WHERE %2 = ? ORDER BY numregisto LIMIT 1 FOR UPDATE")
+                             .arg(tabela, colunaCodigo),
+                         {codigo}));
+    if (modoAdicao && existente.isValid())
+        return Gravacao::Duplicado;
+
+    qint64 n = 0;
+    QString accao;
+    if (existente.isValid()) {
+        n = existente.toLongLong();
+        QStringList atribuicoes;
+        FragmentoSql sql;
+        for (const ValorCampo &v : valores) {
+            atribuicoes << colunaPg(v.coluna) + QStringLiteral(" = ?");
+            sql.valores << v.valor;
+        }
+        sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ?").arg(tabela, atribuicoes.join(u", "));
+        sql.valores << n;
+        if (!valores.isEmpty())
+            Consulta::executa(db, sql);
+        accao = Alterou;
+    } else {
+        QStringList colunas{colunaCodigo};
+        QStringList marcas{QStringLiteral("?")};
+        FragmentoSql sql;
+        sql.valores << codigo;
+        for (const ValorCampo &v : valores) {
+            colunas << colunaPg(v.coluna);
+            marcas << QStringLiteral("?");
+            sql.valores << v.valor;
+        }
+        sql.texto = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING numregisto")
+                        .arg(tabela, colunas.join(u", "), marcas.join(u", "));
+        try {
+            n = Consulta::primeiroValor(db, sql).toLongLong();
+        } catch (const RuntimeError &e) {
+            // Another workstation's row of this code, committed while this insert waited.
+            if (e.number() == ErroNumero::ChavesDuplicadas && modoAdicao)
+                return Gravacao::Duplicado;
+            throw;
+        }
+        accao = Adicionou;
+    }
+    if (depois)
+        depois(db, n, codigo);
+    const QString detalhe = ComparaValoresAlterados(m_d.tabela, condicao, Ligacao(db));
+    Grava_LogGeral(Ligacao(db), m_d.caption, accao, descricaoLog, detalhe);
+    t.confirmar();
+    if (numRegisto)
+        *numRegisto = n;
+    return accao == Adicionou ? Gravacao::Adicionou : Gravacao::Alterou;
+}
+
+void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QString &descricaoLog,
+                          const Passo &depois) const
+{
+    const QSqlDatabase db = bd();
+    Transaccao t(db);
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
+                                       {numRegisto}));
+    if (depois)
+        depois(db, numRegisto, codigo);
+    Grava_LogGeral(Ligacao(db), m_d.caption, QStringLiteral("Eliminou"), descricaoLog, QStringLiteral(""));
+    t.confirmar();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The SQL of every master-table screen, told by its description: the grid's rows, one record,
+// the next code, and the save and the delete, each in one transaction with its change text and
+// log entry. Widget-free; failures raise RuntimeError (ErroBaseDados).
+
+#include "tables/descricao_mestre.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+struct LinhaMestre {
+    qint64 numRegisto = 0;
+    QString codigo;
+    QString designacao; // "" for the users' table
+};
+
+struct ValorCampo {
+    QString coluna; // canonical spelling
+    QVariant valor;
+};
+
+class DadosMestre {
+public:
+    enum class Gravacao { Adicionou, Alterou, Duplicado };
+    // Runs inside the write's transaction, after the row and before the log entry: the screen's
+    // further statements (documents, access rights, server logins).
+    using Passo = std::function<void(const QSqlDatabase &db, qint64 numRegisto, const QString &codigo)>;
+
+    explicit DadosMestre(const DescricaoMestre &descricao) : m_d(descricao) {}
+
+    // The rows in the designation's (users: the login's) order; with a non-blank search text,
+    // only those whose search columns contain it ("%" and "_" stay wildcards).
+    QList<LinhaMestre> carregaLinhas(const QString &pesquisa) const;
+    // Every column of the record, or nothing when it is gone.
+    std::optional<QSqlRecord> leRegisto(qint64 numRegisto) const;
+    // The highest numeric code plus one, padded where the table's codes are.
+    QString proximoCodigo() const;
+
+    // Add mode inserts only: a code already there gives Duplicado and writes nothing. Edit mode
+    // updates the row of that code, or inserts it again when it was deleted meanwhile. `valores`
+    // are every column written but the code, texts as typed.
+    Gravacao grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
+                   const QString &descricaoLog, const Passo &depois = {}, qint64 *numRegisto = nullptr) const;
+    // Deletes the record and logs "Eliminou"; `codigo` is handed to the step.
+    void elimina(qint64 numRegisto, const QString &codigo, const QString &descricaoLog, const Passo &depois = {}) const;
+
+    const DescricaoMestre &descricao() const { return m_d; }
+
+private:
+    QSqlDatabase bd() const;
+    QString tabelaPg() const;
+    QString colunaPg(const QString &coluna) const;
+
+    const DescricaoMestre &m_d;
+};
+
+// '%' + text + '%' for ILIKE, with PostgreSQL's escape character doubled.
+QString padraoContem(const QString &texto);

@@ -1,0 +1,26 @@
+#pragma once
+// The server side of a program user, run on the shared connection inside the save's or the
+// delete's transaction (role statements are transactional): the login role is created, given a
+// new password, enabled again, or kept from logging in once its user is deleted.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace UtilizadoresDados {
+
+// The role's name for a login: blanks around it dropped, lower case (as the login window connects).
+QString nomeRole(const QString &login);
+
+// Gives the login `password`: creates its role when the server has none, enables a disabled
+// program login again, sets the password of an enabled one (of the connection's own login by
+// itself). Raises RuntimeError when the server refuses.
+void definePassword(const QSqlDatabase &db, const QString &login, const QString &password);
+
+// The login can no longer connect: only a program login that exists, belongs to the company's
+// group, is no superuser and is not the connection's own; any other is left as it is.
+void desactiva(const QSqlDatabase &db, const QString &login);
+
+// Every access right of the login.
+void eliminaAcessos(const QSqlDatabase &db, const QString &login);
+
+} // namespace UtilizadoresDados
