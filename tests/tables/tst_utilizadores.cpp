@@ -1,0 +1,445 @@
+// The users screen on the test cluster: a login it creates connects over TCP with its password
+// as a plain member of the company's group, takes a new password, is kept from connecting once
+// its user is deleted and comes back when re-added; server refusals undo the row and its log;
+// the colour, the rights editor's refusals and the own row at load.
+#include "apoio_tables.h"
+
+#include "app/registo_ecras.h"
+#include "services/mervo.h"
+#include "support/recording_colour_chooser.h"
+#include "support/recording_prompter.h"
+#include "tables/ecras_tables.h"
+#include "tables/frm_tab_utilizadores.h"
+#include "tables/utilizadores_dados.h"
+#include "util/janela_principal.h"
+#include "util/transaccao.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QUuid>
+
+using namespace apoio_tables;
+
+namespace {
+
+// The main window as the users screen sees it: the colour it was given.
+class JanelaCor final : public JanelaPrincipal {
+public:
+    JanelaCor() { m_antiga = JanelaPrincipal::instalar(this); }
+    ~JanelaCor() override { JanelaPrincipal::instalar(m_antiga); }
+    JanelaCor(const JanelaCor &) = delete;
+    JanelaCor &operator=(const JanelaCor &) = delete;
+
+    QList<qint64> cores;
+
+    bool prgVisivel() const override { return false; }
+    void setPrgVisivel(bool) override {}
+    float prgValor() const override { return 0; }
+    void setPrgValor(float) override {}
+    float prgMax() const override { return 0; }
+    void setPrgMax(float) override {}
+    void prgRefresh() override {}
+    void mostraMenuInverte(std::optional<QPoint>) override {}
+    qint64 backColor() const override { return cores.isEmpty() ? -1 : cores.last(); }
+    void setBackColor(qint64 cor) override { cores << cor; }
+
+private:
+    JanelaPrincipal *m_antiga = nullptr;
+};
+
+std::unique_ptr<frmTabUtilizadores> abre()
+{
+    auto f = std::make_unique<frmTabUtilizadores>();
+    f->Carrega();
+    return f;
+}
+
+QLineEdit *caixa(const QWidget &f, const char *nome)
+{
+    auto *w = f.findChild<QLineEdit *>(QLatin1String(nome));
+    if (!w)
+        qFatal("no %s", nome);
+    return w;
+}
+
+// A connection of its own over TCP with a login and password; "" when it opens, else why not.
+QString ligaPorTcp(const QString &bd, const QString &role, const QString &password, const QString &nome = QStringLiteral("tcp"))
+{
+    QString erro;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(TestCluster::get().port);
+        db.setDatabaseName(bd);
+        db.setUserName(role);
+        db.setPassword(password);
+        if (!db.open())
+            erro = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return erro;
+}
+
+} // namespace
+
+class TstUtilizadores : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void novoLoginPontaAPonta();
+    void passwordPropria();
+    void eliminarDesactivaOLogin();
+    void recusaDoServidorDesfazTudo();
+    void existenciaDesconhecidaNadaGrava();
+    void cor();
+    void acessosTotais_data();
+    void acessosTotais();
+    void abreNaLinhaDoProprio();
+
+private:
+    QSqlDatabase bd() const { return QSqlDatabase::database(LigacaoGeral); }
+    void loginPeer() const
+    {
+        const TestCluster &c = TestCluster::get();
+        EstadoLogin &l = EstadoLogin::actual();
+        l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
+        l.TipoAutenticacao = QStringLiteral("WIN");
+        l.UtilizadorActual = c.peerUser;
+        l.PasswordActual.clear();
+        l.BaseDadosActual = m_nome;
+        l.NomeMaquina = QStringLiteral("posto1");
+    }
+    QString novoLogin(const QString &base)
+    {
+        const QString login = QStringLiteral("%1_%2").arg(base).arg(QCoreApplication::applicationPid());
+        m_roles << login.toLower();
+        return login;
+    }
+    QString m_nome; // the company database, made as the program makes it (owned by the group)
+    QStringList m_roles;
+};
+
+void TstUtilizadores::initTestCase()
+{
+    m_nome = QStringLiteral("zt_utilizadores_%1").arg(QCoreApplication::applicationPid());
+    loginPeer();
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_nome, &erro), qPrintable(erro));
+    QSqlDatabase db = TestCluster::get().superuserConnection(LigacaoGeral, m_nome);
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+}
+
+void TstUtilizadores::cleanupTestCase()
+{
+    for (const QString &r : m_roles) {
+        QSqlQuery q(bd());
+        q.prepare(QStringLiteral("SELECT format('DROP ROLE IF EXISTS %I', ?)"));
+        q.addBindValue(r);
+        if (q.exec() && q.next())
+            QSqlQuery(bd()).exec(q.value(0).toString());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
+    if (a.open())
+        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome));
+}
+
+void TstUtilizadores::init()
+{
+    loginPeer();
+    executa(bd(), QStringLiteral("TRUNCATE tabutilizadores, loggeral, acessos"));
+}
+
+void TstUtilizadores::novoLoginPontaAPonta()
+{
+    const QString login = novoLogin(QStringLiteral("Zt_Ana"));
+    const QString role = login.toLower();
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    QVERIFY(f->modoAdicao());
+    QCOMPARE(f->caixaCodigo()->text(), QString());
+    f->caixaCodigo()->setText(QStringLiteral("  ") + login + QStringLiteral(" "));
+    f->ValidaCodigo();
+    QCOMPARE(f->caixaCodigo()->text(), login);
+
+    // A login the server lacks needs a password, and the confirmation must match exactly.
+    f->caixaPassword()->setText(QStringLiteral("   "));
+    f->caixaConfirmacao()->setText(QStringLiteral("   "));
+    f->Gravar();
+    const QString primeira = QStringLiteral("Pw'") + QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(primeira);
+    f->caixaConfirmacao()->setText(primeira.toUpper());
+    f->Gravar();
+    QCOMPARE(prompter.calls.size(), 2);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Tem que definir uma Password."));
+    QCOMPARE(prompter.calls[1].mensagem, QStringLiteral("Password diferente da confirmação!"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(role)), QStringLiteral("0"));
+
+    prompter.clear();
+    caixa(*f, "txtEmail_Linha1")->setText(QStringLiteral("Ana Sá"));
+    f->caixaConfirmacao()->setText(primeira);
+    f->Gravar();
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).titulo + prompter.calls.value(0).mensagem));
+    QVERIFY(!f->modoAdicao());
+    QCOMPARE(f->caixaPassword()->text(), QString());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT utilizador || '|' || email_linha1 || '|' || wmenu_backcolor FROM tabutilizadores")),
+             login + QStringLiteral("|Ana Sá|0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT accao || '|' || descricao FROM loggeral")), QStringLiteral("Adicionou|") + login);
+    // A plain member of the group: it logs in and may do nothing more.
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolsuper || '|' || rolcreaterole || '|' || rolcreatedb || '|' || rolcanlogin "
+                                        "|| '|' || (SELECT string_agg(g.rolname, ',') FROM pg_auth_members m JOIN pg_roles g "
+                                        "ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r WHERE rolname = '%1'")
+                             .arg(role)),
+             QStringLiteral("false|false|false|true|zelvani_grupo"));
+    QCOMPARE(ligaPorTcp(m_nome, role, primeira), QString());
+
+    // A new password replaces the old one.
+    prompter.clear();
+    const QString segunda = QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(segunda);
+    f->caixaConfirmacao()->setText(segunda);
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT string_agg(accao, ',' ORDER BY numregisto) FROM loggeral")),
+             QStringLiteral("Adicionou,Alterou"));
+    QCOMPARE(ligaPorTcp(m_nome, role, segunda), QString());
+    QVERIFY(!ligaPorTcp(m_nome, role, primeira).isEmpty());
+
+    // Without a password only the row changes: the server keeps the password.
+    const QString verificador = valor(bd(), QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(role));
+    caixa(*f, "txtEmail_Conta")->setText(QStringLiteral("ana@x.pt"));
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(role)), verificador);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT email_conta FROM tabutilizadores")), QStringLiteral("ana@x.pt"));
+}
+
+void TstUtilizadores::passwordPropria()
+{
+    // A program login changes its own password on its own connection, which goes on working.
+    const QString role = novoLogin(QStringLiteral("zt_eu"));
+    const QString primeira = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        Transaccao t(bd());
+        UtilizadoresDados::definePassword(bd(), role, primeira);
+        t.confirmar();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("propria"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(TestCluster::get().port);
+        db.setDatabaseName(m_nome);
+        db.setUserName(role);
+        db.setPassword(primeira);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        const QString segunda = QUuid::createUuid().toString(QUuid::Id128);
+        {
+            Transaccao t(db);
+            UtilizadoresDados::definePassword(db, QStringLiteral(" ") + role.toUpper(), segunda);
+            t.confirmar();
+        }
+        QCOMPARE(valor(db, QStringLiteral("SELECT 1")), QStringLiteral("1"));
+        QCOMPARE(ligaPorTcp(m_nome, role, segunda), QString());
+        QVERIFY(!ligaPorTcp(m_nome, role, primeira).isEmpty());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("propria"));
+}
+
+void TstUtilizadores::eliminarDesactivaOLogin()
+{
+    const QString login = novoLogin(QStringLiteral("zt_sai"));
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    f->caixaCodigo()->setText(login);
+    f->caixaPassword()->setText(password);
+    f->caixaConfirmacao()->setText(password);
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    executa(bd(), QStringLiteral("INSERT INTO acessos (utilizador, chave) VALUES ('%1', 'a'), ('%1', 'b'), ('outro', 'a')")
+                      .arg(login.toUpper()));
+
+    // Entries in the log keep the user.
+    executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
+    f->CarregaGrelha(QString(), login);
+    f->Eliminar();
+    QCOMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ELIMINAÇÃO DE REGISTOS"));
+    executa(bd(), QStringLiteral("DELETE FROM loggeral"));
+
+    prompter.clear();
+    f->Eliminar();
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertYesNo")});
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+    QCOMPARE(linhas(bd(), QStringLiteral("SELECT utilizador FROM acessos")), QStringList{"outro"});
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT accao || '|' || descricao FROM loggeral")), QStringLiteral("Eliminou|") + login);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(login.toLower())),
+             QStringLiteral("false"));
+    QVERIFY(!ligaPorTcp(m_nome, login.toLower(), password).isEmpty());
+
+    // Added back with a password, it logs in again.
+    prompter.clear();
+    f->Adicionar();
+    f->caixaCodigo()->setText(login);
+    const QString outra = QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(outra);
+    f->caixaConfirmacao()->setText(outra);
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(ligaPorTcp(m_nome, login.toLower(), outra), QString());
+
+    // The connection's own login, and a superuser, are never disabled by a delete.
+    const QString eu = valor(bd(), QStringLiteral("SELECT session_user"));
+    executa(bd(), QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(eu));
+    f->CarregaGrelha(QString(), eu);
+    prompter.clear();
+    f->Eliminar();
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores WHERE utilizador = '%1'").arg(eu)),
+             QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(eu)),
+             QStringLiteral("true"));
+}
+
+void TstUtilizadores::recusaDoServidorDesfazTudo()
+{
+    // A name the server's functions refuse: the row and its log go with the refusal.
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    const QString login = QStringLiteral("zt\"aspas");
+    f->caixaCodigo()->setText(login);
+    f->caixaPassword()->setText(QStringLiteral("x"));
+    f->caixaConfirmacao()->setText(QStringLiteral("x"));
+    f->Gravar();
+    QCOMPARE(prompter.calls.size(), 1);
+    QVERIFY2(prompter.calls[0].titulo.contains(QStringLiteral("Gravar")), qPrintable(prompter.calls[0].titulo));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("0"));
+    QVERIFY(f->modoAdicao());
+
+    // Longer than a role name can be: refused before any statement.
+    prompter.clear();
+    f->caixaCodigo()->setText(QString(32, u'ç'));
+    f->Gravar();
+    QCOMPARE(prompter.calls.size(), 1);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+}
+
+void TstUtilizadores::existenciaDesconhecidaNadaGrava()
+{
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    f->caixaCodigo()->setText(QStringLiteral("zt_qualquer"));
+    f->caixaPassword()->setText(QStringLiteral("x"));
+    f->caixaConfirmacao()->setText(QStringLiteral("x"));
+    EstadoLogin::actual().ServidorActual = QStringLiteral("/nao/existe:1");
+    f->Gravar();
+    // Only the connection's own message; nothing is written or created.
+    QCOMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'zt_qualquer'")), QStringLiteral("0"));
+}
+
+void TstUtilizadores::cor()
+{
+    // Two logins the server has, so that saving them asks for no password.
+    const QString eu = EstadoLogin::actual().UtilizadorActual;
+    const QString outro = TestCluster::get().superuser;
+    QVERIFY(outro != eu);
+    executa(bd(), QStringLiteral("INSERT INTO tabutilizadores (utilizador, wmenu_backcolor) VALUES ('%1', NULL), "
+                                 "('%2', 65535)").arg(eu, outro));
+    RecordingPrompter prompter;
+    RecordingColourChooser cores;
+    JanelaCor janela;
+    auto f = abre();
+    QCOMPARE(f->caixaCodigo()->text(), eu);
+    QCOMPARE(f->corAmostra(), QColor(Qt::black));
+    f->CarregaGrelha(QString(), outro);
+    QCOMPARE(frmTabUtilizadores::valorCor(f->corAmostra()), 65535);
+
+    // A cancelled dialog leaves the sample; the dialog opens on the last colour chosen.
+    f->EscolheCor();
+    QCOMPARE(frmTabUtilizadores::valorCor(f->corAmostra()), 65535);
+    cores.answers = {QColor(1, 2, 3)};
+    f->EscolheCor();
+    f->EscolheCor();
+    QCOMPARE(cores.calls.size(), 3);
+    QCOMPARE(cores.calls[0].inicial, QColor(Qt::black));
+    QCOMPARE(cores.calls[2].inicial, QColor(1, 2, 3));
+    QCOMPARE(frmTabUtilizadores::valorCor(f->corAmostra()), 1 + 2 * 256 + 3 * 65536);
+
+    // Another user's colour is only stored; the logged-in user's repaints the main window.
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QVERIFY(janela.cores.isEmpty());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT wmenu_backcolor FROM tabutilizadores WHERE utilizador = '%1'").arg(outro)),
+             QString::number(1 + 2 * 256 + 3 * 65536));
+    f->CarregaGrelha(QString(), eu);
+    cores.answers = {QColor(Qt::red)};
+    f->EscolheCor();
+    f->Gravar();
+    QCOMPARE(janela.cores, QList<qint64>{255});
+    QVERIFY(prompter.calls.isEmpty());
+
+    // A new user takes the colour shown before "&Adicionar".
+    f->Adicionar();
+    QCOMPARE(f->corAmostra(), QColor(Qt::red));
+}
+
+void TstUtilizadores::acessosTotais_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("mensagens");
+    QTest::newRow("sa") << "sa" << 1;
+    QTest::newRow("Sa com brancos") << " Sa " << 1;
+    QTest::newRow("supervisor") << "supervisor" << 1;
+    QTest::newRow("vazio") << "   " << 0;
+}
+
+void TstUtilizadores::acessosTotais()
+{
+    QFETCH(QString, login);
+    QFETCH(int, mensagens);
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    f->caixaCodigo()->setText(login);
+    f->Acessos();
+    QCOMPARE(prompter.calls.size(), mensagens);
+    if (mensagens)
+        QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Este Utilizador tem acesso TOTAL."));
+}
+
+void TstUtilizadores::abreNaLinhaDoProprio()
+{
+    executa(bd(), QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('Ana'), ('bruno'), ('zé')"));
+    RecordingPrompter prompter;
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("Ana");
+    QCOMPARE(abre()->caixaCodigo()->text(), QStringLiteral("Ana"));
+    // Letter case counts: "ana" is not the row "Ana", so the last row stays shown.
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("ana");
+    auto f = abre();
+    QCOMPARE(f->caixaCodigo()->text(), QStringLiteral("zé"));
+    QCOMPARE(coluna(*f, QStringLiteral("Utilizador")), (QStringList{"Ana", "bruno", "zé"}));
+    f->caixaPesquisa()->setText(QStringLiteral("N"));
+    f->Pesquisar();
+    QCOMPARE(coluna(*f, QStringLiteral("Utilizador")), (QStringList{"Ana", "bruno"}));
+}
+
+QTEST_MAIN(TstUtilizadores)
+#include "tst_utilizadores.moc"
