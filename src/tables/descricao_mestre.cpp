@@ -292,7 +292,6 @@ const DescricaoMestre &utilizadores()
         d.forma = FormaCodigo::Login;
         d.proximoCodigo = false;
         d.temDesignacao = false;
-        d.colunaOrdem = QStringLiteral("Utilizador");
         d.especColunas = QStringLiteral("Nº Registo,0,,,NumRegisto/Utilizador,3900,,,Utilizador/");
         d.colunasPesquisa = {QStringLiteral("Utilizador")};
         d.dicaPesquisa = QStringLiteral("Pesquisa por Utilizador");

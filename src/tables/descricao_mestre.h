@@ -73,7 +73,6 @@ struct DescricaoMestre {
     FormaCodigo forma = FormaCodigo::Zerado;
     bool proximoCodigo = true;   // "&X" proposes the next numeric code
     bool temDesignacao = true;   // designation and notes boxes
-    QString colunaOrdem = QStringLiteral("Designacao");
     QString especColunas;        // the grid's column specification
     QStringList colunasPesquisa; // searched with ILIKE, in this order
     QString dicaPesquisa = QStringLiteral("Pesquisa por Código / Designação");

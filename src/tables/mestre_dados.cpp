@@ -59,7 +59,10 @@ QList<LinhaMestre> DadosMestre::carregaLinhas(const QString &pesquisa) const
         }
         sql.texto += QStringLiteral(" WHERE numregisto > 0 AND (%1)").arg(condicoes.join(QStringLiteral(" OR ")));
     }
-    sql.texto += QStringLiteral(" ORDER BY ") + colunaPg(m_d.colunaOrdem);
+    // The grid shows the rows by code until a header is clicked: read them in that order, which
+    // the code's unique index gives at once (sorting 100,000 names on the server takes half a
+    // second).
+    sql.texto += QStringLiteral(" ORDER BY ") + codigo;
 
     QList<LinhaMestre> linhas;
     QSqlQuery q = Consulta::executa(bd(), sql);

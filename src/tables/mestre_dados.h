@@ -34,7 +34,7 @@ public:
 
     explicit DadosMestre(const DescricaoMestre &descricao) : m_d(descricao) {}
 
-    // The rows in the designation's (users: the login's) order; with a non-blank search text,
+    // The rows in the code's order; with a non-blank search text,
     // only those whose search columns contain it ("%" and "_" stay wildcards).
     QList<LinhaMestre> carregaLinhas(const QString &pesquisa) const;
     // Every column of the record, or nothing when it is gone.

@@ -111,8 +111,11 @@ QList<TabelaEsquema> construir()
                  mo("Custo_Seguros"), mo("Custo_Alimentacao"), mo("Custo_Transportes"), mo("Custo_Outros"),
                  mo("Custo_Total"), mo("Custo_Saldo"), v("Alert_Data", 10), si("Alert_Executado"), si("DiasViagem"),
                  tx("Observacoes")},
-                // The notices look for alerts not done (few among years of trips) by date.
-                {{"IDX_IDProcesso", {"IDProcesso"}, true}, {"IDX_Alert", {"Alert_Executado", "Alert_Data"}, false}});
+                // The notices look for alerts not done (few among years of trips) by date; a
+                // passenger is kept while any trip names him, asked before every delete.
+                {{"IDX_IDProcesso", {"IDProcesso"}, true},
+                 {"IDX_Alert", {"Alert_Executado", "Alert_Data"}, false},
+                 {"IDX_Passageiro", {"Passageiro"}, false}});
     t << tabela("MovViagens_Linhas",
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),

@@ -61,7 +61,7 @@ void TstEsquema::catalogueShape()
                 QVERIFY2(t[i].coluna(c), qPrintable(x.nome + u' ' + c));
         }
     }
-    QCOMPARE(Esquema::totalIndices(), 23);
+    QCOMPARE(Esquema::totalIndices(), 24);
     QCOMPARE(Esquema::dominios(), (QList<int>{5, 10, 20, 30, 50, 100, 120, 128, 200, 255}));
     QCOMPARE(t[0].nome, QStringLiteral("Actualiza"));
     QCOMPARE(t[25].nome, QStringLiteral("Locker"));
@@ -136,7 +136,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
     std::stable_sort(obtidas.begin(), obtidas.end(), porTabela);
     QCOMPARE(obtidas, esperadas);
 
-    // The 23 indexes, unique ones treating Nulls as equal, trigram ones over the column's text.
+    // The 24 indexes, unique ones treating Nulls as equal, trigram ones over the column's text.
     QStringList esperados;
     for (const TabelaEsquema &t : Esquema::tabelas())
         for (const IndiceEsquema &i : t.indices) {
@@ -374,13 +374,13 @@ void TstEsquema::duplicateKeysSkipOnlyTheirIndex()
 
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
-    QCOMPARE(apoio::indices(db).size(), 22);
+    QCOMPARE(apoio::indices(db).size(), Esquema::totalIndices() - 1);
     QVERIFY(!apoio::indices(db).join(u' ').contains(u"tabhoteis_idx_hotel"));
 
     // Tried again by a later forced pass, once the duplicates are gone.
     tdb.exec(QStringLiteral("DELETE FROM tabhoteis WHERE hotel = 'h1' AND hotel <> 'H1'::text"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
-    QCOMPARE(apoio::indices(db).size(), 23);
+    QCOMPARE(apoio::indices(db).size(), Esquema::totalIndices());
 }
 
 void TstEsquema::failedStepLeavesNoStamp()
@@ -393,7 +393,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(r.estado, EstadoEstrutura::Falhou);
     QVERIFY2(r.erro.contains(u"locker"), qPrintable(r.erro));
     // The rest was built and kept, but the database is not stamped: the next login offers the pass.
-    QCOMPARE(apoio::indices(db).size(), 23);
+    QCOMPARE(apoio::indices(db).size(), Esquema::totalIndices());
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),

@@ -11,6 +11,7 @@
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,7 @@ void TstLogins::createsTheCompanyDatabase()
         QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("nova"), nome);
         QVERIFY(db.open());
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
-        QCOMPARE(apoio::indices(db).size(), 23);
+        QCOMPARE(apoio::indices(db).size(), Esquema::totalIndices());
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")),
                  QStringLiteral("26"));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'")),
