@@ -1,5 +1,6 @@
 #include "tables/frm_tab_utilizadores.h"
 
+#include "app/acessos_direitos.h"
 #include "app/acessos_editor.h"
 #include "lists/grid_view.h"
 #include "services/mervo.h"
@@ -137,8 +138,8 @@ void frmTabUtilizadores::Acessos()
     const QString login = codigoNormalizado();
     if (login.isEmpty())
         return;
-    const QString maiusculas = login.toUpper();
-    if (maiusculas == u"SUPERVISOR" || maiusculas == u"SA") {
+    // "SUPERVISOR", "SA" and the server's superusers pass every gate: no rights to edit.
+    if (Acessos::AcessoTotal(login)) {
         Prompter::actual().alertInfo(QString(), QStringLiteral("Este Utilizador tem acesso TOTAL."), 0);
         return;
     }

@@ -13,6 +13,7 @@
 #include "tables/frm_tab_seguradoras.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void registoSemProblemas();
     void validaCodigo_data();
     void validaCodigo();
+    void validaAoSairDaCaixa();
     void proximoCodigo_data();
     void proximoCodigo();
     void proximoCodigoQueFalha();
@@ -258,6 +260,44 @@ void TstMestres::validaCodigo()
     if (recusado)
         QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Código já existente!"));
     QVERIFY(f->modoAdicao());
+}
+
+void TstMestres::validaAoSairDaCaixa()
+{
+    insere(bd(), DescricoesMestres::agencias(), QStringLiteral("00001"), QStringLiteral("Um"));
+    RecordingPrompter prompter;
+    auto f = abre(QStringLiteral("frmTabAgencias"));
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    f->Adicionar();
+    QTest::qWait(20);
+    QCOMPARE(f->caixaCodigo()->text(), QStringLiteral("00002"));
+
+    // Leaving the box pads what was typed.
+    f->caixaCodigo()->setFocus();
+    f->caixaCodigo()->setText(QStringLiteral("7"));
+    f->caixaDesignacao()->setFocus();
+    QTRY_COMPARE(f->caixaCodigo()->text(), QStringLiteral("00007"));
+    QVERIFY(prompter.calls.isEmpty());
+
+    // A code that exists: the message once, the box emptied and the focus back in it.
+    f->caixaCodigo()->setFocus();
+    f->caixaCodigo()->setText(QStringLiteral("1"));
+    f->caixaDesignacao()->setFocus();
+    QTRY_COMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Código já existente!"));
+    QCOMPARE(f->caixaCodigo()->text(), QString());
+    QTRY_VERIFY(f->caixaCodigo()->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(prompter.calls.size(), 1);
+
+    // In edit mode the box is disabled and nothing is checked.
+    f->CarregaGrelha(QString(), QStringLiteral("00001"));
+    f->caixaDesignacao()->setFocus();
+    QTest::qWait(20);
+    QCOMPARE(f->caixaCodigo()->text(), QStringLiteral("00001"));
+    QCOMPARE(prompter.calls.size(), 1);
 }
 
 void TstMestres::proximoCodigo_data()

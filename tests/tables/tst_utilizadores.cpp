@@ -4,6 +4,8 @@
 // the colour, the rights editor's refusals and the own row at load.
 #include "apoio_tables.h"
 
+#include "app/acessos_direitos.h"
+#include "app/apoio_acessos.h"
 #include "app/registo_ecras.h"
 #include "services/mervo.h"
 #include "support/recording_colour_chooser.h"
@@ -14,7 +16,10 @@
 #include "util/janela_principal.h"
 #include "util/transaccao.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QUuid>
 
@@ -99,6 +104,7 @@ private Q_SLOTS:
     void acessosTotais_data();
     void acessosTotais();
     void abreNaLinhaDoProprio();
+    void administradorDoServidorAbreOEcra();
 
 private:
     QSqlDatabase bd() const { return QSqlDatabase::database(LigacaoGeral); }
@@ -110,6 +116,7 @@ private:
         l.TipoAutenticacao = QStringLiteral("WIN");
         l.UtilizadorActual = c.peerUser;
         l.PasswordActual.clear();
+        l.SuperUtilizador = false;
         l.BaseDadosActual = m_nome;
         l.NomeMaquina = QStringLiteral("posto1");
     }
@@ -408,6 +415,8 @@ void TstUtilizadores::acessosTotais_data()
     QTest::newRow("sa") << "sa" << 1;
     QTest::newRow("Sa com brancos") << " Sa " << 1;
     QTest::newRow("supervisor") << "supervisor" << 1;
+    QTest::newRow("superutilizador do servidor") << TestCluster::get().superuser << 1;
+    QTest::newRow("login simples") << TestCluster::get().peerUser << -1;
     QTest::newRow("vazio") << "   " << 0;
 }
 
@@ -419,6 +428,14 @@ void TstUtilizadores::acessosTotais()
     auto f = abre();
     f->Adicionar();
     f->caixaCodigo()->setText(login);
+    if (mensagens < 0) {
+        // The rights editor's way: a login without rights is first offered them (declined here).
+        prompter.answers = {2};
+        f->Acessos();
+        QVERIFY(!prompter.calls.isEmpty());
+        QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Acessos - Definição"));
+        return;
+    }
     f->Acessos();
     QCOMPARE(prompter.calls.size(), mensagens);
     if (mensagens)
@@ -439,6 +456,26 @@ void TstUtilizadores::abreNaLinhaDoProprio()
     f->caixaPesquisa()->setText(QStringLiteral("N"));
     f->Pesquisar();
     QCOMPARE(coluna(*f, QStringLiteral("Utilizador")), (QStringList{"Ana", "bruno"}));
+}
+
+void TstUtilizadores::administradorDoServidorAbreOEcra()
+{
+    // On a fresh private server the only login is the server's administrator, with no rights
+    // rows: the gate lets it into the users screen, buttons enabled, to create the office's users.
+    EstadoLogin::actual().UtilizadorActual = TestCluster::get().superuser;
+    EstadoLogin::actual().SuperUtilizador = true; // as the login window found it
+    RegistoEcras registo(ecrasDoPrograma());
+    RegistaEcrasTables(registo);
+    Acessos acessos(registo);
+    apoio_acessos::AnfitriaoGravador anfitriao;
+    RecordingPrompter prompter;
+    QVERIFY(acessos.FormAcessos(QStringLiteral("frmTabUtilizadores"), true, false));
+    QCOMPARE(anfitriao.chamadas, QStringList{QStringLiteral("mostra frmTabUtilizadores")});
+    QWidget *ecra = anfitriao.aberto(QStringLiteral("frmTabUtilizadores"));
+    QVERIFY(ecra);
+    for (const char *b : {"cmdGravar", "cmdAdicionar", "cmdAcessos", "cmdEliminar"})
+        QVERIFY2(ecra->findChild<QPushButton *>(QLatin1String(b))->isEnabled(), b);
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 QTEST_MAIN(TstUtilizadores)
