@@ -2,6 +2,7 @@
 
 #include "app/adatabase.h"
 #include "services/ligacao.h"
+#include "tables/descricao_mestre.h"
 #include "util/consulta.h"
 #include "util/esquema.h"
 
@@ -11,12 +12,7 @@ namespace UtilizadoresDados {
 
 QString nomeRole(const QString &login)
 {
-    qsizetype i = 0, f = login.size();
-    while (i < f && login.at(i) == u' ')
-        ++i;
-    while (f > i && login.at(f - 1) == u' ')
-        --f;
-    return login.mid(i, f - i).toLower();
+    return DescricoesMestres::utilizadores().normalizaCodigo(login).toLower();
 }
 
 void definePassword(const QSqlDatabase &db, const QString &login, const QString &password)

@@ -38,7 +38,7 @@ inline QString valor(const QSqlDatabase &db, const QString &sql)
 
 // "Autenticação Windows" on the cluster's socket: the operating-system account's own role,
 // which may create logins through the program's functions.
-inline void loginPeer(const TestDatabase &bd)
+inline void loginPeer(const QString &baseDados)
 {
     const TestCluster &c = TestCluster::get();
     EstadoLogin &l = EstadoLogin::actual();
@@ -46,7 +46,8 @@ inline void loginPeer(const TestDatabase &bd)
     l.TipoAutenticacao = QStringLiteral("WIN");
     l.UtilizadorActual = c.peerUser;
     l.PasswordActual.clear();
-    l.BaseDadosActual = bd.name();
+    l.SuperUtilizador = false;
+    l.BaseDadosActual = baseDados;
     l.NomeMaquina = QStringLiteral("posto1");
 }
 
@@ -56,7 +57,7 @@ inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
     const auto r = ADataBase::ActualizaEstrutura(bd->connection(), true);
     if (r.estado != ADataBase::EstadoEstrutura::Feita)
         qFatal("schema pass: %s", qPrintable(r.erro));
-    loginPeer(*bd);
+    loginPeer(bd->name());
     return bd;
 }
 

@@ -118,7 +118,7 @@ void TstMestres::initTestCase() { m_bd = baseDados(QStringLiteral("mestres")); }
 
 void TstMestres::init()
 {
-    loginPeer(*m_bd);
+    loginPeer(m_bd->name());
     executa(bd(), QStringLiteral(
         "TRUNCATE tabagencias, tabviaturas, tabseguradoras, tabhoteis, tabpassageiros, tabmotivosviagem, "
         "tabcentrocustos, tabestadosbilhete, tabitinerarios, loggeral, movviagens, movviagens_linhas, "

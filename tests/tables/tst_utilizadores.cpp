@@ -108,18 +108,7 @@ private Q_SLOTS:
 
 private:
     QSqlDatabase bd() const { return QSqlDatabase::database(LigacaoGeral); }
-    void loginPeer() const
-    {
-        const TestCluster &c = TestCluster::get();
-        EstadoLogin &l = EstadoLogin::actual();
-        l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
-        l.TipoAutenticacao = QStringLiteral("WIN");
-        l.UtilizadorActual = c.peerUser;
-        l.PasswordActual.clear();
-        l.SuperUtilizador = false;
-        l.BaseDadosActual = m_nome;
-        l.NomeMaquina = QStringLiteral("posto1");
-    }
+    void loginPeer() const { apoio_tables::loginPeer(m_nome); }
     QString novoLogin(const QString &base)
     {
         const QString login = QStringLiteral("%1_%2").arg(base).arg(QCoreApplication::applicationPid());
