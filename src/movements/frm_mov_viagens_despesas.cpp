@@ -2,11 +2,9 @@
 
 #include "controls/valor.h"
 #include "lists/grid_view.h"
-#include "lists/mervo_listas.h"
 #include "movements/frm_mov_viagens_despesas_dados.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
-#include "util/numeros.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -125,14 +123,13 @@ frmMovViagens_Despesas::frmMovViagens_Despesas(QWidget *parent)
 }
 
 void frmMovViagens_Despesas::Abrir(GridView *lvwMyLista, int intDiasViagem, const QString &strSeguradora,
-                                   QString &strAdiantamentoModo_RET, const CarregaCustos &carregaCustos)
+                                   QString &strAdiantamentoModo_RET)
 {
     frmMovViagens_Despesas f(lvwMyLista ? lvwMyLista->window() : nullptr);
     f.prepara(lvwMyLista, intDiasViagem, strSeguradora, strAdiantamentoModo_RET);
     if (!f.mostra())
         return;
-    if (carregaCustos)
-        carregaCustos(f.custos());
+    Viagens::CarregaCustos(lvwMyLista, f.custos());
     strAdiantamentoModo_RET = f.adiantamentoModo();
 }
 
@@ -140,12 +137,13 @@ void frmMovViagens_Despesas::prepara(GridView *lvwMyLista, int intDiasViagem, co
                                      const QString &strAdiantamentoModo)
 {
     // An empty grid (a trip without costs) leaves every amount at 0.
-    for (int n = 1; n <= 10; ++n) {
-        try {
-            if (lvwMyLista && n <= lvwMyLista->linhas())
-                campo(n)->setValor(TextoParaMoeda(MervoListas::lvw_GetValue(lvwMyLista, n, QStringLiteral("Valor"))));
-        } catch (const RuntimeError &) {
+    try {
+        if (lvwMyLista) {
+            const std::array<Moeda, 10> montantes = Viagens::LeCustos(lvwMyLista).emLinhas();
+            for (int n = 1; n <= 10; ++n)
+                campo(n)->setValor(montantes[std::size_t(n - 1)]);
         }
+    } catch (const RuntimeError &) {
     }
     CalculaTotais();
     m_lblCalcSeguro->clear();
@@ -161,9 +159,9 @@ void frmMovViagens_Despesas::prepara(GridView *lvwMyLista, int intDiasViagem, co
     m_cmbAdiantamentoModo->setEditText(strAdiantamentoModo);
 }
 
-CustosViagem frmMovViagens_Despesas::custos() const
+Viagens::CustosViagem frmMovViagens_Despesas::custos() const
 {
-    CustosViagem c;
+    Viagens::CustosViagem c;
     c.Aviao = campo(1)->valor();
     c.Hotel = campo(2)->valor();
     c.Viatura = campo(3)->valor();

@@ -1,8 +1,8 @@
 #pragma once
 // frmMovViagens_Despesas: a trip's costs by category, the advance paid and how it was paid,
 // with the total and the balance kept up to date and an estimate of the insurance cost from
-// the trip's insurer and days. Reads the cost grid; returns through the trip screen's
-// `CarregaCustos` and the advance mode, only when left with "&Gravar".
+// the trip's insurer and days. Reads the cost grid; rewrites the trip screen's
+// cost grid (Viagens::CarregaCustos) and the advance mode, only when left with "&Gravar".
 
 #include "movements/frm_mov_viagens_despesas_calculo.h"
 #include "movements/frm_mov_viagens_dialogo.h"
@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 
 class GridView;
 class QComboBox;
@@ -20,20 +19,18 @@ class Valor;
 class frmMovViagens_Despesas : public frmMovViagensDialogo {
     Q_OBJECT
 public:
-    using CarregaCustos = std::function<void(const CustosViagem &)>;
-
     explicit frmMovViagens_Despesas(QWidget *parent = nullptr);
 
-    // Opens a fresh dialog on the ten rows of `lvwMyLista` (read only); when it is left with
-    // "&Gravar", hands the ten amounts to `carregaCustos` and replaces the advance mode.
+    // Opens a fresh dialog on the ten rows of `lvwMyLista`; when it is left with "&Gravar",
+    // rewrites the ten rows with the amounts shown and replaces the advance mode.
     static void Abrir(GridView *lvwMyLista, int intDiasViagem, const QString &strSeguradora,
-                      QString &strAdiantamentoModo_RET, const CarregaCustos &carregaCustos);
+                      QString &strAdiantamentoModo_RET);
 
     // The opening without showing; every step's failure is passed over.
     void prepara(GridView *lvwMyLista, int intDiasViagem, const QString &strSeguradora,
                  const QString &strAdiantamentoModo);
     // The ten amounts shown.
-    CustosViagem custos() const;
+    Viagens::CustosViagem custos() const;
     QString adiantamentoModo() const;
 
     // Field n (1 to 10) in the order of the cost grid.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-std::optional<TotaisCustos> CalculaTotaisCustos(const CustosViagem &c)
+std::optional<TotaisCustos> CalculaTotaisCustos(const Viagens::CustosViagem &c)
 {
     try {
         TotaisCustos t;

@@ -1,13 +1,22 @@
 #include "movements/viagens_dialogos.h"
 
+#include "movements/frm_mov_viagens_centro_custos.h"
+#include "movements/frm_mov_viagens_despesas.h"
+#include "movements/frm_mov_viagens_linhas.h"
+
 namespace {
 
-// Until the dialogs are wired here, each call leaves the grids as they are.
 class DialogosPrograma final : public DialogosViagem {
 public:
-    void AbrirLinhas(const QString &, GridView *) override {}
-    void AbrirDespesas(GridView *, qint16, const QString &, QString &) override {}
-    void AbrirCentroCustos(const QString &, GridView *) override {}
+    void AbrirLinhas(const QString &accao, GridView *viagens) override { frmMovViagens_Linhas::Abrir(accao, viagens); }
+    void AbrirDespesas(GridView *custos, qint16 dias, const QString &seguradora, QString &modo) override
+    {
+        frmMovViagens_Despesas::Abrir(custos, dias, seguradora, modo);
+    }
+    void AbrirCentroCustos(const QString &processo, GridView *centros) override
+    {
+        frmMovViagens_CentroCustos::Abrir(processo, centros);
+    }
     void EnviarEmail(EmailViagem, frmMovViagens &) override {}
 };
 
