@@ -50,24 +50,24 @@ frmMovViagens_Despesas::frmMovViagens_Despesas(QWidget *parent)
     negrito.setBold(true);
 
     auto novoCampo = [&](int n, int xRotulo, int y) {
-        QLabel *l = rotulo(QString::fromUtf8(Campos[n - 1].rotulo), xRotulo, y + 30, 1950, 255);
+        QLabel *l = rotulo(QString::fromUtf8(Campos[n - 1].rotulo), xRotulo, y + 30, 2130, 255);
         auto *v = new Valor(this);
         v->setObjectName(QString::fromLatin1(Campos[n - 1].nome));
-        v->setGeometry(px(xRotulo + 1980), px(y), px(1590), px(315));
+        v->setGeometry(px(xRotulo + 2160), px(y), px(1500), px(315));
         m_campos[n - 1] = v;
         return l;
     };
     // Costs in the first column, a line above their total.
     for (int n = 1; n <= 7; ++n)
         novoCampo(n, 120, 120 + (n - 1) * 360);
-    linha(2100, 2670, 1590);
+    linha(2280, 2670, 1500);
     QLabel *lblTotal = novoCampo(Total, 120, 2760);
     lblTotal->setFont(negrito);
     lblTotal->setToolTip(QStringLiteral("Total Custos"));
 
     // The advance, its mode, a line and the balance in the second column.
-    QLabel *lblAdiantamento = novoCampo(Adiantamento, 4170, 120);
-    QLabel *lblModo = rotulo(QStringLiteral("Modo de adiantamento"), 4170, 510, 1950, 255);
+    QLabel *lblAdiantamento = novoCampo(Adiantamento, 4080, 120);
+    QLabel *lblModo = rotulo(QStringLiteral("Modo de adiantamento"), 4080, 510, 2130, 255);
     for (QLabel *l : {lblAdiantamento, lblModo}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, Qt::red);
@@ -80,13 +80,13 @@ frmMovViagens_Despesas::frmMovViagens_Despesas(QWidget *parent)
     // The trip keeps no more than 20 characters of it.
     m_cmbAdiantamentoModo->lineEdit()->setMaxLength(20);
     m_cmbAdiantamentoModo->setToolTip(QStringLiteral("(Máximo de 20 Caracteres)"));
-    m_cmbAdiantamentoModo->setGeometry(px(6150), px(480), px(1590), px(315));
-    linha(4170, 930, 3570);
-    QLabel *lblSaldo = novoCampo(Saldo, 4170, 1020);
+    m_cmbAdiantamentoModo->setGeometry(px(6240), px(480), px(1500), px(315));
+    linha(4080, 930, 3660);
+    QLabel *lblSaldo = novoCampo(Saldo, 4080, 1020);
     lblSaldo->setFont(negrito);
     lblSaldo->setToolTip(QStringLiteral("Saldo = Adiantamento - (Custo Alimentação + Custo Transportes)"));
 
-    m_lblCalcSeguro = rotulo(QStringLiteral("-> Valor estimado:"), 3720, 1950, 3000, 255);
+    m_lblCalcSeguro = rotulo(QStringLiteral("-> Valor estimado:"), 3870, 1950, 3870, 255);
     m_lblCalcSeguro->setObjectName(QStringLiteral("lblCalcSeguro"));
     // Keep the tab order of the layout: costs, advance, mode, balance.
     setTabOrder(campo(7), campo(Adiantamento));

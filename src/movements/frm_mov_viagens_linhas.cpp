@@ -42,46 +42,46 @@ frmMovViagens_Linhas::frmMovViagens_Linhas(QWidget *parent)
     rotulo(QStringLiteral("Dados para a Viagem"), 120, 120, 3000, 255)->setFont(negrito);
     linha(120, 390, 7890);
 
-    rotulo(QStringLiteral("Data"), 120, 540, 1500, 255);
+    rotulo(QStringLiteral("Data"), 120, 540, 1700, 255);
     m_edatData = new Edatas(this);
     m_edatData->setObjectName(QStringLiteral("edatData"));
-    m_edatData->setGeometry(px(1680), px(510), px(1695), px(315));
-    rotulo(QStringLiteral("Hora"), 3600, 540, 600, 255);
+    m_edatData->setGeometry(px(1860), px(510), px(1695), px(315));
+    rotulo(QStringLiteral("Hora"), 3780, 540, 600, 255);
     m_ehorHora = new EHoras(this);
     m_ehorHora->setObjectName(QStringLiteral("ehorHora"));
     m_ehorHora->setSegundos(false);
-    m_ehorHora->setGeometry(px(4200), px(510), px(900), px(315));
+    m_ehorHora->setGeometry(px(4380), px(510), px(900), px(315));
 
-    rotulo(QStringLiteral("Itinerário Origem"), 120, 930, 1500, 255);
-    m_txtOrigem = caixaCodigo(QStringLiteral("txtOrigem"), 1680, 900);
-    m_cmdOrigem = botao(QStringLiteral("cmdOrigem"), QStringLiteral("..."), 2610, 900, 330, 315, false);
-    m_lblOrigem = rotuloCodigo(QStringLiteral("lblOrigem"), 2990, 900);
+    rotulo(QStringLiteral("Itinerário Origem"), 120, 930, 1700, 255);
+    m_txtOrigem = caixaCodigo(QStringLiteral("txtOrigem"), 1860, 900);
+    m_cmdOrigem = botao(QStringLiteral("cmdOrigem"), QStringLiteral("..."), 2790, 900, 330, 315, false);
+    m_lblOrigem = rotuloCodigo(QStringLiteral("lblOrigem"), 3170, 900);
 
-    rotulo(QStringLiteral("Itinerário Destino"), 120, 1320, 1500, 255);
-    m_txtDestino = caixaCodigo(QStringLiteral("txtDestino"), 1680, 1290);
-    m_cmdDestino = botao(QStringLiteral("cmdDestino"), QStringLiteral("..."), 2610, 1290, 330, 315, false);
-    m_lblDestino = rotuloCodigo(QStringLiteral("lblDestino"), 2990, 1290);
+    rotulo(QStringLiteral("Itinerário Destino"), 120, 1320, 1700, 255);
+    m_txtDestino = caixaCodigo(QStringLiteral("txtDestino"), 1860, 1290);
+    m_cmdDestino = botao(QStringLiteral("cmdDestino"), QStringLiteral("..."), 2790, 1290, 330, 315, false);
+    m_lblDestino = rotuloCodigo(QStringLiteral("lblDestino"), 3170, 1290);
 
     m_chkEspera = new QCheckBox(QStringLiteral("Em lista de espera"), this);
     m_chkEspera->setObjectName(QStringLiteral("chkEspera"));
-    m_chkEspera->setGeometry(px(1680), px(1680), px(3000), px(285));
+    m_chkEspera->setGeometry(px(1860), px(1680), px(3000), px(285));
 
     rotulo(QStringLiteral("Dados para o Hotel"), 120, 2130, 3000, 255)->setFont(negrito);
     linha(120, 2400, 7890);
 
-    rotulo(QStringLiteral("Hotel"), 120, 2550, 1500, 255);
-    m_txtHotel = caixaCodigo(QStringLiteral("txtHotel"), 1680, 2520);
-    m_cmdHotel = botao(QStringLiteral("cmdHotel"), QStringLiteral("..."), 2610, 2520, 330, 315, false);
-    m_lblHotel = rotuloCodigo(QStringLiteral("lblHotel"), 2990, 2520);
+    rotulo(QStringLiteral("Hotel"), 120, 2550, 1700, 255);
+    m_txtHotel = caixaCodigo(QStringLiteral("txtHotel"), 1860, 2520);
+    m_cmdHotel = botao(QStringLiteral("cmdHotel"), QStringLiteral("..."), 2790, 2520, 330, 315, false);
+    m_lblHotel = rotuloCodigo(QStringLiteral("lblHotel"), 3170, 2520);
 
-    rotulo(QStringLiteral("Data de Entrada"), 120, 2940, 1500, 255);
+    rotulo(QStringLiteral("Data de Entrada"), 120, 2940, 1700, 255);
     m_edatEntrada = new Edatas(this);
     m_edatEntrada->setObjectName(QStringLiteral("edatEntrada"));
-    m_edatEntrada->setGeometry(px(1680), px(2910), px(1695), px(315));
-    rotulo(QStringLiteral("Data de Saída"), 3600, 2940, 1300, 255);
+    m_edatEntrada->setGeometry(px(1860), px(2910), px(1695), px(315));
+    rotulo(QStringLiteral("Data de Saída"), 3780, 2940, 1300, 255);
     m_edatSaida = new Edatas(this);
     m_edatSaida->setObjectName(QStringLiteral("edatSaida"));
-    m_edatSaida->setGeometry(px(4920), px(2910), px(1695), px(315));
+    m_edatSaida->setGeometry(px(5100), px(2910), px(1695), px(315));
 
     m_cmdGravar = botao(QStringLiteral("cmdGravar"), QStringLiteral("&Gravar"), 4920, 3900, 1455, 600, true);
     m_cmdFechar = botao(QStringLiteral("cmdFechar"), QStringLiteral("&Fechar"), 6480, 3900, 1455, 600, true);
@@ -122,7 +122,7 @@ QLineEdit *frmMovViagens_Linhas::caixaCodigo(const QString &nome, int x, int y)
 
 QLabel *frmMovViagens_Linhas::rotuloCodigo(const QString &nome, int x, int y)
 {
-    QLabel *l = rotulo(QString(), x, y, 5010, 315);
+    QLabel *l = rotulo(QString(), x, y, 4830, 315);
     l->setObjectName(nome);
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
