@@ -1,0 +1,51 @@
+// The trip screen's dialog seam as the program has it: each call shows the real dialog, whose
+// "&Gravar" then reaches the screen's list.
+#include "apoio_dialogos_viagem.h"
+
+#include "movements/viagens_dialogos.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace apoio_dialogos;
+
+class TstViagensDialogosPrograma : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cadaChamadaMostraOSeuDialogo();
+};
+
+void TstViagensDialogosPrograma::cadaChamadaMostraOSeuDialogo()
+{
+    const RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    auto bd = baseDados(QStringLiteral("dialogos_programa"));
+    Ecra ecra;
+    RecordingPrompter prompter;
+    QStringList mostrados;
+    const auto grava = [&](QDialog &d) {
+        mostrados << d.objectName();
+        if (d.objectName() == u"frmMovViagens_Linhas") {
+            d.findChild<QLineEdit *>(QStringLiteral("txtOrigem"))->setText(QStringLiteral("00001"));
+            d.findChild<QLineEdit *>(QStringLiteral("txtDestino"))->setText(QStringLiteral("00002"));
+        }
+        d.findChild<QPushButton *>(QStringLiteral("cmdGravar"))->click();
+    };
+    ExecutorModalGuiado runner({grava, grava, grava});
+    prompter.answers = {2};
+    const std::unique_ptr<DialogosViagem> dialogos = DialogosViagemPrograma();
+    dialogos->AbrirLinhas(QStringLiteral("N"), ecra.viagens);
+    QString modo = QStringLiteral("Cartão");
+    dialogos->AbrirDespesas(ecra.custos, 3, QStringLiteral("SEG07"), modo);
+    dialogos->AbrirCentroCustos(Viagens::NovoRegisto, ecra.ccusto);
+
+    QCOMPARE(mostrados,
+             QStringList({"frmMovViagens_Linhas", "frmMovViagens_Despesas", "frmMovViagens_CentroCustos"}));
+    QCOMPARE(ecra.viagens->linhas(), 1);
+    QCOMPARE(ecra.custos->linhas(), 10);
+    QCOMPARE(modo, QStringLiteral("Cartão"));
+    QCOMPARE(ecra.ccusto->linhas(), 0);
+}
+
+QTEST_MAIN(TstViagensDialogosPrograma)
+#include "tst_viagens_dialogos_programa.moc"
