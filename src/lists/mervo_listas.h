@@ -60,6 +60,8 @@ public:
     // Reads a cell (0: the selected row); "" on a list without rows or for an unknown field
     // (with the message). A negative row, a row beyond the list or no selected row throws.
     static QString lvw_GetValue(GridView *lvwLisTTview, qint32 lngLinha, const QString &strCampo);
+    // The 0-based column whose tag is the field (compared upper-cased), -1 when none.
+    static int ColunaDoCampo(const GridView *lvwLisTTview, const QString &strCampo);
     // Selects and shows row lngIndex (0 or less: the selected row, whose number is written
     // back); the row's number, 0 on an empty list.
     static qint32 lvw_SelectLinha(GridView *lvwLisTTview, qint32 &lngIndex);

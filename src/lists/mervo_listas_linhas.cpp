@@ -150,6 +150,11 @@ void MervoListas::lvw_PutValue(GridView *lvwLisTTview, qint32 lngLinha, const QS
     m->setCelula(linhaPedida(lvwLisTTview, lngLinha), c, strValor);
 }
 
+int MervoListas::ColunaDoCampo(const GridView *lvwLisTTview, const QString &strCampo)
+{
+    return lvwLisTTview ? colunaDoCampo(lvwLisTTview->modelo(), strCampo) : -1;
+}
+
 QString MervoListas::lvw_GetValue(GridView *lvwLisTTview, qint32 lngLinha, const QString &strCampo)
 {
     if (!lvwLisTTview || lvwLisTTview->linhas() == 0)

@@ -2,10 +2,17 @@
 
 #include "app/registo_ecras.h"
 #include "movements/frm_mov_centro_custos_orc.h"
+#include "movements/frm_mov_viagens.h"
 
 // One registration per screen.
 void RegistaEcrasMovements(RegistoEcras &registo)
 {
+    registo.registarFabrica(
+        u"frmMovViagens", [] { return std::make_unique<frmMovViagens>(); },
+        [](QWidget *w) {
+            if (auto *f = qobject_cast<frmMovViagens *>(w))
+                f->Carrega();
+        });
     registo.registarFabrica(
         u"frmMovCentroCustosOrc", [] { return std::make_unique<frmMovCentroCustosOrc>(); },
         [](QWidget *w) {

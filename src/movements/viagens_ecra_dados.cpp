@@ -1,0 +1,222 @@
+#include "movements/viagens_ecra_dados.h"
+
+#include "app/loggeral.h"
+#include "services/ligacao.h"
+#include "util/consulta.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Viagens {
+
+namespace {
+
+QString direitaAparada(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return s.left(n);
+}
+
+// LIKE takes "\" as its escape: doubled, it stands for itself.
+QString padraoLike(const QString &s)
+{
+    QString r = s;
+    return r.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+Moeda moeda(const QSqlRecord &r, const char *campo)
+{
+    const QVariant v = r.value(QLatin1String(campo));
+    if (v.isNull())
+        return {};
+    if (const auto m = Moeda::deTextoExacto(v.toString()))
+        return *m;
+    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+}
+
+qint16 pequeno(const QSqlRecord &r, const char *campo)
+{
+    return static_cast<qint16>(r.value(QLatin1String(campo)).toInt());
+}
+
+QString texto(const QSqlRecord &r, const char *campo)
+{
+    return r.value(QLatin1String(campo)).toString();
+}
+
+} // namespace
+
+QList<ViagemListada> ListaViagens(const QSqlDatabase &db, const QString &pesquisa, const QStringList &estados)
+{
+    FragmentoSql sql(QStringLiteral(
+        "SELECT v.data, v.numregisto, v.idprocesso, COALESCE(p.designacao,'') AS mpassageirodesignacao, "
+        "COALESCE(e.designacao,'') AS mestadobilhete FROM movviagens v "
+        "LEFT JOIN tabpassageiros p ON p.passageiro = v.passageiro "
+        "LEFT JOIN tabestadosbilhete e ON e.estadobilhete = v.estadobilhete WHERE v.numregisto > 0"));
+    if (!pesquisa.trimmed().isEmpty()) {
+        const QString like = padraoLike(pesquisa);
+        sql += FragmentoSql(QStringLiteral(" AND (p.designacao LIKE '%' || ? || '%' OR v.idprocesso = ? "
+                                           "OR v.data LIKE '%' || ? || '%')"),
+                            {like, EDiv::Zerar(pesquisa.trimmed(), 10, u'0', true), like});
+    }
+    if (estados.isEmpty()) {
+        sql += FragmentoSql(QStringLiteral(" AND false"));
+    } else {
+        QStringList marcas;
+        QVariantList valores;
+        for (const QString &e : estados) {
+            marcas << QStringLiteral("?");
+            valores << QVariant(direitaAparada(e).isNull() ? QStringLiteral("") : direitaAparada(e));
+        }
+        sql += FragmentoSql(QStringLiteral(" AND COALESCE(v.estadobilhete,'') IN (") + marcas.join(u',')
+                                + QStringLiteral(")"),
+                            valores);
+    }
+    sql += FragmentoSql(QStringLiteral(" ORDER BY v.data, mpassageirodesignacao"));
+
+    QList<ViagemListada> r;
+    QSqlQuery q = Consulta::executa(db, sql);
+    while (q.next())
+        r.append({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
+                  q.value(4).toString()});
+    return r;
+}
+
+QList<EstadoBilheteLista> EstadosBilhete(const QSqlDatabase &db)
+{
+    QList<EstadoBilheteLista> r;
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT estadobilhete, designacao FROM tabestadosbilhete ORDER BY designacao")));
+    while (q.next())
+        r.append({q.value(0).toString(), q.value(1).toString()});
+    return r;
+}
+
+std::optional<ViagemGuardada> LeViagem(const QSqlDatabase &db, qint64 numRegisto)
+{
+    const auto linha = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT * FROM movviagens WHERE numregisto = ?"), {numRegisto}));
+    if (!linha)
+        return std::nullopt;
+    const QSqlRecord &r = *linha;
+    ViagemGuardada v;
+    v.IDProcesso = texto(r, "idprocesso");
+    ViagemCabecalho &c = v.cabecalho;
+    c.ComViatura = pequeno(r, "comviatura");
+    c.ComSeguro = pequeno(r, "comseguro");
+    c.ComDespesas = pequeno(r, "comdespesas");
+    c.ComHotel = pequeno(r, "comhotel");
+    c.ComAdiantamento = pequeno(r, "comadiantamento");
+    c.Passageiro = texto(r, "passageiro");
+    c.MotivoViagem = texto(r, "motivoviagem");
+    c.EstadoBilhete = texto(r, "estadobilhete");
+    c.Seguradora = texto(r, "seguradora");
+    c.Viatura = texto(r, "viatura");
+    c.Agencia = texto(r, "agencia");
+    c.ReservaEfectuadaPor = texto(r, "reservaefectuadapor");
+    c.NumeroBilhete = texto(r, "numerobilhete");
+    c.Alert_Data = texto(r, "alert_data");
+    c.Alert_Executado = pequeno(r, "alert_executado");
+    c.Sata_ID = texto(r, "sata_id");
+    c.Sata_Milhas = moeda(r, "sata_milhas");
+    c.DiasViagem = pequeno(r, "diasviagem");
+    c.Custo_Aviao = moeda(r, "custo_aviao");
+    c.Custo_Hotel = moeda(r, "custo_hotel");
+    c.Custo_Viatura = moeda(r, "custo_viatura");
+    c.Custo_Alimentacao = moeda(r, "custo_alimentacao");
+    c.Custo_Transportes = moeda(r, "custo_transportes");
+    c.Custo_Seguros = moeda(r, "custo_seguros");
+    c.Custo_Outros = moeda(r, "custo_outros");
+    c.Custo_Total = moeda(r, "custo_total");
+    c.Adiantamento = moeda(r, "adiantamento");
+    c.Custo_Saldo = moeda(r, "custo_saldo");
+    c.Observacoes = texto(r, "observacoes");
+    c.AdiantamentoModo = texto(r, "adiantamentomodo");
+    return v;
+}
+
+QList<PernaGuardada> LePernasViagem(const QSqlDatabase &db, const QString &processo)
+{
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral(
+                             "SELECT l.numregisto, l.data, l.hora, l.itinerarioorigem, l.itinerariodestino, "
+                             "l.listaespera, l.hotel, l.hotelentrada, l.hotelsaida, "
+                             "COALESCE(o.designacao,'') AS mitorigem, COALESCE(d.designacao,'') AS mitdestino, "
+                             "COALESCE(h.designacao,'') AS mhotel FROM movviagens_linhas l "
+                             "LEFT JOIN tabitinerarios o ON o.itinerario = l.itinerarioorigem "
+                             "LEFT JOIN tabitinerarios d ON d.itinerario = l.itinerariodestino "
+                             "LEFT JOIN tabhoteis h ON h.hotel = l.hotel WHERE l.idprocesso = ? "
+                             "ORDER BY l.data NULLS FIRST, l.hora NULLS FIRST, l.numregisto"),
+                         {direitaAparada(processo)}));
+    QList<PernaGuardada> r;
+    while (q.next()) {
+        PernaGuardada p;
+        p.linha.NumRegisto = q.value(0).toInt();
+        p.linha.Data = q.value(1).toString();
+        p.linha.Hora = q.value(2).toString();
+        p.linha.ItinerarioOrigem = q.value(3).toString();
+        p.linha.ItinerarioDestino = q.value(4).toString();
+        p.linha.ListaEspera = static_cast<qint16>(q.value(5).toInt());
+        p.linha.Hotel = q.value(6).toString();
+        p.linha.HotelEntrada = q.value(7).toString();
+        p.linha.HotelSaida = q.value(8).toString();
+        p.Origem = q.value(9).toString();
+        p.Destino = q.value(10).toString();
+        p.HotelDesignacao = q.value(11).toString();
+        r.append(p);
+    }
+    return r;
+}
+
+QString DesignacaoMestre(const QSqlDatabase &db, MestreViagem mestre, const QString &codigo)
+{
+    const QString c = direitaAparada(codigo);
+    if (c.trimmed().isEmpty())
+        return {};
+    const char *sql = "";
+    switch (mestre) {
+    case MestreViagem::Passageiro:
+        sql = "SELECT designacao FROM tabpassageiros WHERE passageiro = ? ORDER BY numregisto LIMIT 1";
+        break;
+    case MestreViagem::MotivoViagem:
+        sql = "SELECT designacao FROM tabmotivosviagem WHERE motivoviagem = ? ORDER BY numregisto LIMIT 1";
+        break;
+    case MestreViagem::EstadoBilhete:
+        sql = "SELECT designacao FROM tabestadosbilhete WHERE estadobilhete = ? ORDER BY numregisto LIMIT 1";
+        break;
+    case MestreViagem::Seguradora:
+        sql = "SELECT designacao FROM tabseguradoras WHERE seguradora = ? ORDER BY numregisto LIMIT 1";
+        break;
+    case MestreViagem::Viatura:
+        sql = "SELECT designacao FROM tabviaturas WHERE viatura = ? ORDER BY numregisto LIMIT 1";
+        break;
+    case MestreViagem::Agencia:
+        sql = "SELECT designacao FROM tabagencias WHERE agencia = ? ORDER BY numregisto LIMIT 1";
+        break;
+    }
+    const QVariant v = Consulta::primeiroValor(db, FragmentoSql(QString::fromLatin1(sql), {c}));
+    return v.isValid() ? v.toString() : QString();
+}
+
+void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
+                   const QString &nomePassageiro)
+{
+    const QString p = direitaAparada(processo);
+    const QString documentos = QStringLiteral("Viagem_") + p;
+    Transaccao t(db);
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = ?"), {p}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ?"), {p}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ?"), {p}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movdocumentos WHERE idprocesso = ?"), {documentos}));
+    Consulta::executa(db,
+                      FragmentoSql(QStringLiteral("DELETE FROM movdocumentosbin WHERE idprocesso = ?"), {documentos}));
+    Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), DescricaoCabecalho(processo, nomePassageiro));
+    t.confirmar();
+}
+
+} // namespace Viagens
