@@ -1,0 +1,202 @@
+// The SMTP component against a real local server: what arrives (envelope, headers, body,
+// attachment bytes) over plain SMTP with a login, STARTTLS and TLS from the first byte, and
+// how refusals, silence, dropped connections and a cancel end.
+
+#include "report/envio_smtp.h"
+#include "support/servidor_smtp.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Undoes RFC 2047 encoded words (B form), as a mail reader shows a header.
+QString descodificaPalavras(const QString &v)
+{
+    QString r = v;
+    static const QRegularExpression palavra(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?=\\s*"));
+    QRegularExpressionMatch m;
+    while ((m = palavra.match(r)).hasMatch())
+        r.replace(m.capturedStart(), m.capturedLength(), QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1())));
+    return r;
+}
+
+QByteArray bytesAleatorios(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+int portaFechada()
+{
+    // A port that was free a moment ago; nothing listens on it once the socket is closed.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+} // namespace
+
+class TstEnvioSmtp : public QObject {
+    Q_OBJECT
+private slots:
+    void entrega_data();
+    void entrega();
+    void falhas_data();
+    void falhas();
+    void cancelar();
+};
+
+void TstEnvioSmtp::entrega_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::addRow("plain with AUTH") << int(ServidorSmtp::Modo::Plain);
+    QTest::addRow("STARTTLS") << int(ServidorSmtp::Modo::StartTls);
+    QTest::addRow("TLS from the start") << int(ServidorSmtp::Modo::Tls);
+}
+
+void TstEnvioSmtp::entrega()
+{
+    QFETCH(int, modo);
+    const auto m = ServidorSmtp::Modo(modo);
+    ServidorSmtp servidor(m, QStringLiteral("agencia"), QStringLiteral("s3gredo ç"));
+
+    QTemporaryDir pasta;
+    const QString anexo = pasta.filePath(QStringLiteral("Relação.pdf"));
+    const QByteArray bytes = "%PDF-1.4\n" + bytesAleatorios(300000);
+    {
+        QFile f(anexo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    SmtpMailer mailer;
+    mailer.server = QStringLiteral("127.0.0.1");
+    mailer.port = servidor.porta();
+    if (m == ServidorSmtp::Modo::Tls)
+        mailer.implicitTlsPort = servidor.porta();
+    mailer.login = QStringLiteral("agencia");
+    mailer.password = QStringLiteral("s3gredo ç");
+    mailer.sender = QStringLiteral("viagens@empresa.pt");
+    mailer.receiptAddress = QStringLiteral("recibos@empresa.pt");
+    mailer.caFile = servidor.ficheiroCA();
+    // A line break in a header value must not start a header of its own.
+    mailer.addMessage(QStringLiteral("ana@cliente.pt, rui@cliente.pt; "), QStringLiteral("chefe@empresa.pt"),
+                      QStringLiteral("arquivo@empresa.pt"), QStringLiteral("Relação de Viagens\r\nBcc: intruso@x.pt"),
+                      QStringLiteral("Bom dia,\nsegue a listagem.\r\nCumprimentos — Agência"));
+    QList<qint64> progresso;
+    mailer.setProgresso([&](const QString &, qint64 total, qint64 actual) {
+        if (total > 0)
+            progresso << actual * 100 / total;
+    });
+    QVERIFY2(mailer.send(m != ServidorSmtp::Modo::Plain, anexo + QStringLiteral("\r\n")), qPrintable(mailer.lastError()));
+    QVERIFY(!progresso.isEmpty());
+    QCOMPARE(progresso.last(), 100);
+
+    const QList<MensagemRecebida> recebidas = servidor.recebidas();
+    QCOMPARE(recebidas.size(), 1);
+    const MensagemRecebida &r = recebidas.first();
+    QCOMPARE(r.login, QStringLiteral("agencia"));
+    QCOMPARE(r.from, QStringLiteral("viagens@empresa.pt"));
+    QCOMPARE(r.rcpt, (QStringList{"ana@cliente.pt", "rui@cliente.pt", "chefe@empresa.pt", "arquivo@empresa.pt"}));
+    QCOMPARE(r.cabecalhos.value("from"), QStringLiteral("viagens@empresa.pt"));
+    QCOMPARE(r.cabecalhos.value("to"), QStringLiteral("ana@cliente.pt, rui@cliente.pt;"));
+    QCOMPARE(r.cabecalhos.value("cc"), QStringLiteral("chefe@empresa.pt"));
+    QVERIFY(!r.cabecalhos.contains("bcc"));
+    QCOMPARE(descodificaPalavras(r.cabecalhos.value("subject")), QStringLiteral("Relação de Viagens  Bcc: intruso@x.pt"));
+    QCOMPARE(r.cabecalhos.value("disposition-notification-to"), QStringLiteral("recibos@empresa.pt"));
+    QVERIFY(r.cabecalhos.value("message-id").endsWith(QStringLiteral("@empresa.pt>")));
+    QVERIFY(!r.cabecalhos.value("date").isEmpty());
+
+    QCOMPARE(r.partes.size(), 2);
+    QVERIFY(r.partes[0].cabecalhos.value("content-type").startsWith(QStringLiteral("text/plain; charset=UTF-8")));
+    QCOMPARE(QString::fromUtf8(r.partes[0].conteudo),
+             QStringLiteral("Bom dia,\r\nsegue a listagem.\r\nCumprimentos — Agência"));
+    QCOMPARE(r.partes[1].cabecalhos.value("content-type"), QStringLiteral("application/pdf"));
+    QCOMPARE(r.partes[1].cabecalhos.value("content-disposition"),
+             QStringLiteral("attachment; filename*=UTF-8''Rela%C3%A7%C3%A3o.pdf"));
+    QCOMPARE(r.partes[1].conteudo, bytes);
+}
+
+void TstEnvioSmtp::falhas_data()
+{
+    QTest::addColumn<int>("modo");   // -1: nothing listens
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<bool>("confiaCA");
+    QTest::addRow("refused login") << int(ServidorSmtp::Modo::Plain) << "errada" << true;
+    QTest::addRow("closed port") << -1 << "certa" << true;
+    QTest::addRow("server never answers") << int(ServidorSmtp::Modo::Mudo) << "certa" << true;
+    QTest::addRow("connection dropped") << int(ServidorSmtp::Modo::Corta) << "certa" << true;
+    QTest::addRow("untrusted certificate") << int(ServidorSmtp::Modo::StartTls) << "certa" << false;
+}
+
+void TstEnvioSmtp::falhas()
+{
+    QFETCH(int, modo);
+    QFETCH(QString, senha);
+    QFETCH(bool, confiaCA);
+    std::unique_ptr<ServidorSmtp> servidor;
+    if (modo >= 0)
+        servidor = std::make_unique<ServidorSmtp>(ServidorSmtp::Modo(modo), QStringLiteral("agencia"),
+                                                  QStringLiteral("certa"));
+    SmtpMailer mailer;
+    mailer.server = QStringLiteral("127.0.0.1");
+    mailer.port = servidor ? servidor->porta() : portaFechada();
+    mailer.login = QStringLiteral("agencia");
+    mailer.password = senha;
+    mailer.sender = QStringLiteral("viagens@empresa.pt");
+    if (servidor && confiaCA)
+        mailer.caFile = servidor->ficheiroCA();
+    mailer.responseTimeoutSeconds = 3;
+    mailer.connectTimeoutSeconds = 3;
+    mailer.addMessage(QStringLiteral("ana@cliente.pt"), {}, {}, QStringLiteral("Assunto"), QStringLiteral("Corpo"));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(!mailer.send(modo == int(ServidorSmtp::Modo::StartTls), {}));
+    QVERIFY(relogio.elapsed() < 10000);
+    QVERIFY(!mailer.lastError().isEmpty());
+    if (servidor)
+        QVERIFY(servidor->recebidas().isEmpty());
+}
+
+void TstEnvioSmtp::cancelar()
+{
+    ServidorSmtp servidor(ServidorSmtp::Modo::Plain);
+    QTemporaryDir pasta;
+    const QString anexo = pasta.filePath(QStringLiteral("grande.pdf"));
+    {
+        QFile f(anexo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytesAleatorios(30 * 1024 * 1024));
+    }
+    SmtpMailer mailer;
+    mailer.server = QStringLiteral("127.0.0.1");
+    mailer.port = servidor.porta();
+    mailer.sender = QStringLiteral("viagens@empresa.pt");
+    mailer.addMessage(QStringLiteral("ana@cliente.pt"), {}, {}, QStringLiteral("Assunto"), QStringLiteral("Corpo"));
+    mailer.setProgresso([&](const QString &, qint64, qint64 actual) {
+        if (actual > 0)
+            mailer.cancel();
+    });
+    QVERIFY(!mailer.send(false, anexo));
+    QCOMPARE(mailer.lastError(), QStringLiteral("Envio cancelado pelo utilizador."));
+    QVERIFY(servidor.recebidas().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstEnvioSmtp)
+#include "tst_envio_smtp.moc"
