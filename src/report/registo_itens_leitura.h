@@ -1,0 +1,28 @@
+#pragma once
+// Reads a report item log back: the texts with their place, page, type, value and font, as
+// the spreadsheet export lays them out. Lines are skipped.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct ItemRegisto {
+    qint64 x100 = 0;       // PosX in hundredths of a millimetre
+    qint64 y100 = 0;       // PosY in hundredths of a millimetre
+    qint32 pagina = 0;
+    qint32 tamanho = 0;    // font size in points
+    qint8 alinhamento = 0; // 0 left, 1 centre, 2 right, 3 justified
+    bool negrito = false;
+    enum class Tipo : qint8 { Texto, Moeda, Data } tipo = Tipo::Texto;
+    QString valor;
+};
+
+struct RegistoItens {
+    std::vector<ItemRegisto> itens;
+    qint64 maiorPI100 = 0;   // the largest "PI", hundredths of a millimetre
+    qint64 menorPE100 = 0;   // the smallest non-zero "PE", 0 when none
+};
+
+// The log, or nothing with `erro` set when the file cannot be read or is not an item log.
+std::optional<RegistoItens> leRegistoItens(const QString &caminho, QString &erro);
