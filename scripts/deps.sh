@@ -8,6 +8,8 @@ pacotes=(
   postgresql-15 postgresql-client-15 postgresql-contrib libpq-dev
   libzip-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev libqpdf-dev libfreexl-dev libsane-dev
   fonts-liberation2 libbenchmark-dev
+  # Report output: the default printer, signed PDF files checked, the mail tests' SMTP server.
+  libcups2-dev poppler-utils openssl python3-aiosmtpd
 )
 # Extra packages a caller asks for (the fuzz build wants clang).
 pacotes+=("$@")

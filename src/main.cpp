@@ -4,6 +4,7 @@
 #include "app/registo_ecras.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
+#include "report/enderecos_email.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "tables/ecras_tables.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     RegistaEcrasShell(RegistoEcras::programa());
     RegistaEcrasMovements(RegistoEcras::programa());
     RegistaEcrasTables(RegistoEcras::programa());
+    WBrowseForOutLookContacts::instalar(); // the address picker of the mail window
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

@@ -168,6 +168,12 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
         return false;
     }
 
+    // Declared before the handle: curl_easy_cleanup still touches the MIME tree it was given,
+    // so the handle must go first.
+    Lista rcpt;
+    Lista cabecalhos;
+    std::list<Lista> cabecalhosAnexos;
+    std::unique_ptr<curl_mime, LibertaMime> mime;
     std::unique_ptr<CURL, LibertaEasy> curl(curl_easy_init());
     if (!curl) {
         m_lastError = QStringLiteral("Não foi possível iniciar o envio.");
@@ -202,12 +208,10 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
 
     const QByteArray remetente = valorCabecalho(sender, false).trimmed();
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + remetente + ">").constData());
-    Lista rcpt;
     for (const QString &d : destinos)
         acrescenta(rcpt, "<" + d.toUtf8() + ">");
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
-    Lista cabecalhos;
     acrescenta(cabecalhos, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
     acrescenta(cabecalhos, "From: " + valorCabecalho(sender, true));
     acrescenta(cabecalhos, "To: " + valorCabecalho(m.to, true));
@@ -220,13 +224,12 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
         acrescenta(cabecalhos, "Disposition-Notification-To: " + valorCabecalho(receiptAddress, true));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
 
-    std::unique_ptr<curl_mime, LibertaMime> mime(curl_mime_init(c));
+    mime.reset(curl_mime_init(c));
     const QByteArray corpo = linhasCrLf(m.body);
     curl_mimepart *texto = curl_mime_addpart(mime.get());
     curl_mime_data(texto, corpo.constData(), size_t(corpo.size()));
     curl_mime_type(texto, "text/plain; charset=UTF-8");
     curl_mime_encoder(texto, "quoted-printable");
-    std::list<Lista> cabecalhosAnexos;
     for (const QString &caminho : anexos) {
         curl_mimepart *parte = curl_mime_addpart(mime.get());
         curl_mime_filedata(parte, QFile::encodeName(caminho).constData());

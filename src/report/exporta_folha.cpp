@@ -1,6 +1,6 @@
 #include "report/exporta_folha.h"
 
-#include "report/registo_itens_leitura.h"
+#include "report/exporta_folha_leitura.h"
 #include "util/ediv.h"
 #include "util/numeros.h"
 #include "util/regionais.h"
@@ -23,7 +23,7 @@ namespace {
 
 struct Celula {
     QString texto;
-    ItemRegisto::Tipo tipo = ItemRegisto::Tipo::Texto;
+    ItemFolha::Tipo tipo = ItemFolha::Tipo::Texto;
     bool negrito = false;
     qint32 tamanho = 0;
     qint8 alinhamento = 0;
@@ -110,7 +110,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     m_erroNum = 0;
     m_erroMensagem.clear();
     QString erro;
-    std::optional<RegistoItens> registo = leRegistoItens(logPath, erro);
+    std::optional<RegistoFolha> registo = leRegistoFolha(logPath, erro);
     if (!registo) {
         m_erroNum = ErroRegisto;
         m_erroMensagem = erro;
@@ -121,7 +121,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     // Rows: distinct (page, Y) in page then Y order; columns: distinct X (to 0.1 mm), ascending.
     std::map<std::pair<qint32, qint64>, std::map<qint64, Celula>> linhas;
     std::map<qint64, int> colunas;
-    for (ItemRegisto &i : registo->itens) {
+    for (ItemFolha &i : registo->itens) {
         if (limpa && (i.y100 < registo->maiorPI100 || (registo->menorPE100 != 0 && i.y100 >= registo->menorPE100)))
             continue;
         const qint64 x10 = (i.x100 >= 0 ? i.x100 + 5 : i.x100 - 5) / 10;
@@ -131,7 +131,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
             c = Celula{std::move(i.valor), i.tipo, i.negrito, i.tamanho, i.alinhamento, 1};
         } else {
             c.texto += u' ' + i.valor;
-            c.tipo = ItemRegisto::Tipo::Texto;
+            c.tipo = ItemFolha::Tipo::Texto;
         }
     }
     int n = 0;
@@ -172,7 +172,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     for (auto it = linhas.begin(); it != linhas.end() && falha == LXW_NO_ERROR; ++it, ++linha) {
         for (const auto &[x, c] : it->second) {
             const lxw_col_t col = lxw_col_t(colunas[x]);
-            if (c.tipo == ItemRegisto::Tipo::Moeda) {
+            if (c.tipo == ItemFolha::Tipo::Moeda) {
                 QByteArray formato = "#,##0";
                 const int d = decimaisDoTexto(c.texto, reg.SeparadorDecimal);
                 if (d > 0)
@@ -187,7 +187,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
                 }
                 falha = worksheet_write_number(folha, linha, col, valor,
                                                formatos.para(c.negrito, c.tamanho, c.alinhamento, formato));
-            } else if (const QDate dia = c.tipo == ItemRegisto::Tipo::Data
+            } else if (const QDate dia = c.tipo == ItemFolha::Tipo::Data
                                              ? QDate::fromString(c.texto.trimmed(), reg.FormatoDataCurta)
                                              : QDate();
                        dia.isValid()) {

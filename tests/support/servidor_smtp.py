@@ -44,7 +44,7 @@ def autenticador(utilizador, senha):
     def verifica(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == utilizador
               and auth_data.password.decode() == senha)
-        return AuthResult(success=ok, auth_data=auth_data.login if ok else None)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data.login if ok else None)
     return verifica
 
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-struct ItemRegisto {
+struct ItemFolha {
     qint64 x100 = 0;       // PosX in hundredths of a millimetre
     qint64 y100 = 0;       // PosY in hundredths of a millimetre
     qint32 pagina = 0;
@@ -18,11 +18,11 @@ struct ItemRegisto {
     QString valor;
 };
 
-struct RegistoItens {
-    std::vector<ItemRegisto> itens;
+struct RegistoFolha {
+    std::vector<ItemFolha> itens;
     qint64 maiorPI100 = 0;   // the largest "PI", hundredths of a millimetre
     qint64 menorPE100 = 0;   // the smallest non-zero "PE", 0 when none
 };
 
 // The log, or nothing with `erro` set when the file cannot be read or is not an item log.
-std::optional<RegistoItens> leRegistoItens(const QString &caminho, QString &erro);
+std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro);

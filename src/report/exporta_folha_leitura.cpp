@@ -1,4 +1,4 @@
-#include "report/registo_itens_leitura.h"
+#include "report/exporta_folha_leitura.h"
 
 #include "util/regionais.h"
 
@@ -27,7 +27,7 @@ bool verdade(QStringView t)
 
 } // namespace
 
-std::optional<RegistoItens> leRegistoItens(const QString &caminho, QString &erro)
+std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -40,14 +40,14 @@ std::optional<RegistoItens> leRegistoItens(const QString &caminho, QString &erro
         erro = QStringLiteral("O ficheiro não é um registo de listagem.");
         return std::nullopt;
     }
-    RegistoItens r;
+    RegistoFolha r;
     r.menorPE100 = 0;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"R") {
             xml.skipCurrentElement();
             continue;
         }
-        ItemRegisto item;
+        ItemFolha item;
         int tp = -1;
         qint64 pi = 0;
         qint64 pe = 0;
@@ -59,9 +59,9 @@ std::optional<RegistoItens> leRegistoItens(const QString &caminho, QString &erro
             else if (n == u"PosY")
                 item.y100 = centesimos(texto, separador);
             else if (n == u"datatype")
-                item.tipo = texto == u"Currency" ? ItemRegisto::Tipo::Moeda
-                          : texto == u"Date"     ? ItemRegisto::Tipo::Data
-                                                 : ItemRegisto::Tipo::Texto;
+                item.tipo = texto == u"Currency" ? ItemFolha::Tipo::Moeda
+                          : texto == u"Date"     ? ItemFolha::Tipo::Data
+                                                 : ItemFolha::Tipo::Texto;
             else if (n == u"value")
                 item.valor = texto;
             else if (n == u"FontSize")

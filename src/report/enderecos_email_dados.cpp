@@ -1,0 +1,37 @@
+#include "report/enderecos_email_dados.h"
+
+#include "util/consulta.h"
+#include "util/runtime_error.h"
+
+namespace {
+
+const QString Uniao = QStringLiteral(
+    "SELECT tabpassageiros.numregisto, tabpassageiros.designacao AS entidade, tabpassageiros.email AS email "
+    "FROM tabpassageiros WHERE tabpassageiros.email <> '' "
+    "UNION ALL "
+    "SELECT tabagencias.numregisto, tabagencias.designacao AS entidade, tabagencias.email AS email "
+    "FROM tabagencias WHERE tabagencias.email <> ''");
+
+} // namespace
+
+QList<EnderecosEmailDados::Endereco> EnderecosEmailDados::ler(const QSqlDatabase &db, QString &erro)
+{
+    erro.clear();
+    // Other programs read the view; the list itself reads the union, so a view replaced or
+    // dropped elsewhere meanwhile changes nothing here.
+    try {
+        Consulta::executa(db, FragmentoSql(QStringLiteral("CREATE OR REPLACE VIEW temp_emails AS ") + Uniao));
+    } catch (const RuntimeError &) {
+    }
+    QList<Endereco> r;
+    try {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT DISTINCT entidade, email FROM (") + Uniao
+                             + QStringLiteral(") AS t ORDER BY entidade, email")));
+        while (q.next())
+            r.append(Endereco{q.value(0).toString(), q.value(1).toString()});
+    } catch (const RuntimeError &e) {
+        erro = e.info().description;
+    }
+    return r;
+}

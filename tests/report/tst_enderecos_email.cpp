@@ -1,0 +1,203 @@
+// The address picker: a vCard book read (folding, quoted-printable, charsets, escapes, X.400
+// addresses passed over, distribution lists by address and by card), the contacts window
+// (sorted, unticked, cards without address left out, the book's file asked for once), the
+// tables window over passengers and agencies on a real database, and the selection rules.
+
+#include "lists/grid_model.h"
+#include "lists/grid_view.h"
+#include "report/contactos_vcard.h"
+#include "report/enderecos_email.h"
+#include "apoio_saida.h"
+#include "support/recording_file_chooser.h"
+#include "support/recording_prompter.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+QString fixture()
+{
+    return QStringLiteral(ZELVANI_DADOS_REPORT "/contactos.vcf");
+}
+
+QSettings definicoes()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zelvani"), QStringLiteral("Zelvani"));
+}
+
+QStringList coluna(const GridView *lista, int c)
+{
+    QStringList r;
+    for (int i = 0; i < lista->modelo()->linhas(); ++i)
+        r << lista->modelo()->celula(i, c);
+    return r;
+}
+
+} // namespace
+
+class TstEnderecosEmail : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void vcard();
+    void vcardRecusado_data();
+    void vcardRecusado();
+    void contactos();
+    void contactosSemFicheiro();
+    void tabelas();
+
+private:
+    QTemporaryDir m_definicoes;
+};
+
+void TstEnderecosEmail::initTestCase()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_definicoes.path());
+}
+
+void TstEnderecosEmail::init()
+{
+    QSettings s = definicoes();
+    s.clear();
+}
+
+void TstEnderecosEmail::vcard()
+{
+    QFile f(fixture());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString erro;
+    const auto lidos = leContactosVcard(f.readAll(), erro);
+    QVERIFY2(lidos, qPrintable(erro));
+    QStringList r;
+    for (const ContactoVcard &c : *lidos)
+        r << c.nome + " <" + c.email + ">";
+    QCOMPARE(r, (QStringList{"Zé Carlos <ze@agencia.pt>", "Ana Abreu <ana@cliente.pt>",
+                             "João Gonçalves <joao@viagens.pt>", "Sem Endereço <>", "Quarto <>",
+                             "Direcção, Lisboa <ana@cliente.pt, chefe@empresa.pt, joao@viagens.pt>", "Grupo Vazio <>"}));
+}
+
+void TstEnderecosEmail::vcardRecusado_data()
+{
+    QTest::addColumn<QByteArray>("dados");
+    QTest::addRow("empty") << QByteArray();
+    QTest::addRow("a CSV book") << QByteArray("Nome;Email\r\nAna;ana@x.pt\r\n");
+}
+
+void TstEnderecosEmail::vcardRecusado()
+{
+    QFETCH(QByteArray, dados);
+    QString erro;
+    QVERIFY(!leContactosVcard(dados, erro));
+    QVERIFY(!erro.isEmpty());
+}
+
+void TstEnderecosEmail::contactos()
+{
+    RecordingPrompter prompter;
+    RecordingFileChooser escolha;
+    definicoes().setValue("WBrowseForOutLookContacts/FicheiroContactos", fixture());
+    WBrowseForOutLookContacts janela;
+    QVERIFY(janela.prepara(false));
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Contactos OutLook"));
+    QVERIFY(escolha.calls.isEmpty());
+    GridView *lista = janela.lista();
+    QCOMPARE(coluna(lista, 0), (QStringList{"Ana Abreu", "Direcção, Lisboa", "João Gonçalves", "Zé Carlos"}));
+    for (int i = 0; i < lista->modelo()->linhas(); ++i)
+        QVERIFY(!lista->modelo()->marcada(i));
+
+    // Nothing ticked: the message, and the window stays with no result.
+    janela.show();
+    janela.botaoSelecionar()->click();
+    QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Não selecionou nenhum contacto!"));
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Contactos OutLook"));
+    QVERIFY(janela.isVisible());
+    QCOMPARE(janela.resultado(), QString());
+
+    lista->modelo()->setMarcada(3, true);
+    lista->modelo()->setMarcada(1, true);
+    janela.botaoSelecionar()->click();
+    QVERIFY(!janela.isVisible());
+    QCOMPARE(janela.resultado(), QStringLiteral("ana@cliente.pt, chefe@empresa.pt, joao@viagens.pt, ze@agencia.pt"));
+}
+
+void TstEnderecosEmail::contactosSemFicheiro()
+{
+    QTemporaryDir pasta;
+    const QString estranho = pasta.filePath("livro.vcf");
+    {
+        QFile f(estranho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("isto não é um livro de endereços");
+    }
+    {
+        // The chooser cancelled: one message, nothing shown.
+        RecordingPrompter prompter;
+        RecordingFileChooser escolha;
+        WBrowseForOutLookContacts janela;
+        QCOMPARE(janela.ShowForm(false), QString());
+        QCOMPARE(escolha.calls.size(), 1);
+        QCOMPARE(escolha.calls[0].filtro, QStringLiteral("Contactos vCard (*.vcf)"));
+        QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+        QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Não foi possível ler os contactos!"));
+        QCOMPARE(prompter.calls[0].icon, 2);
+    }
+    {
+        // A file that is no vCard book: the error report, then the message; the choice is kept.
+        RecordingPrompter prompter;
+        RecordingFileChooser escolha;
+        escolha.answers << estranho;
+        WBrowseForOutLookContacts janela;
+        QVERIFY(!janela.prepara(false));
+        QCOMPARE(prompter.operations(), (QStringList{"alertError", "alertInfo"}));
+        QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("GetContacts"));
+        QCOMPARE(definicoes().value("WBrowseForOutLookContacts/FicheiroContactos").toString(), estranho);
+    }
+}
+
+void TstEnderecosEmail::tabelas()
+{
+    auto bd = apoio_saida::baseDados(QStringLiteral("enderecos"));
+    bd->exec("INSERT INTO tabpassageiros (passageiro, designacao, email) VALUES "
+             "('P1', 'Zacarias', 'z@x.pt'), ('P2', 'Agência Sol', 'sol@x.pt'), ('P3', 'Sem mail', ''), "
+             "('P4', 'Nulo', NULL), ('P5', 'Beatriz', 'b2@x.pt'), ('P6', 'Beatriz', 'b1@x.pt')");
+    bd->exec("INSERT INTO tabagencias (agencia, designacao, email) VALUES "
+             "('A1', 'Agência Sol', 'sol@x.pt'), ('A2', 'Ágora', 'agora@x.pt'), ('A3', 'Vazia', '')");
+    RecordingPrompter prompter;
+    WBrowseForOutLookContacts janela;
+    QVERIFY(janela.prepara(true));
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Emails definidos nas tabelas"));
+    GridView *lista = janela.lista();
+    QCOMPARE(lista->modelo()->colunas(), 3);
+    QCOMPARE(lista->modelo()->coluna(1).texto, QStringLiteral("Entidade"));
+    // The passenger and the agency of one name and address are one row; Portuguese order.
+    QCOMPARE(coluna(lista, 1), (QStringList{"Agência Sol", "Ágora", "Beatriz", "Beatriz", "Zacarias"}));
+    QCOMPARE(coluna(lista, 2), (QStringList{"sol@x.pt", "agora@x.pt", "b1@x.pt", "b2@x.pt", "z@x.pt"}));
+    QVERIFY(prompter.calls.isEmpty());
+    // The view stays for the other readers of it.
+    QSqlQuery q(bd->connection());
+    QVERIFY(q.exec("SELECT count(*) FROM temp_emails"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 6);
+
+    janela.show();
+    lista->modelo()->setMarcada(4, true);
+    lista->modelo()->setMarcada(0, true);
+    janela.botaoSelecionar()->click();
+    QCOMPARE(janela.resultado(), QStringLiteral("sol@x.pt, z@x.pt"));
+
+    // Cancel after ticking gives nothing.
+    WBrowseForOutLookContacts outra;
+    QVERIFY(outra.prepara(true));
+    outra.show();
+    outra.lista()->modelo()->setMarcada(0, true);
+    outra.botaoCancelar()->click();
+    QCOMPARE(outra.resultado(), QString());
+}
+
+QTEST_MAIN(TstEnderecosEmail)
+#include "tst_enderecos_email.moc"
