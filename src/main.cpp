@@ -2,6 +2,7 @@
 #include "app/arranque.h"
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
+#include "backup/ecras_backup.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
 #include "report/enderecos_email.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     RegistaEcrasShell(RegistoEcras::programa());
     RegistaEcrasMovements(RegistoEcras::programa());
     RegistaEcrasTables(RegistoEcras::programa());
+    RegistaEcrasBackup(RegistoEcras::programa());
     WBrowseForOutLookContacts::instalar(); // the address picker of the mail window
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));

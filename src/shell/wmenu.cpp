@@ -13,6 +13,7 @@
 #include "shell/cor_windows.h"
 #include "shell/frm_about.h"
 #include "shell/menu_zelvani.h"
+#include "shell/proposta_seguranca.h"
 #include "app/param_empresa.h"
 #include "shell/versao_programa.h"
 #include "util/conversao_regional.h"
@@ -63,7 +64,13 @@ GanchosWMenu GanchosWMenu::programa()
     g.porta = [](const EntradaEcra &ecra, bool modal) {
         return Acessos::partilhado().FormAcessos(ecra.form, true, modal);
     };
-    g.segurancaAutomatica = [](int) {};
+    g.segurancaAutomatica = [](int entradaSaida) {
+        QWidget *menu = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"WMenu")
+                menu = w;
+        PropostaSeguranca::propoe(entradaSaida, menu);
+    };
     g.regressoLogin = [] { QCoreApplication::quit(); };
     g.terminar = [] { TerminaProgramaJa(); };
     return g;

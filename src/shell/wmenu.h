@@ -35,7 +35,7 @@ struct GanchosWMenu {
     // Ends the program (the shared connection was missing at load).
     std::function<void()> terminar;
 
-    // The gate of the access rights; no backup proposal yet; the log-off ends the event loop;
+    // The gate of the access rights; the backup schedule's proposal; the log-off ends the event loop;
     // the program's end at once.
     static GanchosWMenu programa();
 };

@@ -1,0 +1,331 @@
+#include "backup/cimport_export_xml.h"
+
+#include "backup/ficheiro_tabela_dat.h"
+#include "backup/transferencia_dados.h"
+#include "services/ligacao.h"
+#include "services/mervo.h"
+#include "services/nomes_transferencia.h"
+#include "services/zip_archive.h"
+#include "util/erros_numeros.h"
+#include "util/ponteiro.h"
+#include "util/prompter.h"
+#include "util/transaccao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace TransferenciaDados;
+using FicheiroTabelaDat::Genero;
+
+const QString OpcaoErro = QStringLiteral("CImportExportXML");
+const QString TituloExportacao = QStringLiteral("Exportação de dados");
+const QString TituloImportacao = QStringLiteral("Importação de dados");
+
+FicheiroTabelaDat::Coluna colunaFicheiro(const ColunaBd &c)
+{
+    return FicheiroTabelaDat::Coluna::de(c.nome, c.genero, c.tamanho);
+}
+
+// The data file of `tabela` among the extracted files, found by name without regard to case.
+QString ficheiroDe(const QStringList &ficheiros, const QString &nome)
+{
+    for (const QString &f : ficheiros)
+        if (QFileInfo(f).fileName().compare(nome, Qt::CaseInsensitive) == 0)
+            return f;
+    return QString();
+}
+
+void relataErro(const QString &procedimento, const RuntimeError &e)
+{
+    ErrorInfo info = e.info();
+    Prompter::actual().alertError(OpcaoErro, procedimento, 0, 0, QString(), &info);
+}
+
+} // namespace
+
+CImportExportXML::CImportExportXML(QObject *parent) : QObject(parent) {}
+CImportExportXML::~CImportExportXML() = default;
+
+void CImportExportXML::setAddFiles(const QString &v)
+{
+    m_addFiles.clear();
+    for (const QString &f : v.split(u' ', Qt::SkipEmptyParts))
+        m_addFiles << f;
+}
+
+QStringList CImportExportXML::SplitList(const QString &texto, QChar separador)
+{
+    QStringList r;
+    for (const QString &p : texto.split(separador))
+        r << p.trimmed();
+    return r;
+}
+
+bool CImportExportXML::excluidaNaCopia(const QString &lista, const QString &tabela)
+{
+    if (tabela.left(4).compare(QStringLiteral("LOCK"), Qt::CaseInsensitive) == 0)
+        return true;
+    return (u',' + lista).contains(u',' + tabela + u',', Qt::CaseInsensitive);
+}
+
+bool CImportExportXML::excluidaNaReposicao(const QStringList &lista, const QString &tabela)
+{
+    if (tabela.left(4).compare(QStringLiteral("LOCK"), Qt::CaseInsensitive) == 0
+        || tabela.compare(QStringLiteral("dtproperties"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString &e : lista)
+        if (!e.isEmpty() && e.compare(tabela, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void CImportExportXML::accao(const QString &texto) { emit AccaoActual(texto); }
+
+QString CImportExportXML::pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const
+{
+    if (!m_pasta.isEmpty())
+        return m_pasta;
+    propria = std::make_unique<QTemporaryDir>();
+    if (!propria->isValid())
+        throw RuntimeError(ErroNumero::CaminhoInvalido, propria->errorString());
+    return propria->path();
+}
+
+bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados)
+{
+    QString password = m_password;
+    QString tipo = m_tipo;
+    QSqlError erro;
+    const bool ok = Mervo::Abre_Connexao(conn, m_servidor, baseDados, m_login, password, QString(), tipo,
+                                         m_tempoComando, m_tempoLigacao, true, &erro);
+    if (!ok) {
+        errC = NumeroErroSqlState(erro.nativeErrorCode());
+        errD = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+    }
+    return ok;
+}
+
+CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
+{
+    Resultado r;
+    Ponteiro::Ocupado ocupado;
+    std::unique_ptr<QTemporaryDir> propria;
+    QString tabelaEmCurso;
+    Ligacao servidor;
+    Ligacao origem;
+    try {
+        QDir pasta(pastaDaOperacao(propria));
+        for (const QString &f : pasta.entryList({m_prefixo + QStringLiteral("*.dat")}, QDir::Files))
+            pasta.remove(f);
+
+        accao(QStringLiteral("Abrindo Conecção com o Servidor!"));
+        if (!abreLigacao(servidor, QStringLiteral("master"))) {
+            r.erro = QStringLiteral("Falha na ligação ao servidor.\r%1 - %2").arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+            return r;
+        }
+        if (!abreLigacao(origem, m_baseDados)) {
+            r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem.\r%1 - %2").arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+            Mervo::Fecha_Conneccao(servidor);
+            return r;
+        }
+        const QSqlDatabase db = origem.bd();
+        accao(QStringLiteral("Abrindo as Tabelas Existentes!"));
+        QStringList ficheiros;
+        {
+            Transaccao t(db);
+            iniciaInstantaneo(db);
+            for (const TabelaBd &tabela : tabelas(db)) {
+                if (excluidaNaCopia(m_excluir, tabela.nome) || tabela.identidade.isEmpty())
+                    continue;
+                tabelaEmCurso = tabela.nome;
+                accao(QStringLiteral("Abrindo as Tabelas Existentes!"));
+                QList<FicheiroTabelaDat::Coluna> colunas;
+                for (const ColunaBd &c : tabela.colunas)
+                    colunas << colunaFicheiro(c);
+                const QString caminho = pasta.filePath(m_prefixo + tabela.nome + QStringLiteral(".dat"));
+                FicheiroTabelaDat::Escritor escritor(caminho);
+                escritor.cabecalho(colunas);
+                qint64 conta = 0;
+                const QString texto = QStringLiteral("Copiando Tabela (") + tabela.nome + QStringLiteral(") registo ");
+                exportaLinhas(db, tabela, [&](const LinhaTexto &l) {
+                    for (qsizetype i = 0; i < colunas.size(); ++i)
+                        escritor.valor(colunas[i], l.valores[i], l.nulos[i]);
+                    if (++conta % m_eventRespondOcur == 0) {
+                        accao(texto + QString::number(conta));
+                        QCoreApplication::processEvents();
+                    }
+                });
+                escritor.fecha();
+                accao(texto + QString::number(conta));
+                ficheiros << caminho;
+            }
+            t.confirmar();
+        }
+        tabelaEmCurso.clear();
+        accao(QStringLiteral("Compactando Dados !"));
+        QFile::remove(m_zip);
+        const auto pack = ZipArchive::pack(m_zip, ficheiros + m_addFiles, m_zipCompressionFactor,
+                                           [this](const QString &item, int p) { emit progressoZip(item, p); });
+        if (!pack.ok)
+            throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
+        accao(QStringLiteral("Exportação Terminada !"));
+        if (blnShowMSG)
+            Prompter::actual().alertInfo(TituloExportacao, QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
+        r.feito = true;
+    } catch (const RuntimeError &e) {
+        r.erro = e.info().description;
+        if (blnShowMSG)
+            relataErro(QStringLiteral("ExportDataBin_") + tabelaEmCurso, e);
+    }
+    Mervo::Fecha_Conneccao(origem);
+    Mervo::Fecha_Conneccao(servidor);
+    return r;
+}
+
+CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, bool)
+{
+    Resultado r;
+    Ponteiro::Ocupado ocupado;
+    std::unique_ptr<QTemporaryDir> propria;
+    QString tabelaEmCurso;
+    Ligacao destino;
+    QString faltam;
+    if (!m_excluir.trimmed().isEmpty())
+        m_listaExclusao = SplitList(m_excluir);
+    try {
+        QDir pasta(pastaDaOperacao(propria));
+        accao(QStringLiteral("Descompactando Informação"));
+        for (const QString &f : pasta.entryList({m_prefixo + QStringLiteral("*.dat")}, QDir::Files))
+            pasta.remove(f);
+        const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.dat"), pasta.path(),
+                                                   [this](const QString &item, int p) { emit progressoZip(item, p); });
+        if (!extraccao.ok)
+            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
+
+        accao(QStringLiteral("Abrindo Conecções no Destino"));
+        if (!abreLigacao(destino, m_baseDados)) {
+            r.erro = QStringLiteral("Falha na ligação ao servidor (base de dados destino).\r%1 - %2").arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloImportacao, r.erro, 3, QStringLiteral("&Ok"));
+            return r;
+        }
+        const QSqlDatabase db = destino.bd();
+        struct Alvo {
+            TabelaBd tabela;
+            QString sqlNome; // the catalogue's name
+            QString ficheiro;
+        };
+        QList<Alvo> alvos;
+        QStringList tratadas;
+        {
+            Transaccao t(db);
+            limitaEsperaBloqueio(db);
+            for (const TabelaBd &tabela : tabelas(db)) {
+                if (excluidaNaReposicao(m_listaExclusao, tabela.nome))
+                    continue;
+                alvos << Alvo{tabela, QString(),
+                              ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".dat"))};
+            }
+            // Structure: add what the live table lacks, widen what the file says is wider.
+            for (Alvo &a : alvos) {
+                if (a.ficheiro.isEmpty())
+                    continue;
+                tabelaEmCurso = a.tabela.nome;
+                accao(QStringLiteral("Verificando Estrutura da Tabela (") + a.tabela.nome + u')');
+                const TabelaEsquema &te = NomesTransferencia::tabela(a.tabela.nome);
+                a.sqlNome = te.nome;
+                const FicheiroTabelaDat::Leitor leitor(a.ficheiro);
+                for (const FicheiroTabelaDat::Coluna &cf : leitor.colunas()) {
+                    const ColunaEsquema &ce = NomesTransferencia::coluna(te, cf.nome);
+                    const auto viva = std::find_if(a.tabela.colunas.cbegin(), a.tabela.colunas.cend(),
+                                                   [&](const ColunaBd &c) { return c.nomePg == ce.nomePg(); });
+                    if (viva == a.tabela.colunas.cend()) {
+                        if (ce.tipo == TipoColuna::Identidade)
+                            throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
+                                               QStringLiteral("A coluna %1 não pode ser reposta.").arg(ce.nome));
+                        adicionaColuna(db, te.nome, ce.nome, ce.tipoPg());
+                        continue;
+                    }
+                    const bool texto = cf.tipo.contains(QStringLiteral("char"), Qt::CaseInsensitive);
+                    if (texto && viva->genero == Genero::Varchar && viva->tamanho > 0 && cf.precisao > viva->tamanho
+                        && cf.precisao <= 8000)
+                        alargaColuna(db, te.nome, ce.nome, cf.precisao, viva->dominioCi);
+                }
+            }
+            for (const Alvo &a : alvos)
+                if (!a.ficheiro.isEmpty())
+                    bloqueia(db, a.sqlNome);
+            // Rows.
+            for (const Alvo &a : alvos) {
+                tabelaEmCurso = a.tabela.nome;
+                accao(QStringLiteral("Abrindo Tabela (") + a.tabela.nome + u')');
+                if (a.ficheiro.isEmpty()) {
+                    if (blnShowMSG)
+                        faltam += QStringLiteral("\rNos dados importados não consta a tabela ") + a.tabela.nome;
+                    continue;
+                }
+                accao(QStringLiteral("Limpando Tabela Destino (") + a.tabela.nome + u')');
+                apaga(db, a.sqlNome);
+                accao(QStringLiteral("Copiando Tabela (") + a.tabela.nome + u')');
+                FicheiroTabelaDat::Leitor leitor(a.ficheiro);
+                const TabelaEsquema &te = NomesTransferencia::tabela(a.tabela.nome);
+                QStringList colunas;
+                for (const FicheiroTabelaDat::Coluna &cf : leitor.colunas())
+                    colunas << NomesTransferencia::coluna(te, cf.nome).nome;
+                Carga carga(db, a.sqlNome, colunas);
+                QList<FicheiroTabelaDat::Valor> valores;
+                QList<QVariant> linha;
+                qint64 conta = 0;
+                const QString texto = QStringLiteral("Copiando Tabela (") + a.tabela.nome + QStringLiteral(") registo ");
+                while (leitor.linha(valores)) {
+                    linha.resize(valores.size());
+                    for (qsizetype i = 0; i < valores.size(); ++i) {
+                        const QString &nome = valores[i].coluna;
+                        if (!nome.trimmed().isEmpty() && nome.compare(leitor.colunas()[i].nome, Qt::CaseInsensitive) != 0)
+                            throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
+                                               QStringLiteral("%1: a coluna %2 não está no lugar de %3.")
+                                                   .arg(a.tabela.nome, nome, leitor.colunas()[i].nome));
+                        linha[i] = valores[i].valor;
+                    }
+                    carga.linha(linha);
+                    if (++conta % m_eventRespondOcur == 0) {
+                        accao(texto + QString::number(conta));
+                        QCoreApplication::processEvents();
+                    }
+                }
+                carga.termina();
+                accao(texto + QString::number(conta));
+            }
+            tabelaEmCurso.clear();
+            t.confirmar();
+        }
+        tratadas.clear();
+        accao(QStringLiteral("Verificando os Dados Copiados! (ChkPnt)"));
+        for (const Alvo &a : alvos)
+            if (!a.ficheiro.isEmpty())
+                analisa(db, a.sqlNome);
+        for (const QString &f : extraccao.ficheiros)
+            QFile::remove(f);
+        accao(QStringLiteral("Verificando os Dados Copiados! (Shrk)"));
+        accao(QStringLiteral("Verificando os Dados Copiados! (Shrk)"));
+        r.feito = true;
+    } catch (const RuntimeError &e) {
+        r.erro = e.info().description;
+        faltam.clear();
+        if (blnShowMSG)
+            relataErro(QStringLiteral("ImportDataBin_") + tabelaEmCurso, e);
+    }
+    Mervo::Fecha_Conneccao(destino);
+    if (!faltam.trimmed().isEmpty())
+        Prompter::actual().alertInfo(TituloImportacao, faltam, 0, QStringLiteral("&Ok"));
+    return r;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The statements of the full restore, run on the server's `postgres` database: the live
+// database's description, the new database made like it, and the swap by rename.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace EmpresaCompletaDados {
+
+struct Descricao {
+    QString dono, codificacao, icu, collate, ctype;
+    QStringList definicoes; // "name=value" of the database's own settings
+};
+
+Descricao descreve(const QSqlDatabase &db, const QString &nome);
+// Drops a leftover of that name, then makes it empty from template0 like `modelo`.
+void criaComo(const QSqlDatabase &db, const QString &nome, const Descricao &modelo);
+void apaga(const QSqlDatabase &db, const QString &nome);
+void permiteLigacoes(const QSqlDatabase &db, const QString &nome, bool permite);
+
+enum class Troca { Feita, EmUso };
+// `viva` becomes `anterior` and `nova` becomes `viva`, in one transaction; EmUso when another
+// session keeps `viva` open for `esperaMs`.
+Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs);
+// Drops the safety copies of `viva` other than `manter`.
+void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);
+
+} // namespace EmpresaCompletaDados

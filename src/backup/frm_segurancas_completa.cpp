@@ -1,0 +1,270 @@
+// The full-database roads of frmSegurancas, taken only with the whole-company method selected.
+#include "app/adatabase.h"
+#include "app/loggeral.h"
+#include "backup/empresa_completa.h"
+#include "backup/empresa_completa_dados.h"
+#include "backup/frm_segurancas.h"
+#include "backup/frm_segurancas_execucao.h"
+#include "backup/pasta_execucao.h"
+#include "services/ligacao.h"
+#include "services/mervo.h"
+#include "services/zip_archive.h"
+#include "util/ediv.h"
+#include "util/empresa.h"
+#include "util/ponteiro.h"
+#include "util/prompter.h"
+#include "util/relatorio_erro.h"
+#include "util/relogio.h"
+#include "util/sessao.h"
+#include "util/transaccao_aberta.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+
+namespace {
+
+const QString Ok = QStringLiteral("&Ok");
+
+void reporta(const QString &opcao, const QString &procedimento, const QString &texto)
+{
+    Prompter::actual().alertError(opcao, procedimento, 0, 0, texto);
+}
+
+// TransaccaoAberta for the swap: no notices check starts on the shared connection meanwhile.
+class SemVerificacoes {
+public:
+    SemVerificacoes() : m_antes(TransaccaoAberta) { TransaccaoAberta = true; }
+    ~SemVerificacoes() { TransaccaoAberta = m_antes; }
+    SemVerificacoes(const SemVerificacoes &) = delete;
+    SemVerificacoes &operator=(const SemVerificacoes &) = delete;
+
+private:
+    bool m_antes;
+};
+
+} // namespace
+
+std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
+{
+    x.arquivo.clear();
+    const EstadoLogin &l = EstadoLogin::actual();
+    const QDir pasta(x.pasta->path());
+    Ponteiro::Ocupado ocupado;
+    Ligacao conn;
+    if (!Mervo::Abre_Connexao_Login(conn, l, 0, 0)) {
+        Mervo::MensagemFalhaLocal(conn.bd().lastError());
+        return false;
+    }
+    Mervo::Fecha_Conneccao(conn);
+    const QString dump = pasta.filePath(l.BaseDadosActual + QStringLiteral(".dump"));
+    const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
+    const QString nomeZip = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
+    QString erro;
+    estado(QStringLiteral("Abrindo Empresa !"));
+    auto r = EmpresaCompleta::exporta(l, pasta.path(), dump);
+    if (r.ok) {
+        estado(QStringLiteral("Criando Relatório !"));
+        if (!EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome))
+            r = {false, relatorio};
+    }
+    if (r.ok) {
+        estado(QStringLiteral("Compactando Empresa ! (Zipando)"));
+        const auto zip = ZipArchive::pack(pasta.filePath(nomeZip), {dump, relatorio}, 3,
+                                          [this](const QString &i, int p) { progresso(i, p); });
+        r = {zip.ok, zip.erro};
+    }
+    estado(QString());
+    if (r.ok) {
+        estado(QStringLiteral("Verificando Empresa !"));
+        r = EmpresaCompleta::verifica(l, pasta.path(), dump);
+    }
+    if (r.ok) {
+        const QString copia = PastaExecucao::copiaCompleta(pasta.filePath(nomeZip), x.destino + nomeZip);
+        r = {copia.isEmpty(), copia};
+    }
+    estado(QString());
+    if (!r.ok) {
+        reporta(windowTitle(), QStringLiteral("ExportMDFLDF"), r.erro);
+        return false;
+    }
+    // The log's destination is the folder + the file the full copy made.
+    x.arquivo = nomeZip;
+    return true;
+}
+
+std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
+{
+    Prompter &p = Prompter::actual();
+    EstadoLogin &l = EstadoLogin::actual();
+    x.arquivo = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
+    const QDir pasta(x.pasta->path());
+    estado(QStringLiteral("Descompactando Informação !"));
+    QStringList extraidos;
+    {
+        Ponteiro::Ocupado ocupado;
+        const auto r = ZipArchive::extract(x.destino + x.arquivo, QStringLiteral("*.*"), pasta.path(),
+                                           [this](const QString &i, int pc) { progresso(i, pc); });
+        if (r.ok)
+            extraidos = r.ficheiros;
+    }
+    QString dump, relatorio;
+    for (const QString &f : std::as_const(extraidos)) {
+        const QString nome = QFileInfo(f).fileName();
+        if (dump.isEmpty() && nome.endsWith(QStringLiteral(".dump"), Qt::CaseInsensitive))
+            dump = f;
+        if (nome.compare(EmpresaCompleta::NomeDbReport, Qt::CaseInsensitive) == 0)
+            relatorio = f;
+    }
+    if (relatorio.isEmpty()) {
+        p.alertInfo(windowTitle(),
+                    QStringLiteral("Não existe ficheiro de controle ou a origem não contém ficheiros válidos para esta "
+                                   "importação !\rNão vai ser possivel importar os dados!"),
+                    0, Ok);
+        return false;
+    }
+    EDiv::ControlEnabled(this, false);
+    bool ok = false;
+    try {
+        ok = importaEmpresa(dump, relatorio, extraidos, pasta.path(), x.loginEntrada);
+    } catch (const std::exception &e) {
+        const ErrorInfo erro = ErroDeExcepcao(e);
+        p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
+    }
+    EDiv::ControlEnabled(this, true);
+    if (ok)
+        p.alertInfo(QStringLiteral("Reposição da Informação"), QStringLiteral("Importação Completa!"), 0, Ok);
+    return ok;
+}
+
+bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio, const QStringList &extraidos,
+                                   const QString &pasta, const QString &loginEntrada)
+{
+    Prompter &p = Prompter::actual();
+    EstadoLogin &l = EstadoLogin::actual();
+    const auto apagaExtraidos = [&] {
+        for (const QString &f : extraidos)
+            QFile::remove(f);
+    };
+    Ponteiro::definir(Qt::ArrowCursor);
+    p.opcoes().titleColor = CorReposicao;
+    if (p.alertYesNo(QStringLiteral("Importação de Empresa completa"),
+                     QStringLiteral("Tenha em atenção que, ao importar a empresa, toda a informação existente é sobreposta!"),
+                     QStringLiteral("Confirma a importação"), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
+        != 1)
+        return false;
+    if (dump.isEmpty()) {
+        p.alertInfo(windowTitle(), QStringLiteral("O ficheiro selecionado não contém um dos ficheiros da base de dados (MDF)!"),
+                    2, Ok);
+        return false;
+    }
+    if (!QFileInfo(dump).fileName().startsWith(QStringLiteral("Zelvani"), Qt::CaseInsensitive)
+        || !EmpresaCompleta::cabecalhoDump(dump)) {
+        p.alertInfo(windowTitle(), QStringLiteral("Os ficheiros encontrados dentro do Zip são inválidos!"), 2, Ok);
+        apagaExtraidos();
+        return false;
+    }
+    estado(QStringLiteral("Abrindo Empresa !"));
+    Ligacao servidor;
+    QString password = l.PasswordActual;
+    QString tipo = QStringLiteral("SQL");
+    if (!Mervo::Abre_Connexao(servidor, l.ServidorActual, QStringLiteral("master"), l.UtilizadorActual, password,
+                              QString(), tipo, 0, 60, false))
+        return false;
+    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(servidor); });
+    const QSqlDatabase db = servidor.bd();
+    const auto lista = EmpresaCompleta::verifica(l, pasta, dump);
+    if (!lista.ok) {
+        reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), lista.erro);
+        return false;
+    }
+    const EmpresaCompleta::DbReport d = EmpresaCompleta::leDbReport(relatorio);
+    if (!confirmaEmpresa(d.baseDados, d.empresa))
+        return false;
+    estado(QStringLiteral("Comparando Origem e Destino !"));
+    if (d.empresa != DadosEmpresa::actual().EmpresaNome) {
+        p.opcoes().titleColor = CorReposicao;
+        if (p.alertYesNo(QStringLiteral("Importação de empresa completa"),
+                         QStringLiteral("Os parâmetros da empresa selecionada para sobreposição não correspondem aos da "
+                                        "empresa a importar!"),
+                         QStringLiteral("Tem a certeza que quer continuar?"), 2, QStringLiteral("&Sim"),
+                         QStringLiteral("&Não"), 1)
+                != 1
+            || p.alertYesNo(QStringLiteral("Importação de empresa completa"), QStringLiteral("Por favor confirme de novo"),
+                            QString(), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
+                   != 1) {
+            apagaExtraidos();
+            return false;
+        }
+    } else {
+        p.opcoes().titleColor = CorReposicao;
+        if (p.alertYesNo(QStringLiteral("Importação da empresa completa"),
+                         QStringLiteral("Os dados que está a repor vão sobrepor todos os dados existentes!\rEste processo "
+                                        "é irreversível!"),
+                         QStringLiteral("Pretende Continuar?"), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
+            != 1) {
+            apagaExtraidos();
+            return false;
+        }
+    }
+    Ponteiro::Ocupado ocupado;
+    const QString viva = EmpresaCompleta::nomeBd(l);
+    const QString nova = viva + QStringLiteral("_reposicao");
+    estado(QStringLiteral("Sobrepondo Empresa !"));
+    const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
+    EmpresaCompletaDados::criaComo(db, nova, descricao);
+    const auto restauro = EmpresaCompleta::restaura(l, pasta, dump, nova, descricao.dono);
+    if (!restauro.ok) {
+        EmpresaCompletaDados::apaga(db, nova);
+        reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), restauro.erro);
+        return false;
+    }
+    estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !"));
+    const QString anterior = viva + QStringLiteral("_anterior_")
+                             + Relogio::actual().agora().toString(QStringLiteral("yyyyMMddHHmmss"));
+    {
+        const SemVerificacoes semVerificacoes;
+        QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
+        const bool geralAberta = geral.isOpen();
+        geral.close();
+        const auto reabre = [&] {
+            if (geralAberta) {
+                Ligacao g = Ligacao::geral();
+                Mervo::Abre_Connexao_Local(g, 600, 60, true, false, false);
+                Mervo::Utilizador_Entrada(loginEntrada);
+            }
+        };
+        EmpresaCompletaDados::permiteLigacoes(db, viva, false);
+        EmpresaCompletaDados::Troca t = EmpresaCompletaDados::Troca::EmUso;
+        try {
+            t = EmpresaCompletaDados::troca(db, viva, nova, anterior, 5000);
+        } catch (...) {
+            EmpresaCompletaDados::permiteLigacoes(db, viva, true);
+            EmpresaCompletaDados::apaga(db, nova);
+            reabre();
+            throw;
+        }
+        if (t == EmpresaCompletaDados::Troca::EmUso) {
+            EmpresaCompletaDados::permiteLigacoes(db, viva, true);
+            EmpresaCompletaDados::apaga(db, nova);
+            reabre();
+            p.alertInfo(windowTitle(), QStringLiteral("A base de dados está em uso por outros Utilizadores!"), 2, Ok);
+            return false;
+        }
+        EmpresaCompletaDados::apagaAnteriores(db, viva, anterior);
+        estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)"));
+        reabre();
+    }
+    Ligacao geral = Ligacao::geral();
+    if (geral.aberta()) {
+        // The login functions and anything else the schema pass keeps, made again here.
+        ADataBase::ActualizaEstrutura(geral, true);
+        QSqlQuery(geral.bd()).exec(QStringLiteral("ANALYZE"));
+        Grava_LogGeral(geral, windowTitle(), QStringLiteral("Executou"), QStringLiteral("Reposição de Segurança"), QString());
+    }
+    apagaExtraidos();
+    return true;
+}

@@ -1,0 +1,301 @@
+// The run of frmSegurancas: confirmations, the folder, the table-level copy and restore, the
+// log entry, and the unattended copy of the schedule.
+#include "backup/cimport_export_xml.h"
+#include "backup/frm_segurancas.h"
+#include "backup/frm_segurancas_execucao.h"
+#include "backup/info_empresa_xml.h"
+#include "backup/log_segurancas_dados.h"
+#include "backup/pasta_execucao.h"
+#include "lists/grid_model.h"
+#include "lists/grid_view.h"
+#include "services/zip_archive.h"
+#include "util/ediv.h"
+#include "util/empresa.h"
+#include "util/ponteiro.h"
+#include "util/prompter.h"
+#include "util/relatorio_erro.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Ok = QStringLiteral("&Ok");
+const QString Sim = QStringLiteral("&Sim");
+const QString Nao = QStringLiteral("&Não");
+
+// EmExecucao for the scope of a run, False again on every way out.
+class EmCurso {
+public:
+    explicit EmCurso(bool &sinal) : m_sinal(sinal) { m_sinal = true; }
+    ~EmCurso() { m_sinal = false; }
+    EmCurso(const EmCurso &) = delete;
+    EmCurso &operator=(const EmCurso &) = delete;
+
+private:
+    bool &m_sinal;
+};
+
+} // namespace
+
+int frmSegurancas::exclusoes(const QString &inicio, QString &lista) const
+{
+    lista = inicio;
+    int marcadas = 0;
+    const GridModel *m = m_lvwTabelas->modelo();
+    for (int r = 0; r < m->linhas(); ++r) {
+        if (m->marcada(r))
+            ++marcadas;
+        else
+            lista += m->celula(r, 1) + u',';
+    }
+    return marcadas;
+}
+
+void frmSegurancas::configuraTransferencia(CImportExportXML &xml, const Execucao &x, const QString &zip,
+                                           const QString &excluir)
+{
+    const EstadoLogin &l = EstadoLogin::actual();
+    xml.setZipFilename(zip);
+    xml.setSQLServer(l.ServidorActual);
+    xml.setSQLDataBase(l.BaseDadosActual);
+    xml.setSQLCommandTimeout(0);
+    xml.setSQLConnectionTimeout(0);
+    xml.setStripExcludeTables(excluir);
+    xml.setSQLPassword(l.PasswordActual);
+    xml.setSQLuID(l.UtilizadorActual);
+    xml.setSQLAuthType(l.TipoAutenticacao.isEmpty() ? QStringLiteral("SQL") : l.TipoAutenticacao);
+    xml.setXMLPrefixFileName(QStringLiteral("Zelvani"));
+    xml.setZipCompressionFactor(7);
+    xml.setEventRespondOcur(10);
+    xml.setPastaTrabalho(x.pasta->path());
+    connect(&xml, &CImportExportXML::AccaoActual, this, &frmSegurancas::XML_AccaoActual);
+    connect(&xml, &CImportExportXML::progressoZip, this, &frmSegurancas::progresso);
+}
+
+void frmSegurancas::cmdExecutar_Click()
+{
+    if (m_emExecucao)
+        return;
+    const EmCurso emCurso(m_emExecucao);
+    Prompter &p = Prompter::actual();
+    const bool copia = m_optSeguranca->isChecked();
+    try {
+        if (!m_propostaAutomatica) {
+            int r;
+            if (copia) {
+                r = p.alertYesNo(QStringLiteral("Seguranças da Informação"),
+                                 QStringLiteral("Vai efetuar Seguranças dos dados existentes"),
+                                 QStringLiteral("Confirma a execução?"), 1, Sim, Nao, 1);
+            } else {
+                p.opcoes().titleColor = CorReposicao;
+                r = p.alertYesNo(QStringLiteral("Reposição"),
+                                 QStringLiteral("Vai efetuar uma reposição dos dados existentes\rA sua informação será "
+                                                "substituida pela informação que se encontra no ficheiro."),
+                                 QStringLiteral("Confirma a execução?"), 1, Sim, Nao, 1);
+            }
+            if (r != 1)
+                return;
+            QCoreApplication::processEvents();
+        }
+        if (m_pasta.isEmpty() || !QFileInfo(m_pasta).isDir()) {
+            p.alertInfo(windowTitle(), QStringLiteral("O caminho indicado é inválido!"), 2, Ok);
+            return;
+        }
+        Execucao x;
+        x.loginEntrada = EstadoLogin::actual().UtilizadorActual;
+        x.destino = QDir(m_pasta).absolutePath();
+        if (!x.destino.endsWith(u'/'))
+            x.destino += u'/';
+        x.pasta = PastaExecucao::nova();
+        if (!x.pasta->isValid())
+            throw RuntimeError(ErroNumero::CaminhoInvalido, x.pasta->errorString());
+        {
+            QSettings s;
+            s.beginGroup(QStringLiteral("frmSegurancas"));
+            s.setValue(QStringLiteral("drvLocal"), QStorageInfo(m_pasta).rootPath());
+            s.setValue(QStringLiteral("dirLocal"), m_pasta);
+        }
+
+        std::optional<bool> sucesso;
+        if (copia) {
+            if (m_optCompleta->isChecked())
+                sucesso = copiaCompleta(x);
+            if (m_optTabelas->isChecked())
+                sucesso = copiaTabelas(x);
+        } else {
+            LogSegurancas::Le_LogSegurancas(x.guardados);
+            const auto autorizacao = pedeAutorizacao(
+                QStringLiteral("Indique o Utilizador / Password de um utilizador criado nesta base de dados\rO processo "
+                               "de reposição de seguranças é IRREVERSÍVEL!"),
+                CorReposicao);
+            if (!autorizacao)
+                return;
+            // From here on everything connects with the credential the dialog proved.
+            EstadoLogin &l = EstadoLogin::actual();
+            l.UtilizadorActual = autorizacao->utilizador;
+            l.PasswordActual = autorizacao->password;
+            l.TipoAutenticacao = QStringLiteral("SQL");
+            if (m_optCompleta->isChecked())
+                sucesso = reposicaoCompleta(x);
+            if (m_optTabelas->isChecked())
+                sucesso = reposicaoTabelas(x);
+        }
+        if (!sucesso)
+            return;
+        LogSegurancas::Regista_LogSegurancas(EstadoLogin::actual().UtilizadorActual, copia ? 1 : 2,
+                                             x.destino + x.arquivo, *sucesso ? 1 : 0, x.guardados);
+        estado(QString());
+        if (m_daAgenda) {
+            m_optCompleta->setEnabled(false);
+            m_lvwTabelas->setEnabled(false);
+            if (*sucesso) {
+                m_emExecucao = false;
+                done(Accepted);
+            }
+        }
+    } catch (const std::exception &e) {
+        const ErrorInfo erro = ErroDeExcepcao(e);
+        EDiv::ControlEnabled(this, true);
+        p.alertError(windowTitle(), QStringLiteral("cmdExecutar_Click"), 0, erro.number, erro.description, &erro);
+    }
+}
+
+std::optional<bool> frmSegurancas::copiaTabelas(Execucao &x)
+{
+    Prompter &p = Prompter::actual();
+    const EstadoLogin &l = EstadoLogin::actual();
+    x.arquivo = QStringLiteral("Exporta") + l.BaseDadosActual + QStringLiteral(".zip");
+    QCoreApplication::processEvents();
+    QString excluir;
+    if (exclusoes(QStringLiteral("lock,"), excluir) == 0) {
+        p.alertInfo(windowTitle(), QStringLiteral("Não indicou nenhuma tabela para exportar!"), 2, Ok);
+        return std::nullopt;
+    }
+    const QDir pasta(x.pasta->path());
+    QString erro;
+    const QString controlo = pasta.filePath(InfoEmpresaXML::NomeFicheiro);
+    if (!InfoEmpresaXML::escreve(controlo, {l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome})) {
+        erro = QStringLiteral("%1: não foi possível escrever o ficheiro de controle.").arg(controlo);
+    } else {
+        CImportExportXML xml;
+        configuraTransferencia(xml, x, pasta.filePath(x.arquivo), excluir);
+        xml.setAddFiles(controlo);
+        EDiv::ControlEnabled(this, false);
+        const auto r = xml.ExportDataBin(false);
+        EDiv::ControlEnabled(this, true);
+        erro = r.feito ? PastaExecucao::copiaCompleta(pasta.filePath(x.arquivo), x.destino + x.arquivo) : r.erro;
+    }
+    if (!erro.isEmpty()) {
+        p.alertInfo(QStringLiteral("Seguranças da Empresa"),
+                    QStringLiteral("A cópia de segurança não terminou conforme esperado!\r") + erro, 2, Ok);
+        return false;
+    }
+    p.alertInfo(QStringLiteral("Seguranças da Empresa"), QStringLiteral("Exportação terminada!"), 0, Ok);
+    return true;
+}
+
+std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
+{
+    Prompter &p = Prompter::actual();
+    const EstadoLogin &l = EstadoLogin::actual();
+    x.arquivo = QStringLiteral("Exporta") + l.BaseDadosActual + QStringLiteral(".zip");
+    estado(QStringLiteral("Abrindo ficheiro !"));
+    const QDir pasta(x.pasta->path());
+    const QString zip = x.destino + x.arquivo;
+    const auto extraccao = QFileInfo(zip).isFile()
+                               ? ZipArchive::extract(zip, InfoEmpresaXML::NomeFicheiro, pasta.path(),
+                                                     [this](const QString &i, int pc) { progresso(i, pc); })
+                               : ZipArchive::Resultado{};
+    InfoEmpresaXML::Empresa empresa;
+    const auto leitura = extraccao.ok && !extraccao.ficheiros.isEmpty()
+                             ? InfoEmpresaXML::le(extraccao.ficheiros.first(), empresa)
+                             : InfoEmpresaXML::Leitura::Invalida;
+    if (leitura == InfoEmpresaXML::Leitura::Invalida) {
+        p.alertInfo(windowTitle(),
+                    QStringLiteral("Não existe ficheiro de controle ou a origem não contém ficheiros válidos para esta "
+                                   "importação !\rNão vai ser possivel importar os dados!\rVerifique o diretório "
+                                   "temporário: ")
+                        + pasta.path() + u'/',
+                    2, Ok);
+        return false;
+    }
+    if (leitura == InfoEmpresaXML::Leitura::SemLinhas) {
+        p.alertInfo(windowTitle(), QStringLiteral("O ficheiro de controle está vazio!\rNão vai ser possivel importar os dados!"),
+                    0, Ok);
+        return std::nullopt;
+    }
+    Ponteiro::definir(Qt::ArrowCursor);
+    if (!confirmaEmpresa(empresa.codigo, empresa.nome))
+        return std::nullopt;
+    QCoreApplication::processEvents();
+    QString diferencas;
+    if (empresa.codigo != l.BaseDadosActual)
+        diferencas = QStringLiteral("Os codigos são diferentes.");
+    if (empresa.nome != DadosEmpresa::actual().EmpresaNome)
+        diferencas += (diferencas.isEmpty() ? QString() : QStringLiteral("\r")) + QStringLiteral("Os nomes são diferentes.");
+    const QString mensagem = diferencas.isEmpty()
+                                 ? QStringLiteral("Vai sobrepor a informação existente\rConfirme a reposição novamente, "
+                                                  "por favor.")
+                                 : QStringLiteral("Foram detetadas diferenças nos dados a importar:") + diferencas;
+    if (p.alertYesNo(windowTitle(), mensagem, QStringLiteral("Deseja Continuar?"), 1, Sim, Nao, 2) != 1)
+        return std::nullopt;
+    Ponteiro::Ocupado ocupado;
+    estado(QStringLiteral("Abrindo a Empresa para onde vão os dados!"));
+    QString excluir;
+    if (exclusoes(QStringLiteral("Lock,"), excluir) == 0) {
+        p.alertInfo(windowTitle(), QStringLiteral("Não foram selecionadas quaisquer tabelas!"), 2, Ok);
+        return std::nullopt;
+    }
+    CImportExportXML xml;
+    configuraTransferencia(xml, x, zip, excluir);
+    EDiv::ControlEnabled(this, false);
+    const auto r = xml.ImportDataBin(true, false);
+    EDiv::ControlEnabled(this, true);
+    estado(QString());
+    if (!r.feito)
+        return false; // the import has said why
+    p.alertInfo(windowTitle(), QStringLiteral("Importação Terminada!"), 0, Ok);
+    return true;
+}
+
+void frmSegurancas::ShowSegProposta(const QString &EmpresaName)
+{
+    m_propostaAutomatica = true;
+    QSettings s;
+    s.beginGroup(QStringLiteral("frmSegurancas"));
+    const QString dir = s.value(QStringLiteral("dirLocal")).toString();
+    Carrega();
+    const bool usavel = !dir.isEmpty() && QFileInfo(dir).isDir();
+    Q_UNUSED(EmpresaName); // the screen shows the company of the session
+    m_lblNomeEmpresa->setText(DadosEmpresa::actual().EmpresaNome);
+    m_optSeguranca->setVisible(true);
+    m_optSeguranca->setChecked(true);
+    m_optReposicao->setVisible(false);
+    setWindowTitle(QStringLiteral("CRIAÇÃO DE CÓPIA DE SEGURANÇA"));
+    LogSegurancas::Regista_LogSegurancas(EstadoLogin::actual().UtilizadorActual, 0, QString(), 0);
+    if (usavel) {
+        show();
+        cmdExecutar_Click();
+        close();
+    } else {
+        m_propostaAutomatica = false;
+        m_optReposicao->setEnabled(false);
+        m_optTabelas->setEnabled(false);
+        Prompter::actual().alertInfo(windowTitle(),
+                                     QStringLiteral("Ainda não foi definida a localização por defeito para as seguranças ou "
+                                                    "esta definição aponta para uma localização indisponível.\rPor favor "
+                                                    "defina a localização das seguranças a efectuar e depois carregue no "
+                                                    "botão Executar!"),
+                                     0, Ok);
+        exec();
+    }
+    m_propostaAutomatica = false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The private folder of one run and the copy of a finished archive to its destination.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace PastaExecucao {
+
+// A new private folder under $TEMP when it is set, else the system's temporary folder; removed
+// with the object. Invalid when it cannot be made.
+std::unique_ptr<QTemporaryDir> nova();
+
+// Copies `origem` to `destino` + ".part", checks its size, then renames it over `destino`, so
+// that an older archive there is only ever replaced by a complete one. "" on success, else why.
+QString copiaCompleta(const QString &origem, const QString &destino);
+
+} // namespace PastaExecucao

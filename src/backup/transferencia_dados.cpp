@@ -1,0 +1,337 @@
+#include "backup/transferencia_dados.h"
+
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/ligacao_pq.h"
+#include "util/runtime_error.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace TransferenciaDados {
+
+namespace {
+
+using FicheiroTabelaDat::Genero;
+
+constexpr qsizetype TamanhoBloco = 1 << 20;
+
+// A name the server itself gave, quoted as it is stored.
+QString ident(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+[[noreturn]] void falhaPq(pg_conn *pq, const QString &passo)
+{
+    const QString texto = pq ? QString::fromUtf8(PQerrorMessage(pq)).trimmed() : QStringLiteral("sem ligação");
+    throw RuntimeError(ErroNumero::FalhaLigacao, passo + QStringLiteral(": ") + texto, QStringLiteral("PostgreSQL"));
+}
+
+void exigeResultado(pg_conn *pq, const QString &passo)
+{
+    bool ok = true;
+    QString erro;
+    while (PGresult *r = PQgetResult(pq)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+            ok = false;
+            erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            if (estado) {
+                const qint32 n = NumeroErroSqlState(QString::fromLatin1(estado));
+                PQclear(r);
+                while (PGresult *resto = PQgetResult(pq))
+                    PQclear(resto);
+                throw RuntimeError(n, passo + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+            }
+        }
+        PQclear(r);
+    }
+    if (!ok)
+        throw RuntimeError(ErroNumero::FalhaLigacao, passo + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+}
+
+ColunaBd colunaDoServidor(const TabelaEsquema *te, const QString &nomePg, const QString &tipo)
+{
+    ColunaBd c;
+    c.nomePg = nomePg;
+    const ColunaEsquema *ce = te ? te->coluna(nomePg) : nullptr;
+    c.nome = ce ? ce->nome : nomePg;
+    static const QRegularExpression varchar(QStringLiteral("^character varying\\((\\d+)\\)$"));
+    static const QRegularExpression ci(QStringLiteral("^ci(\\d+)$"));
+    if (const auto m = varchar.match(tipo); m.hasMatch()) {
+        c.genero = Genero::Varchar;
+        c.tamanho = m.captured(1).toInt();
+    } else if (const auto d = ci.match(tipo); d.hasMatch()) {
+        c.genero = Genero::Varchar;
+        c.tamanho = d.captured(1).toInt();
+        c.dominioCi = true;
+    } else if (tipo == u"smallint") {
+        c.genero = Genero::Smallint;
+    } else if (tipo == u"numeric(19,4)") {
+        c.genero = Genero::Dinheiro;
+    } else if (tipo.startsWith(u"timestamp")) {
+        c.genero = Genero::DataHora;
+    } else if (tipo == u"bytea") {
+        c.genero = Genero::Imagem;
+    } else if (tipo.startsWith(u"numeric")) {
+        c.genero = Genero::Numerico;
+    } else {
+        c.genero = Genero::Texto;
+    }
+    return c;
+}
+
+QString expressao(const ColunaBd &c)
+{
+    const QString n = ident(c.nomePg);
+    switch (c.genero) {
+    case Genero::DataHora:
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS')").arg(n);
+    case Genero::Imagem:
+        return QStringLiteral("encode(%1, 'hex')").arg(n);
+    default:
+        return n + QStringLiteral("::text");
+    }
+}
+
+// COPY's text format: "\N" is NULL, backslash escapes the rest.
+QByteArray desescapa(const char *p, qsizetype n)
+{
+    QByteArray r;
+    r.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '\\' || i + 1 == n) {
+            r.append(p[i]);
+            continue;
+        }
+        const char c = p[++i];
+        switch (c) {
+        case 'n': r.append('\n'); break;
+        case 't': r.append('\t'); break;
+        case 'r': r.append('\r'); break;
+        case 'b': r.append('\b'); break;
+        case 'f': r.append('\f'); break;
+        case 'v': r.append('\v'); break;
+        default: r.append(c); break;
+        }
+    }
+    return r;
+}
+
+void escapa(QByteArray &b, const QByteArray &v)
+{
+    for (const char c : v) {
+        switch (c) {
+        case '\\': b.append("\\\\"); break;
+        case '\t': b.append("\\t"); break;
+        case '\n': b.append("\\n"); break;
+        case '\r': b.append("\\r"); break;
+        default: b.append(c); break;
+        }
+    }
+}
+
+} // namespace
+
+QList<TabelaBd> tabelas(const QSqlDatabase &db)
+{
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral(
+                "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' "
+                "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace "
+                "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum")));
+    QList<TabelaBd> r;
+    while (q.next()) {
+        const QString tabela = q.value(0).toString();
+        if (r.isEmpty() || r.last().nomePg != tabela) {
+            const TabelaEsquema *te = Esquema::tabela(tabela);
+            r << TabelaBd{te ? te->nome : tabela, tabela, QString(), {}};
+        }
+        TabelaBd &t = r.last();
+        if (q.value(3).toBool()) {
+            if (t.identidade.isEmpty())
+                t.identidade = q.value(1).toString();
+            continue;
+        }
+        t.colunas << colunaDoServidor(Esquema::tabela(tabela), q.value(1).toString(), q.value(2).toString());
+    }
+    std::stable_sort(r.begin(), r.end(), [](const TabelaBd &a, const TabelaBd &b) {
+        return a.nome.compare(b.nome, Qt::CaseInsensitive) < 0;
+    });
+    return r;
+}
+
+void iniciaInstantaneo(const QSqlDatabase &db)
+{
+    Consulta::executa(db, FragmentoSql("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+}
+
+void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::function<void(const LinhaTexto &)> &linha)
+{
+    pg_conn *pq = ligacaoPq(db);
+    if (!pq)
+        falhaPq(pq, t.nome);
+    QStringList exprs;
+    for (const ColunaBd &c : t.colunas)
+        exprs << expressao(c);
+    // A table whose only column is the identity still has rows to count.
+    const QString lista = exprs.isEmpty() ? QStringLiteral("1") : exprs.join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+                            .arg(lista, ident(t.nomePg), ident(t.identidade));
+    PGresult *r = PQexec(pq, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const qint32 n = NumeroErroSqlState(estado ? QString::fromLatin1(estado) : QString());
+        PQclear(r);
+        throw RuntimeError(n, t.nome + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+    }
+    PQclear(r);
+    LinhaTexto l;
+    const qsizetype n = t.colunas.size();
+    for (;;) {
+        char *buf = nullptr;
+        const int tam = PQgetCopyData(pq, &buf, 0);
+        if (tam == -1)
+            break;
+        if (tam < 0)
+            falhaPq(pq, t.nome);
+        l.valores.resize(n);
+        l.nulos.resize(n);
+        qsizetype inicio = 0;
+        qsizetype fim = tam;
+        if (fim > 0 && buf[fim - 1] == '\n')
+            --fim;
+        for (qsizetype i = 0; i < n; ++i) {
+            qsizetype corte = inicio;
+            while (corte < fim && buf[corte] != '\t')
+                ++corte;
+            const qsizetype comp = corte - inicio;
+            l.nulos[i] = comp == 2 && buf[inicio] == '\\' && buf[inicio + 1] == 'N';
+            if (l.nulos[i])
+                l.valores[i].clear();
+            else if (t.colunas[i].genero == Genero::Imagem)
+                l.valores[i] = QByteArray::fromHex(QByteArray::fromRawData(buf + inicio, comp));
+            else
+                l.valores[i] = desescapa(buf + inicio, comp);
+            inicio = corte + 1;
+        }
+        PQfreemem(buf);
+        linha(l);
+    }
+    exigeResultado(pq, t.nome);
+}
+
+void limitaEsperaBloqueio(const QSqlDatabase &db)
+{
+    Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '30s'"));
+}
+
+void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(tabela, coluna, tipoPg)));
+}
+
+void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, int tamanho, bool dominioCi)
+{
+    QString tipo = QStringLiteral("varchar(%1)").arg(tamanho);
+    if (dominioCi) {
+        tipo = QStringLiteral("ci%1").arg(tamanho);
+        const QVariant existe = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT 1 FROM pg_type WHERE typname = ? AND typnamespace = "
+                                            "current_schema()::regnamespace"),
+                             {tipo}));
+        if (!existe.isValid())
+            Consulta::executa(db, FragmentoSql(QStringLiteral("CREATE DOMAIN %1 AS citext CHECK (char_length(VALUE) <= %2)")
+                                                   .arg(tipo)
+                                                   .arg(tamanho)));
+    }
+    Consulta::executa(db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(tabela, coluna, tipo)));
+}
+
+void bloqueia(const QSqlDatabase &db, const QString &tabela)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabela)));
+}
+
+void apaga(const QSqlDatabase &db, const QString &tabela)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(tabela)));
+}
+
+void analisa(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ANALYZE %1").arg(tabela)); // statistics only: a refusal changes nothing
+}
+
+Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas) : m_db(db)
+{
+    pg_conn *pq = ligacaoPq(db);
+    if (!pq)
+        falhaPq(pq, tabela);
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QStringLiteral(", ")));
+    PGresult *r = PQexec(pq, sql.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+    const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!ok)
+        throw RuntimeError(ErroNumero::FalhaLigacao, tabela + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+    m_aberta = true;
+    m_bloco.reserve(TamanhoBloco + 65536);
+}
+
+Carga::~Carga()
+{
+    if (m_aberta) {
+        // Abandoned half-way (an exception): the server ends the COPY with an error and the
+        // caller's transaction rolls back.
+        pg_conn *pq = ligacaoPq(m_db);
+        PQputCopyEnd(pq, "interrompida");
+        while (PGresult *r = PQgetResult(pq))
+            PQclear(r);
+    }
+}
+
+void Carga::linha(const QList<QVariant> &valores)
+{
+    for (qsizetype i = 0; i < valores.size(); ++i) {
+        if (i)
+            m_bloco.append('\t');
+        const QVariant &v = valores[i];
+        if (v.isNull())
+            m_bloco.append("\\N");
+        else if (v.typeId() == QMetaType::QByteArray)
+            m_bloco.append("\\\\x").append(v.toByteArray().toHex());
+        else
+            escapa(m_bloco, v.toString().toUtf8());
+    }
+    m_bloco.append('\n');
+    if (m_bloco.size() >= TamanhoBloco)
+        envia();
+}
+
+void Carga::envia()
+{
+    if (m_bloco.isEmpty())
+        return;
+    pg_conn *pq = ligacaoPq(m_db);
+    if (PQputCopyData(pq, m_bloco.constData(), static_cast<int>(m_bloco.size())) != 1)
+        falhaPq(pq, QStringLiteral("COPY"));
+    m_bloco.resize(0);
+}
+
+void Carga::termina()
+{
+    envia();
+    pg_conn *pq = ligacaoPq(m_db);
+    m_aberta = false;
+    if (PQputCopyEnd(pq, nullptr) != 1)
+        falhaPq(pq, QStringLiteral("COPY"));
+    exigeResultado(pq, QStringLiteral("COPY"));
+}
+
+} // namespace TransferenciaDados

@@ -1,0 +1,77 @@
+#pragma once
+// The statements of the table-level copy and restore: the tables and columns of the company
+// database as the server holds them (names spelt as the schema catalogue spells them), the
+// rows streamed out and in through COPY on the transfer's own connection, and the additive
+// column changes of a restore. Names that come from a file reach here already checked against
+// the catalogue.
+
+#include "backup/ficheiro_tabela_dat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace TransferenciaDados {
+
+struct ColunaBd {
+    QString nome;   // the catalogue's spelling when it knows the column
+    QString nomePg; // as stored
+    FicheiroTabelaDat::Genero genero = FicheiroTabelaDat::Genero::Texto;
+    int tamanho = 0; // characters, for varchar and ciN
+    bool dominioCi = false;
+};
+
+struct TabelaBd {
+    QString nome;       // the catalogue's spelling (an unknown table keeps its stored name)
+    QString nomePg;
+    QString identidade; // stored name of the first identity column, "" when none
+    QList<ColunaBd> colunas; // every column but the identity ones, in column order
+};
+
+// Base tables of the current schema, ordered by name without regard to case.
+QList<TabelaBd> tabelas(const QSqlDatabase &db);
+
+// One row as COPY gives it: per column the text (bytes already decoded) or NULL.
+struct LinhaTexto {
+    QList<QByteArray> valores;
+    QList<bool> nulos;
+};
+// Streams the rows of `t` in identity order to `linha`, inside the caller's transaction.
+void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::function<void(const LinhaTexto &)> &linha);
+
+// Begins the snapshot of a copy: every table read as of one moment.
+void iniciaInstantaneo(const QSqlDatabase &db);
+
+// --- Restore ---
+void limitaEsperaBloqueio(const QSqlDatabase &db);
+void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg);
+// varchar(n) or ciN widened to `tamanho` characters (a domain ciM made when missing).
+void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, int tamanho, bool dominioCi);
+void bloqueia(const QSqlDatabase &db, const QString &tabela);
+void apaga(const QSqlDatabase &db, const QString &tabela);
+void analisa(const QSqlDatabase &db, const QString &tabela);
+
+// Rows into one table through COPY; `colunas` are catalogue names.
+class Carga {
+public:
+    Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas);
+    ~Carga();
+    Carga(const Carga &) = delete;
+    Carga &operator=(const Carga &) = delete;
+
+    // One row: a null QVariant for NULL, a QByteArray for bytes, text otherwise.
+    void linha(const QList<QVariant> &valores);
+    void termina();
+
+private:
+    void envia();
+
+    QSqlDatabase m_db;
+    QByteArray m_bloco;
+    bool m_aberta = false;
+};
+
+} // namespace TransferenciaDados

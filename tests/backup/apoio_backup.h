@@ -1,0 +1,32 @@
+#pragma once
+// The company database for the backup tests: the schema pass on a fresh database, the shared
+// connection open on it, the login values pointing at it as the cluster's superuser (so that
+// the transfers' and the logs' own connections open as the program's would).
+
+#include "shell/apoio_shell.h"
+#include "support/linhas_sql.h"
+
+#include <QSqlQuery>
+
+namespace apoio_backup {
+
+inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
+{
+    auto bd = apoio_shell::baseDados(tag, TestCluster::get().superuser);
+    EstadoLogin::actual().NomeMaquina = QStringLiteral("POSTO1");
+    return bd;
+}
+
+// Every column but NumRegisto, in NumRegisto order, amounts exact.
+inline QStringList conteudo(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT string_agg(attname, ', ' ORDER BY attnum) FROM pg_attribute WHERE attrelid = '%1'::regclass "
+                          "AND attnum > 0 AND NOT attisdropped AND attidentity = ''")
+               .arg(tabela.toLower()));
+    q.next();
+    return apoio::linhas(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY numregisto").arg(q.value(0).toString(), tabela),
+                         QSql::HighPrecision);
+}
+
+} // namespace apoio_backup

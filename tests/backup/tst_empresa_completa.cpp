@@ -1,0 +1,271 @@
+#include "apoio_backup.h"
+#include "backup/empresa_completa.h"
+#include "backup/frm_segurancas.h"
+#include "services/zip_archive.h"
+#include "support/recording_prompter.h"
+#include "util/empresa.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QSqlDatabase postgres()
+{
+    QSqlDatabase db = QSqlDatabase::contains("su_completa") ? QSqlDatabase::database("su_completa", false)
+                                                            : TestCluster::get().superuserConnection("su_completa", "postgres");
+    if (!db.isOpen() && !db.open())
+        qFatal("postgres");
+    return db;
+}
+
+QStringList basesComPrefixo(const QString &prefixo)
+{
+    return apoio::linhas(postgres(), QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, '%1') "
+                                                    "ORDER BY datname")
+                                         .arg(prefixo));
+}
+
+QStringList tabelas(const QSqlDatabase &db)
+{
+    QStringList r;
+    for (const char *t : {"TabAgencias", "MovViagens", "TabUtilizadores"})
+        r << apoio_backup::conteudo(db, QString::fromLatin1(t));
+    return r;
+}
+
+} // namespace
+
+class TstEmpresaCompleta : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dbReport_data();
+    void dbReport();
+    void copia();
+    void reposicaoTroca();
+    void reposicaoRecusas_data();
+    void reposicaoRecusas();
+    void reposicaoFalhadaApagaNova();
+    void outraLigacaoImpedeTroca();
+
+private:
+    void copiaCompleta();
+    frmSegurancas *novaReposicao(RecordingPrompter &p, QList<int> respostas);
+
+    std::unique_ptr<TestDatabase> m_bd;
+    std::unique_ptr<QTemporaryDir> m_destino;
+    std::unique_ptr<frmSegurancas> m_ecra;
+    QString m_nome;
+};
+
+void TstEmpresaCompleta::initTestCase()
+{
+    QCoreApplication::setOrganizationName("ZelvaniTestes");
+    QCoreApplication::setApplicationName("tst_empresa_completa");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+void TstEmpresaCompleta::init()
+{
+    m_bd = apoio_backup::baseDados("completa");
+    // The archive's dump must be named as the product: the database takes its name.
+    m_nome = "zelvani_" + m_bd->name();
+    QSqlDatabase::database(LigacaoGeral, false).close();
+    QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome));
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    g.setDatabaseName(m_nome);
+    QVERIFY(g.open());
+    EstadoLogin::actual().BaseDadosActual = m_nome;
+    DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
+    QSqlQuery q(g);
+    QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
+    QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(EstadoLogin::actual().UtilizadorActual)));
+    m_destino = std::make_unique<QTemporaryDir>();
+}
+
+void TstEmpresaCompleta::cleanup()
+{
+    m_ecra.reset();
+    QSqlDatabase::database(LigacaoGeral, false).close();
+    for (const QString &n : basesComPrefixo(m_nome))
+        QSqlQuery(postgres()).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(n));
+    m_bd.reset();
+}
+
+void TstEmpresaCompleta::dbReport_data()
+{
+    QTest::addColumn<QString>("empresa");
+    QTest::newRow("simples") << "Viagens Lda";
+    QTest::newRow("apóstrofo") << "Viagens d'Ouro";
+    QTest::newRow("acentos") << "Agência São João";
+}
+
+void TstEmpresaCompleta::dbReport()
+{
+    QFETCH(QString, empresa);
+    QTemporaryDir t;
+    const QString f = t.filePath(EmpresaCompleta::NomeDbReport);
+    QVERIFY(EmpresaCompleta::escreveDbReport(f, "Zelvani", empresa));
+    QFile ficheiro(f);
+    QVERIFY(ficheiro.open(QIODevice::ReadOnly));
+    const QByteArray b = ficheiro.readAll();
+    QVERIFY(b.startsWith("Zelvani'"));
+    QVERIFY(b.endsWith("'''''''\r\n"));
+    QCOMPARE(b.count('\''), 8 + empresa.count(u'\''));
+    const auto d = EmpresaCompleta::leDbReport(f);
+    QCOMPARE(d.baseDados, QStringLiteral("Zelvani"));
+    QCOMPARE(d.empresa, empresa);
+    QCOMPARE(d.terceiro, QString());
+    const auto nada = EmpresaCompleta::leDbReport(t.filePath("nada.txt"));
+    QVERIFY(nada.baseDados.isEmpty() && nada.empresa.isEmpty());
+}
+
+void TstEmpresaCompleta::copiaCompleta()
+{
+    RecordingPrompter prompter;
+    frmSegurancas f;
+    f.Carrega();
+    f.setPasta(m_destino->path());
+    f.optCompleta()->setChecked(true);
+    f.cmdExecutar_Click();
+    QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
+}
+
+void TstEmpresaCompleta::copia()
+{
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QTemporaryDir t;
+    const auto x = ZipArchive::extract(zip, "*.*", t.path());
+    QVERIFY2(x.ok, qPrintable(x.erro));
+    QCOMPARE(x.ficheiros, QStringList({t.filePath(m_nome + ".dump"), t.filePath("DbReport.txt")}));
+    QVERIFY(EmpresaCompleta::cabecalhoDump(x.ficheiros[0]));
+    QVERIFY(EmpresaCompleta::verifica(EstadoLogin::actual(), t.path(), x.ficheiros[0]).ok);
+    QCOMPARE(EmpresaCompleta::leDbReport(x.ficheiros[1]).empresa, QStringLiteral("Viagens d'Ouro"));
+    QCOMPARE(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT accao, destino, sucesso FROM logsegurancas"),
+             QStringList{"1|" + QDir(m_destino->path()).absolutePath() + "/ExportMDF" + m_nome + ".zip|1"});
+}
+
+frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int> respostas)
+{
+    p.answers = respostas;
+    m_ecra = std::make_unique<frmSegurancas>();
+    m_ecra->Carrega();
+    m_ecra->setPasta(m_destino->path());
+    m_ecra->optReposicao()->setChecked(true);
+    m_ecra->optCompleta()->setChecked(true);
+    const QString login = EstadoLogin::actual().UtilizadorActual;
+    m_ecra->pedeAutorizacao = [login](const QString &, const QColor &) {
+        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
+    };
+    m_ecra->confirmaEmpresa = [](const QString &, const QString &) { return true; };
+    return m_ecra.get();
+}
+
+void TstEmpresaCompleta::reposicaoTroca()
+{
+    copiaCompleta();
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"),
+             qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(g.isOpen());
+    QCOMPARE(tabelas(g), antes);
+    // One safety copy of the replaced database, closed to connections; no leftover.
+    const QStringList bases = basesComPrefixo(m_nome);
+    QCOMPARE(bases.size(), 2);
+    QVERIFY(bases[1].startsWith(m_nome + "_anterior_"));
+    QCOMPARE(apoio::linhas(postgres(), "SELECT datallowconn FROM pg_database WHERE datname = '" + bases[1] + "'"),
+             QStringList{"false"});
+    // The dump was taken before the copy's own entry: the restore's entry, then that saved one.
+    QCOMPARE(apoio::linhas(g, "SELECT accao, sucesso FROM logsegurancas ORDER BY numregisto"), QStringList({"2|1", "1|1"}));
+    QCOMPARE(apoio::linhas(g, "SELECT accao, descricao FROM loggeral WHERE opcao = 'Seguranças e Reposição da Base de Dados'"),
+             QStringList{"Executou|Reposição de Segurança"});
+}
+
+void TstEmpresaCompleta::reposicaoRecusas_data()
+{
+    QTest::addColumn<QString>("membro");
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem dump") << "nada.txt" << QByteArray("x") << "O ficheiro selecionado não contém um dos ficheiros da base de dados (MDF)!";
+    QTest::newRow("nome estranho") << "outra.dump" << QByteArray("PGDMP") << "Os ficheiros encontrados dentro do Zip são inválidos!";
+    QTest::newRow("não é dump") << "Zelvani.dump" << QByteArray("PK\x03\x04") << "Os ficheiros encontrados dentro do Zip são inválidos!";
+}
+
+void TstEmpresaCompleta::reposicaoRecusas()
+{
+    QFETCH(QString, membro);
+    QFETCH(QByteArray, conteudo);
+    QFETCH(QString, mensagem);
+    QTemporaryDir t;
+    QFile f(t.filePath(membro));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    QVERIFY(EmpresaCompleta::escreveDbReport(t.filePath("DbReport.txt"), m_nome, "Viagens d'Ouro"));
+    QVERIFY(ZipArchive::pack(m_destino->filePath("ExportMDF" + m_nome + ".zip"), {f.fileName(), t.filePath("DbReport.txt")}, 3).ok);
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1})->cmdExecutar_Click();
+    QCOMPARE(prompter.calls.last().mensagem, mensagem);
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QVERIFY(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT sucesso FROM logsegurancas").endsWith("0"));
+}
+
+void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
+{
+    copiaCompleta();
+    // The dump cut short: readable header, failing restore.
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QTemporaryDir t;
+    const auto x = ZipArchive::extract(zip, "*.*", t.path());
+    QFile dump(x.ficheiros[0]);
+    QVERIFY(dump.open(QIODevice::ReadWrite));
+    dump.resize(dump.size() / 2);
+    dump.close();
+    QVERIFY(ZipArchive::pack(zip, x.ficheiros, 3).ok);
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(prompter.operations().contains("alertError"));
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+}
+
+void TstEmpresaCompleta::outraLigacaoImpedeTroca()
+{
+    copiaCompleta();
+    QSqlDatabase outra = TestCluster::get().superuserConnection("outra_completa", m_nome);
+    QVERIFY(outra.open());
+    QSqlQuery(outra).exec("SELECT 1");
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("A base de dados está em uso por outros Utilizadores!"));
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(g.isOpen());
+    QCOMPARE(tabelas(g), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QCOMPARE(apoio::linhas(postgres(), "SELECT datallowconn FROM pg_database WHERE datname = '" + m_nome + "'"),
+             QStringList{"true"});
+    outra.close();
+    QSqlDatabase::removeDatabase("outra_completa");
+}
+
+QTEST_MAIN(TstEmpresaCompleta)
+#include "tst_empresa_completa.moc"

@@ -1,0 +1,197 @@
+#include "services/zip_archive.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+void escreve(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+QByteArray le(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<em falta>");
+}
+
+// An archive made directly with libzip, members named as the test wants them.
+void arquivoCru(const QString &caminho, const QList<QPair<QByteArray, QByteArray>> &membros)
+{
+    int erro = 0;
+    zip_t *za = zip_open(QFile::encodeName(caminho).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    QVERIFY(za);
+    // The members' bytes stay in `membros` until zip_close has read them.
+    for (const auto &[nome, conteudo] : membros) {
+        zip_source_t *s = zip_source_buffer(za, conteudo.constData(), static_cast<zip_uint64_t>(conteudo.size()), 0);
+        QVERIFY(zip_file_add(za, nome.constData(), s, ZIP_FL_ENC_RAW) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+} // namespace
+
+class TstZipArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void idaEVolta_data();
+    void idaEVolta();
+    void padroes_data();
+    void padroes();
+    void nomesHostis_data();
+    void nomesHostis();
+    void arquivoDanificado();
+    void progresso();
+};
+
+void TstZipArchive::idaEVolta_data()
+{
+    QTest::addColumn<int>("nivel");
+    QTest::addColumn<int>("metodo");
+    QTest::newRow("0 guarda") << 0 << int(ZIP_CM_STORE);
+    QTest::newRow("3") << 3 << int(ZIP_CM_DEFLATE);
+    QTest::newRow("9") << 9 << int(ZIP_CM_DEFLATE);
+}
+
+void TstZipArchive::idaEVolta()
+{
+    QFETCH(int, nivel);
+    QFETCH(int, metodo);
+    QTemporaryDir origem, destino;
+    const QByteArray grande = QByteArray("Zelvani ").repeated(20000);
+    escreve(origem.filePath("ZelvaniTabA.dat"), grande);
+    escreve(origem.filePath("OSTRELEXInfo.xml"), "<xml/>");
+    const QString zip = origem.filePath("Exporta.zip");
+    const auto r = ZipArchive::pack(zip, {origem.filePath("ZelvaniTabA.dat"), origem.filePath("OSTRELEXInfo.xml")}, nivel);
+    QVERIFY2(r.ok, qPrintable(r.erro));
+
+    int erro = 0;
+    zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY, &erro);
+    QVERIFY(za);
+    QCOMPARE(zip_get_num_entries(za, 0), 2);
+    QCOMPARE(QString::fromUtf8(zip_get_name(za, 0, 0)), QStringLiteral("ZelvaniTabA.dat"));
+    QCOMPARE(QString::fromUtf8(zip_get_name(za, 1, 0)), QStringLiteral("OSTRELEXInfo.xml"));
+    zip_stat_t st;
+    zip_stat_index(za, 0, 0, &st);
+    QCOMPARE(int(st.comp_method), metodo);
+    zip_discard(za);
+
+    const auto x = ZipArchive::extract(zip, "*.*", destino.path());
+    QVERIFY2(x.ok, qPrintable(x.erro));
+    QCOMPARE(x.ficheiros, QStringList({destino.filePath("ZelvaniTabA.dat"), destino.filePath("OSTRELEXInfo.xml")}));
+    QCOMPARE(le(destino.filePath("ZelvaniTabA.dat")), grande);
+}
+
+void TstZipArchive::padroes_data()
+{
+    QTest::addColumn<QString>("especificacao");
+    QTest::addColumn<QStringList>("extraidos");
+    QTest::newRow("*.dat") << "*.dat" << QStringList{"a.dat", "B.DAT"};
+    QTest::newRow("*.xml") << "*.xml" << QStringList{"OSTRELEXInfo.xml"};
+    QTest::newRow("um nome noutra caixa") << "ostrelexinfo.XML" << QStringList{"OSTRELEXInfo.xml"};
+    QTest::newRow("*.*") << "*.*" << QStringList{"a.dat", "B.DAT", "OSTRELEXInfo.xml"};
+}
+
+void TstZipArchive::padroes()
+{
+    QFETCH(QString, especificacao);
+    QFETCH(QStringList, extraidos);
+    QTemporaryDir pasta, destino;
+    // Windows paths and a directory entry, as archives from elsewhere have them.
+    arquivoCru(pasta.filePath("x.zip"),
+               {{"pasta\\a.dat", "1"}, {"outra/B.DAT", "2"}, {"dir/", ""}, {"OSTRELEXInfo.xml", "3"}});
+    const auto r = ZipArchive::extract(pasta.filePath("x.zip"), especificacao, destino.path());
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QStringList nomes;
+    for (const QString &f : r.ficheiros)
+        nomes << QFileInfo(f).fileName();
+    QCOMPARE(nomes, extraidos);
+    QCOMPARE(QDir(destino.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), extraidos.size());
+}
+
+void TstZipArchive::nomesHostis_data()
+{
+    QTest::addColumn<QByteArray>("nome");
+    QTest::newRow("..") << QByteArray("..");
+    QTest::newRow("termina em /..") << QByteArray("a/..");
+    QTest::newRow("termina em \\.") << QByteArray("a\\.");
+}
+
+void TstZipArchive::nomesHostis()
+{
+    QFETCH(QByteArray, nome);
+    QTemporaryDir pasta;
+    QDir(pasta.path()).mkdir("dentro");
+    const QString destino = pasta.filePath("dentro");
+    arquivoCru(pasta.filePath("x.zip"), {{nome, "mau"}});
+    const auto r = ZipArchive::extract(pasta.filePath("x.zip"), "*.*", destino);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.erro.isEmpty());
+    // A path that climbs out only ever lands inside, under its bare name.
+    arquivoCru(pasta.filePath("y.zip"), {{"../../fora.dat", "x"}});
+    const auto y = ZipArchive::extract(pasta.filePath("y.zip"), "*.dat", destino);
+    QVERIFY(y.ok);
+    QCOMPARE(y.ficheiros, QStringList{QDir(destino).filePath("fora.dat")});
+    QVERIFY(!QFile::exists(pasta.filePath("fora.dat")));
+}
+
+void TstZipArchive::arquivoDanificado()
+{
+    QTemporaryDir pasta;
+    escreve(pasta.filePath("a.dat"), QByteArray("abcdefgh").repeated(5000));
+    const QString zip = pasta.filePath("x.zip");
+    QVERIFY(ZipArchive::pack(zip, {pasta.filePath("a.dat")}, 0).ok);
+    QByteArray bytes = le(zip);
+
+    // A damaged member: its stored bytes changed, the checksum no longer holds.
+    QByteArray danificado = bytes;
+    danificado[200] = char(danificado[200] ^ 0x55);
+    escreve(zip, danificado);
+    QTemporaryDir destino;
+    auto r = ZipArchive::extract(zip, "*.dat", destino.path());
+    QVERIFY(!r.ok);
+    QVERIFY(!QFile::exists(destino.filePath("a.dat")));
+
+    // A truncated archive.
+    escreve(zip, bytes.left(bytes.size() / 2));
+    r = ZipArchive::extract(zip, "*.dat", destino.path());
+    QVERIFY(!r.ok);
+
+    // No archive at all.
+    QVERIFY(!ZipArchive::extract(pasta.filePath("nada.zip"), "*.*", destino.path()).ok);
+    // Packing a file that is not there leaves no archive.
+    QVERIFY(!ZipArchive::pack(pasta.filePath("novo.zip"), {pasta.filePath("nada.dat")}, 7).ok);
+    QVERIFY(!QFile::exists(pasta.filePath("novo.zip")));
+}
+
+void TstZipArchive::progresso()
+{
+    QTemporaryDir pasta, destino;
+    escreve(pasta.filePath("a.dat"), QByteArray(300000, 'z'));
+    QList<int> pack;
+    QVERIFY(ZipArchive::pack(pasta.filePath("x.zip"), {pasta.filePath("a.dat")}, 7,
+                             [&](const QString &, int p) { pack << p; })
+                .ok);
+    QVERIFY(!pack.isEmpty());
+    QCOMPARE(pack.last(), 100);
+    QVERIFY(std::is_sorted(pack.cbegin(), pack.cend()));
+
+    QList<QPair<QString, int>> eventos;
+    QVERIFY(ZipArchive::extract(pasta.filePath("x.zip"), "*.dat", destino.path(),
+                                [&](const QString &item, int p) { eventos << qMakePair(item, p); })
+                .ok);
+    QCOMPARE(eventos.size(), 2);
+    QCOMPARE(eventos[0].second, 0);
+    // After the first blank: the full path being written.
+    QCOMPARE(eventos[0].first.section(u' ', 1), destino.filePath("a.dat"));
+    QCOMPARE(eventos[1].second, 100);
+}
+
+QTEST_GUILESS_MAIN(TstZipArchive)
+#include "tst_zip_archive.moc"
