@@ -1,6 +1,7 @@
 #include "backup/cimport_export_xml.h"
 
 #include "backup/ficheiro_tabela_dat.h"
+#include "backup/ficheiro_tabela_xml.h"
 #include "backup/transferencia_dados.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -327,5 +328,189 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())
         Prompter::actual().alertInfo(TituloImportacao, faltam, 0, QStringLiteral("&Ok"));
+    return r;
+}
+
+namespace {
+
+const QString TituloExportacaoXml = QStringLiteral("Exportação de Informação (XML)");
+const QString TituloImportacaoXml = QStringLiteral("Importação de Informação (XML)");
+
+bool excluidaXml(const QStringList &lista, const QString &tabela)
+{
+    for (const QString &e : lista)
+        if (!e.isEmpty() && e.compare(tabela, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, const QString &)
+{
+    Resultado r;
+    Ponteiro::Ocupado ocupado;
+    std::unique_ptr<QTemporaryDir> propria;
+    QString tabelaEmCurso;
+    Ligacao servidor;
+    Ligacao origem;
+    if (!m_excluir.trimmed().isEmpty())
+        m_listaExclusao = SplitList(m_excluir);
+    try {
+        QDir pasta(pastaDaOperacao(propria));
+        for (const QString &f : pasta.entryList({m_prefixo + QStringLiteral("*.xml")}, QDir::Files))
+            pasta.remove(f);
+        accao(QStringLiteral("Abrindo Conecção com o Servidor!"));
+        if (!abreLigacao(servidor, QStringLiteral("master"))) {
+            r.erro = QStringLiteral("Erro ao efetuar ligação com o Servidor\r%1 - %2").arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+            return r;
+        }
+        if (!abreLigacao(origem, m_baseDados)) {
+            r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem (%1)\r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+            Mervo::Fecha_Conneccao(servidor);
+            return r;
+        }
+        QStringList ficheiros;
+        {
+            const QSqlDatabase db = origem.bd();
+            accao(QStringLiteral("Abrindo as Tabelas Existentes!"));
+            Transaccao t(db);
+            iniciaInstantaneo(db);
+            for (TabelaBd tabela : tabelas(db)) {
+                if (excluidaXml(m_listaExclusao, tabela.nome))
+                    continue;
+                tabelaEmCurso = tabela.nome;
+                accao(QStringLiteral("Exportando Tabela (") + tabela.nome + u')');
+                if (!tabela.identidade.isEmpty()) {
+                    ColunaBd id;
+                    id.nomePg = tabela.identidade;
+                    id.nome = Esquema::nomeColuna(tabela.nome, tabela.identidade);
+                    id.genero = Genero::Numerico;
+                    tabela.colunas.prepend(id);
+                }
+                QList<FicheiroTabelaXml::Coluna> colunas;
+                for (const ColunaBd &c : tabela.colunas)
+                    colunas << FicheiroTabelaXml::Coluna{c.nome, c.genero, c.tamanho};
+                const QString caminho = pasta.filePath(m_prefixo + tabela.nome + QStringLiteral(".xml"));
+                FicheiroTabelaXml::Escritor escritor(caminho, colunas);
+                exportaLinhas(db, tabela, [&](const LinhaTexto &l) { escritor.linha(l.valores, l.nulos); });
+                escritor.fecha();
+                ficheiros << caminho;
+            }
+            t.confirmar();
+        }
+        tabelaEmCurso.clear();
+        accao(QStringLiteral("Compactando Dados !"));
+        QFile::remove(m_zip);
+        const auto pack = ZipArchive::pack(m_zip, ficheiros, m_zipCompressionFactor,
+                                           [this](const QString &item, int p) { emit progressoZip(item, p); });
+        if (!pack.ok)
+            throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
+        accao(QStringLiteral("Exportação Terminada !"));
+        if (blnShowMSG)
+            Prompter::actual().alertInfo(TituloExportacaoXml, QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
+        r.feito = true;
+    } catch (const RuntimeError &e) {
+        r.erro = e.info().description;
+        if (blnShowMSG)
+            relataErro(QStringLiteral("ExportDataXML_") + tabelaEmCurso, e);
+    }
+    Mervo::Fecha_Conneccao(origem);
+    Mervo::Fecha_Conneccao(servidor);
+    return r;
+}
+
+CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
+{
+    Resultado r;
+    Ponteiro::Ocupado ocupado;
+    std::unique_ptr<QTemporaryDir> propria;
+    QString tabelaEmCurso;
+    Ligacao destino;
+    if (!m_excluir.trimmed().isEmpty())
+        m_listaExclusao = SplitList(m_excluir);
+    try {
+        const QDir pasta(pastaDaOperacao(propria));
+        accao(QStringLiteral("Descompactando Informação"));
+        const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.xml"), pasta.path(),
+                                                   [this](const QString &item, int p) { emit progressoZip(item, p); });
+        if (!extraccao.ok)
+            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
+        accao(QStringLiteral("Abrindo Conecções no Destino"));
+        if (!abreLigacao(destino, m_baseDados)) {
+            r.erro = QStringLiteral("Erro ao tentar abrir a a base de dados destino (%1) \r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
+            if (blnShowMSG)
+                Prompter::actual().alertInfo(TituloImportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+            return r;
+        }
+        {
+            const QSqlDatabase db = destino.bd();
+            Transaccao t(db);
+            limitaEsperaBloqueio(db);
+            for (const TabelaBd &tabela : tabelas(db)) {
+                if (excluidaXml(m_listaExclusao, tabela.nome))
+                    continue;
+                tabelaEmCurso = tabela.nome;
+                accao(QStringLiteral("Abrindo Tabela (") + tabela.nome + u')');
+                const QString ficheiro = ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".xml"));
+                if (ficheiro.isEmpty()) {
+                    if (blnShowMSG)
+                        Prompter::actual().alertInfo(QStringLiteral("Importação de dados (XML)"),
+                                                     QStringLiteral("Dos dados importados não consta a tabela ") + tabela.nome
+                                                         + u'!',
+                                                     0, QStringLiteral("&Ok"));
+                    continue;
+                }
+                const TabelaEsquema &te = NomesTransferencia::tabela(tabela.nome);
+                accao(QStringLiteral("Limpando Tabela Destino (") + tabela.nome + u')');
+                bloqueia(db, te.nome);
+                apaga(db, te.nome);
+                FicheiroTabelaXml::Leitor leitor(ficheiro);
+                // The identity is left to the server; every other column keeps its value or NULL.
+                QStringList colunas;
+                QList<qsizetype> indices;
+                for (qsizetype i = 0; i < leitor.colunas().size(); ++i) {
+                    const ColunaEsquema &ce = NomesTransferencia::coluna(te, leitor.colunas()[i]);
+                    if (ce.nomePg() == tabela.identidade)
+                        continue;
+                    colunas << ce.nome;
+                    indices << i;
+                }
+                accao(QStringLiteral("Copiando Tabela (") + tabela.nome + u')');
+                const QString texto = QStringLiteral("Copiando Tabela (") + tabela.nome + QStringLiteral(") registo ");
+                qint64 conta = 0;
+                if (!colunas.isEmpty()) {
+                    Carga carga(db, te.nome, colunas);
+                    QList<QVariant> valores;
+                    QList<QVariant> linha(indices.size());
+                    while (leitor.linha(valores)) {
+                        for (qsizetype j = 0; j < indices.size(); ++j)
+                            linha[j] = valores[indices[j]];
+                        carga.linha(linha);
+                        if (++conta % m_eventRespondOcur == 0)
+                            accao(texto + QString::number(conta));
+                    }
+                    carga.termina();
+                }
+                accao(texto + QString::number(conta));
+            }
+            tabelaEmCurso.clear();
+            t.confirmar();
+        }
+        for (const QString &f : extraccao.ficheiros)
+            QFile::remove(f);
+        accao(QStringLiteral("Verificando os Dados Copiados!"));
+        accao(QStringLiteral("Transferência Terminada!"));
+        r.feito = true;
+    } catch (const RuntimeError &e) {
+        r.erro = e.info().description;
+        if (blnShowMSG)
+            relataErro(QStringLiteral("ImportDataXML_") + tabelaEmCurso, e);
+    }
+    Mervo::Fecha_Conneccao(destino);
     return r;
 }

@@ -57,6 +57,9 @@ public:
 
     Resultado ExportDataBin(bool blnShowMSG);
     Resultado ImportDataBin(bool blnShowMSG, bool blnCriandoEmpresa = false);
+    // The same through one rowset XML file per table, identity included (no screen calls them).
+    Resultado ExportDataXML(bool blnShowMSG, const QString &strDatas = QString());
+    Resultado ImportDataXML(bool blnShowMSG);
 
     // Pieces between `separador`, trimmed; a trailing separator gives an empty last piece.
     static QStringList SplitList(const QString &texto, QChar separador = u',');

@@ -82,7 +82,7 @@ QString frmPedeUtilPassword::chaveDefinicoes() const
 
 void frmPedeUtilPassword::prepara(const QString &LabelMsg, const QColor &LabelForeColor)
 {
-    m_lblMsg->setText(LabelMsg);
+    m_lblMsg->setText(QString(LabelMsg).replace(u'\r', u'\n')); // each line of its own
     QPalette p = m_lblMsg->palette();
     p.setColor(QPalette::WindowText, LabelForeColor);
     m_lblMsg->setPalette(p);

@@ -36,6 +36,9 @@
 
 namespace {
 
+// A label shows the lines of a text joined by CR each on a line of its own.
+QString linhas(const QString &texto) { return QString(texto).replace(u'\r', u'\n'); }
+
 void pinta(QWidget *w, const QColor &cor)
 {
     QPalette p = w->palette();
@@ -273,12 +276,12 @@ void frmSegurancas::preparaFormSeg(const QString &EmpresaName, bool Repoe, bool 
         m_optReposicao->setChecked(true);
         setWindowTitle(QStringLiteral("REPOSIÇÃO DE SEGURANÇAS"));
         pinta(m_lblMsg, CorReposicao);
-        m_lblMsg->setText(QStringLiteral("Vai iniciar o processo de reposição de seguranças. A informação existente na base "
+        m_lblMsg->setText(linhas(QStringLiteral("Vai iniciar o processo de reposição de seguranças. A informação existente na base "
                                          "de dados será sobreposta.\rVerifique cuidadosamente a origem dos dados.\rESTE "
-                                         "PROCESSO NÃO PODE SER REVERTIDO!"));
+                                         "PROCESSO NÃO PODE SER REVERTIDO!")));
         return;
     }
-    pinta(m_lblNomeEmpresa, m_optSeguranca->palette().color(QPalette::WindowText));
+    pinta(m_lblNomeEmpresa, m_optSeguranca->palette().color(QPalette::Active, QPalette::WindowText));
     m_optSeguranca->setVisible(true);
     m_optSeguranca->setChecked(true);
     m_optReposicao->setVisible(false);
@@ -287,16 +290,16 @@ void frmSegurancas::preparaFormSeg(const QString &EmpresaName, bool Repoe, bool 
         m_optTabelas->setChecked(true);
         m_optCompleta->setEnabled(false);
         m_lvwTabelas->setEnabled(false);
-        m_lblMsg->setText(QStringLiteral("Foi agendada uma cópia de segurança a efectuar pelo seu utilizador.\rDeve fazer "
+        m_lblMsg->setText(linhas(QStringLiteral("Foi agendada uma cópia de segurança a efectuar pelo seu utilizador.\rDeve fazer "
                                          "cópias de segurança regularmente para garantir o mínimo de perda de informação "
-                                         "em caso de falha da base de dados de trabalho."));
+                                         "em caso de falha da base de dados de trabalho.")));
         m_cmdAlterarAgenda->setVisible(true);
         m_cmdLog->setVisible(true);
         LogSegurancas::Regista_LogSegurancas(EstadoLogin::actual().UtilizadorActual, 0, QString(), 0);
     } else {
-        m_lblMsg->setText(QStringLiteral("Vai criar uma cópia de segurança da base de dados.\rCaso selecione a opção "
+        m_lblMsg->setText(linhas(QStringLiteral("Vai criar uma cópia de segurança da base de dados.\rCaso selecione a opção "
                                          "'Empresa Completa', esta só pode ser feita no servidor e não podem estar a "
-                                         "operar outros utilizadores enquando o processo não for terminado."));
+                                         "operar outros utilizadores enquando o processo não for terminado.")));
     }
 }
 

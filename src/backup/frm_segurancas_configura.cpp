@@ -36,7 +36,7 @@ frmSegurancasConfigura::frmSegurancasConfigura(QWidget *parent) : QDialog(parent
     setFixedSize(px(11205), px(5235));
     auto etiqueta = [&](QWidget *pai, const QString &t, int x, int y, int w, int h) {
         auto *l = new QLabel(t, pai);
-        l->setWordWrap(true);
+        l->setWordWrap(h > 300); // only the label of two lines
         l->setGeometry(px(x), px(y), px(w), px(h));
     };
     etiqueta(this, QStringLiteral("Propõe a criação de Cópias de Segurança quando"), 240, 120, 4695, 255);

@@ -179,8 +179,9 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
         exprs << expressao(c);
     // A table whose only column is the identity still has rows to count.
     const QString lista = exprs.isEmpty() ? QStringLiteral("1") : exprs.join(QStringLiteral(", "));
-    const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
-                            .arg(lista, ident(t.nomePg), ident(t.identidade));
+    // A table without identity goes in the server's order.
+    const QString ordem = t.identidade.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + ident(t.identidade);
+    const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2%3) TO STDOUT").arg(lista, ident(t.nomePg), ordem);
     PGresult *r = PQexec(pq, sql.toUtf8().constData());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
         const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();

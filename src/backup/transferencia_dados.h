@@ -39,7 +39,8 @@ struct LinhaTexto {
     QList<QByteArray> valores;
     QList<bool> nulos;
 };
-// Streams the rows of `t` in identity order to `linha`, inside the caller's transaction.
+// Streams the rows of `t` (its `colunas`) in identity order to `linha`, inside the caller's
+// transaction; a table without identity in the server's order.
 void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::function<void(const LinhaTexto &)> &linha);
 
 // Begins the snapshot of a copy: every table read as of one moment.

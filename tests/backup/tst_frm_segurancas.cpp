@@ -10,7 +10,9 @@
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -64,6 +66,7 @@ private slots:
     void reposicaoFalhadaNaoDizTerminada();
     void fechoRecusadoDuranteExecucao();
     void propostaAutomatica();
+    void aberturaPelaAgenda();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -150,7 +153,7 @@ void TstFrmSegurancas::modos()
         QCOMPARE(f.windowTitle(), QStringLiteral("CRIAÇÃO DE CÓPIA DE SEGURANÇA"));
         QVERIFY(f.optReposicao()->isHidden());
         QVERIFY(!f.lvwTabelas()->isEnabled());
-        QVERIFY(f.lblMsg()->text().startsWith("Foi agendada uma cópia de segurança a efectuar pelo seu utilizador.\rDeve"));
+        QVERIFY(f.lblMsg()->text().startsWith("Foi agendada uma cópia de segurança a efectuar pelo seu utilizador.\nDeve"));
         QVERIFY(!f.cmdLog()->isHidden());
         QCOMPARE(logs(m_bd->connection()), QStringList{m_login + "|0|POSTO1||-1"});
     }
@@ -160,7 +163,7 @@ void TstFrmSegurancas::modos()
         f.preparaFormSeg("X", true, false);
         QCOMPARE(f.windowTitle(), QStringLiteral("REPOSIÇÃO DE SEGURANÇAS"));
         QVERIFY(f.optSeguranca()->isHidden() && f.optReposicao()->isChecked());
-        QCOMPARE(f.lblMsg()->text().split(u'\r').size(), 3);
+        QCOMPARE(f.lblMsg()->text().split(u'\n').size(), 3);
         QCOMPARE(f.lblMsg()->palette().color(QPalette::WindowText), frmSegurancas::CorReposicao);
         QVERIFY(f.cmdLog()->isHidden());
     }
@@ -443,6 +446,30 @@ void TstFrmSegurancas::propostaAutomatica()
     QCOMPARE(l[0], m_login + "|0|POSTO1||-1");
     QVERIFY(l[1].startsWith(m_login + "|1|") && l[1].endsWith("|1"));
     QVERIFY(!f.isVisible());
+}
+
+void TstFrmSegurancas::aberturaPelaAgenda()
+{
+    // As the main window's proposal opens it: built by the registry, ShowFormSeg by name.
+    RegistoEcras r = RegistoEcras::programa();
+    RegistaEcrasBackup(r);
+    const std::unique_ptr<QWidget> w = r.entrada(u"frmSegurancas")->constroi();
+    QString titulo;
+    bool listaActiva = true;
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        if (auto *f = qobject_cast<frmSegurancas *>(QApplication::activeModalWidget())) {
+            titulo = f->windowTitle();
+            listaActiva = f->lvwTabelas()->isEnabled();
+            f->close();
+        }
+    });
+    espera.start(20);
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "ShowFormSeg", Q_ARG(QString, "Viagens d'Ouro"), Q_ARG(bool, false),
+                                      Q_ARG(bool, true)));
+    QCOMPARE(titulo, QStringLiteral("CRIAÇÃO DE CÓPIA DE SEGURANÇA"));
+    QVERIFY(!listaActiva);
+    QCOMPARE(logs(m_bd->connection()), QStringList{m_login + "|0|POSTO1||-1"});
 }
 
 QTEST_MAIN(TstFrmSegurancas)

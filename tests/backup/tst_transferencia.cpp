@@ -81,6 +81,7 @@ private slots:
     void alargaEAcrescentaColunas();
     void tabelasEmFalta();
     void ligacaoRecusada();
+    void xmlIdaEVolta();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -310,6 +311,35 @@ void TstTransferencia::ligacaoRecusada()
     QVERIFY(prompter.calls[0].mensagem.startsWith(QStringLiteral("Falha na ligação ao servidor.\r")));
     QCOMPARE(prompter.calls[0].icon, 3);
     QVERIFY(!QFile::exists(m_pasta.filePath("nada.zip")));
+}
+
+void TstTransferencia::xmlIdaEVolta()
+{
+    // A table without identity goes in the server's order and comes back whole.
+    m_bd->exec("ALTER TABLE tabviaturas ALTER COLUMN numregisto DROP IDENTITY");
+    m_bd->exec("INSERT INTO tabviaturas (numregisto, viatura, designacao, observacoes) VALUES (7, 'V7', 'Sete', NULL), "
+               "(3, 'V3', NULL, 'três')");
+    const auto antes = fotografia(m_bd->connection());
+    const QStringList viaturas = apoio::linhas(m_bd->connection(), "SELECT * FROM tabviaturas ORDER BY viatura");
+    QTemporaryDir run;
+    const QString zip = m_pasta.filePath("xml.zip");
+    CImportExportXML copia;
+    configura(copia, zip, run.path());
+    QVERIFY(copia.ExportDataXML(false).feito);
+    for (const QString &t : Semeadas)
+        m_bd->exec("DELETE FROM " + t);
+    m_bd->exec("DELETE FROM tabviaturas");
+
+    RecordingPrompter prompter;
+    CImportExportXML reposicao;
+    configura(reposicao, zip, run.path());
+    QSignalSpy estados(&reposicao, &CImportExportXML::AccaoActual);
+    const auto r = reposicao.ImportDataXML(true);
+    QVERIFY2(r.feito, qPrintable(r.erro));
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(fotografia(m_bd->connection()), antes);
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT * FROM tabviaturas ORDER BY viatura"), viaturas);
+    QCOMPARE(estados.last().at(0).toString(), QStringLiteral("Transferência Terminada!"));
 }
 
 QTEST_MAIN(TstTransferencia)

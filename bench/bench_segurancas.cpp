@@ -1,0 +1,217 @@
+// The company's copies. Table level: 500,000 activity-log rows copied into an archive and put
+// back, each way at least 100,000 rows a second. Whole database (ZELVANI_BENCH_MB megabytes of
+// generated data, 1024 by default: ten years of trips and of activity log): the backup at most
+// 1.3 times pg_dump -Fc plus zipping its output, the restore at most 1.3 times pg_restore of the
+// same dump, both measured in the same run.
+//
+// Like bench_avisos it starts its own throw-away cluster with scripts/pgcluster.sh unless
+// ZELVANI_TEST_CLUSTER names the state file of one already running.
+
+#include "app/adatabase.h"
+#include "backup/cimport_export_xml.h"
+#include "backup/empresa_completa.h"
+#include "backup/empresa_completa_dados.h"
+#include "services/zip_archive.h"
+#include "util/esquema.h"
+#include "util/sessao.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "apoio_bd.h"
+#include "limites.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 LinhasTabela = 500000;
+constexpr double MinimoLinhasSegundo = 100000;
+constexpr double RazaoMaxima = 1.3;
+
+QString g_servidor;
+
+bool povoa(const QSqlDatabase &db)
+{
+    if (ADataBase::ActualizaEstrutura(db, true).estado != ADataBase::EstadoEstrutura::Feita)
+        return false;
+    const qint64 mb = qEnvironmentVariableIsSet("ZELVANI_BENCH_MB") ? qEnvironmentVariableIntValue("ZELVANI_BENCH_MB") : 1024;
+    // About 250 bytes a log row with its index share; the trips take the rest of the ten years.
+    const qint64 linhasLog = std::max<qint64>(LinhasTabela, mb * 1024 * 1024 / 250);
+    const QStringList sql{
+        QStringLiteral("INSERT INTO loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe) "
+                       "SELECT to_char(DATE '2015-01-01' + (g % 3650), 'YYYY-MM-DD'), to_char(time '08:00' + g * "
+                       "interval '1 second', 'HH24:MI:SS'), 'utilizador' || (g % 40), 'POSTO' || (g % 25), "
+                       "'Movimentos de Viagens', 'Alterou', 'Processo ' || g, "
+                       "CASE WHEN g % 3 = 0 THEN NULL ELSE '[Designacao] de ' || md5(g::text) || ' para ' || "
+                       "md5((g + 1)::text) END FROM generate_series(1, %1) g")
+            .arg(linhasLog),
+        QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao, custo_total, observacoes) "
+                       "SELECT lpad(g::text, 10, '0'), to_char(DATE '2015-01-01' + g % 3650, 'YYYY-MM-DD'), "
+                       "lpad((g % 90000)::text, 5, '0'), (g % 100000) / 100.0, (g % 700000) / 100.0, "
+                       "'Viagem ' || g FROM generate_series(1, 100000) g"),
+        QStringLiteral("ANALYZE"),
+    };
+    return std::all_of(sql.cbegin(), sql.cend(), [&](const QString &s) { return executa(db, s); });
+}
+
+void configura(CImportExportXML &x, const QString &zip, const QString &pasta, const QString &excluir)
+{
+    const EstadoLogin &l = EstadoLogin::actual();
+    x.setSQLServer(l.ServidorActual);
+    x.setSQLDataBase(l.BaseDadosActual);
+    x.setSQLuID(l.UtilizadorActual);
+    x.setXMLPrefixFileName(QStringLiteral("Zelvani"));
+    x.setZipCompressionFactor(7);
+    x.setEventRespondOcur(10);
+    x.setZipFilename(zip);
+    x.setPastaTrabalho(pasta);
+    x.setStripExcludeTables(excluir);
+}
+
+// Every table but the activity log left out.
+QString soLogGeral()
+{
+    QString lista = QStringLiteral("lock,");
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        if (t.nome != u"LogGeral")
+            lista += t.nome + u',';
+    return lista;
+}
+
+void BM_TabelaCopiaEReposicao(benchmark::State &state)
+{
+    QTemporaryDir pasta;
+    const QString zip = pasta.filePath(QStringLiteral("Exporta.zip"));
+    const qint64 linhas = LinhasTabela;
+    // The table of exactly 500,000 rows: the rest of the log goes for this measure.
+    executa(QSqlDatabase::database(LigacaoGeral),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS bench_loggeral AS SELECT * FROM loggeral"));
+    executa(QSqlDatabase::database(LigacaoGeral),
+            QStringLiteral("DELETE FROM loggeral WHERE numregisto > (SELECT numregisto FROM loggeral ORDER BY numregisto "
+                           "OFFSET %1 LIMIT 1)").arg(linhas - 1));
+    double copia = 0, reposicao = 0;
+    for (auto _ : state) {
+        QTemporaryDir run;
+        CImportExportXML x;
+        configura(x, zip, run.path(), soLogGeral());
+        QElapsedTimer t;
+        t.start();
+        const bool exportou = x.ExportDataBin(false).feito;
+        copia = t.nsecsElapsed() / 1e9;
+        CImportExportXML y;
+        configura(y, zip, run.path(), soLogGeral());
+        t.restart();
+        const bool importou = y.ImportDataBin(false).feito;
+        reposicao = t.nsecsElapsed() / 1e9;
+        if (!exportou || !importou)
+            state.SkipWithError("transfer failed");
+        state.SetIterationTime(copia + reposicao);
+    }
+    state.counters["copia_linhas_s"] = linhas / copia;
+    state.counters["reposicao_linhas_s"] = linhas / reposicao;
+    Limites::programa().verifica("table copy, seconds per 100,000 rows", copia * 100000 / linhas, 100000 / MinimoLinhasSegundo, "s");
+    Limites::programa().verifica("table restore, seconds per 100,000 rows", reposicao * 100000 / linhas,
+                                 100000 / MinimoLinhasSegundo, "s");
+    // The full measures below see the whole log again.
+    executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("TRUNCATE loggeral"));
+    executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("INSERT INTO loggeral SELECT * FROM bench_loggeral"));
+    executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("DROP TABLE bench_loggeral"));
+}
+BENCHMARK(BM_TabelaCopiaEReposicao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_EmpresaCompleta(benchmark::State &state)
+{
+    const EstadoLogin &l = EstadoLogin::actual();
+    QTemporaryDir pasta;
+    const QString dump = pasta.filePath(l.BaseDadosActual + QStringLiteral(".dump"));
+    const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
+    double base = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
+    for (auto _ : state) {
+        // pg_dump -Fc plus zipping its output.
+        QElapsedTimer t;
+        t.start();
+        bool ok = EmpresaCompleta::corre(QStringLiteral("pg_dump"),
+                                         {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                                          g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                          QStringLiteral("-Fc"), QStringLiteral("-f"), dump, QStringLiteral("-d"),
+                                          EmpresaCompleta::nomeBd(l)},
+                                         l, pasta.path())
+                      .ok;
+        ok = ok && ZipArchive::pack(pasta.filePath(QStringLiteral("base.zip")), {dump}, 3).ok;
+        base = t.nsecsElapsed() / 1e9;
+        // The program's whole backup: dump, description, zip, check.
+        t.restart();
+        ok = ok && EmpresaCompleta::exporta(l, pasta.path(), dump).ok;
+        ok = ok && EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, QStringLiteral("Empresa"));
+        const QString zip = pasta.filePath(QStringLiteral("ExportMDF.zip"));
+        ok = ok && ZipArchive::pack(zip, {dump, relatorio}, 3).ok;
+        ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
+        nossa = t.nsecsElapsed() / 1e9;
+
+        // pg_restore of the same dump into an empty database.
+        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
+        const QString viva = EmpresaCompleta::nomeBd(l);
+        const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
+        EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
+        t.restart();
+        ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
+                                          {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                                           g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                           QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
+                                          l, pasta.path())
+                         .ok;
+        baseRepoe = t.nsecsElapsed() / 1e9;
+        EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
+        // The program's whole restore: extraction, new database, restore, swap.
+        QSqlDatabase::database(LigacaoGeral).close();
+        QTemporaryDir extraidos;
+        t.restart();
+        const auto x = ZipArchive::extract(zip, QStringLiteral("*.*"), extraidos.path());
+        ok = ok && x.ok;
+        EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
+        ok = ok && EmpresaCompleta::restaura(l, pasta.path(), x.ficheiros.value(0), viva + QStringLiteral("_reposicao"), d.dono).ok;
+        EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
+        ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"), viva + QStringLiteral("_anterior_1"), 5000)
+                       == EmpresaCompletaDados::Troca::Feita;
+        EmpresaCompletaDados::apagaAnteriores(admin, viva, QString());
+        nossaRepoe = t.nsecsElapsed() / 1e9;
+        QSqlDatabase::database(LigacaoGeral).open();
+        if (!ok)
+            state.SkipWithError("full backup or restore failed");
+        state.SetIterationTime(nossa + nossaRepoe);
+    }
+    state.counters["pg_dump_zip_s"] = base;
+    state.counters["copia_s"] = nossa;
+    state.counters["pg_restore_s"] = baseRepoe;
+    state.counters["reposicao_s"] = nossaRepoe;
+    Limites::programa().verifica("full backup / (pg_dump + zip)", nossa / base, RazaoMaxima, "x");
+    Limites::programa().verifica("full restore / pg_restore", nossaRepoe / baseRepoe, RazaoMaxima, "x");
+}
+BENCHMARK(BM_EmpresaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    int resultado = 1;
+    {
+        BaseDadosBench bd(QStringLiteral("zb_segurancas"));
+        EstadoLogin &login = EstadoLogin::actual();
+        login.ServidorActual = bd.servidor();
+        login.BaseDadosActual = bd.nome();
+        login.TipoAutenticacao = QStringLiteral("SQL");
+        login.UtilizadorActual = bd.superuser();
+        g_servidor = bd.servidor();
+        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
+    }
+    benchmark::Shutdown();
+    return resultado;
+}

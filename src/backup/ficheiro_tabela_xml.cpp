@@ -1,0 +1,149 @@
+#include "backup/ficheiro_tabela_xml.h"
+
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+
+namespace FicheiroTabelaXml {
+
+namespace {
+
+using FicheiroTabelaDat::Genero;
+
+const QString NsS = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString NsDt = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString NsRs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString NsZ = QStringLiteral("#RowsetSchema");
+
+[[noreturn]] void falha(const QString &texto)
+{
+    throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("FicheiroTabelaXml"));
+}
+
+QString tipoXml(Genero g)
+{
+    switch (g) {
+    case Genero::Smallint:
+        return QStringLiteral("i2");
+    case Genero::Dinheiro:
+    case Genero::Numerico:
+        return QStringLiteral("number");
+    case Genero::DataHora:
+        return QStringLiteral("dateTime");
+    case Genero::Imagem:
+        return QStringLiteral("bin.hex");
+    default:
+        return QStringLiteral("string");
+    }
+}
+
+} // namespace
+
+Escritor::Escritor(const QString &caminho, const QList<Coluna> &colunas) : m_ficheiro(caminho), m_colunas(colunas)
+{
+    if (!m_ficheiro.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+    m_xml.setDevice(&m_ficheiro);
+    m_xml.writeNamespace(NsS, QStringLiteral("s"));
+    m_xml.writeNamespace(NsDt, QStringLiteral("dt"));
+    m_xml.writeNamespace(NsRs, QStringLiteral("rs"));
+    m_xml.writeNamespace(NsZ, QStringLiteral("z"));
+    m_xml.writeStartElement(QStringLiteral("xml"));
+    m_xml.writeStartElement(NsS, QStringLiteral("Schema"));
+    m_xml.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    m_xml.writeStartElement(NsS, QStringLiteral("ElementType"));
+    m_xml.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    m_xml.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    int n = 0;
+    for (const Coluna &c : colunas) {
+        m_xml.writeStartElement(NsS, QStringLiteral("AttributeType"));
+        m_xml.writeAttribute(QStringLiteral("name"), c.nome);
+        m_xml.writeAttribute(NsRs, QStringLiteral("number"), QString::number(++n));
+        m_xml.writeStartElement(NsS, QStringLiteral("datatype"));
+        m_xml.writeAttribute(NsDt, QStringLiteral("type"), tipoXml(c.genero));
+        if (c.genero == Genero::Varchar)
+            m_xml.writeAttribute(NsDt, QStringLiteral("maxLength"), QString::number(c.tamanho));
+        m_xml.writeAttribute(NsRs, QStringLiteral("maybenull"), QStringLiteral("true"));
+        m_xml.writeEndElement();
+        m_xml.writeEndElement();
+    }
+    m_xml.writeEmptyElement(NsS, QStringLiteral("extends"));
+    m_xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    m_xml.writeEndElement();
+    m_xml.writeEndElement();
+    m_xml.writeStartElement(NsRs, QStringLiteral("data"));
+}
+
+void Escritor::linha(const QList<QByteArray> &valores, const QList<bool> &nulos)
+{
+    m_xml.writeEmptyElement(NsZ, QStringLiteral("row"));
+    for (qsizetype i = 0; i < m_colunas.size(); ++i) {
+        if (nulos[i])
+            continue;
+        const QString v = m_colunas[i].genero == Genero::Imagem ? QString::fromLatin1(valores[i].toHex())
+                                                                : QString::fromUtf8(valores[i]);
+        m_xml.writeAttribute(m_colunas[i].nome, v);
+    }
+}
+
+void Escritor::fecha()
+{
+    m_xml.writeEndElement();
+    m_xml.writeEndElement();
+    m_xml.writeEndDocument();
+    if (m_xml.hasError() || !m_ficheiro.flush())
+        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
+    m_ficheiro.close();
+}
+
+Leitor::Leitor(const QString &caminho) : m_ficheiro(caminho)
+{
+    if (!m_ficheiro.open(QIODevice::ReadOnly))
+        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+    m_xml.setDevice(&m_ficheiro);
+    // The schema, up to the data.
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (!m_xml.isStartElement())
+            continue;
+        if (m_xml.namespaceUri() == NsS && m_xml.name() == u"AttributeType") {
+            m_colunas << m_xml.attributes().value(QStringLiteral("name")).toString();
+            m_tipos << QStringLiteral("string");
+        } else if (m_xml.namespaceUri() == NsS && m_xml.name() == u"datatype" && !m_tipos.isEmpty()) {
+            const auto t = m_xml.attributes().value(NsDt, QStringLiteral("type"));
+            if (!t.isEmpty())
+                m_tipos.last() = t.toString();
+        } else if (m_xml.namespaceUri() == NsRs && m_xml.name() == u"data") {
+            return;
+        }
+    }
+    if (m_xml.hasError())
+        falha(QStringLiteral("%1: %2").arg(caminho, m_xml.errorString()));
+}
+
+bool Leitor::linha(QList<QVariant> &valores)
+{
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (m_xml.isStartElement() && m_xml.namespaceUri() == NsZ && m_xml.name() == u"row") {
+            valores = QList<QVariant>(m_colunas.size());
+            const QXmlStreamAttributes a = m_xml.attributes();
+            for (qsizetype i = 0; i < m_colunas.size(); ++i) {
+                if (!a.hasAttribute(m_colunas[i]))
+                    continue;
+                const QString v = a.value(m_colunas[i]).toString();
+                if (m_tipos[i] == u"bin.hex")
+                    valores[i] = QByteArray::fromHex(v.toLatin1());
+                else if (m_tipos[i] == u"dateTime")
+                    valores[i] = QString(v).replace(u'T', u' ');
+                else
+                    valores[i] = v;
+            }
+            return true;
+        }
+    }
+    if (m_xml.hasError())
+        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_xml.errorString()));
+    return false;
+}
+
+} // namespace FicheiroTabelaXml
