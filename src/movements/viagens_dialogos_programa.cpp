@@ -3,6 +3,8 @@
 #include "movements/frm_mov_viagens_centro_custos.h"
 #include "movements/frm_mov_viagens_despesas.h"
 #include "movements/frm_mov_viagens_linhas.h"
+#include "util/prompter.h"
+#include "util/runtime_error.h"
 
 namespace {
 
@@ -15,7 +17,14 @@ public:
     }
     void AbrirCentroCustos(const QString &processo, GridView *centros) override
     {
-        frmMovViagens_CentroCustos::Abrir(processo, centros);
+        // A failed read of the centres must not cross the screen's event loop: it is reported,
+        // nothing is shown and the screen's list stays as it was.
+        try {
+            frmMovViagens_CentroCustos::Abrir(processo, centros);
+        } catch (const RuntimeError &e) {
+            Prompter::actual().alertError(QStringLiteral("Definição de Centro de Custos"), QStringLiteral("Abrir"), 0,
+                                          e.info().number, e.info().description);
+        }
     }
     void EnviarEmail(EmailViagem, frmMovViagens &) override {}
 };

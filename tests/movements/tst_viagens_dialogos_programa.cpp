@@ -14,6 +14,7 @@ class TstViagensDialogosPrograma : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cadaChamadaMostraOSeuDialogo();
+    void leituraFalhadaDosCentros();
 };
 
 void TstViagensDialogosPrograma::cadaChamadaMostraOSeuDialogo()
@@ -45,6 +46,26 @@ void TstViagensDialogosPrograma::cadaChamadaMostraOSeuDialogo()
     QCOMPARE(ecra.custos->linhas(), 10);
     QCOMPARE(modo, QStringLiteral("Cartão"));
     QCOMPARE(ecra.ccusto->linhas(), 0);
+}
+
+void TstViagensDialogosPrograma::leituraFalhadaDosCentros()
+{
+    const RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    auto bd = baseDados(QStringLiteral("dialogos_programa_falha"));
+    apoio_viagens::executa(bd->connection(), QStringLiteral("ALTER TABLE tabcentrocustos RENAME TO tabcentrocustos_fora"));
+    Ecra ecra;
+    const qint32 n = MervoListas::lvw_AddLinha(ecra.ccusto);
+    MervoListas::lvw_PutValue(ecra.ccusto, n, QStringLiteral("CentroCusto"), QStringLiteral("CC1"));
+    MervoListas::lvw_PutValue(ecra.ccusto, n, QStringLiteral("Peso"), QStringLiteral("100,00"));
+    RecordingPrompter prompter;
+    ExecutorModalGuiado runner;
+    DialogosViagemPrograma()->AbrirCentroCustos(QStringLiteral("0000000001"), ecra.ccusto);
+    QCOMPARE(runner.mostrados, 0);
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Definição de Centro de Custos"));
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Abrir"));
+    QVERIFY(prompter.calls.first().errorNumber != 0);
+    QCOMPARE(conteudo(ecra.ccusto, {"CentroCusto", "Peso"}), QStringList{"CC1|100,00"});
 }
 
 QTEST_MAIN(TstViagensDialogosPrograma)
