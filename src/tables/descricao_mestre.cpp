@@ -69,6 +69,17 @@ QList<CampoMestre> contactoEmail()
     return {texto("Contacto", "txtContacto", "Contacto", 1080, 50), texto("Email", "txtEmail", "Email", 1440, 255)};
 }
 
+// Without the blanks (U+0020 only) at either end.
+QString semBrancos(const QString &t)
+{
+    qsizetype i = 0, f = t.size();
+    while (i < f && t.at(i) == u' ')
+        ++i;
+    while (f > i && t.at(f - 1) == u' ')
+        --f;
+    return t.mid(i, f - i);
+}
+
 } // namespace
 
 QString DescricaoMestre::normalizaCodigo(const QString &typed) const
@@ -76,11 +87,7 @@ QString DescricaoMestre::normalizaCodigo(const QString &typed) const
     switch (forma) {
     case FormaCodigo::Zerado: {
         // Blanks around the typed code go; a longer one is cut to its first five characters.
-        QString t = typed.left(maxCodigo);
-        while (t.endsWith(u' '))
-            t.chop(1);
-        while (t.startsWith(u' '))
-            t.remove(0, 1);
+        const QString t = semBrancos(typed).left(maxCodigo);
         return QString(maxCodigo - t.size(), u'0') + t;
     }
     case FormaCodigo::Livre: {
@@ -89,14 +96,7 @@ QString DescricaoMestre::normalizaCodigo(const QString &typed) const
             t.chop(1);
         return t;
     }
-    case FormaCodigo::Login: {
-        qsizetype i = 0, f = typed.size();
-        while (i < f && typed.at(i) == u' ')
-            ++i;
-        while (f > i && typed.at(f - 1) == u' ')
-            --f;
-        return typed.mid(i, f - i);
-    }
+    case FormaCodigo::Login: return semBrancos(typed);
     }
     return typed;
 }

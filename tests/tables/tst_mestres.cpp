@@ -235,6 +235,7 @@ void TstMestres::validaCodigo_data()
     QTest::newRow("zeros") << "frmTabAgencias" << "7" << "00007" << false;
     QTest::newRow("vazio") << "frmTabAgencias" << "" << "00000" << false;
     QTest::newRow("letras") << "frmTabAgencias" << "AB" << "000AB" << false;
+    QTest::newRow("brancos a volta") << "frmTabAgencias" << " 7 " << "00007" << false;
     QTest::newRow("existente") << "frmTabAgencias" << "1" << "" << true;
     QTest::newRow("existente sem caso") << "frmTabItinerarios" << "abc12" << "" << true;
     QTest::newRow("centro como escrito") << "frmTabCentroCustos" << "7  " << "7" << false;

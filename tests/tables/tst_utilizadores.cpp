@@ -219,6 +219,25 @@ void TstUtilizadores::novoLoginPontaAPonta()
     QVERIFY(prompter.calls.isEmpty());
     QCOMPARE(valor(bd(), QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(role)), verificador);
     QCOMPARE(valor(bd(), QStringLiteral("SELECT email_conta FROM tabutilizadores")), QStringLiteral("ana@x.pt"));
+
+    // Logged in as that user (the login typed in other letters): a new password of his own is
+    // what later connections use; the shared connection goes on as it was.
+    EstadoLogin &estado = EstadoLogin::actual();
+    estado.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
+    estado.TipoAutenticacao = QStringLiteral("SQL");
+    estado.UtilizadorActual = login.toUpper();
+    estado.PasswordActual = segunda;
+    JanelaCor janela;
+    const QString terceira = QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(terceira);
+    f->caixaConfirmacao()->setText(terceira);
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(estado.PasswordActual, terceira);
+    QCOMPARE(ligaPorTcp(m_nome, role, terceira), QString());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    // The colour goes to the main window only for the login exactly as the row has it.
+    QVERIFY(janela.cores.isEmpty());
 }
 
 void TstUtilizadores::passwordPropria()
