@@ -1,7 +1,7 @@
-// Cost of the budget recompute of one trip save, and of the schema pass, with ten years of data
-// (12,000 budget rows, 500,000 trip cost-centre rows). Limits: 20 ms per trip save (mean of the
-// first and of the last thousand), 50 ms for the unforced pass on an up-to-date database; a
-// figure over its limit makes the exit code 2 once every benchmark has run.
+// Cost of the schema pass with ten years of data (12,000 budget rows, 500,000 trip cost-centre
+// rows). Limit: 50 ms for the unforced pass on an up-to-date database; a figure over its limit
+// makes the exit code 2 once every benchmark has run. Trip saves with their budget effects are
+// measured over the trip store in bench_viagens.cpp.
 //
 // It needs a PostgreSQL 15. By default it starts its own throw-away cluster with
 // scripts/pgcluster.sh (initdb into /tmp, private socket, free loopback port) and stops it at
@@ -29,12 +29,9 @@
 
 #include <cstdio>
 #include <memory>
-#include <numeric>
-#include <vector>
 
 namespace {
 
-constexpr double LimiteGravacaoMs = 20;
 constexpr double LimitePassagemMs = 50;
 
 // Ten years of 100 cost centres: budgets for every month, about 42 trip rows per budget.
@@ -53,60 +50,6 @@ bool povoa(const QSqlDatabase &db)
                   "FROM generate_series(0, 99) c, generate_series(2015, 2024) y, generate_series(1, 12) m"))
            && executa(db, QStringLiteral("ANALYZE"));
 }
-
-// One trip save as the trip store does it: its rows marked, the new split written, the marked
-// rows purged, all in one transaction serialised on Locker. The same trip is saved again and
-// again, so its dead row versions pile up until autovacuum comes: the first and the last
-// thousand saves are reported apart (mean per save), and the last is held to the limit.
-constexpr int Gravacoes = 3000;
-constexpr int Lote = 1000;
-
-void BM_GravacaoViagem(benchmark::State &state)
-{
-    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-    QSqlQuery marca(db), insere(db), purga(db), locker(db);
-    marca.prepare(QStringLiteral("UPDATE movviagens_ccustos SET eliminar = 'S' WHERE idprocesso = ?"));
-    insere.prepare(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, "
-                                  "eliminar) VALUES (?, ?, '2020', '05', 50, ?, 'N')"));
-    purga.prepare(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? AND eliminar = 'S'"));
-    locker.prepare(QStringLiteral("UPDATE locker SET descricao = ?"));
-    const QString processo = QStringLiteral("B000000001");
-    std::vector<double> tempos;
-    tempos.reserve(Gravacoes);
-    int i = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        executa(db, QStringLiteral("BEGIN"));
-        locker.addBindValue(processo);
-        locker.exec();
-        marca.addBindValue(processo);
-        marca.exec();
-        for (const char *cc : {"C007", "C042"}) {
-            insere.addBindValue(processo);
-            insere.addBindValue(QString::fromLatin1(cc));
-            insere.addBindValue(QString::number(100 + (i++ % 50)));
-            if (!insere.exec())
-                state.SkipWithError(qPrintable(insere.lastError().text()));
-        }
-        purga.addBindValue(processo);
-        purga.exec();
-        executa(db, QStringLiteral("COMMIT"));
-        const double s = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        tempos.push_back(s);
-    }
-    if (tempos.size() < std::size_t(2 * Lote))
-        return;
-    const auto media = [](auto de, auto ate) { return std::accumulate(de, ate, 0.0) / double(ate - de) * 1000; };
-    const double primeiros = media(tempos.begin(), tempos.begin() + Lote);
-    const double ultimos = media(tempos.end() - Lote, tempos.end());
-    state.counters["primeiros_1000_ms"] = primeiros;
-    state.counters["ultimos_1000_ms"] = ultimos;
-    Limites::programa().verifica("trip save, first thousand", primeiros, LimiteGravacaoMs, "ms");
-    Limites::programa().verifica("trip save, last thousand", ultimos, LimiteGravacaoMs, "ms");
-}
-BENCHMARK(BM_GravacaoViagem)->Unit(benchmark::kMillisecond)->Iterations(Gravacoes)->UseManualTime();
 
 // The login's check on an up-to-date database.
 void BM_PassagemNaoForcada(benchmark::State &state)

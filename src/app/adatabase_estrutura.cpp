@@ -162,6 +162,10 @@ QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
     if (i.trigramas)
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin ((%3::text) gin_trgm_ops)")
             .arg(i.nomePg, t.nomePg(), i.colunas.value(0).toLower());
+    // The same expression and condition as Mervo::GetProximoCodigo's, or it is not used.
+    if (i.numerico)
+        return QStringLiteral("CREATE INDEX %1 ON %2 ((%3::numeric)) WHERE %3 ~ '^[0-9]+$'")
+            .arg(i.nomePg, t.nomePg(), i.colunas.value(0).toLower());
     QStringList cols;
     for (const QString &c : i.colunas)
         cols << c.toLower();

@@ -49,6 +49,23 @@ void tag1(QWidget *w)
     w->setProperty("Tag", QStringLiteral("1"));
 }
 
+// The places were drawn for a smaller font: a caption wider than its place gets a smaller one
+// rather than losing its end.
+void cabeNoLugar(QWidget *w)
+{
+    // A button's own minimum width is no measure of its caption.
+    const auto largura = [w] {
+        if (const auto *b = qobject_cast<const QPushButton *>(w))
+            return b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + b->fontMetrics().averageCharWidth() * 2;
+        return w->sizeHint().width();
+    };
+    QFont f = w->font();
+    while (largura() > w->width() && f.pointSizeF() > 6) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        w->setFont(f);
+    }
+}
+
 } // namespace
 
 frmMovViagens::frmMovViagens(std::unique_ptr<DialogosViagem> dialogos, QWidget *parent)
@@ -70,6 +87,7 @@ void frmMovViagens::constroi()
     const auto rotulo = [&](const QString &texto, int x, int y, int l, int a, QWidget *pai = nullptr) {
         auto *r = new QLabel(texto, pai ? pai : this);
         r->setGeometry(px(x, y, l, a));
+        cabeNoLugar(r);
         return r;
     };
     const auto botao = [&](const char *nome, const QString &texto, int x, int y, int l, int a) {
@@ -78,6 +96,7 @@ void frmMovViagens::constroi()
         b->setGeometry(px(x, y, l, a));
         b->setAutoDefault(false);
         tag1(b);
+        cabeNoLugar(b);
         return b;
     };
     const auto caixa = [&](const char *nome, int x, int y, int l, int a, int maximo = 0) {
@@ -94,6 +113,7 @@ void frmMovViagens::constroi()
         c->setObjectName(QLatin1String(nome));
         c->setGeometry(px(x, y, l, a));
         tag1(c);
+        cabeNoLugar(c);
         return c;
     };
     const auto linha = [&](int x1, int y, int x2) {
@@ -190,18 +210,18 @@ void frmMovViagens::constroi()
         m_codigos.push_back(std::move(cm));
     }
 
-    auto *rotuloReserva = rotulo(QStringLiteral("Reserva efect. por"), 4800, 2170, 1400, 255);
+    auto *rotuloReserva = rotulo(QStringLiteral("Reserva efect. por"), 4560, 2170, 1695, 255);
     rotuloReserva->setToolTip(QStringLiteral("Reserva efectuada por"));
     u.txtReservaEfectuadaPor = caixa("txtReservaEfectuadaPor", 6240, 2140, 6615, 285, 50);
-    rotulo(QStringLiteral("Nº de Bilhete"), 4800, 2510, 1400, 255);
+    rotulo(QStringLiteral("Nº de Bilhete"), 4560, 2510, 1695, 255);
     u.txtNumeroBilhete = caixa("txtNumeroBilhete", 6240, 2480, 6615, 285, 20);
-    rotulo(QStringLiteral("Observações"), 4800, 2830, 1400, 255);
+    rotulo(QStringLiteral("Observações"), 4560, 2830, 1695, 255);
     u.txtObservacoes = new QPlainTextEdit(this);
     u.txtObservacoes->setObjectName(QStringLiteral("txtObservacoes"));
     u.txtObservacoes->setGeometry(px(6240, 2800, 6615, 525));
     u.txtObservacoes->setTabChangesFocus(true);
     tag1(u.txtObservacoes);
-    rotulo(QStringLiteral("Data para Aviso"), 4800, 3390, 1400, 255);
+    rotulo(QStringLiteral("Data para Aviso"), 4560, 3390, 1695, 255);
     u.edatAlert_Data = new Edatas(this);
     u.edatAlert_Data->setObjectName(QStringLiteral("edatAlert_Data"));
     u.edatAlert_Data->setGeometry(px(6240, 3360, 1575, 315));
@@ -218,10 +238,10 @@ void frmMovViagens::constroi()
     u.lblIdProcesso->setTextFormat(Qt::PlainText);
 
     u.chkComViatura = marca("chkComViatura", QStringLiteral("Com Viatura"), 12960, 720, 1815, 255);
-    u.chkComSeguro = marca("chkComSeguro", QStringLiteral("Aplicação de Seguro"), 14880, 720, 1935, 255);
+    u.chkComSeguro = marca("chkComSeguro", QStringLiteral("Aplicação de Seguro"), 14880, 720, 2055, 255);
     u.chkComHotel = marca("chkComHotel", QStringLiteral("Com Alojamento"), 12960, 960, 1815, 255);
-    u.chkComDespesas = marca("chkComDespesas", QStringLiteral("Com Despesas"), 14880, 960, 1935, 255);
-    u.chkComAdiantamento = marca("chkComAdiantamento", QStringLiteral("Com Adiantamento"), 12960, 1200, 1935, 255);
+    u.chkComDespesas = marca("chkComDespesas", QStringLiteral("Com Despesas"), 14880, 960, 2055, 255);
+    u.chkComAdiantamento = marca("chkComAdiantamento", QStringLiteral("Com Adiantamento"), 12960, 1200, 3855, 255);
     u.chkComAdiantamento->setToolTip(QStringLiteral("Com Adiantamento"));
 
     u.lvwCustos = new GridView(this);
@@ -269,6 +289,15 @@ void frmMovViagens::constroi()
         b->hide();
         *m.p = b;
     }
+    // One size for the row: the smallest any of them needed.
+    QFont menor = u.cmdSendMail_Agencia->font();
+    for (QPushButton *b : {u.cmdSendMail_Hotel, u.cmdSendMail_Seguradora, u.cmdSendMail_Passageiro,
+                           u.cmdSendMail_PassageiroCustos})
+        if (b->font().pointSizeF() < menor.pointSizeF())
+            menor = b->font();
+    for (QPushButton *b : {u.cmdSendMail_Agencia, u.cmdSendMail_Hotel, u.cmdSendMail_Seguradora,
+                           u.cmdSendMail_Passageiro, u.cmdSendMail_PassageiroCustos})
+        b->setFont(menor);
     u.cmdFicheiros = botao("cmdFicheiros", QStringLiteral("&Doc. Anexos"), 11280, 7320, 1575, 615);
     u.cmdFicheiros->setToolTip(QStringLiteral("Documentos Anexos"));
     u.cmdFicheiros->hide();
@@ -288,6 +317,12 @@ void frmMovViagens::constroi()
     u.cmdDesmultiplicar = botao("cmdDesmultiplicar", QStringLiteral("&Duplicar Registo"), 6240, 8160, 1575, 615);
     u.cmdEliminar = botao("cmdEliminar", QStringLiteral("&Eliminar"), 7920, 8160, 1575, 615);
     u.cmdFechar = botao("cmdFechar", QStringLiteral("&Fechar"), 15360, 8160, 1575, 615);
+
+    // The column widths were drawn for a smaller font: the lists take one, so that a date fits.
+    QFont lista = font();
+    lista.setPointSizeF(lista.pointSizeF() * 0.85);
+    for (GridView *g : {u.lvwTabela, u.lvwEstadosBilhete, u.lvwCustos, u.lvwViagens, u.lvwCCusto})
+        g->setFont(lista);
 
     // The filter frame lies over the list when shown.
     u.fraPesquisa->raise();

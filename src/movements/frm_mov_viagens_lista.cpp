@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -159,12 +160,17 @@ void frmMovViagens::CarregaGrelha(const QString &processo)
         std::vector<LinhaGrelha> linhas;
         linhas.reserve(std::size_t(viagens.size()));
         EDiv &ediv = EDiv::partilhado();
+        // Years of trips share a few thousand dates: each is converted once.
+        QHash<QString, QString> datas;
         for (const ViagemListada &v : viagens) {
             LinhaGrelha l;
             l.celulas.resize(m->colunas());
             l.celulas[cNum] = QString::number(v.NumRegisto);
             l.celulas[cNome] = v.PassageiroDesignacao;
-            l.celulas[cData] = ediv.GData(v.Data);
+            auto d = datas.constFind(v.Data);
+            if (d == datas.cend())
+                d = datas.insert(v.Data, ediv.GData(v.Data));
+            l.celulas[cData] = *d;
             l.celulas[cEstado] = v.EstadoDesignacao;
             l.celulas[cDataAmd] = v.Data;
             linhas.push_back(std::move(l));

@@ -18,6 +18,7 @@ struct Idx {
     std::initializer_list<const char *> colunas;
     bool unico;
     bool trigramas = false;
+    bool numerico = false;
 };
 
 constexpr Col v(const char *n, int t) { return {n, TipoColuna::Varchar, t}; }
@@ -45,6 +46,7 @@ TabelaEsquema tabela(const char *nome, std::initializer_list<Col> colunas, std::
             ie.colunas.append(QString::fromUtf8(c));
         ie.unico = i.unico;
         ie.trigramas = i.trigramas;
+        ie.numerico = i.numerico;
         t.indices.append(ie);
     }
     return t;
@@ -115,7 +117,8 @@ QList<TabelaEsquema> construir()
                 // passenger is kept while any trip names him, asked before every delete.
                 {{"IDX_IDProcesso", {"IDProcesso"}, true},
                  {"IDX_Alert", {"Alert_Executado", "Alert_Data"}, false},
-                 {"IDX_Passageiro", {"Passageiro"}, false}});
+                 {"IDX_Passageiro", {"Passageiro"}, false},
+                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
     t << tabela("MovViagens_Linhas",
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
@@ -134,7 +137,8 @@ QList<TabelaEsquema> construir()
                  si("PagamentoAlertExecutado"), ci("CentroCusto", 5)},
                 {{"IDX_IDProcesso", {"IDProcesso"}, true},
                  {"IDX_Cartao", {"Cartao"}, false},
-                 {"IDX_PagamentoAlert", {"PagamentoAlertExecutado", "PagamentoAlertData"}, false}});
+                 {"IDX_PagamentoAlert", {"PagamentoAlertExecutado", "PagamentoAlertData"}, false},
+                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
     t << tabela("MovCentroCustosOrc",
                 {ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Orcamento"), mo("Executado"),
                  mo("AlertPercentMensal"), mo("AlertPercentAnual"), tx("Observacoes")},

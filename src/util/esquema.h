@@ -48,6 +48,10 @@ struct IndiceEsquema {
     // GIN over the column's text with trigram operators (pg_trgm): a search by any fragment of
     // it (ILIKE '%...%') reads the index instead of every row.
     bool trigramas = false;
+    // Over the column's number, for its values made of digits only: the highest of them (the
+    // next process number, read inside every new trip's or card's save) is read from the index
+    // instead of every row.
+    bool numerico = false;
 };
 
 struct TabelaEsquema {

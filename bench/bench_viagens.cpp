@@ -1,0 +1,267 @@
+// The trip screen and the trip store on ten years of an office: 100,000 trips, 300,000 legs,
+// 500,000 cost-centre rows and 12,000 budget rows. Limits: the screen opens with every ticket
+// state ticked within 1 s; showing a selected trip within 30 ms; saving a trip of 10 legs and 5
+// centres (log and budget effects included) within 30 ms, new or stored; over 10,000 consecutive
+// saves of the same trips the 95th percentile within 30 ms. A figure over its limit makes the
+// exit code 2 once every benchmark has run.
+//
+// Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
+
+#include "app/adatabase.h"
+#include "lists/grid_view.h"
+#include "movements/frm_mov_viagens.h"
+#include "movements/viagens_gravacao.h"
+#include "util/sessao.h"
+
+#include "apoio_bd.h"
+#include "limites.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr double LimiteAberturaMs = 1000;
+constexpr double LimiteMostraMs = 30;
+constexpr double LimiteGravacaoMs = 30;
+const QString Opcao = QStringLiteral("Movimentos de Viagens");
+
+bool povoa(const QSqlDatabase &db)
+{
+    if (ADataBase::ActualizaEstrutura(db, true).estado != ADataBase::EstadoEstrutura::Feita)
+        return false;
+    const char *passos[] = {
+        "INSERT INTO tabpassageiros (passageiro, designacao, maxviagens, maxviagensdatacontrolo) "
+        "SELECT lpad(g::text, 5, '0'), 'Passageiro ' || g, 0, '' FROM generate_series(1, 2000) g",
+        "INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
+        "SELECT lpad(g::text, 5, '0'), 'Motivo ' || g, 0 FROM generate_series(1, 20) g",
+        "INSERT INTO tabestadosbilhete (estadobilhete, designacao) "
+        "SELECT lpad(g::text, 5, '0'), 'Estado ' || g FROM generate_series(1, 6) g",
+        "INSERT INTO tabitinerarios (itinerario, designacao) "
+        "SELECT lpad(g::text, 5, '0'), 'Cidade ' || g FROM generate_series(1, 300) g",
+        "INSERT INTO tabhoteis (hotel, designacao) SELECT lpad(g::text, 5, '0'), 'Hotel ' || g "
+        "FROM generate_series(1, 300) g",
+        "INSERT INTO tabcentrocustos (centrocusto, designacao) "
+        "SELECT 'C' || lpad(c::text, 3, '0'), 'Centro ' || c FROM generate_series(0, 99) c",
+        "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) "
+        "SELECT 'C' || lpad(c::text, 3, '0'), y::text, lpad(m::text, 2, '0'), 10000, 0 "
+        "FROM generate_series(0, 99) c, generate_series(2015, 2024) y, generate_series(1, 12) m",
+        // One trip a day and a bit over ten years.
+        "INSERT INTO movviagens (idprocesso, data, passageiro, motivoviagem, estadobilhete, seguradora, viatura, "
+        "agencia, comseguro, comhotel, comviatura, comdespesas, comadiantamento, reservaefectuadapor, numerobilhete, "
+        "sata_id, sata_milhas, adiantamento, adiantamentomodo, custo_aviao, custo_hotel, custo_viatura, custo_seguros, "
+        "custo_alimentacao, custo_transportes, custo_outros, custo_total, custo_saldo, alert_data, alert_executado, "
+        "diasviagem, observacoes) "
+        "SELECT lpad(g::text, 10, '0'), to_char(date '2015-01-01' + (g * 3650 / 100000), 'YYYY-MM-DD'), "
+        "lpad((1 + g % 2000)::text, 5, '0'), lpad((1 + g % 20)::text, 5, '0'), "
+        "CASE WHEN g % 7 = 0 THEN '' ELSE lpad((1 + g % 6)::text, 5, '0') END, '', '', '', 0, 1, 0, 1, 0, 'Ana', "
+        "'TK' || g, '', 0, 0, '', 300, 200, 0, 0, 0, 0, 0, 500, 0, '', 0, 3, '' FROM generate_series(1, 100000) g",
+        "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, listaespera, "
+        "hotel, hotelentrada, hotelsaida, eliminar) "
+        "SELECT v.idprocesso, to_char(v.data::date + k, 'YYYY-MM-DD'), '08:30', lpad((1 + (g + k) % 300)::text, 5, '0'), "
+        "lpad((1 + (g + k + 1) % 300)::text, 5, '0'), 0, lpad((1 + g % 300)::text, 5, '0'), v.data, v.data, 'N' "
+        "FROM (SELECT g, lpad(g::text, 10, '0') AS idprocesso, to_char(date '2015-01-01' + (g * 3650 / 100000), "
+        "'YYYY-MM-DD') AS data FROM generate_series(1, 100000) g) v, generate_series(0, 2) k",
+        "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+        "SELECT lpad(g::text, 10, '0'), 'C' || lpad(((g * 5 + k) % 100)::text, 3, '0'), "
+        "to_char(date '2015-01-01' + (g * 3650 / 100000), 'YYYY'), to_char(date '2015-01-01' + (g * 3650 / 100000), 'MM'), "
+        "20, 100, 'N' FROM generate_series(1, 100000) g, generate_series(0, 4) k",
+        "ANALYZE",
+    };
+    for (const char *p : passos)
+        if (!executa(db, QString::fromLatin1(p)))
+            return false;
+    // Every state ticked in the screen's filter.
+    return executa(db, QStringLiteral(
+               "INSERT INTO utilconfig_div (utilizador, nomeform, chave, conteudo, tipoconteudo) "
+               "SELECT 'bench', 'frmMovViagens', 'Estado_' || e, '1', 'String' FROM "
+               "(SELECT estadobilhete AS e FROM tabestadosbilhete UNION ALL SELECT '') s"));
+}
+
+// A trip of 10 legs over two weeks and 5 centres; legs numbered as stored once it was saved.
+ViagemDados viagem(int semente, const QList<qint32> &numeros = {})
+{
+    ViagemDados d;
+    ViagemCabecalho &c = d.cabecalho;
+    c.Passageiro = QStringLiteral("%1").arg(1 + semente % 2000, 5, 10, QLatin1Char('0'));
+    c.PassageiroNome = QStringLiteral("Passageiro %1").arg(1 + semente % 2000);
+    c.MotivoViagem = QStringLiteral("00001");
+    c.EstadoBilhete = QStringLiteral("00002");
+    c.Custo_Aviao = Moeda::deInteiro(400);
+    c.Custo_Total = Moeda::deInteiro(400);
+    for (int i = 0; i < 10; ++i) {
+        ViagemLinha l;
+        l.NumRegisto = i < numeros.size() ? numeros.at(i) : 0;
+        l.Data = QStringLiteral("2024-06-%1").arg(1 + i * 14 / 10, 2, 10, QLatin1Char('0'));
+        l.Hora = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0'));
+        l.ItinerarioOrigem = QStringLiteral("%1").arg(1 + i, 5, 10, QLatin1Char('0'));
+        l.ItinerarioDestino = QStringLiteral("%1").arg(2 + i, 5, 10, QLatin1Char('0'));
+        d.linhas << l;
+    }
+    for (int k = 0; k < 5; ++k)
+        d.centros << ViagemCCusto{QStringLiteral("C%1").arg((semente + k * 17) % 100, 3, 10, QLatin1Char('0')),
+                                  Moeda::deInteiro(20), Moeda::deInteiro(80 + semente % 5)};
+    return d;
+}
+
+QList<qint32> numerosDasPernas(const QSqlDatabase &db, const QString &processo)
+{
+    QList<qint32> r;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT numregisto FROM movviagens_linhas WHERE idprocesso = ? ORDER BY numregisto"));
+    q.addBindValue(processo);
+    q.exec();
+    while (q.next())
+        r << q.value(0).toInt();
+    return r;
+}
+
+double percentil(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+void BM_AbreEcra(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        frmMovViagens ecra;
+        ecra.Carrega();
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        state.counters["viagens"] = ecra.ui().lvwTabela->linhas();
+        Limites::programa().verifica("trip screen opens, every state ticked", ms, LimiteAberturaMs, "ms");
+    }
+}
+BENCHMARK(BM_AbreEcra)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_MostraViagem(benchmark::State &state)
+{
+    frmMovViagens ecra;
+    ecra.Carrega();
+    GridView *lista = ecra.ui().lvwTabela;
+    QRandomGenerator aleatorio(7);
+    std::vector<double> tempos;
+    for (auto _ : state) {
+        lista->seleccionaLinha(1 + int(aleatorio.bounded(quint32(lista->linhas()))), false);
+        QElapsedTimer t;
+        t.start();
+        ecra.MostraViagemSeleccionada();
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        tempos.push_back(ms);
+    }
+    const double media = std::accumulate(tempos.begin(), tempos.end(), 0.0) / double(tempos.size());
+    state.counters["media_ms"] = media;
+    state.counters["p95_ms"] = percentil(tempos, 0.95);
+    Limites::programa().verifica("showing a selected trip (mean)", media, LimiteMostraMs, "ms");
+}
+BENCHMARK(BM_MostraViagem)->Unit(benchmark::kMillisecond)->Iterations(500)->UseManualTime();
+
+void BM_GravaNovaViagem(benchmark::State &state)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    std::vector<double> tempos;
+    int i = 0;
+    for (auto _ : state) {
+        const ViagemDados d = viagem(i++);
+        QElapsedTimer t;
+        t.start();
+        try {
+            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, d);
+        } catch (const RuntimeError &e) {
+            state.SkipWithError(qPrintable(e.info().description));
+            break;
+        }
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        tempos.push_back(ms);
+    }
+    const double media = std::accumulate(tempos.begin(), tempos.end(), 0.0) / double(tempos.size());
+    state.counters["media_ms"] = media;
+    state.counters["p95_ms"] = percentil(tempos, 0.95);
+    Limites::programa().verifica("saving a new trip, 10 legs and 5 centres (mean)", media, LimiteGravacaoMs, "ms");
+}
+BENCHMARK(BM_GravaNovaViagem)->Unit(benchmark::kMillisecond)->Iterations(300)->UseManualTime();
+
+// The same ten trips saved again and again, as stored (legs by their numbers): dead row
+// versions must not pile up under the budget sums.
+constexpr int Gravacoes = 10000;
+
+void BM_GravaViagemGuardada(benchmark::State &state)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    std::vector<QString> processos;
+    std::vector<QList<qint32>> numeros;
+    for (int k = 0; k < 10; ++k) {
+        const QString p = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagem(k));
+        processos.push_back(p);
+        numeros.push_back(numerosDasPernas(db, p));
+    }
+    std::vector<double> tempos;
+    tempos.reserve(Gravacoes);
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i % 10;
+        const ViagemDados d = viagem(k + i / 10 % 3, numeros[std::size_t(k)]);
+        ++i;
+        QElapsedTimer t;
+        t.start();
+        try {
+            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processos[std::size_t(k)], d);
+        } catch (const RuntimeError &e) {
+            state.SkipWithError(qPrintable(e.info().description));
+            break;
+        }
+        const double ms = t.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        tempos.push_back(ms);
+    }
+    if (tempos.empty())
+        return;
+    const double media = std::accumulate(tempos.begin(), tempos.end(), 0.0) / double(tempos.size());
+    const std::vector<double> primeiros(tempos.begin(), tempos.begin() + std::min<std::size_t>(1000, tempos.size()));
+    const std::vector<double> ultimos(tempos.end() - std::min<std::size_t>(1000, tempos.size()), tempos.end());
+    state.counters["media_ms"] = media;
+    state.counters["p95_ms"] = percentil(tempos, 0.95);
+    state.counters["p95_primeiros_1000_ms"] = percentil(primeiros, 0.95);
+    state.counters["p95_ultimos_1000_ms"] = percentil(ultimos, 0.95);
+    Limites::programa().verifica("saving a stored trip, 10 legs and 5 centres (mean)", media, LimiteGravacaoMs, "ms");
+    Limites::programa().verifica("10,000 saves of the same trips, 95th percentile", percentil(tempos, 0.95),
+                                 LimiteGravacaoMs, "ms");
+}
+BENCHMARK(BM_GravaViagemGuardada)->Unit(benchmark::kMillisecond)->Iterations(Gravacoes)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
+    int resultado = 1;
+    {
+        BaseDadosBench bd(QStringLiteral("zb_viagens"));
+        QElapsedTimer t;
+        t.start();
+        const bool pronta = bd.pronta() && povoa(bd.ligacao());
+        std::fprintf(stderr, "database prepared in %.1f s\n", t.nsecsElapsed() / 1e9);
+        resultado = correBenchmarks(pronta);
+    }
+    benchmark::Shutdown();
+    return resultado;
+}
