@@ -44,6 +44,18 @@ void reportaErro(const RuntimeError &e, const char *opcao)
     PesquisaTabelas::partilhado().Erros(e.info().number, e.info().description, Opcao, QString::fromLatin1(opcao));
 }
 
+// The dialogs and the document history report their own failures; one that still escapes is
+// reported here rather than ending the program from inside a button's handler.
+template <typename F>
+void protegido(const char *opcao, F &&fn)
+{
+    try {
+        fn();
+    } catch (const RuntimeError &e) {
+        reportaErro(e, opcao);
+    }
+}
+
 qint16 marca(const QCheckBox *c)
 {
     return c->isChecked() ? 1 : 0;
@@ -269,24 +281,30 @@ void frmMovViagens::cmdFicheiros_Click()
     const QString processo = m_ui.lblIdProcesso->text();
     if (processo.trimmed().isEmpty() || processo == Viagens::NovoRegisto)
         return;
-    frmHistDocBin::ShowDocumentos(QStringLiteral("Viagem_") + processo,
-                                  QStringLiteral("Histórico de Documentos de Viagens"), QStringLiteral("Assunto..."));
+    protegido("Doc. Anexos", [&] {
+        frmHistDocBin::ShowDocumentos(QStringLiteral("Viagem_") + processo,
+                                      QStringLiteral("Histórico de Documentos de Viagens"), QStringLiteral("Assunto..."));
+    });
 }
 
 void frmMovViagens::cmdAdicionarItinerario_Click()
 {
     if (m_carregandoGrelha)
         return;
-    m_dialogos->AbrirLinhas(QStringLiteral("N"), m_ui.lvwViagens);
-    CalculaDiasViagem_Local();
+    protegido("Adicionar Itinerário", [&] {
+        m_dialogos->AbrirLinhas(QStringLiteral("N"), m_ui.lvwViagens);
+        CalculaDiasViagem_Local();
+    });
 }
 
 void frmMovViagens::cmdAlterarItinerario_Click()
 {
     if (m_carregandoGrelha || m_ui.lvwViagens->linhas() == 0)
         return;
-    m_dialogos->AbrirLinhas(QStringLiteral("A"), m_ui.lvwViagens);
-    CalculaDiasViagem_Local();
+    protegido("Alterar Itinerário", [&] {
+        m_dialogos->AbrirLinhas(QStringLiteral("A"), m_ui.lvwViagens);
+        CalculaDiasViagem_Local();
+    });
 }
 
 void frmMovViagens::cmdEliminarItinerario_Click()
@@ -316,14 +334,18 @@ void frmMovViagens::cmdDefinirCustos_Click()
 {
     if (m_carregandoGrelha)
         return;
-    m_dialogos->AbrirDespesas(m_ui.lvwCustos, m_diasViagem, m_ui.txtSeguradora->text(), m_adiantamentoModo);
-    CalculaCustosLocais();
+    protegido("Definir Custos", [&] {
+        m_dialogos->AbrirDespesas(m_ui.lvwCustos, m_diasViagem, m_ui.txtSeguradora->text(), m_adiantamentoModo);
+        CalculaCustosLocais();
+    });
 }
 
 void frmMovViagens::cmdDefinirCCustos_Click()
 {
     if (m_carregandoGrelha)
         return;
-    m_dialogos->AbrirCentroCustos(m_ui.lblIdProcesso->text(), m_ui.lvwCCusto);
-    CalculaCustosLocais();
+    protegido("Definir C.Custos", [&] {
+        m_dialogos->AbrirCentroCustos(m_ui.lblIdProcesso->text(), m_ui.lvwCCusto);
+        CalculaCustosLocais();
+    });
 }

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void removeItinerario_data();
     void removeItinerario();
     void botoesDosDialogos();
+    void falhaNumDialogoReportada();
     void textoHostil();
 
 private:
@@ -537,6 +538,20 @@ void TstFrmMovViagens::botoesDosDialogos()
                                                 "Linhas N", "CentroCustos 0000000001"}));
     QCOMPARE(e->intDiasViagem(), qint16(4));
     QCOMPARE(prompter.calls.size(), 0);
+}
+
+void TstFrmMovViagens::falhaNumDialogoReportada()
+{
+    filtro(db(), {"", "EMI", "RES"});
+    RecordingPrompter prompter;
+    auto e = abre();
+    selecciona(*e, QStringLiteral("0000000001"));
+    m_dialogos->centros = [](GridView *) { throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("sem centros")); };
+    e->cmdDefinirCCustos_Click();
+    QCOMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Movimentos de Viagens -> Definir C.Custos"));
+    QVERIFY(prompter.calls[0].mensagem.contains(QStringLiteral("sem centros")));
+    QCOMPARE(celulas(e->ui().lvwCCusto, {"CentroCusto"}), QStringList({"CC1", "CC2"}));
 }
 
 void TstFrmMovViagens::textoHostil()
