@@ -6,6 +6,7 @@
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
 #include "report/enderecos_email.h"
+#include "report/wvs_print.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "tables/ecras_tables.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     InterfaceUtilizador interfaceUtilizador; // message dialog and keyboard routine of every screen
     FiltroAjuda ajuda;                       // F1 opens the manual
     ProgressoInventarioJanela progresso;     // the rights inventory in the progress window
+    JanelaPrevisao::instalarFabrica(&WVSPrint::cria); // reports open their preview window
 
     // Each screen library hands its screens to the registry here, so that no library links another.
     RegistaEcrasShell(RegistoEcras::programa());

@@ -1,0 +1,285 @@
+// The report engine on a 1,000-page listing of 50 lines a page (a code, a name, a date and an
+// amount per line; a boxed header and a footer per page). Limits: laid out and written to PDF
+// in at most 1.5 times the time of the same drawing calls made directly on QPdfWriter (counter
+// "vs_directo") and at most 5 s; the preview shows its first page within 1 s and turns a page
+// in at most 50 ms; the memory of a process that lays the 1,000 pages out at most 300 MB
+// (counter "rss_MB", measured in a process of its own). Times are held to their limits on the
+// mean. It runs on the offscreen platform unless another is set.
+
+#include "report/cprinter.h"
+#include "report/documento_relatorio.h"
+#include "report/medidor_texto.h"
+#include "report/rodape_listagem.h"
+#include "report/vista_pagina.h"
+#include "report/wvs_print.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "limites.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int Paginas = 1000;
+constexpr int LinhasPagina = 50;
+constexpr double LimiteVsDirecto = 1.5;
+constexpr double LimitePdfMs = 5000;
+constexpr double LimitePrimeiraMs = 1000;
+constexpr double LimiteViragemMs = 50;
+constexpr double LimiteMemoriaMB = 300;
+const char OpcaoMemoria[] = "--memoria-paginas";
+
+QString codigo(int n)
+{
+    return QStringLiteral("%1").arg(n, 6, 10, QChar(u'0'));
+}
+
+// The listing through the report surface, as the report screens draw it.
+void desenhaListagem(cPrinter &p)
+{
+    int linha = 0;
+    for (int pag = 1; pag <= Paginas; ++pag) {
+        p.PFont(QStringLiteral("Arial"), 10.0, true);
+        p.l(QStringLiteral("Listagem de Viagens por Centro de Custo"), 10, 10);
+        p.PFill(1, 0, 0xFFFFFF, 0, 0.1);
+        p.pBox(14, 9, 181, 6);
+        p.PFont(QStringLiteral("Times New Roman"), 8.0, false);
+        p.l(QStringLiteral("Código"), 19, 10);
+        p.l(QStringLiteral("Passageiro"), 19, 30);
+        p.l(QStringLiteral("Data"), 19, 130);
+        p.r(QStringLiteral("Montante"), 19, 190);
+        double y = 26;
+        for (int i = 0; i < LinhasPagina; ++i, ++linha, y += 4) {
+            p.l(codigo(linha), y, 10);
+            p.l(QStringLiteral("Passageiro número %1 da viagem").arg(linha), y, 30, 95.0);
+            p.l(QStringLiteral("%1-03-2026").arg(1 + linha % 28, 2, 10, QChar(u'0')), y, 130);
+            p.r(QStringLiteral("%1,%2").arg(linha * 7 % 100000).arg(linha % 100, 2, 10, QChar(u'0')), y, 190);
+        }
+        Imprime_RodapeListagem(p, 190, 10, QStringLiteral("12-12-2026 10:00:00"), QString());
+        if (pag < Paginas)
+            p.PNP();
+    }
+}
+
+std::unique_ptr<ReportDocument> documentoListagem()
+{
+    auto doc = std::make_unique<ReportDocument>();
+    cPrinter p;
+    p.initPrint(doc.get(), QStringLiteral("Listagem"), 1, QStringLiteral("S"));
+    desenhaListagem(p);
+    doc->terminaDocumento();
+    return doc;
+}
+
+// The same drawing calls made directly on QPdfWriter: fonts, texts at their places, boxes, lines.
+double pdfDirecto(const QString &ficheiro)
+{
+    QElapsedTimer t;
+    t.start();
+    QPdfWriter pdf(ficheiro);
+    pdf.setResolution(1440);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter pt(&pdf);
+    relatorio::Fonte titulo{QStringLiteral("Arial"), 10, true};
+    relatorio::Fonte corpo{QStringLiteral("Times New Roman"), 8};
+    relatorio::Fonte rodape{QStringLiteral("Times New Roman"), 7};
+    const QFont fTitulo = relatorio::fonteQt(titulo);
+    const QFont fCorpo = relatorio::fonteQt(corpo);
+    const QFont fRodape = relatorio::fonteQt(rodape);
+    auto mm = [](double v) { return v * 56.7 + 368.55; };
+    int linha = 0;
+    for (int pag = 1; pag <= Paginas; ++pag) {
+        if (pag > 1)
+            pdf.newPage();
+        pt.setFont(fTitulo);
+        pt.drawText(QPointF(mm(10), mm(10)), QStringLiteral("Listagem de Viagens por Centro de Custo"));
+        pt.setPen(QPen(Qt::black, 5.67));
+        pt.setBrush(Qt::NoBrush);
+        pt.drawRect(QRectF(mm(9), mm(14), 181 * 56.7, 6 * 56.7));
+        pt.setFont(fCorpo);
+        const QFontMetricsF fm(fCorpo);
+        pt.drawText(QPointF(mm(10), mm(19)), QStringLiteral("Código"));
+        pt.drawText(QPointF(mm(30), mm(19)), QStringLiteral("Passageiro"));
+        pt.drawText(QPointF(mm(130), mm(19)), QStringLiteral("Data"));
+        pt.drawText(QPointF(mm(189) - fm.horizontalAdvance(QStringLiteral("Montante")), mm(19)),
+                    QStringLiteral("Montante"));
+        double y = 26;
+        for (int i = 0; i < LinhasPagina; ++i, ++linha, y += 4) {
+            pt.drawText(QPointF(mm(10), mm(y)), codigo(linha));
+            pt.drawText(QPointF(mm(30), mm(y)), QStringLiteral("Passageiro número %1 da viagem").arg(linha));
+            pt.drawText(QPointF(mm(130), mm(y)),
+                        QStringLiteral("%1-03-2026").arg(1 + linha % 28, 2, 10, QChar(u'0')));
+            const QString montante =
+                QStringLiteral("%1,%2").arg(linha * 7 % 100000).arg(linha % 100, 2, 10, QChar(u'0'));
+            pt.drawText(QPointF(mm(189) - fm.horizontalAdvance(montante), mm(y)), montante);
+        }
+        pt.setFont(fRodape);
+        pt.drawLine(QPointF(mm(10), mm(276)), QPointF(mm(190), mm(276)));
+        pt.drawText(QPointF(mm(10), mm(280)), QStringLiteral("      Zelvani (versão 0.1.0 / Ostrel, Ldª)"));
+        pt.drawText(QPointF(mm(10), mm(283)), QStringLiteral("Data Emissão : 12-12-2026 10:00:00"));
+        pt.setFont(fCorpo);
+        pt.drawText(QPointF(mm(150), mm(285)), QStringLiteral("Página: %1 / %2").arg(pag).arg(Paginas));
+    }
+    pt.end();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double pdfRelatorio(const QString &ficheiro)
+{
+    QElapsedTimer t;
+    t.start();
+    ReportDocument doc;
+    cPrinter p;
+    p.initPrint(&doc, QStringLiteral("Listagem"), 1, QStringLiteral("S"));
+    desenhaListagem(p);
+    QString nome = ficheiro;
+    p.Show(OpcoesShow{}, nome);
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_ListagemPdf(benchmark::State &state)
+{
+    QTemporaryDir pasta;
+    double directo = 0, relatorio = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        directo += pdfDirecto(pasta.filePath(QStringLiteral("directo.pdf")));
+        state.ResumeTiming();
+        const double s = pdfRelatorio(pasta.filePath(QStringLiteral("relatorio.pdf")));
+        relatorio += s;
+        state.SetIterationTime(s);
+    }
+    state.counters["vs_directo"] = relatorio / directo;
+    state.counters["directo_ms"] = directo / double(state.iterations()) * 1000;
+    Limites &l = Limites::programa();
+    l.verifica("listing to PDF against direct QPdfWriter", relatorio / directo, LimiteVsDirecto, "times");
+    l.verifica("listing to PDF", relatorio / double(state.iterations()) * 1000, LimitePdfMs, "ms");
+}
+BENCHMARK(BM_ListagemPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PrimeiraPaginaNaPrevisao(benchmark::State &state)
+{
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WVSPrint w(QStringLiteral("Listagem"));
+        {
+            cPrinter p;
+            p.initPrint(&w.documento(), QStringLiteral("Listagem"), 1, QStringLiteral("S"));
+            desenhaListagem(p);
+            w.documento().terminaDocumento();
+        }
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        w.documento().setPaginaEmVista(1);
+        w.show();
+        w.VP()->viewport()->repaint();
+        const double s = t.nsecsElapsed() / 1e9;
+        total += s;
+        state.SetIterationTime(s);
+    }
+    Limites::programa().verifica("preview's first page", total / double(state.iterations()) * 1000,
+                                 LimitePrimeiraMs, "ms");
+}
+BENCHMARK(BM_PrimeiraPaginaNaPrevisao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_ViragemDePagina(benchmark::State &state)
+{
+    WVSPrint w(QStringLiteral("Listagem"));
+    {
+        cPrinter p;
+        p.initPrint(&w.documento(), QStringLiteral("Listagem"), 1, QStringLiteral("S"));
+        desenhaListagem(p);
+        w.documento().terminaDocumento();
+    }
+    w.documento().setModoZoom(4);
+    w.show();
+    w.resize(1366, 768);
+    w.VP()->viewport()->repaint();
+    double total = 0, maximo = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (w.documento().paginaEmVista() == w.documento().numeroPaginas())
+            w.cmdFirst()->click();
+        else
+            w.cmdNext()->click();
+        w.VP()->viewport()->repaint();
+        const double s = t.nsecsElapsed() / 1e9;
+        total += s;
+        maximo = std::max(maximo, s);
+        state.SetIterationTime(s);
+    }
+    state.counters["max_ms"] = maximo * 1000;
+    Limites::programa().verifica("page turn", total / double(state.iterations()) * 1000, LimiteViragemMs, "ms");
+}
+BENCHMARK(BM_ViragemDePagina)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).simplified().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The process of its own: lays the pages out and prints its memory before and after.
+int memoriaPaginas()
+{
+    const long antes = rssKb();
+    auto doc = documentoListagem();
+    const long depois = rssKb();
+    std::printf("%ld %ld\n", antes, depois);
+    return doc->numeroPaginas() == Paginas ? 0 : 1;
+}
+
+void BM_MemoriaDasPaginas(benchmark::State &state)
+{
+    std::optional<std::pair<long, long>> m;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(OpcaoMemoria)});
+        if (p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
+            const QStringList n = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(u' ');
+            if (n.size() == 2)
+                m = std::pair{n[0].toLong(), n[1].toLong()};
+        }
+    }
+    if (!m) {
+        state.SkipWithError("the measuring process failed");
+        return;
+    }
+    state.counters["rss_MB"] = m->second / 1024.0;
+    state.counters["rss_antes_MB"] = m->first / 1024.0;
+    Limites::programa().verifica("memory of 1,000 pages", m->second / 1024.0, LimiteMemoriaMB, "MB");
+}
+BENCHMARK(BM_MemoriaDasPaginas)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], OpcaoMemoria) == 0)
+        return memoriaPaginas();
+    benchmark::Initialize(&argc, argv);
+    return correBenchmarks(true);
+}

@@ -1,0 +1,57 @@
+#include "report/catalogo_impressoras.h"
+
+#include <QPrinterInfo>
+
+QStringList PrinterCatalog::names() const
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString PrinterCatalog::defaultName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool PrinterCatalog::setDefault(const QString &)
+{
+    return false;
+}
+
+QPageSize PrinterCatalog::defaultPageSize(const QString &name) const
+{
+    const QString nome = name.trimmed().isEmpty() ? defaultName() : name;
+    if (nome.isEmpty())
+        return QPageSize(QPageSize::A4);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(nome);
+    if (info.isNull() || !info.defaultPageSize().isValid())
+        return QPageSize(QPageSize::A4);
+    return info.defaultPageSize();
+}
+
+bool PrinterCatalog::available(const QString &name) const
+{
+    const QString nome = name.trimmed().isEmpty() ? defaultName() : name;
+    return !nome.isEmpty() && names().contains(nome);
+}
+
+namespace {
+PrinterCatalog *&instalado()
+{
+    static PrinterCatalog *c = nullptr;
+    return c;
+}
+} // namespace
+
+PrinterCatalog &PrinterCatalog::actual()
+{
+    static PrinterCatalog sistema;
+    PrinterCatalog *c = instalado();
+    return c ? *c : sistema;
+}
+
+PrinterCatalog *PrinterCatalog::instalar(PrinterCatalog *c)
+{
+    PrinterCatalog *antes = instalado();
+    instalado() = c;
+    return antes;
+}

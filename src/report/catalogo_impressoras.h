@@ -1,0 +1,27 @@
+#pragma once
+// The installed printers, behind an interface so that tests and machines without printers
+// see a list of their own. The real one reads the print system (QPrinterInfo).
+
+#include <QPageSize>
+#include <QString>
+#include <QStringList>
+
+class PrinterCatalog {
+public:
+    virtual ~PrinterCatalog() = default;
+    // Device names in the print system's order.
+    virtual QStringList names() const;
+    // The default printer's name ("" when there is none).
+    virtual QString defaultName() const;
+    // Makes `name` the default printer; false when it cannot (this base cannot).
+    virtual bool setDefault(const QString &name);
+    // The default paper of the printer `name` (the default printer when blank); A4 when there
+    // is no such printer.
+    virtual QPageSize defaultPageSize(const QString &name) const;
+    // Whether `name` (the default printer when blank) can be printed on.
+    virtual bool available(const QString &name) const;
+
+    static PrinterCatalog &actual();
+    // Installs `c` (not owned) and returns the one replaced; nullptr restores the print system's.
+    static PrinterCatalog *instalar(PrinterCatalog *c);
+};

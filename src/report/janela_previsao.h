@@ -1,0 +1,33 @@
+#pragma once
+// What the report surface needs of the preview window that it creates for a document of
+// its own. The preview window implements it; tests may give a factory of their own.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+class ReportDocument;
+
+class JanelaPrevisao {
+public:
+    virtual ~JanelaPrevisao() = default;
+    virtual ReportDocument &documento() = 0;
+    // The item-log file that the spreadsheet export reads.
+    virtual void setFileNameExcel(const QString &ficheiro) = 0;
+    // A modeless preview keeps the log's folder and deletes it when it closes.
+    virtual void tomaPastaItens(std::unique_ptr<QTemporaryDir> pasta) = 0;
+    virtual void maximiza() = 0;
+    // Shows the window and waits until the user closes it.
+    virtual void mostraModal() = 0;
+    virtual void mostraSemModo() = 0;
+    // Closes the window if it is open.
+    virtual void fecha() = 0;
+
+    // Builds a hidden preview window captioned `titulo`.
+    using Fabrica = std::function<std::unique_ptr<JanelaPrevisao>(const QString &titulo)>;
+    static Fabrica fabrica();
+    // Installs the factory (the preview window's at start, tests their own); returns the one replaced.
+    static Fabrica instalarFabrica(Fabrica f);
+};

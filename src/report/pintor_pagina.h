@@ -1,0 +1,18 @@
+#pragma once
+// Paints report pages with a QPainter whose units are twips (the caller scales it). The
+// preview, the printer and the PDF writer all go through here.
+
+#include "report/pagina_relatorio.h"
+
+#include <QColor>
+
+class QPainter;
+
+namespace relatorio {
+
+QColor corQt(CorWin cor);
+
+// Paints the page's items in order; the paper itself is not painted.
+void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina);
+
+} // namespace relatorio

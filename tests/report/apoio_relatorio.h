@@ -1,0 +1,39 @@
+#pragma once
+// Shared by the report tests: a document measured with a fixed pitch (every character 100
+// twips wide, every line 200 high) and a readable form of what a page holds.
+
+#include "report/documento_relatorio.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace apoio {
+
+inline std::unique_ptr<ReportDocument> documentoFixo()
+{
+    return std::make_unique<ReportDocument>(nullptr, std::make_shared<relatorio::MedidorFixo>(100, 200));
+}
+
+// "text@left,top" for every drawn line of every text item of the page, in drawing order.
+inline QStringList linhas(const relatorio::PaginaRelatorio &p)
+{
+    QStringList r;
+    for (const auto &i : p.itens)
+        if (const auto *t = std::get_if<relatorio::ItemTexto>(&i))
+            for (const auto &l : t->linhas)
+                r << QStringLiteral("%1@%2,%3").arg(l.texto).arg(l.rect.left()).arg(l.rect.top());
+    return r;
+}
+
+template <typename T>
+std::vector<T> itensDe(const relatorio::PaginaRelatorio &p)
+{
+    std::vector<T> r;
+    for (const auto &i : p.itens)
+        if (const auto *t = std::get_if<T>(&i))
+            r.push_back(*t);
+    return r;
+}
+
+} // namespace apoio

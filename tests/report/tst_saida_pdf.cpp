@@ -1,0 +1,161 @@
+// The PDF road: the file reads back through poppler with its texts in order and the
+// Liberation fonts embedded, and its pages look like the preview's drawing of them.
+#include "report/cprinter.h"
+#include "report/documento_relatorio.h"
+#include "report/pintor_pagina.h"
+#include "report/saida_documento.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstSaidaPdf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void textosEFontesLidosPeloPoppler();
+    void paginaIgualAoDesenhoDaPrevisao();
+
+private:
+    static QString corre(const QString &programa, const QStringList &args);
+    void desenhaListagem(cPrinter &p);
+    QTemporaryDir m_dir;
+};
+
+void TstSaidaPdf::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QVERIFY(m_dir.isValid());
+}
+
+QString TstSaidaPdf::corre(const QString &programa, const QStringList &args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TstSaidaPdf::desenhaListagem(cPrinter &p)
+{
+    p.PFont(QStringLiteral("Arial"), 12.0, true);
+    p.l(QStringLiteral("Listagem de Viagens"), 10, 0);
+    p.PFont(QStringLiteral("Times New Roman"), 10.0, false);
+    p.PFill(1, 0, 0xFFFFFF, 0, 0.1);
+    p.pBox(14, 0, 190, 6);
+    p.l(QStringLiteral("Código"), 19, 2);
+    p.r(QStringLiteral("1.234,56"), 19, 190);
+    p.pLine(25, 0, 25, 190, 3);
+    p.PNP();
+    p.c(QStringLiteral("Segunda página"), 20);
+}
+
+void TstSaidaPdf::textosEFontesLidosPeloPoppler()
+{
+    ReportDocument doc;
+    cPrinter p;
+    QCOMPARE(p.initPrint(&doc, QStringLiteral("Viagens"), 1, QStringLiteral("S")), 0);
+    desenhaListagem(p);
+    QString ficheiro = m_dir.filePath(QStringLiteral("listagem.pdf"));
+    p.Show(OpcoesShow{}, ficheiro);
+    QVERIFY(QFile::exists(ficheiro));
+
+    const QString texto = corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ficheiro, QStringLiteral("-")});
+    const QStringList esperados = {QStringLiteral("Listagem de Viagens"), QStringLiteral("Código"),
+                                   QStringLiteral("1.234,56"), QStringLiteral("Página: 1 / 2"),
+                                   QStringLiteral("Segunda página"), QStringLiteral("Página: 2 / 2")};
+    qsizetype desde = 0;
+    for (const QString &e : esperados) {
+        const qsizetype at = texto.indexOf(e, desde);
+        QVERIFY2(at >= 0, qPrintable(e + QStringLiteral(" in ") + texto));
+        desde = at + e.size();
+    }
+    const QString fontes = corre(QStringLiteral("pdffonts"), {ficheiro});
+    QVERIFY2(fontes.contains(QStringLiteral("LiberationSans-Bold")), qPrintable(fontes));
+    QVERIFY2(fontes.contains(QStringLiteral("LiberationSerif")), qPrintable(fontes));
+    for (const QString &linha : fontes.split(u'\n').mid(2))
+        if (linha.contains(QStringLiteral("Liberation")))
+            QVERIFY2(linha.contains(QStringLiteral(" yes ")), qPrintable(linha)); // embedded
+    const QString info = corre(QStringLiteral("pdfinfo"), {ficheiro});
+    QVERIFY2(info.contains(QStringLiteral("Viagens")), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+}
+
+// pdftoppm at 72 dpi against the page painted into an image the way the preview paints it.
+void TstSaidaPdf::paginaIgualAoDesenhoDaPrevisao()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftoppm is not installed");
+    ReportDocument doc;
+    cPrinter p;
+    p.initPrint(&doc, QStringLiteral("Viagens"), 1, QStringLiteral("S"));
+    desenhaListagem(p);
+    doc.terminaDocumento();
+    const QString ficheiro = m_dir.filePath(QStringLiteral("pagina.pdf"));
+    QVERIFY(relatorio::escrevePdf(doc, ficheiro));
+    const QString base = m_dir.filePath(QStringLiteral("pagina"));
+    corre(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                       QStringLiteral("-png"), QStringLiteral("-singlefile"), ficheiro, base});
+    QImage poppler(base + QStringLiteral(".png"));
+    QVERIFY(!poppler.isNull());
+    poppler = poppler.convertToFormat(QImage::Format_Grayscale8);
+
+    QImage nosso(poppler.size(), QImage::Format_Grayscale8);
+    nosso.fill(Qt::white);
+    {
+        QPainter painter(&nosso);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(72.0 / 1440, 72.0 / 1440);
+        relatorio::pintaPagina(painter, doc.pagina(1));
+    }
+    if (qEnvironmentVariableIsSet("RELATORIO_IMAGENS")) {
+        nosso.save(QStringLiteral("/tmp/report_nosso.png"));
+        poppler.save(QStringLiteral("/tmp/report_poppler.png"));
+    }
+    // Ink in the same places: 8 x 8 pixel cells, each inked cell of one image matched by ink in
+    // the same cell of the other or a neighbour (anti-aliasing moves edges by a pixel).
+    const int lado = 8;
+    const int colunas = nosso.width() / lado;
+    const int linhas = nosso.height() / lado;
+    auto tinta = [&](const QImage &img) {
+        std::vector<bool> t(size_t(colunas * linhas));
+        for (int y = 0; y < linhas * lado; ++y) {
+            const uchar *l = img.constScanLine(y);
+            for (int x = 0; x < colunas * lado; ++x)
+                if (l[x] < 200)
+                    t[size_t((y / lado) * colunas + x / lado)] = true;
+        }
+        return t;
+    };
+    const std::vector<bool> a = tinta(nosso);
+    const std::vector<bool> b = tinta(poppler);
+    auto vizinha = [&](const std::vector<bool> &t, int c, int l) {
+        for (int dl = -1; dl <= 1; ++dl)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int cc = c + dc, ll = l + dl;
+                if (cc >= 0 && ll >= 0 && cc < colunas && ll < linhas && t[size_t(ll * colunas + cc)])
+                    return true;
+            }
+        return false;
+    };
+    int comTinta = 0;
+    int diferentes = 0;
+    for (int l = 0; l < linhas; ++l)
+        for (int c = 0; c < colunas; ++c) {
+            const bool ta = a[size_t(l * colunas + c)];
+            const bool tb = b[size_t(l * colunas + c)];
+            comTinta += ta ? 1 : 0;
+            if ((ta && !vizinha(b, c, l)) || (tb && !vizinha(a, c, l)))
+                ++diferentes;
+        }
+    QVERIFY(comTinta > 50);
+    QVERIFY2(diferentes == 0, qPrintable(QStringLiteral("%1 of %2").arg(diferentes).arg(comTinta)));
+}
+
+QTEST_MAIN(TstSaidaPdf)
+#include "tst_saida_pdf.moc"
