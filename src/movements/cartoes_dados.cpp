@@ -8,6 +8,7 @@
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/numeros.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -71,10 +72,14 @@ FragmentoSql filtroProcesso(const QString &processo)
     return FragmentoSql(QStringLiteral(" and IdProcesso = ?"), {processo});
 }
 
-// A new card: drawn and inserted in a savepoint, drawn again when another workstation's card
-// took the number between the draw and the insert (its insert waits for that commit, then fails).
+// A new card: drawn and inserted in a savepoint, drawn again when a card committed meanwhile
+// took the number (the insert waits for that commit, then fails). Workstations drawing at once
+// take turns on the lock until their commit, or the one that lost would keep drawing the number
+// the other is about to take.
 QString insereNovo(const QSqlDatabase &db, const CartaoRegisto &c, const FonteNumero &fonte)
 {
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                                       {Esquema::ChaveBloqueio, Esquema::BloqueioCartoes}));
     for (int tentativa = 1;; ++tentativa) {
         const QString processo = fonte ? fonte(db) : Viagens::ProximoProcessoCartao(db);
         Salvaguarda passo(db);

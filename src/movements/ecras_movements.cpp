@@ -1,6 +1,7 @@
 #include "movements/ecras_movements.h"
 
 #include "app/registo_ecras.h"
+#include "movements/frm_mov_cartoes.h"
 #include "movements/frm_mov_centro_custos_orc.h"
 #include "movements/frm_mov_viagens.h"
 
@@ -17,6 +18,12 @@ void RegistaEcrasMovements(RegistoEcras &registo)
         u"frmMovCentroCustosOrc", [] { return std::make_unique<frmMovCentroCustosOrc>(); },
         [](QWidget *w) {
             if (auto *f = qobject_cast<frmMovCentroCustosOrc *>(w))
+                f->Carrega();
+        });
+    registo.registarFabrica(
+        u"frmMovCartoes", [] { return std::make_unique<frmMovCartoes>(); },
+        [](QWidget *w) {
+            if (auto *f = qobject_cast<frmMovCartoes *>(w))
                 f->Carrega();
         });
 }

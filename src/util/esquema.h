@@ -86,5 +86,6 @@ inline constexpr int BloqueioEstrutura = 1;            // schema pass
 inline constexpr int BloqueioOrcamento = 2;            // budget recompute
 inline constexpr int BloqueioParamGeral = 3;           // general parameters' save
 inline constexpr int BloqueioCriacao = 4;              // database creation (on the server's postgres)
+inline constexpr int BloqueioCartoes = 5;              // a new card's process number, drawn until commit
 
 } // namespace Esquema
