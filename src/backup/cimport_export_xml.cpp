@@ -26,6 +26,8 @@ using FicheiroTabelaDat::Genero;
 const QString OpcaoErro = QStringLiteral("CImportExportXML");
 const QString TituloExportacao = QStringLiteral("Exportação de dados");
 const QString TituloImportacao = QStringLiteral("Importação de dados");
+const QString TituloExportacaoXml = QStringLiteral("Exportação de Informação (XML)");
+const QString TituloImportacaoXml = QStringLiteral("Importação de Informação (XML)");
 
 FicheiroTabelaDat::Coluna colunaFicheiro(const ColunaBd &c)
 {
@@ -86,6 +88,19 @@ bool CImportExportXML::excluidaNaReposicao(const QStringList &lista, const QStri
 }
 
 void CImportExportXML::accao(const QString &texto) { emit AccaoActual(texto); }
+
+void CImportExportXML::compacta(const QStringList &ficheiros, bool blnShowMSG, const QString &titulo)
+{
+    accao(QStringLiteral("Compactando Dados !"));
+    QFile::remove(m_zip);
+    const auto pack = ZipArchive::pack(m_zip, ficheiros, m_zipCompressionFactor,
+                                       [this](const QString &item, int p) { emit progressoZip(item, p); });
+    if (!pack.ok)
+        throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
+    accao(QStringLiteral("Exportação Terminada !"));
+    if (blnShowMSG)
+        Prompter::actual().alertInfo(titulo, QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
+}
 
 QString CImportExportXML::pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const
 {
@@ -172,15 +187,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
             t.confirmar();
         }
         tabelaEmCurso.clear();
-        accao(QStringLiteral("Compactando Dados !"));
-        QFile::remove(m_zip);
-        const auto pack = ZipArchive::pack(m_zip, ficheiros + m_addFiles, m_zipCompressionFactor,
-                                           [this](const QString &item, int p) { emit progressoZip(item, p); });
-        if (!pack.ok)
-            throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
-        accao(QStringLiteral("Exportação Terminada !"));
-        if (blnShowMSG)
-            Prompter::actual().alertInfo(TituloExportacao, QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
+        compacta(ficheiros + m_addFiles, blnShowMSG, TituloExportacao);
         r.feito = true;
     } catch (const RuntimeError &e) {
         r.erro = e.info().description;
@@ -333,9 +340,6 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
 
 namespace {
 
-const QString TituloExportacaoXml = QStringLiteral("Exportação de Informação (XML)");
-const QString TituloImportacaoXml = QStringLiteral("Importação de Informação (XML)");
-
 bool excluidaXml(const QStringList &lista, const QString &tabela)
 {
     for (const QString &e : lista)
@@ -404,15 +408,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
             t.confirmar();
         }
         tabelaEmCurso.clear();
-        accao(QStringLiteral("Compactando Dados !"));
-        QFile::remove(m_zip);
-        const auto pack = ZipArchive::pack(m_zip, ficheiros, m_zipCompressionFactor,
-                                           [this](const QString &item, int p) { emit progressoZip(item, p); });
-        if (!pack.ok)
-            throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
-        accao(QStringLiteral("Exportação Terminada !"));
-        if (blnShowMSG)
-            Prompter::actual().alertInfo(TituloExportacaoXml, QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
+        compacta(ficheiros, blnShowMSG, TituloExportacaoXml);
         r.feito = true;
     } catch (const RuntimeError &e) {
         r.erro = e.info().description;

@@ -77,6 +77,8 @@ private:
     QString pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const;
     bool abreLigacao(class Ligacao &conn, const QString &baseDados);
     void accao(const QString &texto);
+    // Packs the files into the archive, made afresh, and says the export is over.
+    void compacta(const QStringList &ficheiros, bool blnShowMSG, const QString &titulo);
 
     qint32 m_eventRespondOcur = 1;
     qint16 m_zipCompressionFactor = 0;

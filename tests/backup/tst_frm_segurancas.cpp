@@ -69,6 +69,12 @@ private slots:
     void aberturaPelaAgenda();
 
 private:
+    // Loaded, the test's folder chosen, the restore selected; the login authorises and the
+    // company is confirmed.
+    void preparaReposicao(frmSegurancas &f);
+    // The archive at the destination: a control file of that company, and the files given.
+    void arquivo(const QString &codigo, const QString &nome, const QStringList &ficheiros = {});
+
     std::unique_ptr<TestDatabase> m_bd;
     std::unique_ptr<QTemporaryDir> m_destino;
     QString m_login;
@@ -94,6 +100,27 @@ void TstFrmSegurancas::init()
 }
 
 void TstFrmSegurancas::cleanup() { EstadoLogin::actual().UtilizadorActual = m_login; }
+
+void TstFrmSegurancas::preparaReposicao(frmSegurancas &f)
+{
+    f.Carrega();
+    f.setPasta(m_destino->path());
+    f.optReposicao()->setChecked(true);
+    const QString login = m_login;
+    f.pedeAutorizacao = [login](const QString &, const QColor &) {
+        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
+    };
+    f.confirmaEmpresa = [](const QString &, const QString &) { return true; };
+}
+
+void TstFrmSegurancas::arquivo(const QString &codigo, const QString &nome, const QStringList &ficheiros)
+{
+    QTemporaryDir t;
+    QVERIFY(InfoEmpresaXML::escreve(t.filePath(InfoEmpresaXML::NomeFicheiro), {codigo, nome}));
+    QVERIFY(ZipArchive::pack(m_destino->filePath("Exporta" + EstadoLogin::actual().BaseDadosActual + ".zip"),
+                             ficheiros + QStringList{t.filePath(InfoEmpresaXML::NomeFicheiro)}, 7)
+                .ok);
+}
 
 void TstFrmSegurancas::registo()
 {
@@ -279,9 +306,7 @@ void TstFrmSegurancas::reposicao()
     RecordingPrompter prompter;
     prompter.answers = {1, 1};
     frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optReposicao()->setChecked(true);
+    preparaReposicao(f);
     marca(f, {"TabHoteis"}, false);
     QString pedido;
     QStringList empresa;
@@ -319,12 +344,7 @@ void TstFrmSegurancas::reposicaoSemArquivo()
     RecordingPrompter prompter;
     prompter.answers = {1};
     frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optReposicao()->setChecked(true);
-    f.pedeAutorizacao = [&](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{m_login, m_login, ""});
-    };
+    preparaReposicao(f);
     bool mostrou = false;
     f.confirmaEmpresa = [&](const QString &, const QString &) { return mostrou = true; };
     f.cmdExecutar_Click();
@@ -355,21 +375,11 @@ void TstFrmSegurancas::reposicaoComparaEmpresa()
     QFETCH(QString, codigo);
     QFETCH(QString, nome);
     QFETCH(QString, mensagem);
-    const QString zip = m_destino->filePath("Exporta" + EstadoLogin::actual().BaseDadosActual + ".zip");
-    QTemporaryDir t;
-    QVERIFY(InfoEmpresaXML::escreve(t.filePath(InfoEmpresaXML::NomeFicheiro),
-                                    {codigo == "OUTRA" ? EstadoLogin::actual().BaseDadosActual.toUpper() : codigo, nome}));
-    QVERIFY(ZipArchive::pack(zip, {t.filePath(InfoEmpresaXML::NomeFicheiro)}, 7).ok);
+    arquivo(codigo == "OUTRA" ? EstadoLogin::actual().BaseDadosActual.toUpper() : codigo, nome);
     RecordingPrompter prompter;
     prompter.answers = {1, 2};
     frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optReposicao()->setChecked(true);
-    f.pedeAutorizacao = [&](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{m_login, m_login, ""});
-    };
-    f.confirmaEmpresa = [](const QString &, const QString &) { return true; };
+    preparaReposicao(f);
     f.cmdExecutar_Click();
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo"}));
     QCOMPARE(prompter.calls[1].mensagem, mensagem);
@@ -380,25 +390,16 @@ void TstFrmSegurancas::reposicaoComparaEmpresa()
 void TstFrmSegurancas::reposicaoFalhadaNaoDizTerminada()
 {
     // An archive whose data file is cut short: the import fails and says so; no "Importação Terminada!".
-    const QString zip = m_destino->filePath("Exporta" + EstadoLogin::actual().BaseDadosActual + ".zip");
     QTemporaryDir t;
-    QVERIFY(InfoEmpresaXML::escreve(t.filePath(InfoEmpresaXML::NomeFicheiro),
-                                    {EstadoLogin::actual().BaseDadosActual, "Viagens d'Ouro"}));
     QFile dat(t.filePath("ZelvaniTabAgencias.dat"));
     QVERIFY(dat.open(QIODevice::WriteOnly));
     dat.write(QByteArray("\x01\x00\x0A\x00", 4));
     dat.close();
-    QVERIFY(ZipArchive::pack(zip, {dat.fileName(), t.filePath(InfoEmpresaXML::NomeFicheiro)}, 7).ok);
+    arquivo(EstadoLogin::actual().BaseDadosActual, "Viagens d'Ouro", {dat.fileName()});
     RecordingPrompter prompter;
     prompter.answers = {1, 1};
     frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optReposicao()->setChecked(true);
-    f.pedeAutorizacao = [&](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{m_login, m_login, ""});
-    };
-    f.confirmaEmpresa = [](const QString &, const QString &) { return true; };
+    preparaReposicao(f);
     f.cmdExecutar_Click();
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertError"}));
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT designacao FROM tabagencias ORDER BY numregisto"),
@@ -413,9 +414,7 @@ void TstFrmSegurancas::fechoRecusadoDuranteExecucao()
     RecordingPrompter prompter;
     prompter.answers = {1};
     frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optReposicao()->setChecked(true);
+    preparaReposicao(f);
     f.show();
     bool visivelAposFechar = false;
     f.pedeAutorizacao = [&](const QString &, const QColor &) {
