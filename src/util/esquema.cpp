@@ -118,12 +118,15 @@ QList<TabelaEsquema> construir()
                 {{"IDX_IDProcesso", {"IDProcesso"}, true},
                  {"IDX_Alert", {"Alert_Executado", "Alert_Data"}, false},
                  {"IDX_Passageiro", {"Passageiro"}, false},
-                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
+                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true},
+                 // The trip screen shows the trip of a list row by its NumRegisto.
+                 {"IDX_NumRegisto", {"NumRegisto"}, false}});
     t << tabela("MovViagens_Linhas",
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
                  v("HotelSaida", 10), v("Eliminar", 1)},
-                {{"IDX_IDProcesso", {"IDProcesso"}, false}});
+                // A save rewrites each shown leg by its NumRegisto.
+                {{"IDX_IDProcesso", {"IDProcesso"}, false}, {"IDX_NumRegisto", {"NumRegisto"}, false}});
     t << tabela("MovViagens_CCustos",
                 {ci("IDProcesso", 10), ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Peso"), mo("Valor"),
                  v("Eliminar", 1)},
