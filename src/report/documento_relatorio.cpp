@@ -327,6 +327,10 @@ void ReportDocument::fluir(const QString &texto, bool continua)
             fechaLinha();
         QStringView resto = duras[p];
         bool primeira = !continua && p == 0;
+        // A piece ending in a line break leaves the next line to the next piece, which may
+        // place it by its own alignment.
+        if (continua && p > 0 && p == duras.size() - 1 && resto.isEmpty())
+            break;
         for (;;) {
             bool inicioLinha = false;
             if (!m_linhaAberta) {

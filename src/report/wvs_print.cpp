@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -72,11 +73,14 @@ void WVSPrint::constroi()
     principal->setSpacing(2);
     m_barra = new QToolBar(this);
     m_barra->setObjectName(QStringLiteral("ToolBar"));
-    m_barra->setFixedHeight(EDiv::ConvertTwipsToPixels(this, 660));
+    m_barra->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    static const QStyle::StandardPixmap Imagens[] = {
+        QStyle::SP_DialogCloseButton, QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogSaveButton,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_DriveFDIcon, QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon};
     for (int i = 1; i <= 14; ++i) {
         QAction *a = nullptr;
         if (i % 2 == 0) {
-            a = m_barra->addAction(QString::fromUtf8(Dicas[i / 2 - 1]));
+            a = m_barra->addAction(style()->standardIcon(Imagens[i / 2 - 1]), QString::fromUtf8(Dicas[i / 2 - 1]));
             a->setToolTip(QString::fromUtf8(Dicas[i / 2 - 1]));
             connect(a, &QAction::triggered, this, [this, i] { botao(i); });
         } else if (i == 13) {

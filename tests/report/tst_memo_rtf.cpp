@@ -24,6 +24,7 @@ private slots:
     void tamanhoFraccionadoUmTrechoPorCaracter();
     void memoPassaAPaginaSeguinte();
     void memoEmBrancoNaoImprime();
+    void paragrafoCentradoDepoisDeUmaQuebra();
 };
 
 // "text|font|size|b i u s|colour|align" for each run of equal formats.
@@ -169,6 +170,20 @@ void TstMemoRtf::memoEmBrancoNaoImprime()
     QCOMPARE(p.PrintMemoRTF(QString(), 50, 20, 0, 0), 20.f);
     QVERIFY(apoio::linhas(d->pagina(1)).isEmpty());
     QCOMPARE(p.registo().contagem(), 0);
+}
+
+void TstMemoRtf::paragrafoCentradoDepoisDeUmaQuebra()
+{
+    auto d = apoio::documentoFixo();
+    cPrinter p;
+    p.initPrint(d.get(), QStringLiteral("x"), 1, QStringLiteral("S"));
+    // 100 mm from x 20: "meio" (400 twips) centred in 5670.
+    p.PrintMemoRTF(Cabeca + "um\\par\\qc meio\\par}", 50, 20, 100, 0);
+    const auto textos = apoio::itensDe<ItemTexto>(d->pagina(1));
+    QCOMPARE(textos.size(), size_t(2));
+    QCOMPARE(textos[1].linhas[0].texto, QStringLiteral("meio"));
+    QCOMPARE(textos[1].linhas[0].rect.left(), double(cPrinter::ConvertmmTW(20)) + (double(cPrinter::ConvertmmTW(100)) - 400) / 2);
+    QCOMPARE(textos[1].linhas[0].rect.top(), double(cPrinter::ConvertmmTW(50)) + 200);
 }
 
 QTEST_MAIN(TstMemoRtf)
