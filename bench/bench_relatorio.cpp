@@ -186,7 +186,8 @@ void BM_PrimeiraPaginaNaPrevisao(benchmark::State &state)
         t.start();
         w.documento().setPaginaEmVista(1);
         w.show();
-        w.VP()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        w.VP()->viewport()->grab(); // the page painted, as the screen gets it
         const double s = t.nsecsElapsed() / 1e9;
         total += s;
         state.SetIterationTime(s);
@@ -208,7 +209,8 @@ void BM_ViragemDePagina(benchmark::State &state)
     w.documento().setModoZoom(4);
     w.show();
     w.resize(1366, 768);
-    w.VP()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    w.VP()->viewport()->grab();
     double total = 0, maximo = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -217,7 +219,7 @@ void BM_ViragemDePagina(benchmark::State &state)
             w.cmdFirst()->click();
         else
             w.cmdNext()->click();
-        w.VP()->viewport()->repaint();
+        w.VP()->viewport()->grab();
         const double s = t.nsecsElapsed() / 1e9;
         total += s;
         maximo = std::max(maximo, s);

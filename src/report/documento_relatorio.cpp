@@ -23,6 +23,8 @@ constexpr Papel Papeis[] = {
 
 QString semQuebrasWindows(const QString &texto)
 {
+    if (!texto.contains(u'\r'))
+        return texto;
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\r', u'\n');
@@ -252,7 +254,18 @@ void ReportDocument::textoCaixa(const QString &texto, double esquerda, double to
     item.pincel = pincel;
     const double lh = alturaLinha();
     QList<bool> quebradas;
-    const QList<QStringView> linhas = linhasQuebradas(t, largura, &quebradas);
+    QList<QStringView> linhas;
+    double larguraUnica = -1; // most box texts are one line that fits: measured once
+    if (!t.contains(u'\n')) {
+        const double w = m_medidor->largura(fonte, t);
+        if (w <= largura + Folga) {
+            larguraUnica = w;
+            linhas.append(t);
+            quebradas.append(false);
+        }
+    }
+    if (larguraUnica < 0)
+        linhas = linhasQuebradas(t, largura, &quebradas);
     const double total = lh * double(linhas.size());
     double y = topo;
     if (grupoVertical(alinhamento) == 1)
@@ -261,8 +274,8 @@ void ReportDocument::textoCaixa(const QString &texto, double esquerda, double to
         y = topo + altura - total;
     const int h = grupoHorizontal(alinhamento);
     for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QString s = linhas[i].toString();
-        const double w = m_medidor->largura(fonte, s);
+        const QString s = larguraUnica >= 0 ? t : linhas[i].toString();
+        const double w = larguraUnica >= 0 ? larguraUnica : m_medidor->largura(fonte, s);
         LinhaTexto l{s, QRectF(esquerda, y, w, lh), false};
         if (h == 1)
             l.rect.moveLeft(esquerda + (largura - w) / 2);
@@ -390,15 +403,25 @@ void ReportDocument::fluir(const QString &texto, bool continua)
 
 double ReportDocument::larguraTexto(const QString &texto) const
 {
+    const QString t = semQuebrasWindows(texto);
+    if (!t.contains(u'\n'))
+        return m_medidor->largura(fonte, t);
     double maior = 0;
-    for (QStringView l : QStringView(semQuebrasWindows(texto)).split(u'\n'))
+    for (QStringView l : QStringView(t).split(u'\n'))
         maior = std::max(maior, m_medidor->largura(fonte, l));
     return maior;
 }
 
 double ReportDocument::alturaTexto(const QString &texto) const
 {
-    return alturaLinha() * double(semQuebrasWindows(texto).count(u'\n') + 1);
+    qsizetype linhas = 1;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == u'\n')
+            ++linhas;
+        else if (texto[i] == u'\r' && (i + 1 >= texto.size() || texto[i + 1] != u'\n'))
+            ++linhas;
+    }
+    return alturaLinha() * double(linhas);
 }
 
 QSizeF ReportDocument::medeBloco(const QString &texto) const

@@ -40,7 +40,14 @@ class MedidorQt final : public MedidorTexto {
 public:
     double largura(const Fonte &fonte, QStringView texto) const override
     {
-        return metricas(fonte).horizontalAdvance(texto.toString());
+        // The writers measure a text and then lay the same text out: keep the last answer.
+        const QFontMetricsF &m = metricas(fonte);
+        if (&m == m_ultimaMedida && texto == m_ultimoTexto)
+            return m_ultimaLargura;
+        m_ultimoTexto = texto.toString();
+        m_ultimaLargura = m.horizontalAdvance(m_ultimoTexto);
+        m_ultimaMedida = &m;
+        return m_ultimaLargura;
     }
     double alturaLinha(const Fonte &fonte) const override { return metricas(fonte).lineSpacing(); }
     double ascendente(const Fonte &fonte) const override { return metricas(fonte).ascent(); }
@@ -63,6 +70,9 @@ private:
     mutable QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
     mutable Fonte m_ultimaFonte;
     mutable std::shared_ptr<QFontMetricsF> m_ultima;
+    mutable QString m_ultimoTexto;
+    mutable double m_ultimaLargura = 0;
+    mutable const QFontMetricsF *m_ultimaMedida = nullptr;
 };
 
 } // namespace

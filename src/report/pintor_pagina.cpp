@@ -64,12 +64,15 @@ struct Pintor {
     mutable Fonte fonte;
     mutable bool fonteValida = false;
     mutable double ascendente = 0;
+    mutable CorWin cor = 0;
+    mutable bool corValida = false;
     double escala = 1; // device pixels per twip
 
     void operator()(const ItemTexto &t) const
     {
         if (t.preenche) {
             p.setPen(Qt::NoPen);
+            corValida = false;
             p.setBrush(brushQt(t.pincel));
             p.drawRect(t.caixa);
             p.setBrush(Qt::NoBrush);
@@ -81,7 +84,11 @@ struct Pintor {
             p.setFont(f);
             ascendente = QFontMetricsF(f).ascent();
         }
-        p.setPen(corQt(t.cor));
+        if (!corValida || cor != t.cor) {
+            cor = t.cor;
+            corValida = true;
+            p.setPen(corQt(t.cor));
+        }
         for (const LinhaTexto &l : t.linhas) {
             if (l.justificada)
                 p.drawText(l.rect, Qt::AlignJustify | Qt::AlignTop | Qt::TextSingleLine, l.texto);
@@ -92,17 +99,20 @@ struct Pintor {
     void operator()(const ItemLinha &l) const
     {
         p.setPen(penQt(l.caneta, escala));
+        corValida = false;
         p.drawLine(l.inicio, l.fim);
     }
     void operator()(const ItemRectangulo &r) const
     {
         p.setPen(penQt(r.caneta, escala));
+        corValida = false;
         p.setBrush(brushQt(r.pincel));
         p.drawRect(dentro(r.rect, r.caneta));
     }
     void operator()(const ItemElipse &e) const
     {
         p.setPen(penQt(e.caneta, escala));
+        corValida = false;
         p.setBrush(brushQt(e.pincel));
         p.drawEllipse(dentro(e.rect, e.caneta));
     }
@@ -115,7 +125,7 @@ void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina)
 {
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    const Pintor pintor{painter, {}, false, 0, painter.deviceTransform().m11()};
+    const Pintor pintor{painter, {}, false, 0, 0, false, painter.deviceTransform().m11()};
     for (const ItemPagina &item : pagina.itens)
         std::visit(pintor, item);
     painter.restore();
