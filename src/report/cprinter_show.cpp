@@ -4,6 +4,7 @@
 #include "report/catalogo_impressoras.h"
 #include "report/documento_relatorio.h"
 #include "report/janela_previsao.h"
+#include "report/numero_inicial.h"
 #include "report/saida_documento.h"
 #include "report/saidas_relatorio.h"
 #include "util/prompter.h"
@@ -11,24 +12,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// The leading number of a text with "." as the decimal point; 0 when it has none.
-double valorInicial(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
-        ++i;
-    bool ponto = false;
-    while (i < t.size() && (t.at(i).isDigit() || (t.at(i) == u'.' && !ponto))) {
-        if (t.at(i) == u'.')
-            ponto = true;
-        ++i;
-    }
-    bool ok = false;
-    const double v = t.left(i).toDouble(&ok);
-    return ok ? v : 0;
-}
 
 bool verdade(const QString &texto)
 {
@@ -90,19 +73,19 @@ void cPrinter::textosConfigurados(const OpcoesShow &o)
         const QString texto = QString::number(i) + QStringLiteral(" / ") + QString::number(n);
         for (qsizetype k = 0; k < xs.size(); ++k) {
             try {
-                PColor(qint32(valorInicial(em(cores, k))));
+                PColor(qint32(numeroInicial(em(cores, k))));
             } catch (...) {
             }
             try {
-                PFont(em(nomes, k), valorInicial(em(tamanhos, k)), verdade(em(negritos, k)), verdade(em(italicos, k)),
+                PFont(em(nomes, k), numeroInicial(em(tamanhos, k)), verdade(em(negritos, k)), verdade(em(italicos, k)),
                       verdade(em(sublinhados, k)));
             } catch (...) {
             }
             try {
-                const double x = valorInicial(em(xs, k));
-                const double y = valorInicial(em(ys, k));
-                const double comp = valorInicial(em(comps, k));
-                switch (int(valorInicial(em(aligns, k)))) {
+                const double x = numeroInicial(em(xs, k));
+                const double y = numeroInicial(em(ys, k));
+                const double comp = numeroInicial(em(comps, k));
+                switch (int(numeroInicial(em(aligns, k)))) {
                 case 0: l(texto, y, x, comp); break;
                 case 1: r(texto, y, x, comp); break;
                 case 2: c(texto, y, x - comp, x); break;

@@ -2,28 +2,10 @@
 
 #include "app/adatabase.h"
 #include "report/cprinter.h"
+#include "report/numero_inicial.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"
 #include "util/relogio.h"
-
-namespace {
-
-// VB's Val of a value's text: the leading number, "." as the decimal point.
-double numeroInicial(const QVariant &v)
-{
-    const QString t = v.toString().trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
-        ++i;
-    bool ponto = false;
-    while (i < t.size() && (t.at(i).isDigit() || (t.at(i) == u'.' && !ponto))) {
-        ponto = ponto || t.at(i) == u'.';
-        ++i;
-    }
-    return t.left(i).toDouble();
-}
-
-} // namespace
 
 QString linhaVersaoRodape(const QString &carimbo)
 {
@@ -45,7 +27,7 @@ void Imprime_RodapeListagem(cPrinter &p, const QVariant &direita, const QVariant
     } catch (...) {
     }
     try {
-        p.pLine(p.mY() - 14, x, p.mY() - 14, numeroInicial(direita), 1);
+        p.pLine(p.mY() - 14, x, p.mY() - 14, numeroInicial(direita.toString()), 1);
     } catch (...) {
     }
     try {

@@ -3,6 +3,7 @@
 #include "app/decora_form.h"
 #include "app/frm_icons.h"
 #include "report/documento_relatorio.h"
+#include "report/numero_inicial.h"
 #include "report/wvs_print.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
@@ -23,21 +24,6 @@ QPointer<WVSFind> &instancia()
 {
     static QPointer<WVSFind> w;
     return w;
-}
-
-// The leading number of a text (VB's Val), rounded.
-int numeroInicial(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
-        ++i;
-    bool ponto = false;
-    while (i < t.size() && (t.at(i).isDigit() || (t.at(i) == u'.' && !ponto))) {
-        ponto = ponto || t.at(i) == u'.';
-        ++i;
-    }
-    return int(std::nearbyint(t.left(i).toDouble()));
 }
 
 // A page number of 1 to 32767 written as digits.
@@ -154,8 +140,8 @@ bool WVSFind::eventFilter(QObject *o, QEvent *e)
 
 void WVSFind::procurar()
 {
-    int primeira = numeroInicial(m_ini->text());
-    const int ultima = numeroInicial(m_fim->text());
+    int primeira = int(std::nearbyint(numeroInicial(m_ini->text())));
+    const int ultima = int(std::nearbyint(numeroInicial(m_fim->text())));
     const bool marca = m_marca->isChecked();
     const bool maiusculas = m_difMn->isChecked();
     int achada = m_doc.procura(m_texto->text(), maiusculas, primeira, ultima, m_posicao);
