@@ -188,36 +188,22 @@ bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, co
 int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList &meses)
 {
     const QStringList colunas = colunasCopiadas();
-    const QString lista = colunas.join(QStringLiteral(", "));
-    // One statement per centre: the source row into every target month the centre lacks.
-    const QString insere = QStringLiteral("INSERT INTO movcentrocustosorc (ano, mes, %1) SELECT ?, m.mes, %2 "
-                                          "FROM movcentrocustosorc s CROSS JOIN unnest(?::text[]) AS m(mes) "
-                                          "WHERE s.numregisto = ? AND NOT EXISTS (SELECT 1 FROM movcentrocustosorc x "
-                                          "WHERE x.centrocusto = s.centrocusto AND x.ano = ? AND x.mes = m.mes) "
-                                          "ORDER BY m.mes")
-                               .arg(lista, QStringLiteral("s.") + colunas.join(QStringLiteral(", s.")));
+    // Each centre's latest row in or before the target year (perhaps a later month of that year;
+    // a row without a month is never the latest) into every target month the centre lacks, in
+    // one statement: centres without such a row take no part.
+    const QString insere =
+        QStringLiteral("INSERT INTO movcentrocustosorc (ano, mes, %1) SELECT ?, m.mes, %2 "
+                       "FROM (SELECT DISTINCT ON (centrocusto) * FROM movcentrocustosorc WHERE ano <= ? "
+                       "ORDER BY centrocusto, ano DESC, mes DESC NULLS LAST) s "
+                       "CROSS JOIN unnest(?::text[]) AS m(mes) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM movcentrocustosorc x WHERE x.centrocusto = s.centrocusto "
+                       "AND x.ano = ? AND x.mes = m.mes) ORDER BY s.centrocusto, m.mes")
+            .arg(colunas.join(QStringLiteral(", ")), QStringLiteral("s.") + colunas.join(QStringLiteral(", s.")));
     const QString arrayMeses = u'{' + meses.join(u',') + u'}';
 
     Transaccao t(db, bloqueioOrcamento());
-    QStringList centros;
-    {
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("SELECT DISTINCT centrocusto FROM movcentrocustosorc ORDER BY centrocusto")));
-        while (q.next())
-            centros << q.value(0).toString();
-    }
-    int feitas = 0;
-    for (const QString &centro : centros) {
-        // Its latest row in or before the target year (perhaps a later month of that year).
-        const QVariant origem = Consulta::primeiroValor(
-            db, FragmentoSql(QStringLiteral("SELECT numregisto FROM movcentrocustosorc WHERE centrocusto = ? "
-                                            "AND ano <= ? ORDER BY ano DESC, mes DESC NULLS LAST LIMIT 1"),
-                             {centro, ano}));
-        if (!origem.isValid())
-            continue;
-        QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, arrayMeses, origem, ano}));
-        feitas += qMax(0, q.numRowsAffected());
-    }
+    QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, ano, arrayMeses, ano}));
+    const int feitas = qMax(0, q.numRowsAffected());
     t.confirmar();
     return feitas;
 }
