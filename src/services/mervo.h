@@ -5,6 +5,7 @@
 #include "services/ligacao.h"
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/valor_decimal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 struct EstadoLogin;
 
@@ -336,4 +339,89 @@ public:
     static bool Ver_Se_Existe_Tabela_bln(const QString &strNomeTabela, const Ligacao &conn);
     // " and (X=? or X=?) " with the non-blank pieces of the list as values; empty when none.
     static FragmentoSql Gerar_SQL(const QString &strLista, const QString &strSeparador, const QString &strCampo);
+
+    // --- Services for other products' data -----------------------------------------------
+    // These read tables of the invoicing, stock, cash and bank products that this program's
+    // schema does not create. A connection argument that is empty or closed is replaced by
+    // `LigacaoGeral` (written back). Codes are bound without their trailing blanks. Members that
+    // "raise" pass a failing read on as RuntimeError, with no result.
+
+    // --- Field captions (mervo_campos.cpp) ---
+    // The caption of a column or table name (compared in capitals; "AFECTA..." and "VENDEDOR..."
+    // by their beginning); the name itself, exactly as passed, when none is known.
+    static QString Campos_Equivalencias_str(const QString &strNomeCampo);
+
+    // --- Exchange rates and VAT (mervo_cambios.cpp) ---
+    // The base currency code: "" in this program; other products set it.
+    QString MoedaBase() const;
+    void DefineMoedaBase(const QString &codigo);
+    // varValor (a whole number, Moeda, ValorDecimal, double or number text) converted from
+    // ("-": value / base rate x rate) or to ("+": value / rate x base rate) the currency
+    // strCambio. A blank strCambio becomes the base code (written back); the base currency
+    // itself gives the value unconverted. Rates: cambios.valor rounded to an amount; a missing
+    // row counts as 1 for the base currency only. Nothing for another direction, a value that
+    // is no number, a missing or unreadable rate, Null or 0.
+    std::optional<ValorDecimal> ConverteCambio_SEIS_Decimais(const QVariant &varValor, QString &strCambio,
+                                                             const QString &Sentido);
+    // Intra-community VAT: amount x TabIva.TaxaInerente %, rounded (Arredonda_Moeda) with the
+    // decimals and mode of the client ("C"), supplier ("F") or cash desk ("CX"); whole units
+    // when none applies. 0 without a row or rate. Raises.
+    static Moeda IVA_IntraComunitario_cur(const QString &strTabIva, Moeda curValorIncid, const QString &strCliFor,
+                                          const QString &strTerceiro, Ligacao &connLiga);
+    // VAT at TabIva.Taxa %; when the code's VAT is included, curValorIncid first becomes the net
+    // amount (written back). 0, amount unchanged, without a row or rate. Raises.
+    static Moeda IVA_Calcular_IVA_cur(const QString &strTabIva, Moeda &curValorIncid, Ligacao &connLiga);
+    void ForcaLerArredCliFor();
+
+    // --- Document and record checks (mervo_documentos.cpp) ---
+    // True when the action may go on. Table and column names passed in must be plain names
+    // (RuntimeError 5 otherwise). Refusals are shown through the prompter as each says.
+    // The record's situation (column strCampoSit, "Situacao" when blank, trimmed, written back)
+    // allows movements; a record or situation that cannot be read refuses.
+    static bool Situacao_bln(const QString &strTabela, QString &strCampoSit, const FragmentoSql &strAnd_SQL,
+                             bool blnMostraMensagens, const QString &strTitulo = QString());
+    // The document is not settled by (nor, when asked, is itself) an automatic receipt. Raises.
+    static bool Eliminar_Doc_Ver_LINREC(const QString &strTipo, const QString &strNumero, const QString &strAno,
+                                        bool blnProc_Atribuicao);
+    // A cash ("CA") or bank ("BA") movement that reflects another document may not be deleted
+    // by a user whose settings forbid it; the reason lands in ByRefMsg ("" otherwise). Raises.
+    static bool Pode_Eliminar_Documento_Refletido_bln(const QString &strModulo_CA_BA, const QString &strUtilizador,
+                                                      const QString &strTipo, const QString &strNumero,
+                                                      const QString &strAno, qint64 lngNumRegisto, bool ShowMsg,
+                                                      QString &ByRefMsg);
+    // A document holds at most four VAT codes (strTabIva upper-cased, written back). Raises.
+    static bool Ver_4_Ivas_MovProduto_bln(QString &strTabIva, const QString &strTipo, const QString &strNumero,
+                                          const QString &strAno, const QString &strTerceiro, const QString &strCliFor,
+                                          const QString &strUtilizador, Ligacao &connLiga);
+    // A document's VAT codes belong to one VAT zone (when ParamGeral.ControlaIVA_FAF is "1"). Raises.
+    static bool Ver_Zonas_IVA_MovProduto_bln(const QString &strTipo, const QString &strNumero, const QString &strAno,
+                                             const QString &strTerceiro, const QString &strCliFor,
+                                             const QString &strUtilizador, Ligacao &connLiga);
+    // No document of the type and year has a later date and a lower number (when the user's
+    // MensagemCompara_Numero_Data is "1"); the reason lands in strByRefMensagem. An unknown
+    // module raises 5, a number that is not whole 13, a failing read its error.
+    static bool Ver_Compara_Numero_Data_bln(const QString &strModulo, const QString &strTipo, const QString &strNumero,
+                                            const QString &strPData, bool blnShowMensagem, QString &strByRefMensagem);
+
+    // --- Payment references and taxpayer numbers (mervo_contribuinte.cpp) ---
+    // The last seven characters of the document number and two check digits over them and the
+    // total in cents; "" for a negative total or one of a million or more.
+    static QString CheckDigit_MB(const QString &strNumDocumento, Moeda curTotalDoc);
+    static bool VerContribuinteComLetras(const QString &strContribuinte, bool blnMostraMSG);
+    // Warns when another client ("C...") or supplier ("F...") of the country has the number.
+    static void VerContribuinte(const QString &strCliFor, const QString &strCodigoIgnorar,
+                                const QString &strContribuinte, const QString &strPais);
+
+    // --- Barcodes (mervo_codigos_barras.cpp); "" while ParamGeral.CodigoBarras is not "1" ---
+    // The product's barcode; without one (and unless blnApenasLeitura) the next "654321" + nine
+    // digits, numbered under a lock in the caller's transaction or one of its own. A Null
+    // product and failures raise.
+    static QString CodigoBarras_Retorna_NovoCodigoBarras(const QVariant &strCodigoProduto, bool blnApenasLeitura,
+                                                         Ligacao &connLiga);
+    static QString CodigoBarras_Retorna_CodigoProduto(const QString &strCodigoBarras);
+
+private:
+    QString m_moedaBase;
+    QString m_arredCliFor;
 };
+

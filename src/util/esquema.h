@@ -87,5 +87,6 @@ inline constexpr int BloqueioOrcamento = 2;            // budget recompute
 inline constexpr int BloqueioParamGeral = 3;           // general parameters' save
 inline constexpr int BloqueioCriacao = 4;              // database creation (on the server's postgres)
 inline constexpr int BloqueioCartoes = 5;              // a new card's process number, drawn until commit
+inline constexpr int BloqueioCodigosBarras = 6;        // numbering of product barcodes
 
 } // namespace Esquema

@@ -1,0 +1,25 @@
+#pragma once
+// A test database holding the other products' tables, reached as the shared connection.
+
+#include "support/test_database.h"
+#include "util/sessao.h"
+
+#include <QFile>
+#include <QtTest>
+
+class BaseOutrosProdutos {
+public:
+    explicit BaseOutrosProdutos(const QString &tag, const QString &ligacao = LigacaoGeral) : m_db(tag, ligacao)
+    {
+        QFile script(QFINDTESTDATA("outros_produtos.sql"));
+        if (!script.open(QIODevice::ReadOnly))
+            qFatal("outros_produtos.sql not found");
+        m_db.exec(QString::fromUtf8(script.readAll()));
+    }
+    QSqlDatabase bd() const { return m_db.connection(); }
+    const TestDatabase &db() const { return m_db; }
+    void exec(const QString &sql) const { m_db.exec(sql); }
+
+private:
+    TestDatabase m_db;
+};
