@@ -102,6 +102,17 @@ public:
     static void LVW_Lista_SaveSettings(GridView *LVWlistass, const QString &strNomeForm);
     static void LVW_Lista_GetSettings(GridView *LVWlistass, const QString &strNomeForm);
 
+    // --- The other products' movement types (mervo_listas_tipos_movimento.cpp) ---
+    // Replaces the list's rows by the types of TabTipoMov (Numregisto > 0, the caller's filter,
+    // strOrder; a blank order becomes " Order by Modulo,Descricao", written back): the code,
+    // the description, then only the values asked for, in the order module, clients, suppliers,
+    // stock, cash, bank; every row ticked when asked. The columns are the caller's. A failing
+    // read stops the fill, keeps the rows added and raises RuntimeError.
+    static void Carregar_TiposMovimento_lvw(GridView *lvwListinha, const FragmentoSql &strSQL_AND, bool blnCarregaModulo,
+                                            bool blnCarregaAfecta_Cli, bool blnCarregaAfecta_For,
+                                            bool blnCarregaAfecta_STK, bool blnItemCheck, bool blnCarregaAfecta_CAIXA,
+                                            bool blnCarregaAfecta_Banco, FragmentoSql &strOrder);
+
 private:
     int m_sentidoOrdem = 0; // 1 descending, 0 ascending; every click flips it
 };

@@ -5,15 +5,14 @@
 #include "util/sessao.h"
 
 #include <QFile>
-#include <QtTest>
 
 class BaseOutrosProdutos {
 public:
     explicit BaseOutrosProdutos(const QString &tag, const QString &ligacao = LigacaoGeral) : m_db(tag, ligacao)
     {
-        QFile script(QFINDTESTDATA("outros_produtos.sql"));
+        QFile script(QStringLiteral(ZELVANI_TABELAS_OUTROS_PRODUTOS));
         if (!script.open(QIODevice::ReadOnly))
-            qFatal("outros_produtos.sql not found");
+            qFatal("%s not found", ZELVANI_TABELAS_OUTROS_PRODUTOS);
         m_db.exec(QString::fromUtf8(script.readAll()));
     }
     QSqlDatabase bd() const { return m_db.connection(); }
