@@ -5,6 +5,7 @@
 #include "util/erros_numeros.h"
 #include "util/ligacao_pq.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>

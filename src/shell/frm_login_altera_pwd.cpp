@@ -69,9 +69,6 @@ frmLogin_AlteraPwd::frmLogin_AlteraPwd(const AlteracaoPassword &alteracao, QWidg
         l->setBuddy(e);
         return e;
     };
-    m_login = caixa("txtLogin", "Label1_0", QStringLiteral("Utilizador"), 720, 1095);
-    m_login->setReadOnly(true);
-    m_login->setText(alteracao.login());
     m_actual = caixa("txtPwdAct", "Label2", QStringLiteral("Password Atual"), 1320, 1575);
     m_nova = caixa("txtPwdNew", "Label3", QStringLiteral("Nova Password "), 1920, 1575);
     m_confirmacao = caixa("txtPwdConf", "Label4", QStringLiteral("Confirmação"), 2520, 1575);
@@ -93,6 +90,10 @@ frmLogin_AlteraPwd::frmLogin_AlteraPwd(const AlteracaoPassword &alteracao, QWidg
     };
     m_gravar = botao("cmdGravar", QStringLiteral("&Gravar"), 3720);
     m_cancelar = botao("cmdCancelar", QStringLiteral("&Cancelar"), 5520);
+    // Made last: the focus chain, and so the first control of the tab order, follows creation.
+    m_login = caixa("txtLogin", "Label1_0", QStringLiteral("Utilizador"), 720, 1095);
+    m_login->setReadOnly(true);
+    m_login->setText(alteracao.login());
 
     setTabOrder(m_actual, m_nova);
     setTabOrder(m_nova, m_confirmacao);

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -31,7 +30,7 @@ private Q_SLOTS:
         static int n = 0;
         m_role = QStringLiteral("altpwd_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
         m_base.emplace(QStringLiteral("altpwd_%1").arg(n), QStringLiteral("altpwd_su"));
-        m_base->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_role, QString(Velha).replace(u'\'', u"''")));
+        m_base->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_role, QString(Velha).replace(QStringLiteral("'"), QStringLiteral("''"))));
         m_base->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_base->db().name(), m_role));
         m_base->exec(QStringLiteral("GRANT SELECT, UPDATE ON utilizador TO %1").arg(m_role));
         m_base->exec(QStringLiteral("INSERT INTO utilizador VALUES ('U1', '%1', 'antiga', 1), ('U2', 'outro', 'x', 1)")
@@ -161,11 +160,8 @@ private Q_SLOTS:
         RecordingPrompter p;
         AlteracaoPassword a;
         QVERIFY(a.abre(m_role));
-        QTcpServer livre;
-        QVERIFY(livre.listen(QHostAddress::LocalHost));
-        const quint16 porta = livre.serverPort();
-        livre.close();
-        EstadoLogin::actual().ServidorActual = QStringLiteral("127.0.0.1:%1").arg(porta);
+        // Nothing listens on port 1.
+        EstadoLogin::actual().ServidorActual = QStringLiteral("127.0.0.1:1");
         QVERIFY(!a.grava(Velha, QStringLiteral("Nova"), QStringLiteral("Nova")).gravado);
         EstadoLogin::actual().ServidorActual = tcp();
         QCOMPARE(p.operations(), QStringList{QStringLiteral("alertInfo")});

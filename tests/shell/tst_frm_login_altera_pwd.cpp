@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(filho<QPushButton>(&d, "cmdCancelar")->text(), QStringLiteral("&Cancelar"));
     }
 
-    // Enter and Esc walk the fields in their order; neither saves nor closes.
+    // Enter walks the boxes and Tab the rest of the order; Esc goes back and never closes.
     void teclado()
     {
         RecordingPrompter p;
@@ -85,14 +85,19 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), actual);
 
         QStringList percurso;
-        for (int i = 0; i < 6; ++i) {
-            percurso << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QApplication::processEvents();
-        }
+        const auto anda = [&](Qt::Key tecla, int vezes) {
+            for (int i = 0; i < vezes; ++i) {
+                percurso << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), tecla);
+                QApplication::processEvents();
+            }
+        };
+        anda(Qt::Key_Return, 3);
+        anda(Qt::Key_Tab, 3);
         QCOMPARE(percurso, (QStringList{QStringLiteral("txtPwdAct"), QStringLiteral("txtPwdNew"),
                                         QStringLiteral("txtPwdConf"), QStringLiteral("cmdGravar"),
                                         QStringLiteral("cmdCancelar"), QStringLiteral("txtLogin")}));
+        QVERIFY(p.calls.isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), actual);
 
         // Esc goes back a field; in the first one it does nothing.
@@ -105,8 +110,21 @@ private Q_SLOTS:
         QVERIFY(d.isVisible());
         QVERIFY(p.calls.isEmpty());
 
+        // Enter on the focused button presses it, as every button of the program.
+        filho<QPushButton>(&d, "cmdGravar")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(p.calls.size(), 1);
+        QCOMPARE(p.calls[0].mensagem, QStringLiteral("Não são permitidas passwords em branco (vazias)!"));
+        QTRY_COMPARE(QApplication::focusWidget(), filho<QLineEdit>(&d, "txtPwdNew"));
+        QVERIFY(d.isVisible());
+        actual->setFocus();
+        QApplication::processEvents();
+
         // The boxes show "*" and take what is typed (an apostrophe as a back-quote).
-        QTest::keyClicks(actual, QStringLiteral("ab'c"));
+        QTest::keyClicks(actual, QStringLiteral("ab"));
+        QTest::keyClick(actual, Qt::Key_Apostrophe, Qt::NoModifier);
+        QTRY_COMPARE(actual->text(), QStringLiteral("ab`"));
+        QTest::keyClicks(actual, QStringLiteral("c"));
         QCOMPARE(actual->text(), QStringLiteral("ab`c"));
         QCOMPARE(actual->displayText(), QStringLiteral("****"));
     }
