@@ -5,7 +5,7 @@
 #include "backup/ecras_backup.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
-#include "report/enderecos_email.h"
+#include "report/saidas_programa.h"
 #include "report/wvs_print.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     RegistaEcrasMovements(RegistoEcras::programa());
     RegistaEcrasTables(RegistoEcras::programa());
     RegistaEcrasBackup(RegistoEcras::programa());
-    WBrowseForOutLookContacts::instalar(); // the address picker of the mail window
+    SaidasPrograma::instalar(); // exports, mailing and the address picker of the reports
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

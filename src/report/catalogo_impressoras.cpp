@@ -1,5 +1,7 @@
 #include "report/catalogo_impressoras.h"
 
+#include "report/impressora_padrao_cups.h"
+
 #include <QPrinterInfo>
 
 QStringList PrinterCatalog::names() const
@@ -12,9 +14,10 @@ QString PrinterCatalog::defaultName() const
     return QPrinterInfo::defaultPrinterName();
 }
 
-bool PrinterCatalog::setDefault(const QString &)
+bool PrinterCatalog::setDefault(const QString &name)
 {
-    return false;
+    m_estadoDefault = ImpressoraPadraoCups::define(name);
+    return m_estadoDefault == 0;
 }
 
 QPageSize PrinterCatalog::defaultPageSize(const QString &name) const

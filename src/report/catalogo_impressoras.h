@@ -13,8 +13,11 @@ public:
     virtual QStringList names() const;
     // The default printer's name ("" when there is none).
     virtual QString defaultName() const;
-    // Makes `name` the default printer; false when it cannot (this base cannot).
+    // Makes `name` the user's default printer through the print system; false when it cannot,
+    // with the print system's status in lastSetDefaultStatus().
     virtual bool setDefault(const QString &name);
+    // The status of the last setDefault (0 after a success).
+    virtual int lastSetDefaultStatus() const { return m_estadoDefault; }
     // The default paper of the printer `name` (the default printer when blank); A4 when there
     // is no such printer.
     virtual QPageSize defaultPageSize(const QString &name) const;
@@ -24,4 +27,7 @@ public:
     static PrinterCatalog &actual();
     // Installs `c` (not owned) and returns the one replaced; nullptr restores the print system's.
     static PrinterCatalog *instalar(PrinterCatalog *c);
+
+protected:
+    int m_estadoDefault = 0;
 };
