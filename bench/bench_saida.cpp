@@ -107,6 +107,11 @@ void BM_FolhaCemMilLinhas(benchmark::State &state)
     const pid_t filho = fork();
     if (filho == 0) {
         ::close(tubo[0]);
+        // The peak starts again from here (the parent's is inherited).
+        QFile limpa(QStringLiteral("/proc/self/clear_refs"));
+        if (limpa.open(QIODevice::WriteOnly))
+            limpa.write("5");
+        limpa.close();
         const long antes = kbStatus("VmRSS:");
         ExportaFolha c;
         c.Converte(registo, alvo);

@@ -48,8 +48,8 @@ public:
     explicit Formatos(lxw_workbook *livro) : m_livro(livro) {}
     lxw_format *para(bool negrito, int tamanho, int alinhamento, const QByteArray &numero)
     {
-        const QString chave = QStringLiteral("%1|%2|%3|%4").arg(negrito).arg(tamanho).arg(alinhamento)
-                                  .arg(QString::fromLatin1(numero));
+        const QByteArray chave = QByteArray::number(int(negrito)) + '|' + QByteArray::number(tamanho) + '|'
+                                 + QByteArray::number(alinhamento) + '|' + numero;
         auto it = m_cache.find(chave);
         if (it != m_cache.end())
             return it.value();
@@ -68,7 +68,7 @@ public:
 
 private:
     lxw_workbook *m_livro;
-    QHash<QString, lxw_format *> m_cache;
+    QHash<QByteArray, lxw_format *> m_cache;
 };
 
 QString pastaPrivada()
