@@ -17,7 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -119,30 +120,47 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     const DefRegionais &reg = DefRegionais::actuais();
 
     // Rows: distinct (page, Y) in page then Y order; columns: distinct X (to 0.1 mm), ascending.
-    std::map<std::pair<qint32, qint64>, std::map<qint64, Celula>> linhas;
-    std::map<qint64, int> colunas;
-    for (ItemFolha &i : registo->itens) {
-        if (limpa && (i.y100 < registo->maiorPI100 || (registo->menorPE100 != 0 && i.y100 >= registo->menorPE100)))
-            continue;
-        const qint64 x10 = (i.x100 >= 0 ? i.x100 + 5 : i.x100 - 5) / 10;
-        colunas.emplace(x10, 0);
-        Celula &c = linhas[{i.pagina, i.y100}][x10];
-        if (c.juntos++ == 0) {
-            c = Celula{std::move(i.valor), i.tipo, i.negrito, i.tamanho, i.alinhamento, 1};
-        } else {
-            c.texto += u' ' + i.valor;
-            c.tipo = ItemFolha::Tipo::Texto;
-        }
+    // The items are sorted in place (drawing order kept among equals) rather than gathered in
+    // trees: a hundred thousand lines of ten columns stay within a few hundred bytes an item.
+    std::vector<ItemFolha> &itens = registo->itens;
+    if (limpa) {
+        const qint64 pi = registo->maiorPI100;
+        const qint64 pe = registo->menorPE100;
+        std::erase_if(itens, [pi, pe](const ItemFolha &i) { return i.y100 < pi || (pe != 0 && i.y100 >= pe); });
     }
-    int n = 0;
-    std::vector<double> larguras(colunas.size(), 0.0);
-    for (auto &[x, indice] : colunas)
-        indice = n++;
-    for (const auto &[chave, celulas] : linhas)
-        for (const auto &[x, c] : celulas) {
-            double &l = larguras[size_t(colunas[x])];
-            l = std::max(l, c.texto.size() * (c.tamanho > 11 ? c.tamanho / 10.0 : 1.1) + 2.0);
-        }
+    std::vector<qint64> xs;
+    xs.reserve(itens.size());
+    for (ItemFolha &i : itens) {
+        i.x100 = (i.x100 >= 0 ? i.x100 + 5 : i.x100 - 5) / 10; // tenths of a millimetre from here on
+        xs.push_back(i.x100);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    xs.shrink_to_fit();
+    std::stable_sort(itens.begin(), itens.end(), [](const ItemFolha &a, const ItemFolha &b) {
+        return std::tie(a.pagina, a.y100, a.x100) < std::tie(b.pagina, b.y100, b.x100);
+    });
+    const auto coluna = [&xs](qint64 x) { return lxw_col_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin()); };
+    const auto mesmaCelula = [](const ItemFolha &a, const ItemFolha &b) {
+        return a.pagina == b.pagina && a.y100 == b.y100 && a.x100 == b.x100;
+    };
+    // The end of the cell that starts at item i.
+    const auto fimCelula = [&](size_t i) {
+        size_t j = i + 1;
+        while (j < itens.size() && mesmaCelula(itens[i], itens[j]))
+            ++j;
+        return j;
+    };
+    std::vector<double> larguras(xs.size(), 0.0);
+    for (size_t i = 0; i < itens.size();) {
+        const size_t j = fimCelula(i);
+        qsizetype comprimento = 0;
+        for (size_t k = i; k < j; ++k)
+            comprimento += itens[k].valor.size() + (k > i ? 1 : 0);
+        double &l = larguras[coluna(itens[i].x100)];
+        l = std::max(l, comprimento * (itens[i].tamanho > 11 ? itens[i].tamanho / 10.0 : 1.1) + 2.0);
+        i = j;
+    }
 
     const QFileInfo destino(target);
     QTemporaryFile provisorio(destino.absolutePath() + QStringLiteral("/.XXXXXX.xlsx"));
@@ -169,37 +187,41 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
         falha = worksheet_set_column(folha, lxw_col_t(i), lxw_col_t(i), std::min(larguras[i], 255.0), nullptr);
 
     lxw_row_t linha = 0;
-    for (auto it = linhas.begin(); it != linhas.end() && falha == LXW_NO_ERROR; ++it, ++linha) {
-        for (const auto &[x, c] : it->second) {
-            const lxw_col_t col = lxw_col_t(colunas[x]);
-            if (c.tipo == ItemFolha::Tipo::Moeda) {
-                QByteArray formato = "#,##0";
-                const int d = decimaisDoTexto(c.texto, reg.SeparadorDecimal);
-                if (d > 0)
-                    formato += '.' + QByteArray(d, '0');
-                double valor = 0;
-                try {
-                    valor = TextoParaMoeda(c.texto).textoPonto().toDouble();
-                } catch (const RuntimeError &) {
-                    falha = worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
-                                                   formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
-                    continue;
-                }
-                falha = worksheet_write_number(folha, linha, col, valor,
-                                               formatos.para(c.negrito, c.tamanho, c.alinhamento, formato));
-            } else if (const QDate dia = c.tipo == ItemFolha::Tipo::Data
-                                             ? QDate::fromString(c.texto.trimmed(), reg.FormatoDataCurta)
-                                             : QDate();
-                       dia.isValid()) {
-                lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
-                falha = worksheet_write_datetime(folha, linha, col, &dt,
-                                                 formatos.para(c.negrito, c.tamanho, c.alinhamento, "dd-mm-yyyy"));
-            } else {
-                falha = worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
-                                               formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
+    for (size_t i = 0; i < itens.size() && falha == LXW_NO_ERROR;) {
+        if (i > 0 && (itens[i].pagina != itens[i - 1].pagina || itens[i].y100 != itens[i - 1].y100))
+            ++linha;
+        const size_t j = fimCelula(i);
+        Celula c{itens[i].valor, itens[i].tipo, itens[i].negrito, itens[i].tamanho, itens[i].alinhamento, int(j - i)};
+        for (size_t k = i + 1; k < j; ++k) {
+            c.texto += u' ' + itens[k].valor;
+            c.tipo = ItemFolha::Tipo::Texto;
+        }
+        const lxw_col_t col = coluna(itens[i].x100);
+        i = j;
+        if (c.tipo == ItemFolha::Tipo::Moeda) {
+            QByteArray formato = "#,##0";
+            const int d = decimaisDoTexto(c.texto, reg.SeparadorDecimal);
+            if (d > 0)
+                formato += '.' + QByteArray(d, '0');
+            std::optional<double> valor;
+            try {
+                valor = TextoParaMoeda(c.texto).textoPonto().toDouble();
+            } catch (const RuntimeError &) {
             }
-            if (falha != LXW_NO_ERROR)
-                break;
+            falha = valor ? worksheet_write_number(folha, linha, col, *valor,
+                                                   formatos.para(c.negrito, c.tamanho, c.alinhamento, formato))
+                          : worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
+                                                   formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
+        } else if (const QDate dia = c.tipo == ItemFolha::Tipo::Data
+                                         ? QDate::fromString(c.texto.trimmed(), reg.FormatoDataCurta)
+                                         : QDate();
+                   dia.isValid()) {
+            lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
+            falha = worksheet_write_datetime(folha, linha, col, &dt,
+                                             formatos.para(c.negrito, c.tamanho, c.alinhamento, "dd-mm-yyyy"));
+        } else {
+            falha = worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
+                                           formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
         }
     }
     const lxw_error fecho = workbook_close(livro);

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cmath>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstring>
 #include <string_view>
 
@@ -235,7 +237,18 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
         erro = QStringLiteral("O ficheiro não é um registo de listagem.");
         return std::nullopt;
     }
+    // The part of the mapped file already read leaves the process's memory as it goes.
+    const size_t pagina = size_t(sysconf(_SC_PAGESIZE));
+    size_t libertado = 0;
+    const auto liberta = [&] {
+        if (!copia.isEmpty() || l.p < libertado + (size_t(32) << 20))
+            return;
+        const size_t ate = l.p / pagina * pagina;
+        madvise(const_cast<uchar *>(mapa) + libertado, ate - libertado, MADV_DONTNEED);
+        libertado = ate;
+    };
     RegistoFolha r;
+    r.itens.reserve(size_t(f.size() / 400)); // about one item per 400 bytes of log
     Vista nome;
     bool vazio = false;
     while (!raizVazia && !l.erro && l.abre(nome, vazio)) {
@@ -283,6 +296,7 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
             r.menorPE100 = pe;
         if (tp == 0 || tp == 1)
             r.itens.push_back(std::move(item));
+        liberta();
     }
     if (!l.erro && !raizVazia)
         l.fecha("ExportExcel");

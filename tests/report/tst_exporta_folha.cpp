@@ -5,6 +5,7 @@
 #include "leitor_xlsx.h"
 #include "registo_itens_fixture.h"
 #include "report/exporta_folha.h"
+#include "report/registo_itens.h"
 #include "support/regionais_guard.h"
 
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ private slots:
     void cleanup() { m_regionais.reset(); }
     void converte();
     void converteClean();
+    void registoDaSuperficie();
     void falhas_data();
     void falhas();
     void nomeFolha_data();
@@ -126,6 +128,42 @@ void TstExportaFolha::converteClean()
     QCOMPARE(folha->celulas.value("A3").valor, QStringLiteral("003"));
     QCOMPARE(folha->celulas.value("D1").valor, QStringLiteral("Lisboa Porto"));
     QFile::remove(caminho);
+}
+
+// A log as the report surface writes it: its numbers, truth values and types read back.
+void TstExportaFolha::registoDaSuperficie()
+{
+    RegistoItens registo;
+    registo.inicia();
+    auto item = [](const QVariant &v, float x, float y, int alinhamento, bool negrito = false) {
+        ItemRegisto i;
+        i.valor = v;
+        i.posX = x;
+        i.posY = y;
+        i.pagina = 1;
+        i.fonteNome = QStringLiteral("Arial");
+        i.fonteTamanho = 9;
+        i.negrito = negrito;
+        i.alinhamento = alinhamento;
+        return i;
+    };
+    registo.adiciona(item(QStringLiteral("Passageiro"), 12.5f, 20.25f, 0, true));
+    registo.adiciona(item(QStringLiteral("1.234,56"), 80.0f, 20.25f, 2));
+    registo.adiciona(item(QStringLiteral("A & B <C>"), 12.5f, 30.0f, 0));
+    QVERIFY(registo.grava());
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath("superficie.xlsx");
+    ExportaFolha conversor;
+    conversor.Converte(registo.ficheiro(), alvo);
+    QCOMPARE(conversor.LastErrorNum(), 0);
+    const auto folha = FolhaLida::ler(alvo);
+    QVERIFY(folha);
+    QCOMPARE(folha->celulas.value("A1").valor, QStringLiteral("Passageiro"));
+    QVERIFY(folha->celulas.value("A1").negrito);
+    QCOMPARE(folha->celulas.value("A1").tamanho, 9.0);
+    QCOMPARE(folha->celulas.value("B1").valor.toDouble(), 1234.56);
+    QCOMPARE(folha->celulas.value("B1").formato, QStringLiteral("#,##0.00"));
+    QCOMPARE(folha->celulas.value("A2").valor, QStringLiteral("A & B <C>"));
 }
 
 void TstExportaFolha::falhas_data()
