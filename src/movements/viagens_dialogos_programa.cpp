@@ -3,6 +3,7 @@
 #include "movements/frm_mov_viagens_centro_custos.h"
 #include "movements/frm_mov_viagens_despesas.h"
 #include "movements/frm_mov_viagens_linhas.h"
+#include "movements/viagens_email_envio.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
 
@@ -26,7 +27,7 @@ public:
                                           e.info().number, e.info().description);
         }
     }
-    void EnviarEmail(EmailViagem, frmMovViagens &) override {}
+    void EnviarEmail(EmailViagem qual, frmMovViagens &ecra) override { Viagens::EnviaEmail(qual, ecra); }
 };
 
 } // namespace
