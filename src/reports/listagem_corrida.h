@@ -1,0 +1,53 @@
+#pragma once
+// One print run of a listing: read the rows, ask where to send them, draw them page by page
+// under the common header and footer, and hand the document over. Each report gives only
+// what differs (its statement, titles, rows and totals); a screen starts a run per print.
+
+#include <QString>
+
+#include <functional>
+
+class cPrinter;
+class ReportDocument;
+
+class Listagem {
+public:
+    virtual ~Listagem() = default;
+
+    virtual QString formulario() const = 0;
+    virtual QString titulo() const = 0;
+    // Written after the title on the header's second line (a date phrase), or "".
+    virtual QString fraseTitulo() const { return {}; }
+    virtual bool paisagem() const { return false; }
+    // Top of the titles' box: 20, or 25 for reports with header lines of their own.
+    virtual double topoCaixa() const { return 20; }
+    virtual void linhasProprias(cPrinter &) const {}
+
+    // Runs the statement and returns the number of rows; throws RuntimeError on failure.
+    virtual qsizetype ler() = 0;
+    virtual void titulos(cPrinter &p, double y) const = 0;
+    // Draws row i at y (a group heading may move y on); may read more and throw.
+    virtual void linha(cPrinter &p, qsizetype i, double &y) = 0;
+    // After the last row, without a page-break test.
+    virtual void totais(cPrinter &p, double &y) { (void)p, (void)y; }
+};
+
+// Where the run sends its document. The defaults are the program's own: the output chooser,
+// a preview window of the surface's, the progress window's cancel button and Show.
+struct SaidaListagem {
+    // 0 cancel, 1 screen, 2 printer; the printer's name is written back.
+    std::function<qint16(const QString &formulario, QString &impressora)> escolhe;
+    ReportDocument *documento = nullptr;
+    // False when the user cancelled.
+    std::function<bool(cPrinter &)> continua;
+    std::function<void(cPrinter &)> mostra;
+};
+
+enum class FimListagem { SemRegistos, Falhou, Desistiu, InicioFalhou, Cancelada, Mostrada };
+
+FimListagem correListagem(Listagem &listagem, const SaidaListagem &saida = {});
+
+// The common header of every listing page; returns the first row's y.
+double cabecalhoListagem(cPrinter &p, const Listagem &listagem);
+// The text, size and weight every row starts in.
+void fonteLinhaListagem(cPrinter &p);

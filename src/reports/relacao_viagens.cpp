@@ -1,0 +1,34 @@
+#include "reports/relacao_viagens.h"
+
+#include "report/cprinter.h"
+#include "util/ediv.h"
+
+RelacaoViagensListagem::RelacaoViagensListagem(QSqlDatabase db, RelacaoViagens::Filtros filtros, QString fraseDatas)
+    : m_db(std::move(db)), m_filtros(std::move(filtros)), m_frase(std::move(fraseDatas))
+{
+}
+
+qsizetype RelacaoViagensListagem::ler()
+{
+    m_linhas = RelacaoViagens::ler(m_db, m_filtros);
+    return qsizetype(m_linhas.size());
+}
+
+void RelacaoViagensListagem::titulos(cPrinter &p, double y) const
+{
+    p.l(QStringLiteral("Data"), y, 10);
+    p.l(QStringLiteral("Passageiro"), y, 28);
+    p.l(QStringLiteral("Itinerários"), y, 80);
+    p.l(QStringLiteral("Motivo"), y, 140);
+}
+
+void RelacaoViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
+{
+    const RelacaoViagens::Linha &v = m_linhas[size_t(i)];
+    const QString rota = RelacaoViagens::rotaDaViagem(m_db, v.idProcesso);
+    if (v.data)
+        p.l(EDiv::partilhado().GData(*v.data), y, 10);
+    p.l(v.passageiro, y, 28, 52);
+    p.l(rota, y, 80, 60);
+    p.l(v.motivo, y, 140, 50);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Shared by the listing tests: a company database with the schema, a run that draws on a
+// document of the test's own and writes it to PDF, and the drawn items in a readable form.
+
+#include "report/apoio_relatorio.h"
+
+#include "app/adatabase.h"
+#include "report/cprinter.h"
+#include "reports/listagem_corrida.h"
+#include "support/test_database.h"
+#include "util/empresa.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace apoio_listagens {
+
+inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
+{
+    auto bd = std::make_unique<TestDatabase>(tag);
+    const auto r = ADataBase::ActualizaEstrutura(bd->connection(), true);
+    if (r.estado != ADataBase::EstadoEstrutura::Feita)
+        qFatal("schema pass: %s", qPrintable(r.erro));
+    DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
+    return bd;
+}
+
+// "page|y|x|text" for every single-line text (bold ones marked "*"), "page|line|y|x1-x2" for rules.
+inline QStringList itens(const cPrinter &p)
+{
+    QStringList r;
+    for (const ItemRegisto &i : p.registo().itens()) {
+        if (i.tp == 2)
+            r << QStringLiteral("%1|line|%2|%3-%4").arg(i.pagina).arg(i.posY).arg(i.posX).arg(i.x2);
+        else
+            r << QStringLiteral("%1|%2|%3|%4%5%6")
+                     .arg(i.pagina)
+                     .arg(i.posY)
+                     .arg(i.posX)
+                     .arg(i.alinhamento == 2 ? QStringLiteral(">") : QString())
+                     .arg(i.valor.toString())
+                     .arg(i.negrito ? QStringLiteral("*") : QString());
+    }
+    return r;
+}
+
+// A run answered with `escolha` that draws on its own document and writes it to a PDF file.
+struct Corrida {
+    std::unique_ptr<ReportDocument> documento = apoio::documentoFixo();
+    QTemporaryDir pasta;
+    QStringList desenhado;
+    int escolhas = 0;
+    bool mostrado = false;
+    qint16 escolha = 1;
+    int cancelaNaPagina = 0;
+
+    FimListagem corre(Listagem &l)
+    {
+        SaidaListagem s;
+        s.documento = documento.get();
+        s.escolhe = [this](const QString &, QString &impressora) {
+            ++escolhas;
+            impressora = QStringLiteral("PDF");
+            return escolha;
+        };
+        s.continua = [this](cPrinter &p) {
+            return cancelaNaPagina == 0 || p.VSPrinter()->numeroPaginas() < cancelaNaPagina;
+        };
+        s.mostra = [this](cPrinter &p) {
+            QString ficheiro = pasta.filePath(QStringLiteral("listagem.pdf"));
+            p.Show(OpcoesShow{}, ficheiro);
+            mostrado = true;
+            desenhado = itens(p);
+        };
+        return correListagem(l, s);
+    }
+};
+
+} // namespace apoio_listagens

@@ -1,0 +1,172 @@
+// The trip listing: its statement per filter, the route of a trip, and a page of a small office.
+#include "apoio_listagens.h"
+#include "support/fixed_clock.h"
+#include "support/recording_prompter.h"
+#include "support/regionais_guard.h"
+
+#include "reports/relacao_viagens.h"
+
+#include <QtTest>
+
+using RelacaoViagens::Filtros;
+using RelacaoViagens::Perna;
+
+Q_DECLARE_METATYPE(Filtros)
+Q_DECLARE_METATYPE(std::vector<Perna>)
+
+class TstRelacaoViagens : public QObject {
+    Q_OBJECT
+private slots:
+    void consulta_data();
+    void consulta();
+    void rota_data();
+    void rota();
+    void pagina();
+    void filtros_data();
+    void filtros();
+
+private:
+    std::unique_ptr<TestDatabase> escritorio();
+};
+
+void TstRelacaoViagens::consulta_data()
+{
+    QTest::addColumn<Filtros>("f");
+    QTest::addColumn<QString>("cauda");
+    QTest::addColumn<QVariantList>("valores");
+    QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0  Order by MovViagens.Data,TabPassageiros.Designacao"
+                                 << QVariantList{};
+    Filtros todos{QStringLiteral("P1"), QStringLiteral("FOR"), QStringLiteral("EB"), QStringLiteral("SG"),
+                  QStringLiteral("VT"), QStringLiteral("AG"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"),
+                  QStringLiteral("1"), RelacaoViagens::OrdemPassageiroData};
+    QTest::newRow("todos")
+        << todos
+        << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.MotivoViagem=? and "
+           "MovViagens.EstadoBilhete=? and MovViagens.Seguradora=? and MovViagens.Viatura=? and MovViagens.Agencia=? and "
+           "MovViagens.Data>=? and MovViagens.Data<=? and MovViagens.ComDespesas=? Order by "
+           "TabPassageiros.Designacao,MovViagens.Data"
+        << QVariantList{"P1", "FOR", "EB", "SG", "VT", "AG", "2026-03-01", "2026-03-31", 1};
+    Filtros estranho;
+    estranho.passageiro = QStringLiteral("O'N");
+    estranho.motivo = QStringLiteral("   ");
+    estranho.despesas = QStringLiteral("0");
+    estranho.ordem = QStringLiteral("1; drop table movviagens");
+    QTest::newRow("apóstrofo, brancos, ordem alheia")
+        << estranho
+        << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.ComDespesas=? Order by "
+           "MovViagens.Data,TabPassageiros.Designacao"
+        << QVariantList{"O'N", 0};
+}
+
+void TstRelacaoViagens::consulta()
+{
+    QFETCH(Filtros, f);
+    QFETCH(QString, cauda);
+    QFETCH(QVariantList, valores);
+    const FragmentoSql sql = RelacaoViagens::consulta(f);
+    QVERIFY(sql.texto.endsWith(cauda));
+    QCOMPARE(sql.valores, valores);
+}
+
+void TstRelacaoViagens::rota_data()
+{
+    QTest::addColumn<std::vector<Perna>>("pernas");
+    QTest::addColumn<QString>("esperada");
+    const QVariant lx(QStringLiteral("Lisboa")), po(QStringLiteral("Porto")), fa(QStringLiteral("Faro")), nulo;
+    QTest::newRow("sem pernas") << std::vector<Perna>{} << "";
+    QTest::newRow("uma") << std::vector<Perna>{{lx, po}} << "Lisboa/Porto";
+    QTest::newRow("três") << std::vector<Perna>{{lx, po}, {po, fa}, {fa, lx}} << "Lisboa/Porto/Faro/Lisboa";
+    QTest::newRow("lugares desconhecidos") << std::vector<Perna>{{nulo, po}, {po, nulo}, {nulo, fa}} << "/Porto//Faro";
+    QTest::newRow("só nulos") << std::vector<Perna>{{nulo, nulo}, {nulo, fa}} << "//Faro";
+}
+
+void TstRelacaoViagens::rota()
+{
+    QFETCH(std::vector<Perna>, pernas);
+    QFETCH(QString, esperada);
+    QCOMPARE(RelacaoViagens::rota(pernas), esperada);
+}
+
+std::unique_ptr<TestDatabase> TstRelacaoViagens::escritorio()
+{
+    auto bd = apoio_listagens::baseDados(QStringLiteral("relviagens"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('P1', 'Rui Sá'), ('P2', 'Eva Lobo'), "
+             "('P3', 'Maximiliano Bartolomeu de Albuquerque e Vasconcelos Sampaio')",
+             "INSERT INTO tabmotivosviagem (motivoviagem, designacao) VALUES ('FOR', 'Formação'), ('REU', 'Reunião')",
+             "INSERT INTO tabitinerarios (itinerario, designacao) VALUES ('LIS', 'Lisboa'), ('OPO', 'Porto'), "
+             "('FAO', 'Faro')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, motivoviagem, comdespesas) VALUES "
+             "('V1', '2026-03-10', 'P1', 'FOR', 1), ('V2', '2026-03-02', 'P2', 'XXX', 0), "
+             "('V3', '2026-04-01', 'P1', 'REU', 1), ('V4', '2026-03-05', 'P9', 'FOR', 1), "
+             "('V5', '2026-03-10', 'P3', 'REU', 0), ('V6', '', 'P2', 'REU', 1)",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) VALUES "
+             "('V1', '2026-03-11', '09:00', 'OPO', 'FAO'), ('V1', '2026-03-10', '08:00', 'LIS', 'OPO'), "
+             "('V1', '2026-03-12', '07:00', 'FAO', 'LIS'), ('V2', '2026-03-02', '10:00', 'LIS', 'ZZZ')"})
+        bd->exec(QString::fromUtf8(sql));
+    return bd;
+}
+
+void TstRelacaoViagens::pagina()
+{
+    auto bd = escritorio();
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    FixedClock relogio(QDate(2026, 4, 2), QTime(9, 30, 5));
+    Filtros f;
+    f.dataInicial = QStringLiteral("2026-03-01");
+    f.dataFinal = QStringLiteral("2026-03-31");
+    RelacaoViagensListagem l(bd->connection(), f, QStringLiteral(" entre 01-03-2026 e 31-03-2026"));
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    const QStringList esperado{
+        "1|8|9|Ostrel, Ldª*", "1|14|9|Relação de Viagens entre 01-03-2026 e 31-03-2026*",
+        "1|25|10|Data*", "1|25|28|Passageiro*", "1|25|80|Itinerários*", "1|25|140|Motivo*",
+        // The unknown reason prints blank; the unknown place adds nothing but its "/".
+        "1|30|10|02-03-2026", "1|30|28|Eva Lobo", "1|30|80|Lisboa/", "1|30|140|",
+        "1|34|10|10-03-2026", "1|34|28|Maximiliano Bartolomeu de Albuquerque e Vasconcelos Sampaio", "1|34|80|",
+        "1|34|140|Reunião",
+        "1|38|10|10-03-2026", "1|38|28|Rui Sá", "1|38|80|Lisboa/Porto/Faro/Lisboa", "1|38|140|Formação"};
+    QCOMPARE(c.desenhado.mid(0, esperado.size()), esperado);
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|285|190|>Página: 1 / 1")) ||
+            !c.desenhado.filter(QStringLiteral("Página: 1 / 1")).isEmpty());
+    // The long name is cut to its column on the page.
+    bool cortado = false;
+    for (const QString &t : apoio::linhas(c.documento->pagina(1)))
+        cortado = cortado || (t.startsWith(u"Maximiliano") && t.contains(u"...") );
+    QVERIFY(cortado);
+    QVERIFY(prompter.operations().isEmpty());
+}
+
+void TstRelacaoViagens::filtros_data()
+{
+    QTest::addColumn<Filtros>("f");
+    QTest::addColumn<QStringList>("processos");
+    Filtros nada;
+    QTest::newRow("todas (sem data primeiro, sem passageiro conhecido fora)")
+        << nada << QStringList{"V6", "V2", "V5", "V1", "V3"};
+    Filtros ate;
+    ate.dataFinal = QStringLiteral("2026-03-05");
+    QTest::newRow("só data final guarda as sem data") << ate << QStringList{"V6", "V2"};
+    Filtros despesas;
+    despesas.despesas = QStringLiteral("1");
+    despesas.ordem = RelacaoViagens::OrdemPassageiroData;
+    QTest::newRow("com despesas por passageiro") << despesas << QStringList{"V6", "V1", "V3"};
+    Filtros maiusculas;
+    maiusculas.passageiro = QStringLiteral("p1");
+    QTest::newRow("códigos sem caixa") << maiusculas << QStringList{"V1", "V3"};
+}
+
+void TstRelacaoViagens::filtros()
+{
+    QFETCH(Filtros, f);
+    QFETCH(QStringList, processos);
+    auto bd = escritorio();
+    QStringList lidos;
+    for (const auto &l : RelacaoViagens::ler(bd->connection(), f))
+        lidos << l.idProcesso;
+    QCOMPARE(lidos, processos);
+}
+
+QTEST_MAIN(TstRelacaoViagens)
+#include "tst_relacao_viagens.moc"
