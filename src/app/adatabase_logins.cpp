@@ -14,30 +14,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <libpq-fe.h>
-
-#include <memory>
-
 namespace {
 
 // PostgreSQL silently shortens longer role names.
 constexpr qsizetype MaxBytesRole = 63;
-
-// The SCRAM verifier of `password` for `role`, computed by libpq on this side.
-QString verificadorScram(const QSqlDatabase &db, const QString &role, const QString &password)
-{
-    PGconn *pg = ligacaoPq(db);
-    const std::unique_ptr<char, decltype(&PQfreemem)> verificador(
-        pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
-           : nullptr,
-        &PQfreemem);
-    if (!verificador)
-        throw RuntimeError(ErroNumero::FalhaLigacao,
-                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-                              : QStringLiteral("Não foi possível calcular a palavra-passe do login."),
-                           QStringLiteral("PostgreSQL"));
-    return QString::fromUtf8(verificador.get());
-}
 
 void chamaFuncao(const QSqlDatabase &db, const char *funcao, const QVariantList &argumentos)
 {

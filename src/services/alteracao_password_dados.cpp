@@ -10,10 +10,6 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-#include <libpq-fe.h>
-
-#include <memory>
-
 namespace AlteracaoPasswordDados {
 
 std::optional<Utilizador> le(const QSqlDatabase &db, const QString &login)
@@ -28,20 +24,10 @@ std::optional<Utilizador> le(const QSqlDatabase &db, const QString &login)
 
 void alteraPasswordServidor(const QSqlDatabase &db, const QString &role, const QString &password)
 {
-    PGconn *pg = ligacaoPq(db);
-    const std::unique_ptr<char, decltype(&PQfreemem)> verificador(
-        pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
-           : nullptr,
-        &PQfreemem);
-    if (!verificador)
-        throw RuntimeError(ErroNumero::FalhaLigacao,
-                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-                              : QStringLiteral("Não foi possível calcular a password do login."),
-                           QStringLiteral("PostgreSQL"));
     const QString instrucao =
         Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', "
                                                                 "CAST(? AS text), CAST(? AS text))"),
-                                                 {role, QString::fromUtf8(verificador.get())}))
+                                                 {role, verificadorScram(db, role, password)}))
             .toString();
     // A role statement cannot be prepared: it runs as the plain text the server built.
     QSqlQuery q(db);
