@@ -7,6 +7,7 @@
 #include "movements/ecras_movements.h"
 #include "report/saidas_programa.h"
 #include "report/wvs_print.h"
+#include "reports/ecras_reports.h"
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "tables/ecras_tables.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     RegistaEcrasMovements(RegistoEcras::programa());
     RegistaEcrasTables(RegistoEcras::programa());
     RegistaEcrasBackup(RegistoEcras::programa());
+    RegistaEcrasReports(RegistoEcras::programa());
     SaidasPrograma::instalar(); // exports, mailing and the address picker of the reports
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));

@@ -58,7 +58,10 @@ struct Corrida {
     qint16 escolha = 1;
     int cancelaNaPagina = 0;
 
-    FimListagem corre(Listagem &l)
+    FimListagem corre(Listagem &l) { return correListagem(l, saida()); }
+
+    // The same answers for a screen's print.
+    SaidaListagem saida()
     {
         SaidaListagem s;
         s.documento = documento.get();
@@ -76,7 +79,7 @@ struct Corrida {
             mostrado = true;
             desenhado = itens(p);
         };
-        return correListagem(l, s);
+        return s;
     }
 };
 

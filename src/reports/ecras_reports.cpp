@@ -1,0 +1,26 @@
+#include "reports/ecras_reports.h"
+
+#include "app/registo_ecras.h"
+#include "reports/frm_imp_viagens.h"
+
+namespace {
+
+// Every report screen is built read-free and loads through the frame's Carrega.
+template <typename Ecra>
+void registaEcraListagem(RegistoEcras &registo, QStringView form)
+{
+    registo.registarFabrica(
+        form, [] { return std::make_unique<Ecra>(); },
+        [](QWidget *w) {
+            if (auto *e = qobject_cast<EcraListagem *>(w))
+                e->Carrega();
+        });
+}
+
+} // namespace
+
+// One line per screen.
+void RegistaEcrasReports(RegistoEcras &registo)
+{
+    registaEcraListagem<frmImpViagens>(registo, u"frmImpViagens");
+}
