@@ -1,6 +1,7 @@
 #include "reports/ecras_reports.h"
 
 #include "app/registo_ecras.h"
+#include "reports/frm_imp_diario_viagens.h"
 #include "reports/frm_imp_viagens.h"
 
 namespace {
@@ -23,4 +24,5 @@ void registaEcraListagem(RegistoEcras &registo, QStringView form)
 void RegistaEcrasReports(RegistoEcras &registo)
 {
     registaEcraListagem<frmImpViagens>(registo, u"frmImpViagens");
+    registaEcraListagem<frmImpDiarioViagens>(registo, u"frmImpDiarioViagens");
 }

@@ -1,5 +1,6 @@
 // The trip listing: its statement per filter, the route of a trip, and a page of a small office.
 #include "apoio_listagens.h"
+#include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -22,6 +23,7 @@ private slots:
     void rota_data();
     void rota();
     void pagina();
+    void pdf();
     void filtros_data();
     void filtros();
 
@@ -136,6 +138,21 @@ void TstRelacaoViagens::pagina()
         cortado = cortado || (t.startsWith(u"Maximiliano") && t.contains(u"...") );
     QVERIFY(cortado);
     QVERIFY(prompter.operations().isEmpty());
+}
+
+void TstRelacaoViagens::pdf()
+{
+    auto bd = escritorio();
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    FixedClock relogio(QDate(2026, 4, 2), QTime(9, 30, 5));
+    RelacaoViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    const QString texto = apoio::pdftotext(c.pasta.filePath(QStringLiteral("listagem.pdf")));
+    for (const char *t : {"Ostrel, Ldª", "Relação de Viagens", "Itinerários", "10-03-2026", "Lisboa/Porto/Faro/Lisboa",
+                          "Formação", "Página: 1 / 1", "Data Emissão : 02-04-2026"})
+        QVERIFY2(texto.contains(QString::fromUtf8(t)), t);
 }
 
 void TstRelacaoViagens::filtros_data()

@@ -1,0 +1,73 @@
+#include "reports/diario_viagens.h"
+
+#include "report/cprinter.h"
+#include "util/ediv.h"
+#include "util/sessao.h"
+
+namespace {
+
+// Right edges of the eight amount columns.
+constexpr std::array<double, DiarioViagens::NumCustos> XCustos{186, 198, 210, 222, 234, 246, 258, 270};
+
+QString valor(Moeda m)
+{
+    return EDiv::FDNum(m, DecimaisMoeda).trimmed();
+}
+
+} // namespace
+
+DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Filtros filtros, QString fraseDatas)
+    : m_db(std::move(db)), m_filtros(std::move(filtros)), m_frase(std::move(fraseDatas))
+{
+}
+
+qsizetype DiarioViagensListagem::ler()
+{
+    m_linhas = DiarioViagens::ler(m_db, m_filtros);
+    return qsizetype(m_linhas.size());
+}
+
+void DiarioViagensListagem::titulos(cPrinter &p, double y) const
+{
+    p.l(QStringLiteral("NºProcesso"), y, 10);
+    p.l(QStringLiteral("Passageiro"), y, 26);
+    p.l(QStringLiteral("Data"), y, 62);
+    p.l(QStringLiteral("Hora"), y, 78);
+    p.l(QStringLiteral("Itinerário Origem / Destino"), y, 86);
+    p.l(QStringLiteral("Motivo"), y, 126);
+    p.l(QStringLiteral("Estado B."), y, 151);
+    const QString custos[] = {QStringLiteral("Avião"),   QStringLiteral("Alojam."), QStringLiteral("Viatur."),
+                              QStringLiteral("Alimen."), QStringLiteral("Transp."), QStringLiteral("Seguros"),
+                              QStringLiteral("Outros"),  QStringLiteral("Total")};
+    for (size_t k = 0; k < XCustos.size(); ++k)
+        p.r(custos[k], y, XCustos[k]);
+}
+
+void DiarioViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
+{
+    const DiarioViagens::Linha &v = m_linhas[size_t(i)];
+    EDiv &ediv = EDiv::partilhado();
+    if (v.novaViagem) {
+        p.l(v.idProcesso, y, 10);
+        p.l(v.passageiro, y, 26, 36);
+        p.l(v.motivo, y, 126, 25);
+        p.l(v.estadoBilhete, y, 151, 20);
+        for (size_t k = 0; k < XCustos.size(); ++k)
+            if (v.custos[k])
+                p.r(valor(*v.custos[k]), y, XCustos[k]);
+    }
+    if (v.mostraData)
+        p.l(ediv.GData(*v.data), y, 62);
+    p.l(ediv.GHora(v.hora, false, true), y, 78);
+    p.l(DiarioViagens::lugares(v), y, 86, 40);
+}
+
+void DiarioViagensListagem::totais(cPrinter &p, double &y)
+{
+    const std::array<Moeda, DiarioViagens::NumCustos> t = DiarioViagens::totais(m_linhas);
+    p.PFont({}, 8.0, true);
+    p.r(QStringLiteral("Totais"), y, 174);
+    for (size_t k = 0; k < XCustos.size(); ++k)
+        p.r(valor(t[k]), y, XCustos[k]);
+    p.PFont({}, 8.0, false);
+}

@@ -1,0 +1,124 @@
+#include "reports/diario_viagens_dados.h"
+
+#include "util/consulta.h"
+
+#include <QSqlQuery>
+
+namespace DiarioViagens {
+
+namespace {
+
+void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
+{
+    if (!codigo.trimmed().isEmpty())
+        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
+}
+
+QString texto(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+std::optional<Moeda> moeda(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return Moeda::deTextoExacto(v.toString());
+}
+
+} // namespace
+
+FragmentoSql consulta(const Filtros &f)
+{
+    FragmentoSql sql(
+        "Select MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens_Linhas.IDProcesso"
+        ",TabPassageiros.Designacao AS MPassageiroDesignacao"
+        ",ITOrigem.Designacao AS MItinerarioOrigem"
+        ",ITDestino.Designacao AS MItinerarioDestino"
+        ",TabMotivosViagem.Designacao AS MMotivoViagem"
+        ",TabEstadosBilhete.Designacao AS MEstadoBilhete"
+        ",MovViagens.Custo_Aviao,MovViagens.Custo_Hotel,MovViagens.Custo_Viatura"
+        ",MovViagens.Custo_Alimentacao,MovViagens.Custo_Transportes"
+        ",MovViagens.Custo_Seguros,MovViagens.Custo_Outros,MovViagens.Custo_Total"
+        " from MovViagens "
+        " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
+        " Inner join MovViagens_Linhas on MovViagens_Linhas.IDProcesso=MovViagens.IDProcesso "
+        " Left Outer join TabItinerarios as ITOrigem on ITOrigem.Itinerario=MovViagens_Linhas.ItinerarioOrigem "
+        " Left Outer join TabItinerarios as ITDestino on ITDestino.Itinerario=MovViagens_Linhas.ItinerarioDestino "
+        " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem "
+        " Left Outer join TabEstadosBilhete on TabEstadosBilhete.EstadoBilhete=MovViagens.EstadoBilhete "
+        " Where MovViagens.NumRegisto>0 ");
+    igualA(sql, "MovViagens.Passageiro", f.passageiro);
+    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
+    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
+    igualA(sql, "MovViagens.Seguradora", f.seguradora);
+    igualA(sql, "MovViagens.Viatura", f.viatura);
+    igualA(sql, "MovViagens.Agencia", f.agencia);
+    igualA(sql, "MovViagens_Linhas.Hotel", f.hotel);
+    igualA(sql, "MovViagens_Linhas.ItinerarioOrigem", f.origem);
+    igualA(sql, "MovViagens_Linhas.ItinerarioDestino", f.destino);
+    if (!f.dataInicial.trimmed().isEmpty())
+        sql += FragmentoSql(" and MovViagens_Linhas.Data>=?", {f.dataInicial});
+    if (!f.dataFinal.trimmed().isEmpty())
+        sql += FragmentoSql(" and MovViagens_Linhas.Data<=?", {f.dataFinal});
+    sql += QStringLiteral(" Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
+                          "MovViagens.Passageiro");
+    return sql;
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    QSqlQuery q = Consulta::executa(db, consulta(f));
+    std::vector<Linha> r;
+    while (q.next()) {
+        Linha l;
+        if (const QVariant data = q.value(0); !data.isNull())
+            l.data = data.toString();
+        l.hora = q.value(1);
+        l.idProcesso = texto(q.value(2));
+        l.passageiro = texto(q.value(3));
+        l.origem = q.value(4);
+        l.destino = q.value(5);
+        l.motivo = texto(q.value(6));
+        l.estadoBilhete = texto(q.value(7));
+        for (int k = 0; k < NumCustos; ++k)
+            l.custos[size_t(k)] = moeda(q.value(8 + k));
+        r.push_back(std::move(l));
+    }
+    marca(r);
+    return r;
+}
+
+void marca(std::vector<Linha> &linhas)
+{
+    const QString *processo = nullptr;
+    QString dataMostrada;
+    for (Linha &l : linhas) {
+        l.novaViagem = !processo || l.idProcesso != *processo;
+        if (l.novaViagem) {
+            processo = &l.idProcesso;
+            dataMostrada.clear();
+        }
+        l.mostraData = l.data && *l.data != dataMostrada;
+        if (l.mostraData)
+            dataMostrada = *l.data;
+    }
+}
+
+QString lugares(const Linha &l)
+{
+    return texto(l.origem) + QStringLiteral(" / ") + texto(l.destino);
+}
+
+std::array<Moeda, NumCustos> totais(const std::vector<Linha> &linhas)
+{
+    std::array<Moeda, NumCustos> t{};
+    for (const Linha &l : linhas)
+        if (l.novaViagem)
+            for (size_t k = 0; k < NumCustos; ++k)
+                if (l.custos[k])
+                    t[k] += *l.custos[k];
+    return t;
+}
+
+} // namespace DiarioViagens

@@ -1,0 +1,56 @@
+#pragma once
+// The trip journal's read: one row per leg that passes the filters, with its trip's
+// designations and amounts, in trip, date and time order; which cells each row prints; and the
+// totals, each trip counted once with its full amounts.
+
+#include "util/fragmento_sql.h"
+#include "util/moeda.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace DiarioViagens {
+
+struct Filtros {
+    // Codes as typed; blank means every one. The first six choose trips, the last three legs.
+    QString passageiro, motivo, estadoBilhete, seguradora, viatura, agencia;
+    QString hotel, origem, destino;
+    // Of the legs, stored form (yyyy-MM-dd); blank means no bound.
+    QString dataInicial, dataFinal;
+};
+
+// Air, accommodation, vehicles, meals, local transport, insurance, other, total: the order of
+// the page's columns.
+inline constexpr int NumCustos = 8;
+using Custos = std::array<std::optional<Moeda>, NumCustos>;
+
+struct Linha {
+    QString idProcesso;
+    std::optional<QString> data;
+    QVariant hora; // as stored: Null kept for the time display to judge
+    QString passageiro;
+    QVariant origem, destino; // place designations; Null when the place is unknown
+    QString motivo, estadoBilhete;
+    Custos custos;
+    // The trip's first row: its cells and amounts print here only.
+    bool novaViagem = false;
+    // The leg's date prints: the trip's first or another day than the leg before.
+    bool mostraData = false;
+};
+
+FragmentoSql consulta(const Filtros &f);
+// Throws RuntimeError on failure.
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
+// Marks the trips' first rows and the date changes; ler does it already.
+void marca(std::vector<Linha> &linhas);
+// "origin / destination", a missing side blank.
+QString lugares(const Linha &l);
+// The column totals over the trips of `linhas`; a Null amount adds nothing.
+std::array<Moeda, NumCustos> totais(const std::vector<Linha> &linhas);
+
+} // namespace DiarioViagens

@@ -1,0 +1,302 @@
+// The trip journal: its statement per filter, the legs the filters pick, a worked page and its
+// PDF, a trip across a page break, Null cells, and its screen.
+#include "apoio_listagens.h"
+#include "report/apoio_pdf.h"
+#include "support/fixed_clock.h"
+#include "support/recording_prompter.h"
+#include "support/regionais_guard.h"
+
+#include "app/registo_ecras.h"
+#include "controls/edatas.h"
+#include "reports/diario_viagens.h"
+#include "reports/ecras_reports.h"
+#include "reports/frm_imp_diario_viagens.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using DiarioViagens::Filtros;
+
+Q_DECLARE_METATYPE(Filtros)
+
+class TstDiarioViagens : public QObject {
+    Q_OBJECT
+private slots:
+    void consulta_data();
+    void consulta();
+    void pernas_data();
+    void pernas();
+    void exemplo();
+    void quebraDePagina_data();
+    void quebraDePagina();
+    void nulos();
+    void ecra();
+
+private:
+    static std::unique_ptr<TestDatabase> exemploBd();
+};
+
+void TstDiarioViagens::consulta_data()
+{
+    QTest::addColumn<Filtros>("f");
+    QTest::addColumn<QString>("cauda");
+    QTest::addColumn<QVariantList>("valores");
+    const QString ordem = QStringLiteral(
+        " Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens.Passageiro");
+    QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0 " + ordem << QVariantList{};
+    const Filtros todos{"00001", "00002", "00003", "00004", "00005", "00006", "00007", "00008", "00009",
+                        "2026-03-01", "2026-03-31"};
+    QTest::newRow("todos")
+        << todos
+        << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.MotivoViagem=? and "
+           "MovViagens.EstadoBilhete=? and MovViagens.Seguradora=? and MovViagens.Viatura=? and MovViagens.Agencia=? "
+           "and MovViagens_Linhas.Hotel=? and MovViagens_Linhas.ItinerarioOrigem=? and "
+           "MovViagens_Linhas.ItinerarioDestino=? and MovViagens_Linhas.Data>=? and MovViagens_Linhas.Data<=?" + ordem
+        << QVariantList{"00001", "00002", "00003", "00004", "00005", "00006", "00007", "00008", "00009",
+                        "2026-03-01", "2026-03-31"};
+    Filtros estranho;
+    estranho.hotel = QStringLiteral("H' or 1=1 --");
+    estranho.passageiro = QStringLiteral("  ");
+    QTest::newRow("apóstrofo ligado, brancos fora")
+        << estranho << " Where MovViagens.NumRegisto>0  and MovViagens_Linhas.Hotel=?" + ordem
+        << QVariantList{"H' or 1=1 --"};
+}
+
+void TstDiarioViagens::consulta()
+{
+    QFETCH(Filtros, f);
+    QFETCH(QString, cauda);
+    QFETCH(QVariantList, valores);
+    const FragmentoSql sql = DiarioViagens::consulta(f);
+    QVERIFY2(sql.texto.endsWith(cauda), qPrintable(sql.texto));
+    QCOMPARE(sql.valores, valores);
+}
+
+void TstDiarioViagens::pernas_data()
+{
+    QTest::addColumn<Filtros>("f");
+    // "trip|date printed|time", "*" on a trip's first row.
+    QTest::addColumn<QStringList>("linhas");
+    QTest::addColumn<QString>("totalAviao");
+    QTest::newRow("todas; viagem sem pernas fora; a data repete noutra viagem")
+        << Filtros{} << QStringList{"X|2026-02-28|08:00*", "X|2026-03-02|09:00", "X||18:00", "Y|2026-03-02|10:00*"}
+        << "150";
+    Filtros desde;
+    desde.dataInicial = QStringLiteral("2026-03-01");
+    QTest::newRow("datas escolhem pernas")
+        << desde << QStringList{"X|2026-03-02|09:00*", "X||18:00", "Y|2026-03-02|10:00*"} << "150";
+    Filtros hotel;
+    hotel.hotel = QStringLiteral("H0002");
+    QTest::newRow("hotel: uma perna, a viagem inteira") << hotel << QStringList{"X|2026-03-02|09:00*"} << "100";
+    Filtros origem;
+    origem.origem = QStringLiteral("00002");
+    QTest::newRow("origem") << origem << QStringList{"X|2026-03-02|09:00*"} << "100";
+    Filtros destino;
+    destino.destino = QStringLiteral("00001");
+    QTest::newRow("destino") << destino << QStringList{"X|2026-03-02|18:00*"} << "100";
+    Filtros passageiro;
+    passageiro.passageiro = QStringLiteral("00002");
+    passageiro.dataFinal = QStringLiteral("2026-03-01");
+    QTest::newRow("sem registos") << passageiro << QStringList{} << "0";
+}
+
+void TstDiarioViagens::pernas()
+{
+    QFETCH(Filtros, f);
+    QFETCH(QStringList, linhas);
+    QFETCH(QString, totalAviao);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioviagens"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá'), ('00002', 'Eva Lobo')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao, custo_total) VALUES "
+             "('X', '2026-02-28', '00001', 100, 100), ('Y', '2026-03-02', '00002', 50, 50), "
+             "('Z', '2026-03-02', '00001', 999, 999)",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel) VALUES "
+             "('X', '2026-03-02', '18:00', '00003', '00001', 'H0001'), "
+             "('X', '2026-02-28', '08:00', '00001', '00002', 'H0001'), "
+             "('X', '2026-03-02', '09:00', '00002', '00003', 'H0002'), "
+             "('Y', '2026-03-02', '10:00', '00001', '00003', 'H0001')"})
+        bd->exec(QString::fromUtf8(sql));
+    const std::vector<DiarioViagens::Linha> lidas = DiarioViagens::ler(bd->connection(), f);
+    QStringList r;
+    for (const auto &l : lidas)
+        r << QStringLiteral("%1|%2|%3%4")
+                 .arg(l.idProcesso, l.mostraData ? *l.data : QString(), l.hora.toString(),
+                      l.novaViagem ? QStringLiteral("*") : QString());
+    QCOMPARE(r, linhas);
+    QCOMPARE(DiarioViagens::totais(lidas)[0].textoPonto(), totalAviao);
+}
+
+// The worked example: two trips of two legs each.
+std::unique_ptr<TestDatabase> TstDiarioViagens::exemploBd()
+{
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioviagens"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Ana Reis'), ('00002', 'Bruno Costa')",
+             "INSERT INTO tabmotivosviagem (motivoviagem, designacao) VALUES ('00001', 'Reunião'), ('00002', 'Formação')",
+             "INSERT INTO tabestadosbilhete (estadobilhete, designacao) VALUES ('00001', 'Emitido'), "
+             "('00002', 'Reservado')",
+             "INSERT INTO tabitinerarios (itinerario, designacao) VALUES ('00001', 'Lisboa'), ('00002', 'Madrid'), "
+             "('00003', 'Porto')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, motivoviagem, estadobilhete, custo_aviao, "
+             "custo_hotel, custo_viatura, custo_alimentacao, custo_transportes, custo_seguros, custo_outros, "
+             "custo_total) VALUES "
+             "('0000000007', '2026-03-02', '00001', '00001', '00001', 250, 90, 0, 35.5, 12, 8, 0, 395.5), "
+             "('0000000009', '2026-03-05', '00002', '00002', '00002', 120, 0, 0, 0, 0, 0, 0, 120)",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) VALUES "
+             "('0000000007', '2026-03-02', '19:10', '00002', '00001'), "
+             "('0000000007', '2026-03-02', '07:45', '00001', '00002'), "
+             "('0000000009', '2026-03-06', '18:00', '00001', '00003'), "
+             "('0000000009', '2026-03-05', '09:00', '00003', '00001')"})
+        bd->exec(QString::fromUtf8(sql));
+    return bd;
+}
+
+void TstDiarioViagens::exemplo()
+{
+    auto bd = exemploBd();
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    FixedClock relogio(QDate(2026, 4, 2), QTime(9, 30, 5));
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    const QStringList cabecalho{
+        "1|8|9|Ostrel, Ldª*", "1|14|9|Diário de Viagens*", "1|25|10|NºProcesso*", "1|25|26|Passageiro*",
+        "1|25|62|Data*", "1|25|78|Hora*", "1|25|86|Itinerário Origem / Destino*", "1|25|126|Motivo*",
+        "1|25|151|Estado B.*", "1|25|186|>Avião*", "1|25|198|>Alojam.*", "1|25|210|>Viatur.*", "1|25|222|>Alimen.*",
+        "1|25|234|>Transp.*", "1|25|246|>Seguros*", "1|25|258|>Outros*", "1|25|270|>Total*"};
+    QCOMPARE(c.desenhado.mid(0, cabecalho.size()), cabecalho);
+    const QStringList corpo{
+        "1|30|10|0000000007", "1|30|26|Ana Reis", "1|30|126|Reunião", "1|30|151|Emitido", "1|30|186|>250,00",
+        "1|30|198|>90,00", "1|30|210|>0,00", "1|30|222|>35,50", "1|30|234|>12,00", "1|30|246|>8,00", "1|30|258|>0,00",
+        "1|30|270|>395,50", "1|30|62|02-03-2026", "1|30|78|07:45", "1|30|86|Lisboa / Madrid",
+        "1|34|78|19:10", "1|34|86|Madrid / Lisboa",
+        "1|38|10|0000000009", "1|38|26|Bruno Costa", "1|38|126|Formação", "1|38|151|Reservado", "1|38|186|>120,00",
+        "1|38|198|>0,00", "1|38|210|>0,00", "1|38|222|>0,00", "1|38|234|>0,00", "1|38|246|>0,00", "1|38|258|>0,00",
+        "1|38|270|>120,00", "1|38|62|05-03-2026", "1|38|78|09:00", "1|38|86|Porto / Lisboa",
+        "1|42|62|06-03-2026", "1|42|78|18:00", "1|42|86|Lisboa / Porto",
+        "1|46|174|>Totais*", "1|46|186|>370,00*", "1|46|198|>90,00*", "1|46|210|>0,00*", "1|46|222|>35,50*",
+        "1|46|234|>12,00*", "1|46|246|>8,00*", "1|46|258|>0,00*", "1|46|270|>515,50*"};
+    QCOMPARE(c.desenhado.mid(cabecalho.size(), corpo.size()), corpo);
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|line|189|10-270")));
+    QVERIFY(!c.desenhado.filter(QStringLiteral("Página: 1 / 1")).isEmpty());
+    QVERIFY(prompter.operations().isEmpty());
+
+    const QString pdf = apoio::pdftotext(c.pasta.filePath(QStringLiteral("listagem.pdf")));
+    for (const char *t : {"Diário de Viagens", "NºProcesso", "Lisboa / Madrid", "Totais", "515,50", "Página: 1 / 1",
+                          "Data Emissão : 02-04-2026"})
+        QVERIFY2(pdf.contains(QString::fromUtf8(t)), t);
+}
+
+void TstDiarioViagens::quebraDePagina_data()
+{
+    QTest::addColumn<int>("pernasB");
+    QTest::addColumn<QStringList>("pagina2");
+    QTest::addColumn<QString>("totais");
+    // 35 legs of A, then B's first leg on the last row of the page (170).
+    QTest::newRow("B continua na página seguinte, sem repetir a viagem")
+        << 3 << QStringList{"2|30|78|09:00", "2|30|86|Porto / Lisboa", "2|34|78|10:00", "2|34|86|Porto / Lisboa"}
+        << "2|38|174|>Totais*";
+    QTest::newRow("última linha a 170: totais a 174 na mesma página") << 1 << QStringList{} << "1|174|174|>Totais*";
+}
+
+void TstDiarioViagens::quebraDePagina()
+{
+    QFETCH(int, pernasB);
+    QFETCH(QStringList, pagina2);
+    QFETCH(QString, totais);
+    auto bd = exemploBd();
+    bd->exec(QStringLiteral("DELETE FROM movviagens_linhas"));
+    bd->exec(QStringLiteral(
+        "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) "
+        "SELECT '0000000007', '2026-03-02', to_char(time '06:00' + g * interval '1 minute', 'HH24:MI'), '00001', "
+        "'00002' FROM generate_series(1, 35) g"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) "
+                            "SELECT '0000000009', '2026-03-05', lpad((7 + g)::text, 2, '0') || ':00', '00003', '00001' "
+                            "FROM generate_series(1, %1) g")
+                .arg(pernasB));
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|170|10|0000000009")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|170|270|>120,00")));
+    QVERIFY(c.desenhado.contains(totais));
+    const int paginas = pagina2.isEmpty() ? 1 : 2;
+    QStringList corpo2;
+    for (const QString &i : c.desenhado)
+        if (i.startsWith(u"2|") && !i.contains(u"|line|") && i.section(u'|', 1, 1).toDouble() >= 30 &&
+            i.section(u'|', 1, 1).toDouble() < 38)
+            corpo2 << i;
+    QCOMPARE(corpo2, pagina2);
+    for (int p = 1; p <= paginas; ++p) {
+        QVERIFY(c.desenhado.contains(QStringLiteral("%1|line|189|10-270").arg(p)));
+        QVERIFY(!c.desenhado.filter(QStringLiteral("Página: %1 / %2").arg(p).arg(paginas)).isEmpty());
+    }
+    // Counted once, on the first page.
+    QVERIFY(c.desenhado.contains(totais.section(u'|', 0, 1) + QStringLiteral("|270|>515,50*")));
+}
+
+void TstDiarioViagens::nulos()
+{
+    auto bd = exemploBd();
+    bd->exec(QStringLiteral("UPDATE movviagens SET custo_hotel = NULL, motivoviagem = 'ZZZZZ' "
+                            "WHERE idprocesso = '0000000007'"));
+    bd->exec(QStringLiteral("UPDATE movviagens_linhas SET hora = NULL, itinerariodestino = 'ZZZZZ' "
+                            "WHERE idprocesso = '0000000007' AND hora = '19:10'"));
+    bd->exec(QStringLiteral("UPDATE movviagens_linhas SET hora = '' WHERE hora = '18:00'"));
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    // No hotel cell, an empty reason, the unknown place blank beside " / ".
+    QVERIFY(c.desenhado.filter(QRegularExpression(QStringLiteral("^1\\|30\\|198\\|"))).isEmpty());
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|30|126|")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|34|86|Madrid / ")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|34|78|")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|46|198|>0,00*")));
+    // Only the Null time complains; the empty one prints nothing.
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls.first().errorDescription, QStringLiteral("Hora Inválida!"));
+}
+
+void TstDiarioViagens::ecra()
+{
+    auto bd = exemploBd();
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    RegistoEcras registo(ecrasDoPrograma());
+    RegistaEcrasReports(registo);
+    const EntradaEcra *e = registo.entrada(u"frmImpDiarioViagens");
+    QVERIFY(e && e->temFabrica());
+    QCOMPARE(registo.problemas(), QStringList());
+
+    std::unique_ptr<QWidget> w = e->constroi();
+    e->carrega(w.get());
+    auto *f = qobject_cast<frmImpDiarioViagens *>(w.get());
+    QVERIFY(f);
+    QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lblHotel"))->text(), QStringLiteral("Todos"));
+    QCOMPARE(f->findChild<QLabel *>(QStringLiteral("lblViatura"))->text(), QStringLiteral("Todas"));
+    f->findChild<Edatas *>(QStringLiteral("edatDataInicial"))->setConteudo(QStringLiteral("06-03-2026"));
+    f->findChild<QLineEdit *>(QStringLiteral("txtItinerarioDestino"))->setText(QStringLiteral("00003"));
+    apoio_listagens::Corrida c;
+    f->setSaida(c.saida());
+    f->cmdImprimir_Click();
+    QCOMPARE(f->ultimoFim(), FimListagem::Mostrada);
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|14|9|Diário de Viagens a partir de 06-03-2026*")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|30|10|0000000009")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|30|86|Lisboa / Porto")));
+    QVERIFY(c.desenhado.contains(QStringLiteral("1|34|174|>Totais*")));
+
+    f->findChild<QLineEdit *>(QStringLiteral("txtPassageiro"))->setText(QStringLiteral("00001"));
+    f->cmdImprimir_Click();
+    QCOMPARE(f->ultimoFim(), FimListagem::SemRegistos);
+    QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+}
+
+QTEST_MAIN(TstDiarioViagens)
+#include "tst_diario_viagens.moc"
