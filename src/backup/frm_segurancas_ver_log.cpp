@@ -2,6 +2,7 @@
 
 #include "app/decora_form.h"
 #include "app/registo_ecras.h"
+#include "backup/impressao_log_segurancas.h"
 #include "controls/controlo_base.h"
 #include "controls/edatas.h"
 #include "controls/selopta.h"
@@ -57,7 +58,6 @@ frmSegurancas_VerLog::frmSegurancas_VerLog(QWidget *parent) : QDialog(parent)
     m_cmdImprimir = new QPushButton(QStringLiteral("&Imprimir"), this);
     m_cmdImprimir->setObjectName(QStringLiteral("cmdImprimir"));
     m_cmdImprimir->setGeometry(px(4560), px(4200), px(3015), px(735));
-    m_cmdImprimir->setEnabled(false); // the printout comes with the report engine
     m_cmdFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     m_cmdFechar->setObjectName(QStringLiteral("cmdFechar"));
     m_cmdFechar->setGeometry(px(7680), px(4200), px(3015), px(735));
@@ -67,6 +67,7 @@ frmSegurancas_VerLog::frmSegurancas_VerLog(QWidget *parent) : QDialog(parent)
     for (QPushButton *b : {m_cmdProcurar, m_cmdImprimir, m_cmdFechar})
         b->setAutoDefault(false);
     connect(m_cmdProcurar, &QPushButton::clicked, this, &frmSegurancas_VerLog::cmdProcurar_Click);
+    connect(m_cmdImprimir, &QPushButton::clicked, this, &frmSegurancas_VerLog::cmdImprimir_Click);
     connect(m_cmdFechar, &QPushButton::clicked, this, &frmSegurancas_VerLog::cmdFechar_Click);
     RegistoForms::registar(this);
 }
@@ -117,6 +118,20 @@ void frmSegurancas_VerLog::cmdProcurar_Click()
     m_lista->Load(conn, LogSegurancas::pesquisa(filtro()), true);
     Mervo::Fecha_Conneccao(conn);
     m_lvwLog->setFocus();
+}
+
+void frmSegurancas_VerLog::cmdImprimir_Click()
+{
+    const FiltrosImpressaoLog filtros{m_dataInicial->Conteudo(), m_dataFinal->Conteudo(), m_accao->Texto(),
+                                      m_utilizador->text()};
+    LinhasImpressaoLog linhas;
+    linhas.contagem = [this] { return m_lista ? qint32(m_lvwLog->linhas()) : 0; };
+    linhas.texto = [this](const QString &campo, qint32 i) {
+        return m_lista->GetColumnValue(campo, i, true).toString();
+    };
+    // A document that could not start leaves the focus where it was.
+    if (imprimeLogSegurancas(Caption, filtros, linhas, m_saida) != FimImpressaoLog::InicioFalhou)
+        m_lvwLog->setFocus();
 }
 
 void frmSegurancas_VerLog::cmdFechar_Click() { close(); }

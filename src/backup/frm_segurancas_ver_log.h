@@ -3,6 +3,7 @@
 // only reads, on a connection of its own per search.
 
 #include "backup/log_segurancas_dados.h"
+#include "report/saida_listagem.h"
 
 #include <QDialog>
 
@@ -35,9 +36,14 @@ public:
     Edatas *edatDataFinal() const { return m_dataFinal; }
     SelOpta *eselAccao() const { return m_accao; }
     QLineEdit *txtUtilizador() const { return m_utilizador; }
+    QPushButton *cmdImprimir() const { return m_cmdImprimir; }
+    // Where the printout goes (the program's own output by default).
+    void setSaida(SaidaListagem saida) { m_saida = std::move(saida); }
 
 public Q_SLOTS:
     void cmdProcurar_Click();
+    // Prints the grid's rows under the filters as they stand.
+    void cmdImprimir_Click();
     void cmdFechar_Click();
 
 protected:
@@ -54,4 +60,5 @@ private:
     QPushButton *m_cmdImprimir;
     QPushButton *m_cmdFechar;
     std::unique_ptr<CListViewManager> m_lista;
+    SaidaListagem m_saida;
 };

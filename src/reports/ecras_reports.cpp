@@ -2,6 +2,7 @@
 
 #include "app/registo_ecras.h"
 #include "reports/frm_imp_diario_viagens.h"
+#include "reports/frm_imp_tabela.h"
 #include "reports/frm_imp_viagens.h"
 
 namespace {
@@ -25,4 +26,12 @@ void RegistaEcrasReports(RegistoEcras &registo)
 {
     registaEcraListagem<frmImpViagens>(registo, u"frmImpViagens");
     registaEcraListagem<frmImpDiarioViagens>(registo, u"frmImpDiarioViagens");
+    // The ten master-table listings, one screen class told by each one's description.
+    for (const ListagemTabelaDescricao &d : ListagensTabelas::todas())
+        registo.registarFabrica(
+            d.form, [&d] { return std::make_unique<frmImpTabela>(d); },
+            [](QWidget *w) {
+                if (auto *f = qobject_cast<frmImpTabela *>(w))
+                    f->Carrega();
+            });
 }

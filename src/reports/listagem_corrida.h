@@ -3,9 +3,9 @@
 // under the common header and footer, and hand the document over. Each report gives only
 // what differs (its statement, titles, rows and totals); a screen starts a run per print.
 
-#include <QString>
+#include "report/saida_listagem.h"
 
-#include <functional>
+#include <QString>
 
 class cPrinter;
 class ReportDocument;
@@ -30,17 +30,6 @@ public:
     virtual void linha(cPrinter &p, qsizetype i, double &y) = 0;
     // After the last row, without a page-break test.
     virtual void totais(cPrinter &p, double &y) { (void)p, (void)y; }
-};
-
-// Where the run sends its document. The defaults are the program's own: the output chooser,
-// a preview window of the surface's, the progress window's cancel button and Show.
-struct SaidaListagem {
-    // 0 cancel, 1 screen, 2 printer; the printer's name is written back.
-    std::function<qint16(const QString &formulario, QString &impressora)> escolhe;
-    ReportDocument *documento = nullptr;
-    // False when the user cancelled.
-    std::function<bool(cPrinter &)> continua;
-    std::function<void(cPrinter &)> mostra;
 };
 
 enum class FimListagem { SemRegistos, Falhou, Desistiu, InicioFalhou, Cancelada, Mostrada };

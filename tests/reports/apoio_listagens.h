@@ -81,6 +81,8 @@ struct Corrida {
         };
         return s;
     }
+
+    QString pdf() const { return pasta.filePath(QStringLiteral("listagem.pdf")); }
 };
 
 } // namespace apoio_listagens
