@@ -5,6 +5,7 @@
 
 #include "util/sessao.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +14,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include "limites.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -116,3 +121,26 @@ private:
     int m_porta = 0;
     QString m_superuser;
 };
+
+// The whole run of a benchmark program on a database of its own, logged in as the cluster's
+// superuser (offscreen unless a platform is named): `prepara(bd)` fills it. The exit code.
+template <typename Prepara>
+int correSobreBaseDados(int argc, char **argv, const QString &prefixo, Prepara &&prepara)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    int resultado = 1;
+    {
+        BaseDadosBench bd(prefixo);
+        EstadoLogin &login = EstadoLogin::actual();
+        login.ServidorActual = bd.servidor();
+        login.BaseDadosActual = bd.nome();
+        login.TipoAutenticacao = QStringLiteral("SQL");
+        login.UtilizadorActual = bd.superuser();
+        resultado = correBenchmarks(bd.pronta() && prepara(bd));
+    }
+    benchmark::Shutdown();
+    return resultado;
+}

@@ -260,21 +260,8 @@ BENCHMARK(BM_LeiturasDaVerificacao)->Unit(benchmark::kMillisecond)->Iterations(5
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_avisos"));
-        EstadoLogin &login = EstadoLogin::actual();
-        login.ServidorActual = bd.servidor();
-        login.BaseDadosActual = bd.nome();
-        login.TipoAutenticacao = QStringLiteral("SQL");
-        login.UtilizadorActual = bd.superuser();
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_avisos"), [](BaseDadosBench &bd) {
         RegistaEcrasShell(RegistoEcras::programa());
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao(), bd.superuser()));
-    }
-    benchmark::Shutdown();
-    return resultado;
+        return povoa(bd.ligacao(), bd.superuser());
+    });
 }

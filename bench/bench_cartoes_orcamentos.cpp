@@ -128,20 +128,5 @@ BENCHMARK(BM_CopiaProximoAno)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_cartoes_orcamentos"));
-        EstadoLogin &login = EstadoLogin::actual();
-        login.ServidorActual = bd.servidor();
-        login.BaseDadosActual = bd.nome();
-        login.TipoAutenticacao = QStringLiteral("SQL");
-        login.UtilizadorActual = bd.superuser();
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
-    }
-    benchmark::Shutdown();
-    return resultado;
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_cartoes_orcamentos"), [](BaseDadosBench &bd) { return povoa(bd.ligacao()); });
 }

@@ -105,18 +105,6 @@ bool povoa(const QSqlDatabase &db)
            && executa(db, QStringLiteral("ANALYZE"));
 }
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    // Files of /proc report no size: read them whole.
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).simplified().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The rows as a plain query brings them into memory.
 double buscaSimples()
 {

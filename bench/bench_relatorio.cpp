@@ -230,17 +230,6 @@ void BM_ViragemDePagina(benchmark::State &state)
 }
 BENCHMARK(BM_ViragemDePagina)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).simplified().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The process of its own: lays the pages out and prints its memory before and after.
 int memoriaPaginas()
 {

@@ -80,16 +80,6 @@ QString registoGrande(int linhas)
     return caminho;
 }
 
-long kbStatus(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(campo))
-            return l.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 void BM_FolhaCemMilLinhas(benchmark::State &state)
 {
     const QString registo = registoGrande(100000);
@@ -112,10 +102,10 @@ void BM_FolhaCemMilLinhas(benchmark::State &state)
         if (limpa.open(QIODevice::WriteOnly))
             limpa.write("5");
         limpa.close();
-        const long antes = kbStatus("VmRSS:");
+        const long antes = kbDoProcesso("VmRSS:");
         ExportaFolha c;
         c.Converte(registo, alvo);
-        const long pico = kbStatus("VmHWM:") - antes;
+        const long pico = kbDoProcesso("VmHWM:") - antes;
         (void)!write(tubo[1], &pico, sizeof pico);
         _exit(0);
     }

@@ -197,21 +197,8 @@ BENCHMARK(BM_EmpresaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_segurancas"));
-        EstadoLogin &login = EstadoLogin::actual();
-        login.ServidorActual = bd.servidor();
-        login.BaseDadosActual = bd.nome();
-        login.TipoAutenticacao = QStringLiteral("SQL");
-        login.UtilizadorActual = bd.superuser();
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_segurancas"), [](BaseDadosBench &bd) {
         g_servidor = bd.servidor();
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
-    }
-    benchmark::Shutdown();
-    return resultado;
+        return povoa(bd.ligacao());
+    });
 }

@@ -137,20 +137,5 @@ BENCHMARK(BM_EmUsoPassageiro)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_tabelas"));
-        EstadoLogin &login = EstadoLogin::actual();
-        login.ServidorActual = bd.servidor();
-        login.BaseDadosActual = bd.nome();
-        login.TipoAutenticacao = QStringLiteral("SQL");
-        login.UtilizadorActual = bd.superuser();
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
-    }
-    benchmark::Shutdown();
-    return resultado;
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_tabelas"), [](BaseDadosBench &bd) { return povoa(bd.ligacao()); });
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The limits a benchmark program checks. Each figure over its limit is reported on stderr as
-// it is met and makes the program's exit code 2 at the end, after every benchmark has run.
+// The limits a benchmark program checks, and the process's memory figures some of them
+// measure. Each figure over its limit is reported on stderr as it is met and makes the
+// program's exit code 2 at the end, after every benchmark has run.
+
+#include <QByteArray>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 
 class Limites {
 public:
@@ -41,4 +46,23 @@ inline int correBenchmarks(bool preparados)
     }
     benchmark::RunSpecifiedBenchmarks();
     return Limites::programa().resultado();
+}
+
+// A figure of this process's /proc/self/status in kB (`campo` as "VmRSS:"), 0 when unreadable.
+inline long kbDoProcesso(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    // Files of /proc report no size: read them whole.
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(campo))
+            return l.mid(qsizetype(std::strlen(campo))).simplified().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The process's resident memory in kB.
+inline long rssKb()
+{
+    return kbDoProcesso("VmRSS:");
 }
