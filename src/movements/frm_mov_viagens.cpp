@@ -4,6 +4,7 @@
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
+#include "controls/encolhe_legenda.h"
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
 #include "lists/pesquisa_codigos.h"
@@ -49,21 +50,14 @@ void tag1(QWidget *w)
     w->setProperty("Tag", QStringLiteral("1"));
 }
 
-// The places were drawn for a smaller font: a caption wider than its place gets a smaller one
-// rather than losing its end.
 void cabeNoLugar(QWidget *w)
 {
     // A button's own minimum width is no measure of its caption.
-    const auto largura = [w] {
+    encolheLegenda(w, [w] {
         if (const auto *b = qobject_cast<const QPushButton *>(w))
             return b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + b->fontMetrics().averageCharWidth() * 2;
         return w->sizeHint().width();
-    };
-    QFont f = w->font();
-    while (largura() > w->width() && f.pointSizeF() > 6) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-        w->setFont(f);
-    }
+    });
 }
 
 } // namespace

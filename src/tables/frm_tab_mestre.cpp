@@ -5,6 +5,7 @@
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/edatas.h"
+#include "controls/encolhe_legenda.h"
 #include "controls/inteiro.h"
 #include "controls/valor.h"
 #include "lists/grid_view.h"
@@ -87,14 +88,8 @@ QLabel *frmTabMestre::rotulo(const QString &texto, int x, int y, int largura, in
 {
     auto *l = new QLabel(texto, this);
     poeNoLugar(l, x, y, largura, altura);
-    // The places were drawn for a smaller font: a caption wider than its place gets a smaller
-    // one rather than losing its end under the box beside it.
-    QFont f = l->font();
-    while (l->fontMetrics().horizontalAdvance(texto.isEmpty() ? QString() : QString(texto).remove(u'&')) > l->width()
-           && f.pointSizeF() > 6) {
-        f.setPointSizeF(f.pointSizeF() - 0.5);
-        l->setFont(f);
-    }
+    // Its end would otherwise lie under the box beside it.
+    encolheLegenda(l, [l, t = QString(texto).remove(u'&')] { return l->fontMetrics().horizontalAdvance(t); });
     return l;
 }
 
