@@ -2,6 +2,7 @@
 
 #include "app/loggeral.h"
 #include "app/texto_alteracoes.h"
+#include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
 #include "movements/viagens_dados.h"
 #include "services/ligacao.h"
@@ -24,21 +25,9 @@ namespace {
 
 const QString Tabela = QStringLiteral("MovCartoes");
 
+using ColunaMovimento::moeda;
+using ColunaMovimento::naoNulo;
 using PadraoPesquisa::semBrancosFinais;
-
-QVariant txt(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-Moeda moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
-}
 
 qint16 marca(const QVariant &v)
 {
@@ -51,10 +40,11 @@ const char *const Colunas = "cartao, codigoencomenda, cartaovalor, datacarregame
 
 QVariantList valores(const CartaoRegisto &c)
 {
-    return {txt(c.Cartao), txt(c.CodigoEncomenda), c.CartaoValor.textoPonto(), txt(c.DataCarregamento),
-            txt(c.Motivo), txt(c.Email), txt(c.DataEntrega), txt(c.EntregarA), txt(c.CentroCusto),
-            int(c.Concluido), int(c.Facturado), int(c.Fatura), int(c.Pagamento), txt(c.FaturaData),
-            txt(c.FaturaNumero), txt(c.PagamentoData), txt(c.PagamentoAlertData), int(c.PagamentoAlertExecutado)};
+    return {naoNulo(c.Cartao), naoNulo(c.CodigoEncomenda), c.CartaoValor.textoPonto(), naoNulo(c.DataCarregamento),
+            naoNulo(c.Motivo), naoNulo(c.Email), naoNulo(c.DataEntrega), naoNulo(c.EntregarA),
+            naoNulo(c.CentroCusto), int(c.Concluido), int(c.Facturado), int(c.Fatura), int(c.Pagamento),
+            naoNulo(c.FaturaData), naoNulo(c.FaturaNumero), naoNulo(c.PagamentoData), naoNulo(c.PagamentoAlertData),
+            int(c.PagamentoAlertExecutado)};
 }
 
 void insere(const QSqlDatabase &db, const QString &processo, const CartaoRegisto &c)

@@ -2,6 +2,7 @@
 
 #include "app/loggeral.h"
 #include "app/texto_alteracoes.h"
+#include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
@@ -21,21 +22,9 @@ namespace {
 
 const QString Tabela = QStringLiteral("MovCentroCustosOrc");
 
+using ColunaMovimento::moeda;
+using ColunaMovimento::naoNulo;
 using PadraoPesquisa::semBrancosFinais;
-
-QVariant txt(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-Moeda moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
-}
 
 Transaccao::ChavesBloqueio bloqueioOrcamento()
 {
@@ -153,7 +142,7 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
                                                           "alertpercentmensal = ?, alertpercentanual = ?, "
                                                           "observacoes = ? WHERE numregisto = ?"),
                                            {r.Orcamento.textoPonto(), r.AlertPercentMensal.textoPonto(),
-                                            r.AlertPercentAnual.textoPonto(), txt(r.Observacoes), existente}));
+                                            r.AlertPercentAnual.textoPonto(), naoNulo(r.Observacoes), existente}));
     } else {
         accao = QStringLiteral("Adicionou");
         Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, "
@@ -161,7 +150,7 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
                                                           "observacoes) VALUES (?, ?, ?, ?, 0, ?, ?, ?)"),
                                            {centro, ano, mes, r.Orcamento.textoPonto(),
                                             r.AlertPercentMensal.textoPonto(), r.AlertPercentAnual.textoPonto(),
-                                            txt(r.Observacoes)}));
+                                            naoNulo(r.Observacoes)}));
     }
     // The notices judge a centre's year as one only while its months agree.
     Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movcentrocustosorc SET alertpercentanual = ? "

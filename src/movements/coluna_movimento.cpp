@@ -1,0 +1,22 @@
+#include "movements/coluna_movimento.h"
+
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+
+namespace ColunaMovimento {
+
+QVariant naoNulo(const QString &s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
+Moeda moeda(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (const auto m = Moeda::deTextoExacto(v.toString()))
+        return *m;
+    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+}
+
+} // namespace ColunaMovimento
