@@ -1,25 +1,14 @@
 #include "reports/relacao_viagens_dados.h"
 
+#include "reports/condicoes_listagem.h"
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
 
 namespace RelacaoViagens {
 
-namespace {
-
-void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
-{
-    if (!codigo.trimmed().isEmpty())
-        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
-}
-
-QString texto(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-} // namespace
+using ValoresListagem::textoOuVazio;
 
 FragmentoSql consulta(const Filtros &f)
 {
@@ -30,18 +19,15 @@ FragmentoSql consulta(const Filtros &f)
         " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
         " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem "
         " Where MovViagens.NumRegisto>0 ");
-    igualA(sql, "MovViagens.Passageiro", f.passageiro);
-    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
-    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
-    igualA(sql, "MovViagens.Seguradora", f.seguradora);
-    igualA(sql, "MovViagens.Viatura", f.viatura);
-    igualA(sql, "MovViagens.Agencia", f.agencia);
-    if (!f.dataInicial.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens.Data>=?", {f.dataInicial});
-    if (!f.dataFinal.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens.Data<=?", {f.dataFinal});
-    if (!f.despesas.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens.ComDespesas=?", {f.despesas.trimmed().toInt()});
+    using namespace CondicoesListagem;
+    codigo(sql, QStringLiteral("MovViagens.Passageiro"), f.passageiro);
+    codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
+    codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
+    codigo(sql, QStringLiteral("MovViagens.Seguradora"), f.seguradora);
+    codigo(sql, QStringLiteral("MovViagens.Viatura"), f.viatura);
+    codigo(sql, QStringLiteral("MovViagens.Agencia"), f.agencia);
+    datas(sql, QStringLiteral("MovViagens.Data"), f.dataInicial, f.dataFinal);
+    opcao(sql, QStringLiteral("MovViagens.ComDespesas"), f.despesas);
     // The order is one of two fixed texts, never the caller's.
     sql += QStringLiteral(" Order by ") + (f.ordem == OrdemPassageiroData ? OrdemPassageiroData : OrdemDataPassageiro);
     return sql;
@@ -56,9 +42,9 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         const QVariant data = q.value(0);
         if (!data.isNull())
             l.data = data.toString();
-        l.passageiro = texto(q.value(1));
-        l.motivo = texto(q.value(2));
-        l.idProcesso = texto(q.value(3));
+        l.passageiro = textoOuVazio(q.value(1));
+        l.motivo = textoOuVazio(q.value(2));
+        l.idProcesso = textoOuVazio(q.value(3));
         r.push_back(std::move(l));
     }
     return r;
@@ -69,9 +55,9 @@ QString rota(const std::vector<Perna> &pernas)
     QString r;
     for (const Perna &p : pernas) {
         if (r.trimmed().isEmpty())
-            r = texto(p.origem) + u'/' + texto(p.destino);
+            r = textoOuVazio(p.origem) + u'/' + textoOuVazio(p.destino);
         else
-            r += u'/' + texto(p.destino);
+            r += u'/' + textoOuVazio(p.destino);
     }
     return r;
 }

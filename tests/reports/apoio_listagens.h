@@ -53,6 +53,7 @@ struct Corrida {
     std::unique_ptr<ReportDocument> documento = apoio::documentoFixo();
     QTemporaryDir pasta;
     QStringList desenhado;
+    std::vector<ItemRegisto> registados;
     int escolhas = 0;
     bool mostrado = false;
     qint16 escolha = 1;
@@ -78,6 +79,7 @@ struct Corrida {
             p.Show(OpcoesShow{}, ficheiro);
             mostrado = true;
             desenhado = itens(p);
+            registados = p.registo().itens();
         };
         return s;
     }

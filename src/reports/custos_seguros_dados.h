@@ -1,0 +1,37 @@
+#pragma once
+// The insurance cost listing's read: the trips that pass the screen's filters, with the
+// stored insurance cost of each, by date and passenger.
+
+#include "util/fragmento_sql.h"
+#include "util/moeda.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace CustosSeguros {
+
+struct Filtros {
+    // Codes as typed; blank means every one.
+    QString passageiro, motivo, estadoBilhete, seguradora;
+    // Stored form (yyyy-MM-dd); blank means no bound.
+    QString dataInicial, dataFinal;
+    // "", "0" or "1".
+    QString seguro;
+};
+
+// A Null column stays empty and is left out of the page and the total.
+struct Linha {
+    std::optional<QString> data;
+    QString passageiro;
+    std::optional<qint16> dias;
+    std::optional<Moeda> custo;
+};
+
+FragmentoSql consulta(const Filtros &f);
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
+Moeda total(const std::vector<Linha> &linhas);
+
+} // namespace CustosSeguros

@@ -1,0 +1,56 @@
+#pragma once
+// The card listings' reads: the cards that pass the screens' filters, by loading date (the
+// journal) or by cost centre with the centre's designation (cards per centre), and the centre
+// groups of the latter with their subtotals.
+
+#include "util/fragmento_sql.h"
+#include "util/moeda.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace DiarioCartoes {
+
+struct Filtros {
+    // Free text; blank means every card. Compared without its trailing blanks.
+    QString codigoEncomenda;
+    // "", "0" or "1".
+    QString facturado, concluido;
+    // Stored form (yyyy-MM-dd); blank means no bound.
+    QString carregaInicial, carregaFinal, entregaInicial, entregaFinal;
+};
+
+// A Null column stays empty and is left out of the page and the sums.
+struct Linha {
+    std::optional<QString> dataCarregamento, dataEntrega;
+    QString cartao, motivo, entregarA;
+    std::optional<qint16> facturado, pagamento, concluido;
+    std::optional<Moeda> valor;
+    QString centroCusto;
+    // Read only by centre; empty when the centre is not in the table.
+    QString centroDesignacao;
+};
+
+// By loading date, delivery date and card number.
+FragmentoSql consulta(const Filtros &f);
+// By centre, delivery date and card number, restricted to `centros` (the tick list's condition
+// on MovCartoes.CentroCusto).
+FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros);
+// Runs either statement.
+std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta);
+
+Moeda total(const std::vector<Linha> &linhas);
+
+// The rows [primeira, fim) of one centre: a new one wherever the code changes, letter case
+// included.
+struct Grupo {
+    QString centro, designacao;
+    qsizetype primeira = 0, fim = 0;
+    Moeda subtotal;
+};
+std::vector<Grupo> grupos(const std::vector<Linha> &linhas);
+
+} // namespace DiarioCartoes
