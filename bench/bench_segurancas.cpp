@@ -16,13 +16,18 @@
 #include "util/sessao.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "apoio_bd.h"
 #include "limites.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -33,6 +38,79 @@ constexpr double MinimoLinhasSegundo = 100000;
 constexpr double RazaoMaxima = 1.3;
 
 QString g_servidor;
+
+// CPU seconds spent so far by this program with its children (pg_dump, pg_restore) and by the
+// cluster's server processes, ended ones included: on a loaded machine a measure beside the
+// elapsed time that the other programs do not swell.
+struct Cpu {
+    double programa = 0, servidor = 0;
+};
+
+double segundos(const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// utime + stime (+ cutime + cstime with `filhos`) of a process, in seconds.
+double cpuProcesso(const QString &pid, bool filhos, qint64 *pai = nullptr)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray b = f.readAll();
+    const QList<QByteArray> c = b.mid(b.lastIndexOf(')') + 2).split(' ');
+    if (c.size() < 15)
+        return 0;
+    if (pai)
+        *pai = c[1].toLongLong();
+    double t = c[11].toDouble() + c[12].toDouble();
+    if (filhos)
+        t += c[13].toDouble() + c[14].toDouble();
+    return t / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+Cpu cpuAgora()
+{
+    Cpu r;
+    rusage u{}, f{};
+    getrusage(RUSAGE_SELF, &u);
+    getrusage(RUSAGE_CHILDREN, &f);
+    r.programa = segundos(u.ru_utime) + segundos(u.ru_stime) + segundos(f.ru_utime) + segundos(f.ru_stime);
+    QFile pidFile(g_servidor.section(u':', 0, 0) + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return r;
+    const QString postmaster = QString::fromLatin1(pidFile.readLine().trimmed());
+    r.servidor = cpuProcesso(postmaster, true);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        qint64 pai = 0;
+        const double t = pid.at(0).isDigit() ? cpuProcesso(pid, false, &pai) : 0;
+        if (pai == postmaster.toLongLong())
+            r.servidor += t;
+    }
+    return r;
+}
+
+// Elapsed and CPU seconds of one step, shown as counters "<nome>_s", "<nome>_cpu_prog_s",
+// "<nome>_cpu_serv_s".
+class Medida {
+public:
+    Medida() { reinicia(); }
+    void reinicia()
+    {
+        m_cpu = cpuAgora();
+        m_tempo.start();
+    }
+    double fecha(benchmark::State &state, const std::string &nome)
+    {
+        const double s = static_cast<double>(m_tempo.nsecsElapsed()) / 1e9;
+        const Cpu c = cpuAgora();
+        state.counters[nome + "_s"] = s;
+        state.counters[nome + "_cpu_prog_s"] = c.programa - m_cpu.programa;
+        state.counters[nome + "_cpu_serv_s"] = c.servidor - m_cpu.servidor;
+        return s;
+    }
+
+private:
+    QElapsedTimer m_tempo;
+    Cpu m_cpu;
+};
 
 bool povoa(const QSqlDatabase &db)
 {
@@ -98,15 +176,14 @@ void BM_TabelaCopiaEReposicao(benchmark::State &state)
         QTemporaryDir run;
         CImportExportXML x;
         configura(x, zip, run.path(), soLogGeral());
-        QElapsedTimer t;
-        t.start();
+        Medida m;
         const bool exportou = x.ExportDataBin(false).feito;
-        copia = t.nsecsElapsed() / 1e9;
+        copia = m.fecha(state, "copia");
         CImportExportXML y;
         configura(y, zip, run.path(), soLogGeral());
-        t.restart();
+        m.reinicia();
         const bool importou = y.ImportDataBin(false).feito;
-        reposicao = t.nsecsElapsed() / 1e9;
+        reposicao = m.fecha(state, "reposicao");
         if (!exportou || !importou)
             state.SkipWithError("transfer failed");
         state.SetIterationTime(copia + reposicao);
@@ -132,8 +209,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
     double base = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
     for (auto _ : state) {
         // pg_dump -Fc plus zipping its output.
-        QElapsedTimer t;
-        t.start();
+        Medida m;
         bool ok = EmpresaCompleta::corre(QStringLiteral("pg_dump"),
                                          {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
                                           g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
@@ -142,52 +218,56 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                          l, pasta.path())
                       .ok;
         ok = ok && ZipArchive::pack(pasta.filePath(QStringLiteral("base.zip")), {dump}, 3).ok;
-        base = t.nsecsElapsed() / 1e9;
+        base = m.fecha(state, "pg_dump_zip");
         // The program's whole backup: dump, description, zip, check.
-        t.restart();
+        m.reinicia();
+        Medida passo;
         ok = ok && EmpresaCompleta::exporta(l, pasta.path(), dump).ok;
+        passo.fecha(state, "copia_dump");
         ok = ok && EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, QStringLiteral("Empresa"));
         const QString zip = pasta.filePath(QStringLiteral("ExportMDF.zip"));
+        passo.reinicia();
         ok = ok && ZipArchive::pack(zip, {dump, relatorio}, 3).ok;
+        passo.fecha(state, "copia_zip");
         ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
-        nossa = t.nsecsElapsed() / 1e9;
+        nossa = m.fecha(state, "copia");
 
         // pg_restore of the same dump into an empty database.
         QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
         EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
-        t.restart();
+        m.reinicia();
         ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
                                           {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
                                            g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
                                            QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
                                           l, pasta.path())
                          .ok;
-        baseRepoe = t.nsecsElapsed() / 1e9;
+        baseRepoe = m.fecha(state, "pg_restore");
         EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
         // The program's whole restore: extraction, new database, restore, swap.
         QSqlDatabase::database(LigacaoGeral).close();
         QTemporaryDir extraidos;
-        t.restart();
+        m.reinicia();
+        passo.reinicia();
         const auto x = ZipArchive::extract(zip, QStringLiteral("*.*"), extraidos.path());
+        passo.fecha(state, "reposicao_unzip");
         ok = ok && x.ok;
         EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
+        passo.reinicia();
         ok = ok && EmpresaCompleta::restaura(l, pasta.path(), x.ficheiros.value(0), viva + QStringLiteral("_reposicao"), d.dono).ok;
+        passo.fecha(state, "reposicao_pg_restore");
         EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
         ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"), viva + QStringLiteral("_anterior_1"), 5000)
                        == EmpresaCompletaDados::Troca::Feita;
         EmpresaCompletaDados::apagaAnteriores(admin, viva, QString());
-        nossaRepoe = t.nsecsElapsed() / 1e9;
+        nossaRepoe = m.fecha(state, "reposicao");
         QSqlDatabase::database(LigacaoGeral).open();
         if (!ok)
             state.SkipWithError("full backup or restore failed");
         state.SetIterationTime(nossa + nossaRepoe);
     }
-    state.counters["pg_dump_zip_s"] = base;
-    state.counters["copia_s"] = nossa;
-    state.counters["pg_restore_s"] = baseRepoe;
-    state.counters["reposicao_s"] = nossaRepoe;
     Limites::programa().verifica("full backup / (pg_dump + zip)", nossa / base, RazaoMaxima, "x");
     Limites::programa().verifica("full restore / pg_restore", nossaRepoe / baseRepoe, RazaoMaxima, "x");
 }

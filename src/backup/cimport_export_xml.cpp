@@ -89,6 +89,16 @@ bool CImportExportXML::excluidaNaReposicao(const QStringList &lista, const QStri
 
 void CImportExportXML::accao(const QString &texto) { emit AccaoActual(texto); }
 
+void CImportExportXML::progresso(const QString &texto, qint64 conta)
+{
+    accao(texto + QString::number(conta));
+    // The window repaints a few dozen times a second, not at every status.
+    if (!m_relogioEventos.isValid() || m_relogioEventos.elapsed() >= 40) {
+        QCoreApplication::processEvents();
+        m_relogioEventos.start();
+    }
+}
+
 void CImportExportXML::compacta(const QStringList &ficheiros, bool blnShowMSG, const QString &titulo)
 {
     accao(QStringLiteral("Compactando Dados !"));
@@ -175,10 +185,8 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
                 exportaLinhas(db, tabela, [&](const LinhaTexto &l) {
                     for (qsizetype i = 0; i < colunas.size(); ++i)
                         escritor.valor(colunas[i], l.valores[i], l.nulos[i]);
-                    if (++conta % m_eventRespondOcur == 0) {
-                        accao(texto + QString::number(conta));
-                        QCoreApplication::processEvents();
-                    }
+                    if (++conta % m_eventRespondOcur == 0)
+                        progresso(texto, conta);
                 });
                 escritor.fecha();
                 accao(texto + QString::number(conta));
@@ -290,25 +298,30 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
                 for (const FicheiroTabelaDat::Coluna &cf : leitor.colunas())
                     colunas << NomesTransferencia::coluna(te, cf.nome).nome;
                 Carga carga(db, a.sqlNome, colunas);
-                QList<FicheiroTabelaDat::Valor> valores;
-                QList<QVariant> linha;
+                QList<FicheiroTabelaDat::Campo> campos;
+                QByteArray valor;
                 qint64 conta = 0;
                 const QString texto = QStringLiteral("Copiando Tabela (") + a.tabela.nome + QStringLiteral(") registo ");
-                while (leitor.linha(valores)) {
-                    linha.resize(valores.size());
-                    for (qsizetype i = 0; i < valores.size(); ++i) {
-                        const QString &nome = valores[i].coluna;
-                        if (!nome.trimmed().isEmpty() && nome.compare(leitor.colunas()[i].nome, Qt::CaseInsensitive) != 0)
-                            throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
-                                               QStringLiteral("%1: a coluna %2 não está no lugar de %3.")
-                                                   .arg(a.tabela.nome, nome, leitor.colunas()[i].nome));
-                        linha[i] = valores[i].valor;
+                while (leitor.linhaBruta(campos)) {
+                    for (qsizetype i = 0; i < campos.size(); ++i) {
+                        const FicheiroTabelaDat::Campo &c = campos[i];
+                        if (c.nome != leitor.nomeBruto(i)) {
+                            const QString nome = FicheiroTabelaDat::Leitor::nome(c);
+                            if (!nome.trimmed().isEmpty()
+                                && nome.compare(leitor.colunas()[i].nome, Qt::CaseInsensitive) != 0)
+                                throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
+                                                   QStringLiteral("%1: a coluna %2 não está no lugar de %3.")
+                                                       .arg(a.tabela.nome, nome, leitor.colunas()[i].nome));
+                        }
+                        switch (leitor.valor(c, valor)) {
+                        case FicheiroTabelaDat::Forma::Nulo: carga.nulo(); break;
+                        case FicheiroTabelaDat::Forma::Texto: carga.texto(valor); break;
+                        case FicheiroTabelaDat::Forma::Bytes: carga.bytes(valor); break;
+                        }
                     }
-                    carga.linha(linha);
-                    if (++conta % m_eventRespondOcur == 0) {
-                        accao(texto + QString::number(conta));
-                        QCoreApplication::processEvents();
-                    }
+                    carga.fimLinha();
+                    if (++conta % m_eventRespondOcur == 0)
+                        progresso(texto, conta);
                 }
                 carga.termina();
                 accao(texto + QString::number(conta));

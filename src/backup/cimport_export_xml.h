@@ -3,6 +3,7 @@
 // data files and puts them back, on connections of its own. Each operation reports its steps
 // through AccaoActual and returns its outcome.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,8 @@ private:
     QString pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const;
     bool abreLigacao(class Ligacao &conn, const QString &baseDados);
     void accao(const QString &texto);
+    // The status of a table's copy at `conta` rows; lets the window repaint now and then.
+    void progresso(const QString &texto, qint64 conta);
     // Packs the files into the archive, made afresh, and says the export is over.
     void compacta(const QStringList &ficheiros, bool blnShowMSG, const QString &titulo);
 
@@ -88,4 +91,5 @@ private:
     qint32 m_tempoLigacao = 0, m_tempoComando = 0;
     QStringList m_addFiles;
     QStringList m_listaExclusao;
+    QElapsedTimer m_relogioEventos;
 };

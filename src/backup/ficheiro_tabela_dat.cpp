@@ -4,10 +4,13 @@
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 #include <QtEndian>
 
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -36,6 +39,39 @@ bool soAscii(const QByteArray &b)
     for (const char c : b)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
+    return true;
+}
+
+// UTF-8 text to Windows-1252 bytes; false when a character is not in the code page.
+bool paraCp1252(QByteArrayView utf8, QByteArray &saida)
+{
+    saida.resize(0);
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *const fim = p + utf8.size();
+    while (p < fim) {
+        char32_t cp = *p;
+        int resto = 0;
+        if (cp < 0x80)
+            resto = 0;
+        else if ((cp & 0xE0) == 0xC0)
+            cp &= 0x1F, resto = 1;
+        else if ((cp & 0xF0) == 0xE0)
+            cp &= 0x0F, resto = 2;
+        else
+            return false; // four bytes or malformed: never in the code page
+        if (fim - p <= resto)
+            return false;
+        for (int i = 1; i <= resto; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        p += resto + 1;
+        const auto byte = cp1252::deUnicode(cp);
+        if (!byte)
+            return false;
+        saida.append(static_cast<char>(*byte));
+    }
     return true;
 }
 
@@ -200,7 +236,7 @@ void Escritor::fecha()
         falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
 }
 
-void Escritor::texto(const QByteArray &b)
+void Escritor::texto(QByteArrayView b)
 {
     if (b.size() >= 0xFFFF) {
         poe<quint16>(m_bloco, 0xFFFF);
@@ -208,7 +244,7 @@ void Escritor::texto(const QByteArray &b)
     } else {
         poe<quint16>(m_bloco, static_cast<quint16>(b.size()));
     }
-    m_bloco.append(b);
+    m_bloco.append(b.data(), b.size());
 }
 
 void Escritor::textoUnicode(const QString &t)
@@ -220,16 +256,34 @@ void Escritor::textoUnicode(const QString &t)
 void Escritor::cabecalho(const QList<Coluna> &colunas)
 {
     poe<qint16>(m_bloco, static_cast<qint16>(colunas.size()));
+    m_nomes.clear();
+    m_proximo = 0;
     for (const Coluna &c : colunas) {
+        const std::string b = cp1252::codificar(c.nome.toStdU16String());
+        m_nomes.append({c.nome, QByteArray(b.data(), static_cast<qsizetype>(b.size()))});
         textoUnicode(c.nome);
         textoUnicode(c.tipo);
         poe<qint32>(m_bloco, c.precisao);
     }
 }
 
+void Escritor::nome(const Coluna &c)
+{
+    if (m_nomes.isEmpty()) {
+        textoUnicode(c.nome);
+        return;
+    }
+    const auto &[nome, bytes] = m_nomes.at(m_proximo);
+    m_proximo = (m_proximo + 1) % m_nomes.size();
+    if (nome == c.nome)
+        texto(bytes);
+    else
+        textoUnicode(c.nome);
+}
+
 void Escritor::valor(const Coluna &c, const QByteArray &v, bool nulo)
 {
-    textoUnicode(c.nome);
+    nome(c);
     if (nulo) {
         if (c.genero == Genero::DataHora) {
             poe<quint16>(m_bloco, Tag::Texto);
@@ -269,19 +323,14 @@ void Escritor::valor(const Coluna &c, const QByteArray &v, bool nulo)
             if (soAscii(v)) {
                 poe<quint16>(m_bloco, Tag::Texto);
                 texto(v);
+            } else if (paraCp1252(v, m_cp1252)) {
+                poe<quint16>(m_bloco, Tag::Texto);
+                texto(m_cp1252);
             } else {
-                const QString t = QString::fromUtf8(v);
-                long fora = -1;
-                const std::string b = cp1252::codificar(t.toStdU16String(), &fora);
-                if (fora < 0) {
-                    poe<quint16>(m_bloco, Tag::Texto);
-                    texto(QByteArray(b.data(), static_cast<qsizetype>(b.size())));
-                } else {
-                    // Beyond the code page: kept whole as UTF-8.
-                    poe<quint16>(m_bloco, Tag::Utf8);
-                    poe<quint32>(m_bloco, static_cast<quint32>(v.size()));
-                    m_bloco.append(v);
-                }
+                // Beyond the code page: kept whole as UTF-8.
+                poe<quint16>(m_bloco, Tag::Utf8);
+                poe<quint32>(m_bloco, static_cast<quint32>(v.size()));
+                m_bloco.append(v);
             }
             break;
         }
@@ -293,99 +342,76 @@ void Escritor::valor(const Coluna &c, const QByteArray &v, bool nulo)
 
 // --- Leitor ---
 
-Leitor::Leitor(const QString &caminho) : m_ficheiro(caminho)
-{
-    if (!m_ficheiro.open(QIODevice::ReadOnly))
-        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
-    m_tamanho = m_ficheiro.size();
-    if (m_tamanho > 0) {
-        m_dados = m_ficheiro.map(0, m_tamanho);
-        if (!m_dados)
-            falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
-    }
-    const qint16 n = i16();
-    if (n < 0)
-        falha(QStringLiteral("%1: número de colunas inválido.").arg(caminho));
-    for (qint16 i = 0; i < n; ++i) {
-        Coluna c;
-        c.nome = texto();
-        c.tipo = texto();
-        c.precisao = static_cast<qint32>(u32());
-        m_colunas << c;
-    }
-}
-
-QByteArray Leitor::bytes(qint64 n)
-{
-    if (n < 0 || m_tamanho - m_pos < n)
-        falha(QStringLiteral("%1: o ficheiro termina a meio de um registo.").arg(m_ficheiro.fileName()));
-    QByteArray b(reinterpret_cast<const char *>(m_dados + m_pos), static_cast<qsizetype>(n));
-    m_pos += n;
-    return b;
-}
-
-quint16 Leitor::u16() { return qFromLittleEndian<quint16>(bytes(2).constData()); }
-quint32 Leitor::u32() { return qFromLittleEndian<quint32>(bytes(4).constData()); }
-quint64 Leitor::u64() { return qFromLittleEndian<quint64>(bytes(8).constData()); }
-
-QString Leitor::texto()
-{
-    quint32 n = u16();
-    if (n == 0xFFFF)
-        n = u32();
-    const QByteArray b = bytes(n);
-    const std::u16string t = cp1252::descodificar(std::string(b.constData(), static_cast<std::size_t>(b.size())));
-    return QString(reinterpret_cast<const QChar *>(t.data()), static_cast<qsizetype>(t.size()));
-}
-
-QVariant Leitor::valorTagado(quint16 tag, qint16 ado)
-{
-    switch (tag) {
-    case Tag::Nulo:
-        return QVariant();
-    case Tag::Int16:
-        return QString::number(i16());
-    case Tag::Int32:
-        return QString::number(static_cast<qint32>(u32()));
-    case Tag::Float32: {
-        const quint32 b = u32();
-        float f;
-        std::memcpy(&f, &b, 4);
-        return QString::number(f, 'g', QLocale::FloatingPointShortest);
-    }
-    case Tag::Float64: {
-        const quint64 b = u64();
-        double d;
-        std::memcpy(&d, &b, 8);
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case Tag::Moeda:
-        return deDezMilesimas(static_cast<qint64>(u64()));
-    case Tag::Texto:
-        return texto();
-    case Tag::Utf8:
-        return QString::fromUtf8(bytes(u32()));
-    case Tag::Booleano:
-        return QString::number(i16() != 0 ? 1 : 0);
-    case Tag::Decimal:
-        return decimalDeBytes(bytes(14));
-    case Tag::Byte:
-        return QString::number(static_cast<unsigned char>(bytes(1)[0]));
-    case Tag::Bytes: {
-        const qint16 dimensoes = i16();
-        const qint32 n = static_cast<qint32>(u32());
-        const qint32 inferior = static_cast<qint32>(u32());
-        if (dimensoes != 1 || inferior != 0 || n < 0)
-            falha(QStringLiteral("%1: matriz de bytes inválida.").arg(m_ficheiro.fileName()));
-        return bytes(n);
-    }
-    default:
-        falha(QStringLiteral("%1: tipo de valor %2 desconhecido (tipo de dados %3).")
-                  .arg(m_ficheiro.fileName()).arg(tag).arg(ado));
-    }
-}
-
 namespace {
+
+// Windows-1252 to UTF-8, one byte at a time.
+struct Utf8DoByte {
+    char b[3];
+    quint8 n;
+};
+
+const std::array<Utf8DoByte, 256> &tabelaUtf8()
+{
+    static const std::array<Utf8DoByte, 256> t = [] {
+        std::array<Utf8DoByte, 256> r{};
+        for (int i = 0; i < 256; ++i) {
+            const char16_t c = cp1252::paraUnicode(static_cast<unsigned char>(i));
+            Utf8DoByte &u = r[static_cast<std::size_t>(i)];
+            if (c < 0x80) {
+                u = {{static_cast<char>(c), 0, 0}, 1};
+            } else if (c < 0x800) {
+                u = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+            } else {
+                u = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                      static_cast<char>(0x80 | (c & 0x3F))},
+                     3};
+            }
+        }
+        return r;
+    }();
+    return t;
+}
+
+void acrescentaUtf8(QByteArray &saida, QByteArrayView b)
+{
+    const auto &t = tabelaUtf8();
+    qsizetype i = 0;
+    while (i < b.size()) {
+        // Runs of ASCII in one copy.
+        qsizetype j = i;
+        while (j < b.size() && static_cast<unsigned char>(b[j]) < 0x80)
+            ++j;
+        saida.append(b.data() + i, j - i);
+        i = j;
+        for (; i < b.size() && static_cast<unsigned char>(b[i]) >= 0x80; ++i) {
+            const Utf8DoByte &u = t[static_cast<unsigned char>(b[i])];
+            saida.append(u.b, u.n);
+        }
+    }
+}
+
+QString deCp1252(QByteArrayView b)
+{
+    QString r(b.size(), Qt::Uninitialized);
+    QChar *d = r.data();
+    for (qsizetype i = 0; i < b.size(); ++i)
+        d[i] = QChar(cp1252::paraUnicode(static_cast<unsigned char>(b[i])));
+    return r;
+}
+
+template <typename T>
+T le(QByteArrayView b, qsizetype em = 0)
+{
+    return qFromLittleEndian<T>(b.data() + em);
+}
+
+template <typename T>
+void acrescentaNumero(QByteArray &saida, T v)
+{
+    char d[24];
+    const auto r = std::to_chars(d, d + sizeof d, v);
+    saida.append(d, r.ptr - d);
+}
 
 bool tagNumerica(quint16 tag)
 {
@@ -411,42 +437,212 @@ bool tagPermitida(quint16 tag, qint16 ado)
     }
 }
 
-bool dataValida(const QString &t)
+// Only "yyyy-MM-ddTHH:mm:ss" naming a real day and time.
+bool dataValida(QByteArrayView t)
 {
-    static const QRegularExpression forma(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
-    if (!forma.match(t).hasMatch())
+    if (t.size() != 19)
         return false;
-    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss")).isValid();
+    for (qsizetype i = 0; i < 19; ++i) {
+        const char c = t[i];
+        const char esperado = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+        if (esperado == '0' ? c < '0' || c > '9' : c != esperado)
+            return false;
+    }
+    const auto n = [&](qsizetype de, qsizetype comp) {
+        int v = 0;
+        for (qsizetype i = de; i < de + comp; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return QDate::isValid(n(0, 4), n(5, 2), n(8, 2)) && QTime::isValid(n(11, 2), n(14, 2), n(17, 2), 0);
 }
 
 } // namespace
 
+Leitor::Leitor(const QString &caminho) : m_ficheiro(caminho)
+{
+    if (!m_ficheiro.open(QIODevice::ReadOnly))
+        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+    m_tamanho = m_ficheiro.size();
+    if (m_tamanho > 0) {
+        m_dados = reinterpret_cast<const char *>(m_ficheiro.map(0, m_tamanho));
+        if (!m_dados)
+            falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+    }
+    const auto n = static_cast<qint16>(u16());
+    if (n < 0)
+        falha(QStringLiteral("%1: número de colunas inválido.").arg(caminho));
+    for (qint16 i = 0; i < n; ++i) {
+        Coluna c;
+        const QByteArrayView nome = textoBruto();
+        m_nomesBrutos << nome;
+        c.nome = deCp1252(nome);
+        c.tipo = deCp1252(textoBruto());
+        c.precisao = static_cast<qint32>(u32());
+        m_colunas << c;
+    }
+}
+
+void Leitor::falhaDados(const QString &texto) const { falha(m_ficheiro.fileName() + QStringLiteral(": ") + texto); }
+
+const char *Leitor::avanca(qint64 n)
+{
+    if (n < 0 || m_tamanho - m_pos < n)
+        falhaDados(QStringLiteral("o ficheiro termina a meio de um registo."));
+    const char *p = m_dados + m_pos;
+    m_pos += n;
+    return p;
+}
+
+quint16 Leitor::u16() { return qFromLittleEndian<quint16>(avanca(2)); }
+quint32 Leitor::u32() { return qFromLittleEndian<quint32>(avanca(4)); }
+
+QByteArrayView Leitor::textoBruto()
+{
+    quint32 n = u16();
+    if (n == 0xFFFF)
+        n = u32();
+    return {avanca(n), static_cast<qsizetype>(n)};
+}
+
+QByteArrayView Leitor::dadosDaEtiqueta(quint16 tag)
+{
+    switch (tag) {
+    case Tag::Nulo:
+        return {};
+    case Tag::Int16:
+    case Tag::Booleano:
+        return {avanca(2), 2};
+    case Tag::Int32:
+    case Tag::Float32:
+        return {avanca(4), 4};
+    case Tag::Float64:
+    case Tag::Moeda:
+        return {avanca(8), 8};
+    case Tag::Texto:
+        return textoBruto();
+    case Tag::Utf8: {
+        const quint32 n = u32();
+        return {avanca(n), static_cast<qsizetype>(n)};
+    }
+    case Tag::Decimal:
+        return {avanca(14), 14};
+    case Tag::Byte:
+        return {avanca(1), 1};
+    case Tag::Bytes: {
+        const auto dimensoes = static_cast<qint16>(u16());
+        const auto n = static_cast<qint32>(u32());
+        const auto inferior = static_cast<qint32>(u32());
+        if (dimensoes != 1 || inferior != 0 || n < 0)
+            falhaDados(QStringLiteral("matriz de bytes inválida."));
+        return {avanca(n), n};
+    }
+    default:
+        falhaDados(QStringLiteral("tipo de valor %1 desconhecido (tipo de dados 0).").arg(tag));
+    }
+}
+
+bool Leitor::linhaBruta(QList<Campo> &campos)
+{
+    campos.resize(m_colunas.size());
+    if (m_pos >= m_tamanho)
+        return false;
+    for (Campo &c : campos) {
+        c.nome = textoBruto();
+        c.tag = u16();
+        // The type code follows the value: read the value by its tag first.
+        c.dados = dadosDaEtiqueta(c.tag);
+        c.ado = static_cast<qint16>(u16());
+        if (!tagPermitida(c.tag, c.ado))
+            falhaDados(QStringLiteral("valor da coluna %1 com tipo %2 incompatível com o tipo de dados %3.")
+                           .arg(nome(c)).arg(c.tag).arg(c.ado));
+    }
+    return true;
+}
+
+QString Leitor::nome(const Campo &campo) { return deCp1252(campo.nome); }
+
+Forma Leitor::valor(const Campo &c, QByteArray &saida) const
+{
+    saida.resize(0);
+    switch (c.tag) {
+    case Tag::Nulo:
+        return Forma::Nulo;
+    case Tag::Int16:
+        acrescentaNumero(saida, le<qint16>(c.dados));
+        break;
+    case Tag::Int32:
+        acrescentaNumero(saida, le<qint32>(c.dados));
+        break;
+    case Tag::Float32: {
+        const quint32 b = le<quint32>(c.dados);
+        float f;
+        std::memcpy(&f, &b, 4);
+        saida = QString::number(f, 'g', QLocale::FloatingPointShortest).toLatin1();
+        break;
+    }
+    case Tag::Float64: {
+        const quint64 b = le<quint64>(c.dados);
+        double d;
+        std::memcpy(&d, &b, 8);
+        saida = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+        break;
+    }
+    case Tag::Moeda:
+        saida = deDezMilesimas(le<qint64>(c.dados)).toLatin1();
+        break;
+    case Tag::Texto:
+        if (c.ado == 135) {
+            if (c.dados.isEmpty())
+                return Forma::Nulo;
+            if (!dataValida(c.dados))
+                falhaDados(QStringLiteral("data inválida na coluna %1: %2").arg(nome(c), deCp1252(c.dados)));
+            saida.append(c.dados.data(), c.dados.size());
+            saida[10] = ' ';
+            break;
+        }
+        acrescentaUtf8(saida, c.dados);
+        break;
+    case Tag::Utf8:
+        // Through QString, so that a malformed sequence reads as the replacement character.
+        saida = QString::fromUtf8(c.dados).toUtf8();
+        break;
+    case Tag::Booleano:
+        saida.append(le<qint16>(c.dados) != 0 ? '1' : '0');
+        break;
+    case Tag::Decimal:
+        saida = decimalDeBytes(c.dados.toByteArray()).toLatin1();
+        break;
+    case Tag::Byte:
+        acrescentaNumero(saida, static_cast<unsigned char>(c.dados[0]));
+        break;
+    case Tag::Bytes:
+        saida.append(c.dados.data(), c.dados.size());
+        return Forma::Bytes;
+    }
+    return Forma::Texto;
+}
+
 bool Leitor::linha(QList<Valor> &valores)
 {
     valores.clear();
-    if (m_pos >= m_tamanho)
+    if (!linhaBruta(m_campos))
         return false;
-    for (qsizetype i = 0; i < m_colunas.size(); ++i) {
+    QByteArray texto;
+    for (const Campo &c : std::as_const(m_campos)) {
         Valor v;
-        v.coluna = texto();
-        const quint16 tag = u16();
-        // The type code follows the value: read the value by its tag first.
-        QVariant valor = valorTagado(tag, 0);
-        v.ado = i16();
-        if (!tagPermitida(tag, v.ado))
-            falha(QStringLiteral("%1: valor da coluna %2 com tipo %3 incompatível com o tipo de dados %4.")
-                      .arg(m_ficheiro.fileName(), v.coluna).arg(tag).arg(v.ado));
-        if (v.ado == 135 && !valor.isNull()) {
-            const QString t = valor.toString();
-            if (t.isEmpty()) {
-                valor = QVariant();
-            } else {
-                if (!dataValida(t))
-                    falha(QStringLiteral("%1: data inválida na coluna %2: %3").arg(m_ficheiro.fileName(), v.coluna, t));
-                valor = QString(t).replace(u'T', u' ');
-            }
+        v.coluna = nome(c);
+        v.ado = c.ado;
+        switch (valor(c, texto)) {
+        case Forma::Nulo:
+            break;
+        case Forma::Texto:
+            v.valor = QString::fromUtf8(texto);
+            break;
+        case Forma::Bytes:
+            v.valor = texto;
+            break;
         }
-        v.valor = std::move(valor);
         valores << std::move(v);
     }
     return true;

@@ -5,6 +5,7 @@
 // count: a row is only whole when all its records are.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -47,12 +48,17 @@ public:
     void fecha();
 
 private:
-    void texto(const QByteArray &bytes);
+    void texto(QByteArrayView bytes);
     void textoUnicode(const QString &t);
+    void nome(const Coluna &c);
     void descarrega();
 
     QFile m_ficheiro;
     QByteArray m_bloco;
+    QByteArray m_cp1252;
+    // The header's names as written, in order: a row's records name them again.
+    QList<std::pair<QString, QByteArray>> m_nomes;
+    qsizetype m_proximo = 0;
 };
 
 // One value as read back, ready to be bound: a null QVariant for NULL, a QByteArray for bytes,
@@ -63,29 +69,53 @@ struct Valor {
     qint16 ado = 0;
 };
 
+// One value record as it lies in the file, viewed in place: the name's Windows-1252 bytes, the
+// tag, the value's bytes after the tag (a text without its byte count, a byte array without its
+// bounds) and the data type code.
+struct Campo {
+    QByteArrayView nome;
+    quint16 tag = 0;
+    QByteArrayView dados;
+    qint16 ado = 0;
+};
+
+// How a value reads as text for the server.
+enum class Forma { Nulo, Texto, Bytes };
+
 // Reads one file; raises RuntimeError on anything short or malformed.
 class Leitor {
 public:
     explicit Leitor(const QString &caminho);
 
     const QList<Coluna> &colunas() const { return m_colunas; }
+    // The Windows-1252 bytes of column `i`'s name in the header.
+    QByteArrayView nomeBruto(qsizetype i) const { return m_nomesBrutos.at(i); }
     // The next row's N records; false at the end of the file (after a whole row).
     bool linha(QList<Valor> &valores);
+    // The same row as records viewed in the file (valid while the reader lives); each tag is
+    // checked against its type code.
+    bool linhaBruta(QList<Campo> &campos);
+    // A record's value as UTF-8 text (dates "yyyy-MM-dd HH:mm:ss") or, for a byte array, its
+    // bytes, into `saida`; a date's empty text is NULL.
+    Forma valor(const Campo &campo, QByteArray &saida) const;
+    // A record's name as text.
+    static QString nome(const Campo &campo);
 
 private:
-    QByteArray bytes(qint64 n);
+    const char *avanca(qint64 n);
     quint16 u16();
-    qint16 i16() { return static_cast<qint16>(u16()); }
     quint32 u32();
-    quint64 u64();
-    QString texto();
-    QVariant valorTagado(quint16 tag, qint16 ado);
+    QByteArrayView textoBruto();
+    QByteArrayView dadosDaEtiqueta(quint16 tag);
+    [[noreturn]] void falhaDados(const QString &texto) const;
 
     QFile m_ficheiro;
-    const uchar *m_dados = nullptr; // the file mapped into memory
+    const char *m_dados = nullptr; // the file mapped into memory
     qint64 m_tamanho = 0;
     qint64 m_pos = 0;
     QList<Coluna> m_colunas;
+    QList<QByteArrayView> m_nomesBrutos;
+    QList<Campo> m_campos;
 };
 
 // Decimal text ("-12.50", "123") to the 14-byte decimal layout and back.

@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
+
 namespace TransferenciaDados {
 
 namespace {
@@ -96,17 +98,19 @@ QString expressao(const ColunaBd &c)
     }
 }
 
-// COPY's text format: "\N" is NULL, backslash escapes the rest.
-QByteArray desescapa(const char *p, qsizetype n)
+// COPY's text format: "\N" is NULL, backslash escapes the rest. Into `r`, its room kept.
+void desescapa(const char *p, qsizetype n, QByteArray &r)
 {
-    QByteArray r;
-    r.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != '\\' || i + 1 == n) {
-            r.append(p[i]);
-            continue;
+    r.resize(0);
+    const char *const fim = p + n;
+    while (p < fim) {
+        const char *q = static_cast<const char *>(std::memchr(p, '\\', static_cast<std::size_t>(fim - p)));
+        if (!q || q + 1 == fim) {
+            r.append(p, fim - p);
+            return;
         }
-        const char c = p[++i];
+        r.append(p, q - p);
+        const char c = q[1];
         switch (c) {
         case 'n': r.append('\n'); break;
         case 't': r.append('\t'); break;
@@ -116,20 +120,28 @@ QByteArray desescapa(const char *p, qsizetype n)
         case 'v': r.append('\v'); break;
         default: r.append(c); break;
         }
+        p = q + 2;
     }
-    return r;
 }
 
-void escapa(QByteArray &b, const QByteArray &v)
+void escapa(QByteArray &b, QByteArrayView v)
 {
-    for (const char c : v) {
-        switch (c) {
-        case '\\': b.append("\\\\"); break;
-        case '\t': b.append("\\t"); break;
-        case '\n': b.append("\\n"); break;
-        case '\r': b.append("\\r"); break;
-        default: b.append(c); break;
+    const char *p = v.data();
+    const char *const fim = p + v.size();
+    while (p < fim) {
+        const char *q = p;
+        while (q < fim && *q != '\\' && *q != '\t' && *q != '\n' && *q != '\r')
+            ++q;
+        b.append(p, q - p);
+        if (q == fim)
+            break;
+        switch (*q) {
+        case '\\': b.append("\\\\", 2); break;
+        case '\t': b.append("\\t", 2); break;
+        case '\n': b.append("\\n", 2); break;
+        default: b.append("\\r", 2); break;
         }
+        p = q + 1;
     }
 }
 
@@ -207,17 +219,16 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
         if (fim > 0 && buf[fim - 1] == '\n')
             --fim;
         for (qsizetype i = 0; i < n; ++i) {
-            qsizetype corte = inicio;
-            while (corte < fim && buf[corte] != '\t')
-                ++corte;
+            const void *tab = std::memchr(buf + inicio, '\t', static_cast<std::size_t>(qMax<qsizetype>(0, fim - inicio)));
+            const qsizetype corte = tab ? static_cast<const char *>(tab) - buf : qMax(fim, inicio);
             const qsizetype comp = corte - inicio;
             l.nulos[i] = comp == 2 && buf[inicio] == '\\' && buf[inicio + 1] == 'N';
             if (l.nulos[i])
-                l.valores[i].clear();
+                l.valores[i].resize(0);
             else if (t.colunas[i].genero == Genero::Imagem)
                 l.valores[i] = QByteArray::fromHex(QByteArray::fromRawData(buf + inicio, comp));
             else
-                l.valores[i] = desescapa(buf + inicio, comp);
+                desescapa(buf + inicio, comp, l.valores[i]);
             inicio = corte + 1;
         }
         PQfreemem(buf);
@@ -299,18 +310,54 @@ Carga::~Carga()
 
 void Carga::linha(const QList<QVariant> &valores)
 {
-    for (qsizetype i = 0; i < valores.size(); ++i) {
-        if (i)
-            m_bloco.append('\t');
-        const QVariant &v = valores[i];
+    for (const QVariant &v : valores) {
         if (v.isNull())
-            m_bloco.append("\\N");
+            nulo();
         else if (v.typeId() == QMetaType::QByteArray)
-            m_bloco.append("\\\\x").append(v.toByteArray().toHex());
+            bytes(v.toByteArray());
         else
-            escapa(m_bloco, v.toString().toUtf8());
+            texto(v.toString().toUtf8());
     }
+    fimLinha();
+}
+
+void Carga::separa()
+{
+    if (!m_inicioLinha)
+        m_bloco.append('\t');
+    m_inicioLinha = false;
+}
+
+void Carga::nulo()
+{
+    separa();
+    m_bloco.append("\\N", 2);
+}
+
+void Carga::texto(QByteArrayView utf8)
+{
+    separa();
+    escapa(m_bloco, utf8);
+}
+
+void Carga::bytes(QByteArrayView b)
+{
+    separa();
+    static constexpr char hex[] = "0123456789abcdef";
+    m_bloco.append("\\\\x", 3);
+    const qsizetype inicio = m_bloco.size();
+    m_bloco.resize(inicio + 2 * b.size());
+    char *d = m_bloco.data() + inicio;
+    for (const char c : b) {
+        *d++ = hex[static_cast<unsigned char>(c) >> 4];
+        *d++ = hex[static_cast<unsigned char>(c) & 0xF];
+    }
+}
+
+void Carga::fimLinha()
+{
     m_bloco.append('\n');
+    m_inicioLinha = true;
     if (m_bloco.size() >= TamanhoBloco)
         envia();
 }

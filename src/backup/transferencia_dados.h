@@ -8,6 +8,7 @@
 #include "backup/ficheiro_tabela_dat.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -65,14 +66,21 @@ public:
 
     // One row: a null QVariant for NULL, a QByteArray for bytes, text otherwise.
     void linha(const QList<QVariant> &valores);
+    // The same a value at a time, in column order, each row closed by fimLinha().
+    void nulo();
+    void texto(QByteArrayView utf8);
+    void bytes(QByteArrayView b);
+    void fimLinha();
     void termina();
 
 private:
+    void separa();
     void envia();
 
     QSqlDatabase m_db;
     QByteArray m_bloco;
     bool m_aberta = false;
+    bool m_inicioLinha = true;
 };
 
 } // namespace TransferenciaDados
