@@ -4,13 +4,21 @@
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <zip.h>
+#include <QThread>
 
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -63,17 +71,217 @@ struct EstadoProgresso {
     const ZipArchive::Progresso *progresso;
     QString item;
     int ultimo = -1;
+
+    // Percentages only go up: the deflating of a large member reports its own, libzip the rest.
+    void relata(double fraccao)
+    {
+        const int p = qBound(0, static_cast<int>(fraccao * 100.0), 100);
+        if (p > ultimo && *progresso) {
+            ultimo = p;
+            (*progresso)(item, p);
+        }
+    }
 };
 
-void aoProgredir(zip_t *, double fraccao, void *ud)
-{
-    auto *e = static_cast<EstadoProgresso *>(ud);
-    const int p = qBound(0, static_cast<int>(fraccao * 100.0), 100);
-    if (p != e->ultimo && *e->progresso) {
-        e->ultimo = p;
-        (*e->progresso)(e->item, p);
+void aoProgredir(zip_t *, double fraccao, void *ud) { static_cast<EstadoProgresso *>(ud)->relata(fraccao); }
+
+// A large file deflated on several threads, pieces of a few megabytes each primed with the
+// 32 KiB before them, so the archive is hardly larger than with one stream. Each piece but the
+// last ends on a byte boundary without closing the stream (a sync flush), so the pieces joined
+// are one deflate stream; their checksums combine into the file's. libzip copies what this
+// source gives as the member's compressed data.
+class DeflateParalelo {
+public:
+    static constexpr qint64 Minimo = 4 << 20;
+
+    DeflateParalelo(const QString &caminho, int nivel, EstadoProgresso *progresso, int membro, int membros)
+        : m_ficheiro(caminho), m_nivel(nivel), m_progresso(progresso), m_membro(membro), m_membros(membros)
+    {
+        zip_error_init(&m_erro);
+        const QFileInfo info(caminho);
+        m_tamanho = info.size();
+        m_data = info.lastModified().toSecsSinceEpoch();
     }
-}
+    ~DeflateParalelo()
+    {
+        espera();
+        zip_error_fini(&m_erro);
+    }
+    DeflateParalelo(const DeflateParalelo &) = delete;
+    DeflateParalelo &operator=(const DeflateParalelo &) = delete;
+
+    static zip_int64_t chamada(void *ud, void *dados, zip_uint64_t tamanho, zip_source_cmd_t cmd)
+    {
+        auto *d = static_cast<DeflateParalelo *>(ud);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            return d->abre() ? 0 : -1;
+        case ZIP_SOURCE_READ:
+            return d->le(static_cast<char *>(dados), tamanho);
+        case ZIP_SOURCE_CLOSE:
+            d->espera();
+            d->m_ficheiro.close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(dados);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+            st->size = static_cast<zip_uint64_t>(d->m_tamanho);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->mtime = static_cast<time_t>(d->m_data);
+            if (d->m_terminado) {
+                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+                st->crc = static_cast<zip_uint32_t>(d->m_crc);
+                st->comp_size = d->m_comprimido;
+            }
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&d->m_erro, dados, tamanho);
+        case ZIP_SOURCE_FREE:
+            delete d;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    static constexpr qint64 Pedaco = 4 << 20;
+    static constexpr qint64 Janela = 32 << 10;
+
+    struct Saida {
+        QByteArray bytes;
+        uLong crc = 0;
+        qint64 tamanho = 0;
+        bool ok = false;
+    };
+
+    bool abre()
+    {
+        espera();
+        m_fila.clear();
+        m_proximo = 0;
+        m_atual = Saida();
+        m_lidos = 0;
+        m_crc = crc32(0, nullptr, 0);
+        m_comprimido = 0;
+        m_terminado = false;
+        if (!m_ficheiro.open(QIODevice::ReadOnly) || m_ficheiro.size() != m_tamanho) {
+            zip_error_set(&m_erro, ZIP_ER_OPEN, 0);
+            return false;
+        }
+        m_mapa = m_tamanho > 0 ? m_ficheiro.map(0, m_tamanho) : nullptr;
+        if (m_tamanho > 0 && !m_mapa) {
+            zip_error_set(&m_erro, ZIP_ER_READ, 0);
+            return false;
+        }
+        m_emVoo = std::clamp(QThread::idealThreadCount(), 1, 8) * 2;
+        lanca();
+        return true;
+    }
+
+    static Saida comprime(const uchar *inicio, qint64 tamanho, const uchar *antes, qint64 tamanhoAntes, int nivel,
+                          bool ultimo)
+    {
+        Saida s;
+        s.tamanho = tamanho;
+        s.crc = crc32_z(crc32(0, nullptr, 0), inicio, static_cast<z_size_t>(tamanho));
+        z_stream z{};
+        if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return s;
+        if (tamanhoAntes > 0)
+            deflateSetDictionary(&z, antes, static_cast<uInt>(tamanhoAntes));
+        s.bytes.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(tamanho)) + 16));
+        z.next_in = const_cast<Bytef *>(inicio);
+        z.avail_in = static_cast<uInt>(tamanho);
+        z.next_out = reinterpret_cast<Bytef *>(s.bytes.data());
+        z.avail_out = static_cast<uInt>(s.bytes.size());
+        const int r = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
+        s.ok = ultimo ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
+        s.bytes.resize(static_cast<qsizetype>(z.total_out));
+        deflateEnd(&z);
+        return s;
+    }
+
+    // Keeps `m_emVoo` pieces deflating ahead of the reader.
+    void lanca()
+    {
+        const qint64 pedacos = std::max<qint64>(1, (m_tamanho + Pedaco - 1) / Pedaco);
+        while (static_cast<qint64>(m_fila.size()) < m_emVoo && m_proximo < pedacos) {
+            const qint64 de = m_proximo * Pedaco;
+            const qint64 tamanho = std::min(Pedaco, m_tamanho - de);
+            const qint64 antes = std::min(de, Janela);
+            const uchar *base = m_mapa;
+            const bool ultimo = m_proximo + 1 == pedacos;
+            m_fila.push_back(std::async(std::launch::async, [base, de, tamanho, antes, nivel = m_nivel, ultimo] {
+                return comprime(base + de, tamanho, base + de - antes, antes, nivel, ultimo);
+            }));
+            ++m_proximo;
+        }
+    }
+
+    zip_int64_t le(char *destino, zip_uint64_t tamanho)
+    {
+        zip_uint64_t dados = 0;
+        while (dados < tamanho) {
+            if (m_posicao == m_atual.bytes.size()) {
+                if (m_fila.empty()) {
+                    m_terminado = true;
+                    break;
+                }
+                m_atual = m_fila.front().get();
+                m_fila.pop_front();
+                m_posicao = 0;
+                if (!m_atual.ok) {
+                    zip_error_set(&m_erro, ZIP_ER_INTERNAL, 0);
+                    return -1;
+                }
+                m_crc = crc32_combine(m_crc, m_atual.crc, static_cast<z_off_t>(m_atual.tamanho));
+                m_lidos += m_atual.tamanho;
+                m_comprimido += static_cast<zip_uint64_t>(m_atual.bytes.size());
+                lanca();
+                if (m_progresso && m_tamanho > 0)
+                    m_progresso->relata((m_membro + static_cast<double>(m_lidos) / static_cast<double>(m_tamanho))
+                                        / m_membros);
+            }
+            const zip_uint64_t n = std::min<zip_uint64_t>(tamanho - dados,
+                                                          static_cast<zip_uint64_t>(m_atual.bytes.size() - m_posicao));
+            std::memcpy(destino + dados, m_atual.bytes.constData() + m_posicao, n);
+            m_posicao += static_cast<qsizetype>(n);
+            dados += n;
+        }
+        return static_cast<zip_int64_t>(dados);
+    }
+
+    void espera()
+    {
+        for (auto &f : m_fila)
+            f.wait();
+    }
+
+    QFile m_ficheiro;
+    const int m_nivel;
+    EstadoProgresso *const m_progresso;
+    const int m_membro, m_membros;
+    zip_error_t m_erro;
+    qint64 m_tamanho = 0;
+    qint64 m_data = 0;
+    const uchar *m_mapa = nullptr;
+    std::deque<std::future<Saida>> m_fila;
+    qint64 m_proximo = 0;
+    qint64 m_emVoo = 2;
+    Saida m_atual;
+    qsizetype m_posicao = 0;
+    qint64 m_lidos = 0;
+    uLong m_crc = 0;
+    zip_uint64_t m_comprimido = 0;
+    bool m_terminado = false;
+};
 
 // Reads the whole member into `destino` in blocks; false on a read or checksum failure.
 template <typename Escreve>
@@ -119,13 +327,25 @@ ZipArchive::Resultado ZipArchive::pack(const QString &arquivo, const QStringList
         zip_error_fini(&e);
         return r;
     }
-    for (const QString &f : ficheiros) {
+    EstadoProgresso estado{&progresso, nomeBase(arquivo)};
+    for (qsizetype membro = 0; membro < ficheiros.size(); ++membro) {
+        const QString &f = ficheiros[membro];
         const QString nome = nomeBase(f);
-        if (!QFileInfo(f).isFile()) {
+        const QFileInfo info(f);
+        if (!info.isFile()) {
             r.erro = QStringLiteral("O ficheiro %1 não existe.").arg(f);
             return r; // the discarded archive was never written
         }
-        zip_source_t *fonte = zip_source_file(za.get(), QFile::encodeName(f).constData(), 0, -1);
+        const bool paralelo = nivel > 0 && info.size() >= DeflateParalelo::Minimo;
+        zip_source_t *fonte = nullptr;
+        if (paralelo) {
+            auto *d = new DeflateParalelo(f, nivel, &estado, static_cast<int>(membro), static_cast<int>(ficheiros.size()));
+            fonte = zip_source_function(za.get(), &DeflateParalelo::chamada, d);
+            if (!fonte)
+                delete d;
+        } else {
+            fonte = zip_source_file(za.get(), QFile::encodeName(f).constData(), 0, -1);
+        }
         if (!fonte) {
             r.erro = QStringLiteral("%1: %2").arg(f, textoErro(zip_get_error(za.get())));
             return r;
@@ -143,7 +363,6 @@ ZipArchive::Resultado ZipArchive::pack(const QString &arquivo, const QStringList
             return r;
         }
     }
-    EstadoProgresso estado{&progresso, nomeBase(arquivo)};
     zip_register_progress_callback_with_state(za.get(), 0.01, aoProgredir, nullptr, &estado);
     if (zip_close(za.get()) < 0) {
         r.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arquivo, textoErro(zip_get_error(za.get())));

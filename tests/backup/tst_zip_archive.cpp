@@ -48,6 +48,7 @@ private slots:
     void nomesHostis();
     void arquivoDanificado();
     void progresso();
+    void ficheiroGrande();
 };
 
 void TstZipArchive::idaEVolta_data()
@@ -191,6 +192,43 @@ void TstZipArchive::progresso()
     // After the first blank: the full path being written.
     QCOMPARE(eventos[0].first.section(u' ', 1), destino.filePath("a.dat"));
     QCOMPARE(eventos[1].second, 100);
+}
+
+// A file of several megabytes is deflated in pieces on several threads: the member must still
+// be one deflate stream with the file's checksum, readable back byte for byte.
+void TstZipArchive::ficheiroGrande()
+{
+    QTemporaryDir pasta, destino;
+    QByteArray grande;
+    quint32 x = 12345;
+    while (grande.size() < 9 * 1024 * 1024 + 777) {
+        x = x * 1103515245u + 12345u;
+        grande += "Registo " + QByteArray::number(x % 100000) + (x & 0x100 ? " Lisboa\t" : " Porto\n");
+    }
+    escreve(pasta.filePath("grande.dat"), grande);
+    escreve(pasta.filePath("b.xml"), "<xml/>");
+    QList<int> pack;
+    const QString zip = pasta.filePath("x.zip");
+    const auto r = ZipArchive::pack(zip, {pasta.filePath("grande.dat"), pasta.filePath("b.xml")}, 7,
+                                    [&](const QString &, int p) { pack << p; });
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QVERIFY(std::is_sorted(pack.cbegin(), pack.cend()));
+    QCOMPARE(pack.last(), 100);
+
+    int erro = 0;
+    zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &erro);
+    QVERIFY(za);
+    zip_stat_t st;
+    zip_stat_index(za, 0, 0, &st);
+    QCOMPARE(int(st.comp_method), int(ZIP_CM_DEFLATE));
+    QCOMPARE(qint64(st.size), qint64(grande.size()));
+    QVERIFY(st.comp_size < st.size / 2);
+    zip_discard(za);
+
+    const auto e = ZipArchive::extract(zip, "*.*", destino.path());
+    QVERIFY2(e.ok, qPrintable(e.erro));
+    QVERIFY(le(destino.filePath("grande.dat")) == grande);
+    QCOMPARE(le(destino.filePath("b.xml")), QByteArray("<xml/>"));
 }
 
 QTEST_GUILESS_MAIN(TstZipArchive)
