@@ -11,7 +11,10 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include <poll.h>
 
 namespace TransferenciaDados {
 
@@ -19,7 +22,7 @@ namespace {
 
 using FicheiroTabelaDat::Genero;
 
-constexpr qsizetype TamanhoBloco = 1 << 20;
+constexpr qsizetype TamanhoBloco = 256 << 10;
 
 // A name the server itself gave, quoted as it is stored.
 QString ident(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
@@ -294,6 +297,9 @@ Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &c
         throw RuntimeError(ErroNumero::FalhaLigacao, tabela + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
     m_aberta = true;
     m_bloco.reserve(TamanhoBloco + 65536);
+    // The rows go out while the next ones are being made: libpq queues a block without
+    // waiting for the server to take it.
+    PQsetnonblocking(pq, 1);
 }
 
 Carga::~Carga()
@@ -302,6 +308,8 @@ Carga::~Carga()
         // Abandoned half-way (an exception): the server ends the COPY with an error and the
         // caller's transaction rolls back.
         pg_conn *pq = ligacaoPq(m_db);
+        esvazia(pq);
+        PQsetnonblocking(pq, 0);
         PQputCopyEnd(pq, "interrompida");
         while (PGresult *r = PQgetResult(pq))
             PQclear(r);
@@ -358,8 +366,30 @@ void Carga::fimLinha()
 {
     m_bloco.append('\n');
     m_inicioLinha = true;
-    if (m_bloco.size() >= TamanhoBloco)
+    if (m_bloco.size() >= TamanhoBloco) {
         envia();
+    } else if (m_pendente && m_bloco.size() >= m_proximoEnvio) {
+        m_proximoEnvio += PassoEnvio;
+        const int f = PQflush(ligacaoPq(m_db));
+        if (f < 0)
+            falhaPq(ligacaoPq(m_db), QStringLiteral("COPY"));
+        m_pendente = f == 1;
+    }
+}
+
+bool Carga::esvazia(pg_conn *pq)
+{
+    int f;
+    while ((f = PQflush(pq)) == 1) {
+        pollfd p{PQsocket(pq), POLLOUT | POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+            return false;
+        // A server that answers mid-way (an error) is read, so that it can go on reading.
+        if ((p.revents & POLLIN) && !PQconsumeInput(pq))
+            return false;
+    }
+    m_pendente = false;
+    return f == 0;
 }
 
 void Carga::envia()
@@ -367,9 +397,21 @@ void Carga::envia()
     if (m_bloco.isEmpty())
         return;
     pg_conn *pq = ligacaoPq(m_db);
-    if (PQputCopyData(pq, m_bloco.constData(), static_cast<int>(m_bloco.size())) != 1)
+    // At most one block waits in libpq: the one before must be on its way first.
+    if (!esvazia(pq))
+        falhaPq(pq, QStringLiteral("COPY"));
+    int r;
+    while ((r = PQputCopyData(pq, m_bloco.constData(), static_cast<int>(m_bloco.size()))) == 0)
+        if (!esvazia(pq))
+            break;
+    if (r != 1)
         falhaPq(pq, QStringLiteral("COPY"));
     m_bloco.resize(0);
+    m_proximoEnvio = PassoEnvio;
+    const int f = PQflush(pq);
+    if (f < 0)
+        falhaPq(pq, QStringLiteral("COPY"));
+    m_pendente = f == 1;
 }
 
 void Carga::termina()
@@ -377,6 +419,8 @@ void Carga::termina()
     envia();
     pg_conn *pq = ligacaoPq(m_db);
     m_aberta = false;
+    if (!esvazia(pq) || PQsetnonblocking(pq, 0) != 0)
+        falhaPq(pq, QStringLiteral("COPY"));
     if (PQputCopyEnd(pq, nullptr) != 1)
         falhaPq(pq, QStringLiteral("COPY"));
     exigeResultado(pq, QStringLiteral("COPY"));

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+struct pg_conn;
+
 namespace TransferenciaDados {
 
 struct ColunaBd {
@@ -74,13 +76,20 @@ public:
     void termina();
 
 private:
+    // While a block is still on its way, a part of the next one is pushed out every this much.
+    static constexpr qsizetype PassoEnvio = 32 << 10;
+
     void separa();
     void envia();
+    // Waits until libpq has handed every queued byte to the socket; false when it cannot.
+    bool esvazia(pg_conn *pq);
 
     QSqlDatabase m_db;
     QByteArray m_bloco;
     bool m_aberta = false;
     bool m_inicioLinha = true;
+    bool m_pendente = false; // libpq still holds part of the last block
+    qsizetype m_proximoEnvio = PassoEnvio;
 };
 
 } // namespace TransferenciaDados
