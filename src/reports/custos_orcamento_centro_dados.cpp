@@ -1,0 +1,121 @@
+#include "reports/custos_orcamento_centro_dados.h"
+
+#include "reports/quantias_listagem.h"
+#include "util/consulta.h"
+
+#include <QSqlQuery>
+
+namespace CustosOrcamentoCentro {
+
+namespace {
+
+void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
+{
+    if (!codigo.trimmed().isEmpty())
+        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
+}
+
+QString texto(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+std::optional<Moeda> custoTotal(const Linha &l)
+{
+    std::optional<Moeda> t;
+    for (const auto &c : l.custos)
+        if (c)
+            t = t.value_or(Moeda()) + *c;
+    return t;
+}
+
+void Somas::soma(const Linha &l)
+{
+    for (size_t k = 0; k < custos.size(); ++k)
+        if (l.custos[k])
+            custos[k] += *l.custos[k];
+}
+
+Moeda Somas::total() const
+{
+    Moeda t;
+    for (const Moeda c : custos)
+        t += c;
+    return t;
+}
+
+QString dataInicial(const AnoMeses::Periodo &p)
+{
+    return p.ano + u'-' + p.mesInicial + QStringLiteral("-01");
+}
+
+QString dataFinal(const AnoMeses::Periodo &p)
+{
+    return p.ano + u'-' + p.mesFinal + QStringLiteral("-31");
+}
+
+FragmentoSql consulta(const Filtros &f)
+{
+    FragmentoSql sql(
+        "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
+        " ,TabPassageiros.Designacao AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
+        ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"
+        ",Sum(round(MovViagens.Custo_Hotel*(MovViagens_CCustos.Peso/100),2)) AS MHotel"
+        ",Sum(round(MovViagens.Custo_Viatura*(MovViagens_CCustos.Peso/100),2)) AS MViatu"
+        ",Sum(round(MovViagens.Custo_Alimentacao*(MovViagens_CCustos.Peso/100),2)) AS MAlime"
+        ",Sum(round(MovViagens.Custo_Transportes*(MovViagens_CCustos.Peso/100),2)) AS MTrans"
+        ",Sum(round(MovViagens.Custo_Seguros*(MovViagens_CCustos.Peso/100),2)) AS MSegur"
+        ",Sum(round(MovViagens.Custo_Outros*(MovViagens_CCustos.Peso/100),2)) AS MOutro"
+        " from MovViagens_CCustos "
+        " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
+        " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
+        " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
+        " Where MovViagens_CCustos.NumRegisto>0 ");
+    sql += FragmentoSql(" and MovViagens.Data>=? and MovViagens.Data<=?", {dataInicial(f.periodo), dataFinal(f.periodo)});
+    igualA(sql, "MovViagens.Passageiro", f.passageiro);
+    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
+    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
+    sql += f.centros;
+    sql += FragmentoSql(
+        " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao ,TabPassageiros.Designacao"
+        " ,MovViagens.Data ,MovViagens.DiasViagem"
+        " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data"
+        " ,MovViagens.DiasViagem");
+    return sql;
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    QSqlQuery q = Consulta::executa(db, consulta(f));
+    std::vector<Linha> r;
+    while (q.next()) {
+        Linha l;
+        l.centro = texto(q.value(0));
+        l.designacao = texto(q.value(1));
+        l.passageiro = texto(q.value(2));
+        if (!q.value(3).isNull())
+            l.data = q.value(3).toString();
+        if (!q.value(4).isNull())
+            l.dias = q.value(4).toInt();
+        for (size_t k = 0; k < l.custos.size(); ++k)
+            l.custos[k] = quantiaLida(q.value(int(k) + 5));
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
+FragmentoSql consultaOrcamento(const QString &centro, const AnoMeses::Periodo &p)
+{
+    return FragmentoSql("SELECT COALESCE(SUM(Orcamento), 0) AS MValor FROM MovCentroCustosORC"
+                        " WHERE CentroCusto=? AND Ano=? AND Mes>=? AND Mes<=?",
+                        {centro, p.ano, p.mesInicial, p.mesFinal});
+}
+
+Moeda orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p)
+{
+    return quantiaLida(Consulta::primeiroValor(db, consultaOrcamento(centro, p))).value_or(Moeda());
+}
+
+} // namespace CustosOrcamentoCentro

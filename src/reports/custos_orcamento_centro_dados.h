@@ -1,0 +1,65 @@
+#pragma once
+// Travel costs per cost centre against the budget: per centre, one line per passenger, trip
+// date and length with the seven categories shared out at the centre's weight; the centre's
+// budget for the same months.
+
+#include "reports/ano_meses.h"
+#include "util/fragmento_sql.h"
+#include "util/moeda.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace CustosOrcamentoCentro {
+
+inline constexpr int NumCategorias = 7;
+
+struct Filtros {
+    // Codes as typed; blank means every one.
+    QString passageiro, motivo, estadoBilhete;
+    AnoMeses::Periodo periodo;
+    // The tick list's condition on MovViagens_CCustos.CentroCusto.
+    FragmentoSql centros;
+};
+
+struct Linha {
+    QString centro;
+    QString designacao;
+    QString passageiro;
+    std::optional<QString> data;
+    std::optional<int> dias;
+    // Plane, lodging, vehicles, meals, transport, insurance, other; nothing where no merged trip
+    // has the cost.
+    std::array<std::optional<Moeda>, NumCategorias> custos;
+};
+
+// The line's amounts that are there, added; nothing when none is.
+std::optional<Moeda> custoTotal(const Linha &l);
+
+// Sums of a centre or of the whole report.
+struct Somas {
+    std::array<Moeda, NumCategorias> custos{};
+    Moeda orcamento;
+
+    void soma(const Linha &l);
+    Moeda total() const;
+    Moeda plafond() const { return orcamento - total(); }
+};
+
+// The trip dates the period takes in: the first of the first month to the "31st" of the last
+// (a text bound valid for every month).
+QString dataInicial(const AnoMeses::Periodo &p);
+QString dataFinal(const AnoMeses::Periodo &p);
+
+FragmentoSql consulta(const Filtros &f);
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
+
+FragmentoSql consultaOrcamento(const QString &centro, const AnoMeses::Periodo &p);
+// The centre's budget over the period's months (0 when it has none).
+Moeda orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p);
+
+} // namespace CustosOrcamentoCentro

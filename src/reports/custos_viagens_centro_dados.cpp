@@ -1,0 +1,88 @@
+#include "reports/custos_viagens_centro_dados.h"
+
+#include "reports/quantias_listagem.h"
+#include "util/consulta.h"
+
+#include <QSqlQuery>
+
+namespace CustosViagensCentro {
+
+namespace {
+
+void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
+{
+    if (!codigo.trimmed().isEmpty())
+        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
+}
+
+} // namespace
+
+std::vector<int> escolhidas(const Filtros &f)
+{
+    std::vector<int> r;
+    for (int k = 0; k < NumCategorias; ++k)
+        if (f.categorias[size_t(k)])
+            r.push_back(k);
+    return r;
+}
+
+FragmentoSql consulta(const Filtros &f)
+{
+    FragmentoSql sql("Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao");
+    int k = 0;
+    for (const int c : escolhidas(f))
+        sql += QStringLiteral(",Sum(round(MovViagens.%1*(MovViagens_CCustos.Peso/100),2)) AS MCol%2")
+                   .arg(QLatin1String(Categorias[size_t(c)].coluna))
+                   .arg(++k);
+    sql += FragmentoSql(" from MovViagens_CCustos "
+                        " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
+                        " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
+                        " Where MovViagens_CCustos.NumRegisto>0 ");
+    if (!f.dataInicial.trimmed().isEmpty())
+        sql += FragmentoSql(" and MovViagens.Data>=?", {f.dataInicial});
+    if (!f.dataFinal.trimmed().isEmpty())
+        sql += FragmentoSql(" and MovViagens.Data<=?", {f.dataFinal});
+    igualA(sql, "MovViagens.Passageiro", f.passageiro);
+    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
+    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
+    sql += f.centros;
+    sql += FragmentoSql(" Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
+                        " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao");
+    return sql;
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    const size_t n = escolhidas(f).size();
+    QSqlQuery q = Consulta::executa(db, consulta(f));
+    std::vector<Linha> r;
+    while (q.next()) {
+        Linha l;
+        l.centro = q.value(0).toString();
+        l.designacao = q.value(1).isNull() ? QString() : q.value(1).toString();
+        l.colunas.reserve(n);
+        for (size_t k = 0; k < n; ++k)
+            l.colunas.push_back(quantiaLida(q.value(int(k) + 2)));
+        r.push_back(std::move(l));
+    }
+    return r;
+}
+
+Moeda totalLinha(const Linha &l)
+{
+    Moeda t;
+    for (const auto &c : l.colunas)
+        if (c)
+            t += *c;
+    return t;
+}
+
+Moeda totalGeral(const std::vector<Linha> &linhas)
+{
+    Moeda t;
+    for (const Linha &l : linhas)
+        t += totalLinha(l);
+    return t;
+}
+
+} // namespace CustosViagensCentro
