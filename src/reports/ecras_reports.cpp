@@ -1,8 +1,11 @@
 #include "reports/ecras_reports.h"
 
 #include "app/registo_ecras.h"
+#include "reports/frm_imp_cc_custos_deslocacoes.h"
+#include "reports/frm_imp_cc_viagens.h"
 #include "reports/frm_imp_diario_viagens.h"
 #include "reports/frm_imp_tabela.h"
+#include "reports/frm_imp_orcamentos.h"
 #include "reports/frm_imp_viagens.h"
 
 namespace {
@@ -34,4 +37,7 @@ void RegistaEcrasReports(RegistoEcras &registo)
                 if (auto *f = qobject_cast<frmImpTabela *>(w))
                     f->Carrega();
             });
+    registaEcraListagem<frmImpCC_Viagens>(registo, u"frmImpCC_Viagens");
+    registaEcraListagem<frmImpCC_CustosDeslocacoes>(registo, u"frmImpCC_CustosDeslocacoes");
+    registaEcraListagem<frmImpOrcamentos>(registo, u"frmImpOrcamentos");
 }
