@@ -4,8 +4,12 @@
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <utility>
 
 QString primeirosCaracteres(const QString &texto, qsizetype n)
 {
@@ -18,36 +22,60 @@ QString primeirosCaracteres(const QString &texto, qsizetype n)
     return texto.left(unidades);
 }
 
+namespace {
+
+// The server's date and time, or the workstation's when the server's cannot be read.
+std::pair<QString, QString> dataHora(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (executaIsolado(q, db,
+                       "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD') AS d, to_char(LOCALTIMESTAMP, 'HH24:MI:SS') AS h")
+        && q.next())
+        return {q.value(0).toString(), q.value(1).toString()};
+    const QDateTime agora = Relogio::actual().agora();
+    return {agora.toString(QStringLiteral("yyyy-MM-dd")), agora.toString(QStringLiteral("HH:mm:ss"))};
+}
+
+// Empty texts go as '' (a Null QString would reach the server as NULL).
+QString texto(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+} // namespace
+
 void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &accao, const QString &descricao,
                     const QString &detalhe)
 {
     const QSqlDatabase db = conn.bd();
     if (!db.isOpen())
         return;
-
-    QString data, hora;
-    {
-        QSqlQuery q(db);
-        if (executaIsolado(q, db,
-                           "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD') AS d, to_char(LOCALTIMESTAMP, 'HH24:MI:SS') AS h")
-            && q.next()) {
-            data = q.value(0).toString();
-            hora = q.value(1).toString();
-        }
-    }
-    if (data.isEmpty()) {
-        const QDateTime agora = Relogio::actual().agora();
-        data = agora.toString(QStringLiteral("yyyy-MM-dd"));
-        hora = agora.toString(QStringLiteral("HH:mm:ss"));
-    }
-
+    const auto [data, hora] = dataHora(db);
     const EstadoLogin &login = EstadoLogin::actual();
-    // Empty texts go as '' (a Null QString would reach the server as NULL).
-    const auto texto = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
     QSqlQuery q(db);
     executaIsolado(q, db,
                    FragmentoSql(QStringLiteral("SELECT lancloggeral(?, ?, ?, ?, ?, ?, ?, ?)"),
                                 {data, hora, texto(login.UtilizadorActual), texto(login.NomeMaquina),
                                  texto(primeirosCaracteres(opcao, 100)), texto(primeirosCaracteres(accao, 30)),
                                  texto(primeirosCaracteres(descricao, 200)), texto(detalhe)}));
+}
+
+void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QList<EntradaLogGeral> &entradas)
+{
+    const QSqlDatabase db = conn.bd();
+    if (!db.isOpen() || entradas.isEmpty())
+        return;
+    // The entries travel as one bound JSON array; the function runs once per element, in order.
+    QJsonArray lista;
+    for (const EntradaLogGeral &e : entradas)
+        lista.append(QJsonArray{primeirosCaracteres(e.accao, 30), primeirosCaracteres(e.descricao, 200)});
+    const auto [data, hora] = dataHora(db);
+    const EstadoLogin &login = EstadoLogin::actual();
+    QSqlQuery q(db);
+    executaIsolado(q, db,
+                   FragmentoSql(QStringLiteral("SELECT lancloggeral(?, ?, ?, ?, ?, e->>0, e->>1, '') "
+                                               "FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) ORDER BY n"),
+                                {data, hora, texto(login.UtilizadorActual), texto(login.NomeMaquina),
+                                 texto(primeirosCaracteres(opcao, 100)),
+                                 QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact))}));
 }

@@ -3,6 +3,7 @@
 
 #include "services/ligacao.h"
 
+#include <QList>
 #include <QString>
 
 // Appends an entry through the database function lancloggeral on the caller's connection, so
@@ -13,6 +14,17 @@
 // usable. Every failure is silent: the entry is left out and the caller goes on.
 void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &accao, const QString &descricao,
                     const QString &detalhe = QString());
+
+// One entry of a batch: its action and description (the detail is empty).
+struct EntradaLogGeral {
+    QString accao;
+    QString descricao;
+};
+
+// Appends the entries in their order as Grava_LogGeral would one by one, with the same date and
+// time, in a single statement: a save writing many rows does not pay a round trip per entry.
+// Silent too: on failure none of them is written and the caller goes on.
+void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QList<EntradaLogGeral> &entradas);
 
 // The first `n` characters of a text, never splitting a character made of two UTF-16 units.
 QString primeirosCaracteres(const QString &texto, qsizetype n);

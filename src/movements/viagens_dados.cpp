@@ -1,6 +1,8 @@
 #include "movements/viagens_dados.h"
 
 #include "app/loggeral.h"
+#include "movements/viagens_escrita.h"
+#include "movements/viagens_valores.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -8,7 +10,6 @@
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
-#include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -19,40 +20,13 @@
 
 namespace Viagens {
 
+using namespace valores;
+
 namespace {
 
 const QString Adicionou = QStringLiteral("Adicionou");
 const QString Alterou = QStringLiteral("Alterou");
 const QString Eliminou = QStringLiteral("Eliminou");
-
-// A null QString would reach the column as NULL; readers compare with ''.
-QVariant txt(const QString &s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
-QVariant num(Moeda m)
-{
-    return m.textoPonto();
-}
-
-// Codes compared with "=" on citext: trailing blanks would not match as they did.
-QVariant chave(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return txt(s.left(n));
-}
-
-Moeda moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
-}
 
 int afectadas(QSqlQuery &q)
 {
@@ -72,34 +46,6 @@ QString proximoProcesso(const QSqlDatabase &db, const QString &tabela)
         throw RuntimeError(ErroNumero::Overflow,
                            QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
     return EDiv::Zerar(n, 10, u'0', true);
-}
-
-const char *const ColunasCabecalho =
-    "comviatura, comseguro, comdespesas, comhotel, comadiantamento, passageiro, motivoviagem, estadobilhete, "
-    "seguradora, viatura, agencia, reservaefectuadapor, numerobilhete, alert_data, alert_executado, sata_id, "
-    "sata_milhas, diasviagem, custo_aviao, custo_hotel, custo_viatura, custo_seguros, custo_alimentacao, "
-    "custo_transportes, custo_outros, custo_total, adiantamento, adiantamentomodo, custo_saldo, observacoes";
-
-// In the order of ColunasCabecalho (insurance before meals, unlike the arguments' order).
-QVariantList valoresCabecalho(const ViagemCabecalho &c)
-{
-    return {int(c.ComViatura), int(c.ComSeguro), int(c.ComDespesas), int(c.ComHotel), int(c.ComAdiantamento),
-            txt(c.Passageiro), txt(c.MotivoViagem), txt(c.EstadoBilhete), txt(c.Seguradora), txt(c.Viatura),
-            txt(c.Agencia), txt(c.ReservaEfectuadaPor), txt(c.NumeroBilhete), txt(c.Alert_Data),
-            int(c.Alert_Executado), txt(c.Sata_ID), num(c.Sata_Milhas), int(c.DiasViagem), num(c.Custo_Aviao),
-            num(c.Custo_Hotel), num(c.Custo_Viatura), num(c.Custo_Seguros), num(c.Custo_Alimentacao),
-            num(c.Custo_Transportes), num(c.Custo_Outros), num(c.Custo_Total), num(c.Adiantamento),
-            txt(primeirosCaracteres(c.AdiantamentoModo, 20)), num(c.Custo_Saldo), txt(c.Observacoes)};
-}
-
-void insereCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c)
-{
-    QVariantList v = valoresCabecalho(c);
-    v << txt(processo);
-    Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movviagens (") + QLatin1String(ColunasCabecalho)
-                                           + QStringLiteral(", idprocesso, data) VALUES (")
-                                           + QStringLiteral("?, ").repeated(31) + QStringLiteral("'')"),
-                                       v));
 }
 
 } // namespace
@@ -124,29 +70,9 @@ QString DescricaoCCusto(const QString &processo, const QString &centro)
 QString GravaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
                     const ViagemCabecalho &cabecalho)
 {
-    QString p = processo;
-    // A blank number would store a trip no one can find again.
-    if (EDiv::TrimBrancos(p).isEmpty())
-        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
-    QString accao = Adicionou;
-    if (p == NovoRegisto) {
-        p = ProximoProcessoViagem(db);
-        insereCabecalho(db, p, cabecalho);
-    } else {
-        QString sql = QStringLiteral("UPDATE movviagens SET ");
-        sql += QString::fromLatin1(ColunasCabecalho).replace(QStringLiteral(", "), QStringLiteral("=?, "));
-        sql += QStringLiteral("=? WHERE idprocesso = ?");
-        QVariantList v = valoresCabecalho(cabecalho);
-        v << chave(p);
-        QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
-        if (afectadas(q) > 0)
-            accao = Alterou;
-        else
-            // Deleted meanwhile on another workstation: written again under the same number.
-            insereCabecalho(db, p, cabecalho);
-    }
-    regista(db, opcao, accao, DescricaoCabecalho(p, cabecalho.PassageiroNome));
-    return p;
+    const escrita::CabecalhoEscrito e = escrita::escreveCabecalho(db, processo, cabecalho, nullptr);
+    regista(db, opcao, e.alterado ? Alterou : Adicionou, DescricaoCabecalho(e.processo, cabecalho.PassageiroNome));
+    return e.processo;
 }
 
 void GravaViagemLinha(const QSqlDatabase &db, const QString &opcao, const QString &processo, const ViagemLinha &l)
@@ -243,24 +169,10 @@ void EliminaRegistosMarcados(const QSqlDatabase &db, const QString &opcao, const
 
 int ActualizaDataDiasViagem(const QSqlDatabase &db, const QString &processo)
 {
-    const auto r = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT min(data) FILTER (WHERE data <> ''), max(data) FILTER (WHERE data <> ''), "
-                                        "count(*) FROM movviagens_linhas WHERE idprocesso = ?"),
-                         {chave(processo)}));
-    const QString primeira = r ? r->value(0).toString() : QString();
-    const QString ultima = r ? r->value(1).toString() : QString();
-    const qint64 pernas = r ? r->value(2).toLongLong() : 0;
-
-    const QString formato = QStringLiteral("yyyy-MM-dd");
-    const QDate d1 = QDate::fromString(primeira, formato);
-    const QDate d2 = QDate::fromString(ultima, formato);
-    qint64 dias = (d1.isValid() && d2.isValid()) ? d1.daysTo(d2) + 1 : 0;
-    if (dias <= 0)
-        dias = pernas > 0 ? 1 : 0;
-
+    const escrita::DataDias d = escrita::dataDiasGuardados(db, processo);
     Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? WHERE idprocesso = ?"),
-                                       {dias, txt(primeira.isNull() ? QStringLiteral("") : primeira), chave(processo)}));
-    return int(dias);
+                                       {d.dias, txt(d.data), chave(processo)}));
+    return d.dias;
 }
 
 QString ProximoProcessoViagem(const QSqlDatabase &db)

@@ -1,6 +1,9 @@
 #include "movements/viagens_gravacao.h"
 
 #include "app/loggeral.h"
+#include "movements/viagens_escrita.h"
+#include "movements/viagens_valores.h"
+#include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
@@ -39,27 +42,48 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
     }
     passo(PassoGravacao::Bloqueio, rotulo);
 
-    const QString p = GravaViagem(db, opcao, rotulo, dados.cabecalho);
+    // The trip's date and days as its legs will give them, set with the header; set again at the
+    // end only when the stored legs say otherwise.
+    const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
+    // The activity log is written in one go before the commit, in the order of the writes.
+    QList<EntradaLogGeral> log;
+    const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos);
+    const QString p = cabecalho.processo;
+    log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
+                           DescricaoCabecalho(p, dados.cabecalho.PassageiroNome)};
     passo(PassoGravacao::Cabecalho, p);
 
-    Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_linhas SET eliminar = 'S' WHERE idprocesso = ?"),
-                                       {p}));
+    // Legs the screen still shows keep their rows (unchanged ones are not even rewritten); the
+    // trip's other legs go.
     passo(PassoGravacao::MarcaLinhas, p);
-    for (const ViagemLinha &l : dados.linhas) {
-        GravaViagemLinha(db, opcao, p, l);
+    const escrita::Escritas pernas = escrita::escrevePernas(db, p, dados.linhas);
+    log += pernas.log;
+    for (qsizetype i = 0; i < dados.linhas.size(); ++i)
         passo(PassoGravacao::Linha, p);
-    }
-    EliminaRegistosMarcados(db, opcao, p);
+    log += escrita::purgaPernas(db, p, pernas.mantidas);
     passo(PassoGravacao::PurgaLinhas, p);
 
-    Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos SET eliminar = 'S' WHERE idprocesso = ?"),
-                                       {p}));
-    passo(PassoGravacao::MarcaCentros, p);
-    for (const ViagemCCusto &c : dados.centros) {
-        GravaViagemCCusto(db, opcao, p, c);
-        passo(PassoGravacao::Centro, p);
+    // The costs count to the month of the earliest dated leg.
+    const escrita::DataDias guardados = escrita::dataDiasGuardados(db, p);
+    const QString ano = guardados.data.left(4), mes = guardados.data.mid(5, 2);
+    if (auto centros = escrita::escreveCentros(db, p, dados.centros, ano, mes)) {
+        passo(PassoGravacao::MarcaCentros, p);
+        log += centros->log;
+        for (qsizetype i = 0; i < dados.centros.size(); ++i)
+            passo(PassoGravacao::Centro, p);
+        log += escrita::purgaCentros(db, p, centros->mantidas);
+    } else {
+        Grava_LogGeral(Ligacao(db), opcao, log);
+        log.clear();
+        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos SET eliminar = 'S' WHERE idprocesso = ?"),
+                                           {p}));
+        passo(PassoGravacao::MarcaCentros, p);
+        for (const ViagemCCusto &c : dados.centros) {
+            GravaViagemCCusto(db, opcao, p, c);
+            passo(PassoGravacao::Centro, p);
+        }
+        EliminaRegistosMarcados(db, opcao, p);
     }
-    EliminaRegistosMarcados(db, opcao, p);
     passo(PassoGravacao::PurgaCentros, p);
 
     Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movdocumentos SET gravado = 'S' "
@@ -67,7 +91,10 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
                                        {QStringLiteral("Viagem_") + p}));
     passo(PassoGravacao::Documentos, p);
 
-    ActualizaDataDiasViagem(db, p);
+    if (!(guardados == previstos))
+        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? WHERE idprocesso = ?"),
+                                           {guardados.dias, guardados.data, valores::chave(p)}));
+    Grava_LogGeral(Ligacao(db), opcao, log);
     passo(PassoGravacao::DataDias, p);
 
     t.confirmar();

@@ -5,6 +5,7 @@
 #include "movements/viagens_gravacao.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 #include "util/transaccao_aberta.h"
 
 #include <QSet>
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void gravacoes_data();
     void gravacoes();
     void alteracaoPurgaEMudaMes();
+    void igualAGravacaoUmaAUma_data();
+    void igualAGravacaoUmaAUma();
+    void linhasIguaisNaoSaoReescritas();
     void textoBloqueio_data();
     void textoBloqueio();
     void semLinhaLockerFalha();
@@ -180,6 +184,163 @@ void TstViagensGravacao::alteracaoPurgaEMudaMes()
     QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, mes, executado FROM movcentrocustosorc "
                                          "ORDER BY centrocusto, mes")),
              QStringList({"CC1|03|0.0000", "CC1|04|0.0000", "CC2|03|0.0000", "CC2|04|300.0000"}));
+}
+
+namespace {
+
+// The save as the store's writers do it one row at a time: the reference for what a whole save
+// must leave behind.
+QString gravaUmaAUma(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &d)
+{
+    executa(db, QStringLiteral("UPDATE locker SET descricao = 'Gravando Viagem %1 (ana)'").arg(rotulo));
+    const QString p = Viagens::GravaViagem(db, Opcao, rotulo, d.cabecalho);
+    executa(db, QStringLiteral("UPDATE movviagens_linhas SET eliminar = 'S' WHERE idprocesso = '%1'").arg(p));
+    for (const ViagemLinha &l : d.linhas)
+        Viagens::GravaViagemLinha(db, Opcao, p, l);
+    Viagens::EliminaRegistosMarcados(db, Opcao, p);
+    executa(db, QStringLiteral("UPDATE movviagens_ccustos SET eliminar = 'S' WHERE idprocesso = '%1'").arg(p));
+    for (const ViagemCCusto &c : d.centros)
+        Viagens::GravaViagemCCusto(db, Opcao, p, c);
+    Viagens::EliminaRegistosMarcados(db, Opcao, p);
+    executa(db, QStringLiteral("UPDATE movdocumentos SET gravado = 'S' WHERE idprocesso = 'Viagem_%1' AND gravado = 'N'").arg(p));
+    Viagens::ActualizaDataDiasViagem(db, p);
+    return p;
+}
+
+// What a save leaves, rows in NumRegisto order; rows made by it shown as "new", since a rolled
+// back save has used up their numbers.
+QStringList resultado(const QSqlDatabase &db, const QStringList &maximos)
+{
+    QStringList r;
+    const char *consultas[] = {
+        "SELECT CASE WHEN numregisto <= %1 THEN numregisto::text ELSE 'new' END, idprocesso, data, passageiro, "
+        "diasviagem, custo_aviao FROM movviagens ORDER BY numregisto",
+        "SELECT CASE WHEN numregisto <= %1 THEN numregisto::text ELSE 'new' END, idprocesso, data, hora, "
+        "itinerarioorigem, itinerariodestino, listaespera, hotel, hotelentrada, hotelsaida, eliminar "
+        "FROM movviagens_linhas ORDER BY numregisto",
+        "SELECT CASE WHEN numregisto <= %1 THEN numregisto::text ELSE 'new' END, idprocesso, centrocusto, ano, mes, "
+        "peso, valor, eliminar FROM movviagens_ccustos ORDER BY numregisto",
+        "SELECT %1 * 0, accao, descricao, detalhe FROM loggeral ORDER BY numregisto",
+        "SELECT %1 * 0, centrocusto, ano, mes, executado FROM movcentrocustosorc ORDER BY centrocusto, ano, mes",
+        "SELECT %1 * 0, descricao FROM locker"};
+    for (int i = 0; i < 6; ++i)
+        r += linhas(db, QString::fromLatin1(consultas[i]).arg(maximos.value(i, QStringLiteral("0"))));
+    return r;
+}
+
+} // namespace
+
+void TstViagensGravacao::igualAGravacaoUmaAUma_data()
+{
+    QTest::addColumn<bool>("novo");
+    QTest::addColumn<ViagemDados>("dados");
+    QTest::addColumn<QString>("antes"); // SQL run on the fixture first
+
+    // Legs 1 and 2 belong to trip 1, leg 3 to trip 2 (see the fixture below).
+    const auto comNumeros = [](ViagemDados d, std::initializer_list<qint32> n) {
+        auto it = n.begin();
+        for (ViagemLinha &l : d.linhas)
+            l.NumRegisto = it != n.end() ? *it++ : 0;
+        return d;
+    };
+    const ViagemDados guardada = comNumeros(exemplo(), {1, 2});
+    QTest::newRow("unchanged") << false << guardada << QString();
+
+    ViagemDados mudada = guardada;
+    mudada.linhas[0].Hora = QStringLiteral("19:00");
+    mudada.linhas[1] = perna(QStringLiteral("2024-04-05"), QStringLiteral("09:00"), QStringLiteral("OPO"), QStringLiteral("FAO"));
+    mudada.centros = {{QStringLiteral("CC2"), m("50"), m("150")}, {QStringLiteral("CC3"), m("50"), m("150")}};
+    mudada.cabecalho.Passageiro = QStringLiteral("P2");
+    QTest::newRow("a leg changed, one removed, one added") << false << mudada << QString();
+
+    // Each number twice: changed then as stored, and as stored then changed; the last values win.
+    ViagemDados duasVezes = guardada;
+    ViagemLinha primeiraMudada = guardada.linhas[0], segundaMudada = guardada.linhas[1];
+    primeiraMudada.Hora = QStringLiteral("23:59");
+    segundaMudada.Hora = QStringLiteral("00:01");
+    duasVezes.linhas = {primeiraMudada, guardada.linhas[1], guardada.linhas[0], segundaMudada};
+    QTest::newRow("one number twice") << false << duasVezes << QString();
+
+    ViagemDados alheia = comNumeros(exemplo(), {3, 999});
+    alheia.linhas << perna(QStringLiteral("2024-03-01"), QString(), QStringLiteral("X"), QStringLiteral("Y"), 999);
+    QTest::newRow("a leg of another trip, a number no row has, twice") << false << alheia << QString();
+
+    QTest::newRow("a leg marked, stale") << false << guardada
+                                         << QStringLiteral("UPDATE movviagens_linhas SET eliminar = 'S' WHERE numregisto = 2");
+    QTest::newRow("Null values stored") << false << guardada
+                                        << QStringLiteral("UPDATE movviagens_linhas SET hotel = NULL, listaespera = NULL; "
+                                                          "UPDATE movviagens_ccustos SET ano = NULL, peso = NULL");
+
+    ViagemDados casos = guardada;
+    casos.centros = {{QStringLiteral("cc1"), m("10"), m("1")},    {QStringLiteral("CC3 "), m("20"), m("2")},
+                     {QStringLiteral("cc3"), m("30"), m("3")},    {QStringLiteral("CC2"), m("40"), m("4")},
+                     {QStringLiteral("CC3 "), m("50"), m("5")}};
+    QTest::newRow("centre codes in other case, with blanks, twice") << false << casos << QString();
+    QTest::newRow("a centre twice in the stored rows") << false << guardada
+        << QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                          "VALUES ('0000000001', 'cc1', '2024', '03', 1, 1, 'N'), ('0000000001', NULL, '2024', '03', 1, 1, 'N')");
+
+    ViagemDados acentos = guardada;
+    acentos.centros = {{QStringLiteral("CÇ1"), m("10"), m("1")}, {QStringLiteral("cç1"), m("20"), m("2")},
+                       {QStringLiteral("CC2"), m("40"), m("4")}};
+    QTest::newRow("centre codes beyond ASCII") << false << acentos << QString();
+
+    ViagemDados datas = guardada;
+    datas.linhas[0].Data.clear();
+    datas.linhas << perna(QStringLiteral("2024-13-45"), QString(), QStringLiteral("A"), QStringLiteral("B"));
+    QTest::newRow("undated and unreadable dates") << false << datas << QString();
+
+    QTest::newRow("deleted meanwhile") << false << guardada << QStringLiteral("DELETE FROM movviagens");
+    QTest::newRow("new, with a centre twice") << true << comNumeros(casos, {}) << QString();
+}
+
+void TstViagensGravacao::igualAGravacaoUmaAUma()
+{
+    QFETCH(bool, novo);
+    QFETCH(ViagemDados, dados);
+    QFETCH(QString, antes);
+    // Trip 1 (legs 1 and 2, CC1 and CC2) and trip 2 (leg 3, CC1), and a document to take in.
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
+    ViagemDados outra = exemplo();
+    outra.linhas = {perna(QStringLiteral("2024-04-20"), QStringLiteral("10:00"), QStringLiteral("FAO"), QStringLiteral("LIS"))};
+    outra.centros = {{QStringLiteral("CC1"), m("100"), m("7")}};
+    QCOMPARE(grava(Viagens::NovoRegisto, outra), QStringLiteral("0000000002"));
+    executa(db(), QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES "
+                                 "('Viagem_0000000001', '1', 'N')"));
+    for (const QString &sql : antes.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        executa(db(), sql);
+    executa(db(), QStringLiteral("DELETE FROM loggeral"));
+    QStringList maximos;
+    for (const char *t : {"movviagens", "movviagens_linhas", "movviagens_ccustos"})
+        maximos << valor(db(), QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM %1").arg(QLatin1String(t)));
+    const QString rotulo = novo ? Viagens::NovoRegisto : QStringLiteral("0000000001");
+
+    QStringList esperado;
+    {
+        Transaccao t(db());
+        gravaUmaAUma(db(), rotulo, dados);
+        esperado = resultado(db(), maximos);
+    }
+    QCOMPARE(grava(rotulo, dados), novo ? QStringLiteral("0000000003") : QStringLiteral("0000000001"));
+    QCOMPARE(resultado(db(), maximos), esperado);
+}
+
+void TstViagensGravacao::linhasIguaisNaoSaoReescritas()
+{
+    // Saved again as stored: no new row version of a leg, a centre row or a budget row (dead
+    // versions would pile up under the budget sums), and still "Alterou" for every row.
+    const QString p = grava(Viagens::NovoRegisto, exemplo());
+    ViagemDados d = exemplo();
+    const QStringList numeros = linhas(db(), QStringLiteral("SELECT numregisto FROM movviagens_linhas ORDER BY numregisto"));
+    d.linhas[0].NumRegisto = numeros[0].toInt();
+    d.linhas[1].NumRegisto = numeros[1].toInt();
+    const QString versoes = QStringLiteral("SELECT xmin::text FROM movviagens_linhas UNION ALL SELECT xmin::text "
+                                           "FROM movviagens_ccustos UNION ALL SELECT xmin::text FROM movcentrocustosorc");
+    const QStringList antes = linhas(db(), versoes);
+    executa(db(), QStringLiteral("DELETE FROM loggeral"));
+    QCOMPARE(grava(p, d), p);
+    QCOMPARE(linhas(db(), versoes), antes);
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, count(*) FROM loggeral GROUP BY accao")), QStringList({"Alterou|5"}));
 }
 
 void TstViagensGravacao::textoBloqueio_data()

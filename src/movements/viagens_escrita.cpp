@@ -1,0 +1,409 @@
+#include "movements/viagens_escrita.h"
+
+#include "movements/viagens_valores.h"
+#include "util/consulta.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace Viagens::escrita {
+
+using namespace valores;
+
+namespace {
+
+const QString Adicionou = QStringLiteral("Adicionou");
+const QString Alterou = QStringLiteral("Alterou");
+const QString Eliminou = QStringLiteral("Eliminou");
+
+const char *const ColunasCabecalho =
+    "comviatura, comseguro, comdespesas, comhotel, comadiantamento, passageiro, motivoviagem, estadobilhete, "
+    "seguradora, viatura, agencia, reservaefectuadapor, numerobilhete, alert_data, alert_executado, sata_id, "
+    "sata_milhas, diasviagem, custo_aviao, custo_hotel, custo_viatura, custo_seguros, custo_alimentacao, "
+    "custo_transportes, custo_outros, custo_total, adiantamento, adiantamentomodo, custo_saldo, observacoes";
+
+// In the order of ColunasCabecalho (insurance before meals, unlike the arguments' order).
+QVariantList valoresCabecalho(const ViagemCabecalho &c, const DataDias *dd)
+{
+    return {int(c.ComViatura), int(c.ComSeguro), int(c.ComDespesas), int(c.ComHotel), int(c.ComAdiantamento),
+            txt(c.Passageiro), txt(c.MotivoViagem), txt(c.EstadoBilhete), txt(c.Seguradora), txt(c.Viatura),
+            txt(c.Agencia), txt(c.ReservaEfectuadaPor), txt(c.NumeroBilhete), txt(c.Alert_Data),
+            int(c.Alert_Executado), txt(c.Sata_ID), num(c.Sata_Milhas), dd ? dd->dias : int(c.DiasViagem),
+            num(c.Custo_Aviao), num(c.Custo_Hotel), num(c.Custo_Viatura), num(c.Custo_Seguros),
+            num(c.Custo_Alimentacao), num(c.Custo_Transportes), num(c.Custo_Outros), num(c.Custo_Total),
+            num(c.Adiantamento), txt(primeirosCaracteres(c.AdiantamentoModo, 20)), num(c.Custo_Saldo),
+            txt(c.Observacoes)};
+}
+
+void insereCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c, const DataDias *dd)
+{
+    QVariantList v = valoresCabecalho(c, dd);
+    v << txt(processo) << txt(dd ? dd->data : QString());
+    Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movviagens (") + QLatin1String(ColunasCabecalho)
+                                           + QStringLiteral(", idprocesso, data) VALUES (")
+                                           + QStringLiteral("?, ").repeated(31) + QStringLiteral("?)"),
+                                       v));
+}
+
+// Rows travel to the server as one bound JSON array of arrays, read back by position.
+QString json(const QJsonArray &linhas)
+{
+    return QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact));
+}
+
+QString listaNumeros(const QList<qint64> &numeros)
+{
+    QStringList s;
+    s.reserve(numeros.size());
+    for (qint64 n : numeros)
+        s << QString::number(n);
+    return u'{' + s.join(u',') + u'}';
+}
+
+bool textoIgual(const QVariant &guardado, const QString &novo)
+{
+    // A NULL stored where '' goes is a change too.
+    return !guardado.isNull() && guardado.toString() == (novo.isNull() ? QStringLiteral("") : novo);
+}
+
+// A leg's stored values as the writer would set them.
+struct ValoresPerna {
+    QVariantList textos; // idprocesso, data, hora, origem, destino, hotel, entrada, saída
+    QVariant listaEspera;
+    QVariant eliminar;
+};
+
+ValoresPerna valoresPerna(const QString &processo, const ViagemLinha &l)
+{
+    return {{txt(processo), txt(l.Data), txt(l.Hora), txt(l.ItinerarioOrigem), txt(l.ItinerarioDestino), txt(l.Hotel),
+             txt(l.HotelEntrada), txt(l.HotelSaida)},
+            int(l.ListaEspera),
+            QStringLiteral("N")};
+}
+
+bool pernaIgual(const ValoresPerna &guardada, const ValoresPerna &nova)
+{
+    for (qsizetype i = 0; i < nova.textos.size(); ++i)
+        if (!textoIgual(guardada.textos.at(i), nova.textos.at(i).toString()))
+            return false;
+    return !guardada.listaEspera.isNull() && guardada.listaEspera.toInt() == nova.listaEspera.toInt()
+           && textoIgual(guardada.eliminar, QStringLiteral("N"));
+}
+
+QJsonArray jsonPerna(const ValoresPerna &v, qint64 numRegisto)
+{
+    QJsonArray a;
+    if (numRegisto > 0)
+        a << QString::number(numRegisto);
+    for (const QVariant &t : v.textos)
+        a << t.toString();
+    a << QString::number(v.listaEspera.toInt());
+    return a;
+}
+
+// The rows kept plus the new ones, in the order of the one-by-one writes.
+enum class Accao { Mantida, Alterada, Nova };
+
+} // namespace
+
+DataDias dataDias(const QString &primeira, const QString &ultima, qint64 pernas)
+{
+    const QString formato = QStringLiteral("yyyy-MM-dd");
+    const QDate d1 = QDate::fromString(primeira, formato);
+    const QDate d2 = QDate::fromString(ultima, formato);
+    qint64 dias = (d1.isValid() && d2.isValid()) ? d1.daysTo(d2) + 1 : 0;
+    if (dias <= 0)
+        dias = pernas > 0 ? 1 : 0;
+    return {primeira.isNull() ? QStringLiteral("") : primeira, int(dias)};
+}
+
+DataDias dataDiasGuardados(const QSqlDatabase &db, const QString &processo)
+{
+    const auto r = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT min(data) FILTER (WHERE data <> ''), max(data) FILTER (WHERE data <> ''), "
+                                        "count(*) FROM movviagens_linhas WHERE idprocesso = ?"),
+                         {chave(processo)}));
+    return dataDias(r ? r->value(0).toString() : QString(), r ? r->value(1).toString() : QString(),
+                    r ? r->value(2).toLongLong() : 0);
+}
+
+DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas)
+{
+    QString primeira, ultima;
+    for (const ViagemLinha &l : linhas) {
+        if (l.Data.isEmpty())
+            continue;
+        if (primeira.isNull() || l.Data < primeira)
+            primeira = l.Data;
+        if (ultima.isNull() || l.Data > ultima)
+            ultima = l.Data;
+    }
+    return dataDias(primeira, ultima, linhas.size());
+}
+
+CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
+                                  const DataDias *dd)
+{
+    QString p = processo;
+    // A blank number would store a trip no one can find again.
+    if (EDiv::TrimBrancos(p).isEmpty())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
+    if (p == NovoRegisto) {
+        p = ProximoProcessoViagem(db);
+        insereCabecalho(db, p, c, dd);
+        return {p, false};
+    }
+    QString sql = QStringLiteral("UPDATE movviagens SET ");
+    sql += QString::fromLatin1(ColunasCabecalho).replace(QStringLiteral(", "), QStringLiteral("=?, "));
+    sql += dd ? QStringLiteral("=?, data=? WHERE idprocesso = ?") : QStringLiteral("=? WHERE idprocesso = ?");
+    QVariantList v = valoresCabecalho(c, dd);
+    if (dd)
+        v << txt(dd->data);
+    v << chave(p);
+    QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
+    if (q.numRowsAffected() > 0)
+        return {p, true};
+    // Deleted meanwhile on another workstation: written again under the same number.
+    insereCabecalho(db, p, c, dd);
+    return {p, false};
+}
+
+Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QList<ViagemLinha> &linhas)
+{
+    // The trip's rows as they stand, by number; a row the writes below change is kept up to date.
+    QHash<qint64, ValoresPerna> guardadas;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT numregisto, idprocesso, data, hora, itinerarioorigem, "
+                                            "itinerariodestino, hotel, hotelentrada, hotelsaida, listaespera, eliminar "
+                                            "FROM movviagens_linhas WHERE idprocesso = ?"),
+                             {chave(processo)}));
+        while (q.next())
+            guardadas.insert(q.value(0).toLongLong(),
+                             {{q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
+                               q.value(8)},
+                              q.value(9),
+                              q.value(10)});
+    }
+
+    // Each leg left as it is, rewritten by its number, or new; the last values of a number win.
+    std::vector<std::pair<Accao, qint64>> accoes;
+    accoes.reserve(std::size_t(linhas.size()));
+    QHash<qint64, ValoresPerna> alteradas;
+    std::vector<qint64> ordemAlteradas;
+    for (const ViagemLinha &l : linhas) {
+        const ValoresPerna v = valoresPerna(processo, l);
+        if (l.NumRegisto <= 0) {
+            accoes.emplace_back(Accao::Nova, 0);
+            continue;
+        }
+        const auto g = guardadas.constFind(l.NumRegisto);
+        if (g != guardadas.cend() && pernaIgual(*g, v) && !alteradas.contains(l.NumRegisto)) {
+            accoes.emplace_back(Accao::Mantida, l.NumRegisto);
+            continue;
+        }
+        if (!alteradas.contains(l.NumRegisto))
+            ordemAlteradas.push_back(l.NumRegisto);
+        alteradas.insert(l.NumRegisto, v);
+        accoes.emplace_back(Accao::Alterada, l.NumRegisto);
+    }
+
+    // A number no row has any more: that leg is inserted, as the one-by-one update found nothing.
+    QSet<qint64> existentes;
+    if (!ordemAlteradas.empty()) {
+        QJsonArray a;
+        for (qint64 n : ordemAlteradas)
+            a << jsonPerna(alteradas.value(n), n);
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("UPDATE movviagens_linhas l SET idprocesso = e->>1, data = e->>2, "
+                                            "hora = e->>3, itinerarioorigem = e->>4, itinerariodestino = e->>5, "
+                                            "hotel = e->>6, hotelentrada = e->>7, hotelsaida = e->>8, "
+                                            "listaespera = (e->>9)::smallint, eliminar = 'N' "
+                                            "FROM json_array_elements(?::json) AS t(e) "
+                                            "WHERE l.numregisto = (e->>0)::bigint RETURNING l.numregisto"),
+                             {json(a)}));
+        while (q.next())
+            existentes.insert(q.value(0).toLongLong());
+    }
+
+    Escritas r;
+    QJsonArray novas;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const ViagemLinha &l = linhas.at(i);
+        auto &[accao, numero] = accoes[std::size_t(i)];
+        if (accao == Accao::Alterada && !existentes.contains(numero))
+            accao = Accao::Nova;
+        if (accao == Accao::Nova)
+            novas << jsonPerna(valoresPerna(processo, l), 0);
+        else
+            r.mantidas << numero;
+        r.log << EntradaLogGeral{accao == Accao::Nova ? Adicionou : Alterou,
+                                 DescricaoLinha(processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino)};
+    }
+    if (!novas.isEmpty()) {
+        // In the order of the list, so that the new rows are numbered top to bottom.
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, "
+                                            "itinerariodestino, hotel, hotelentrada, hotelsaida, listaespera, eliminar) "
+                                            "SELECT e->>0, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, "
+                                            "(e->>8)::smallint, 'N' FROM json_array_elements(?::json) "
+                                            "WITH ORDINALITY AS t(e, n) ORDER BY n RETURNING numregisto"),
+                             {json(novas)}));
+        while (q.next())
+            r.mantidas << q.value(0).toLongLong();
+    }
+    return r;
+}
+
+std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &processo,
+                                       const QList<ViagemCCusto> &centros, const QString &ano, const QString &mes)
+{
+    struct Linha {
+        qint64 numRegisto = 0; // 0: new
+        QString centro;
+        QVariant ano, mes, eliminar;
+        std::optional<Moeda> peso, valor;
+        bool nula = false; // a NULL centre, which no code finds
+        bool alterada = false;
+    };
+    std::vector<Linha> linhas;
+    const auto ascii = [](const QString &s) {
+        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT numregisto, centrocusto, ano, mes, peso, valor, eliminar "
+                                            "FROM movviagens_ccustos WHERE idprocesso = ? ORDER BY numregisto"),
+                             {chave(processo)}));
+        while (q.next()) {
+            Linha l;
+            l.numRegisto = q.value(0).toLongLong();
+            l.centro = q.value(1).toString();
+            l.nula = q.isNull(1);
+            if (!ascii(l.centro))
+                return std::nullopt;
+            l.ano = q.value(2);
+            l.mes = q.value(3);
+            if (!q.isNull(4))
+                l.peso = moeda(q.value(4));
+            if (!q.isNull(5))
+                l.valor = moeda(q.value(5));
+            l.eliminar = q.value(6);
+            linhas.push_back(std::move(l));
+        }
+    }
+    for (const ViagemCCusto &c : centros)
+        if (!ascii(c.CentroCusto))
+            return std::nullopt;
+
+    // citext's equality on ASCII: case ignored, trailing blanks not (the code typed is trimmed).
+    QHash<QString, std::size_t> primeira;
+    for (std::size_t i = linhas.size(); i-- > 0;)
+        if (!linhas[i].nula)
+            primeira.insert(linhas[i].centro.toLower(), i);
+
+    Escritas r;
+    std::vector<std::size_t> novas;
+    for (const ViagemCCusto &c : centros) {
+        const QString k = aparado(c.CentroCusto).toLower();
+        auto f = primeira.constFind(k);
+        if (f == primeira.cend()) {
+            Linha l;
+            l.centro = c.CentroCusto;
+            linhas.push_back(std::move(l));
+            // Found again by its code as inserted, trailing blanks and all.
+            f = primeira.insert(c.CentroCusto.toLower(), linhas.size() - 1);
+            novas.push_back(linhas.size() - 1);
+            r.log << EntradaLogGeral{Adicionou, DescricaoCCusto(processo, c.CentroCusto)};
+        } else {
+            r.log << EntradaLogGeral{Alterou, DescricaoCCusto(processo, c.CentroCusto)};
+        }
+        Linha &l = linhas[*f];
+        if (!textoIgual(l.ano, ano) || !textoIgual(l.mes, mes) || l.peso != c.Peso || l.valor != c.Valor
+            || !textoIgual(l.eliminar, QStringLiteral("N")))
+            l.alterada = true;
+        l.ano = txt(ano);
+        l.mes = txt(mes);
+        l.peso = c.Peso;
+        l.valor = c.Valor;
+        l.eliminar = QStringLiteral("N");
+        if (l.numRegisto > 0)
+            r.mantidas << l.numRegisto;
+    }
+
+    QJsonArray alteradas, inseridas;
+    for (const Linha &l : linhas)
+        if (l.numRegisto > 0 && l.alterada)
+            alteradas << QJsonArray{QString::number(l.numRegisto), l.ano.toString(), l.mes.toString(),
+                                    l.peso->textoPonto(), l.valor->textoPonto()};
+    for (std::size_t i : novas) {
+        const Linha &l = linhas[i];
+        inseridas << QJsonArray{txt(processo).toString(), txt(l.centro).toString(), l.ano.toString(),
+                                l.mes.toString(), l.peso->textoPonto(), l.valor->textoPonto()};
+    }
+    if (!alteradas.isEmpty())
+        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos c SET ano = e->>1, mes = e->>2, "
+                                                          "peso = (e->>3)::numeric, valor = (e->>4)::numeric, "
+                                                          "eliminar = 'N' FROM json_array_elements(?::json) AS t(e) "
+                                                          "WHERE c.numregisto = (e->>0)::bigint"),
+                                           {json(alteradas)}));
+    if (!inseridas.isEmpty()) {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, "
+                                            "valor, eliminar) SELECT e->>0, e->>1, e->>2, e->>3, (e->>4)::numeric, "
+                                            "(e->>5)::numeric, 'N' FROM json_array_elements(?::json) "
+                                            "WITH ORDINALITY AS t(e, n) ORDER BY n RETURNING numregisto"),
+                             {json(inseridas)}));
+        while (q.next())
+            r.mantidas << q.value(0).toLongLong();
+    }
+    return r;
+}
+
+QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
+{
+    std::vector<std::pair<qint64, QString>> eliminadas;
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ? "
+                                        "AND numregisto <> ALL (?::bigint[]) "
+                                        "RETURNING numregisto, data, hora, itinerarioorigem, itinerariodestino"),
+                         {chave(processo), listaNumeros(mantidas)}));
+    while (q.next())
+        eliminadas.emplace_back(q.value(0).toLongLong(),
+                                DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
+                                               q.value(3).toString(), q.value(4).toString()));
+    std::sort(eliminadas.begin(), eliminadas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<EntradaLogGeral> r;
+    for (const auto &e : eliminadas)
+        r << EntradaLogGeral{Eliminou, e.second};
+    return r;
+}
+
+QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
+{
+    std::vector<std::pair<qint64, QString>> eliminadas;
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? "
+                                        "AND numregisto <> ALL (?::bigint[]) RETURNING numregisto, centrocusto"),
+                         {chave(processo), listaNumeros(mantidas)}));
+    while (q.next())
+        eliminadas.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
+    std::sort(eliminadas.begin(), eliminadas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<EntradaLogGeral> r;
+    for (const auto &e : eliminadas)
+        r << EntradaLogGeral{Eliminou, e.second};
+    return r;
+}
+
+} // namespace Viagens::escrita

@@ -1,0 +1,61 @@
+#pragma once
+// What the whole save of a trip shares with the store's writers, and the statements that write
+// all its legs or centre rows at once: the rows that already hold the values are left alone
+// (no dead row versions under the budget sums), the rest go in one statement each. They log
+// nothing themselves: they hand back the entries, in the order the one-by-one writers log them.
+
+#include "app/loggeral.h"
+#include "movements/viagens_dados.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace Viagens::escrita {
+
+// A trip's date (its earliest dated leg, or "") and days, as ActualizaDataDiasViagem sets them.
+struct DataDias {
+    QString data;
+    int dias = 0;
+    friend bool operator==(const DataDias &, const DataDias &) = default;
+};
+
+// From the earliest and latest dated legs and the number of legs.
+DataDias dataDias(const QString &primeira, const QString &ultima, qint64 pernas);
+// From the trip's legs as stored.
+DataDias dataDiasGuardados(const QSqlDatabase &db, const QString &processo);
+// From legs about to be stored, each its own row.
+DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas);
+
+struct CabecalhoEscrito {
+    QString processo;
+    bool alterado = false; // a stored row changed, else one inserted
+};
+
+// Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
+// trip's date and days.
+CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
+                                  const DataDias *dataDias);
+
+struct Escritas {
+    QList<EntradaLogGeral> log;
+    QList<qint64> mantidas; // the rows the trip keeps: the purge deletes its others
+};
+
+// The legs, top to bottom, as GravaViagemLinha one by one would leave them.
+Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QList<ViagemLinha> &linhas);
+
+// The centre rows, top to bottom, as GravaViagemCCusto one by one would leave them, in the year
+// and month given. Nothing when a code is not plain ASCII: only the server then knows which
+// codes it takes as equal, and the one-by-one writers must do it.
+std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &processo,
+                                       const QList<ViagemCCusto> &centros, const QString &ano, const QString &mes);
+
+// Deletes the trip's legs (centre rows) other than `mantidas`; one "Eliminou" entry each, by
+// NumRegisto.
+QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
+QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
+
+} // namespace Viagens::escrita
