@@ -26,6 +26,7 @@ private Q_SLOTS:
     void cutsToTheColumnWidths();
     void entryFollowsTheCallersTransaction();
     void failingWriteInsideATransaction();
+    void batchWritesEveryEntryInOrder();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -145,6 +146,40 @@ void TstLogGeral::failingWriteInsideATransaction()
     Grava_LogGeral(QSqlDatabase(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
     QCOMPARE(entradas(), QStringList());
     QCOMPARE(prompter.calls.size(), 0);
+}
+
+void TstLogGeral::batchWritesEveryEntryInOrder()
+{
+    // One statement for many entries: the same columns as one by one, in the order given, with
+    // hostile texts and the cuts; a failure inside a transaction as quiet as one entry's.
+    const QSqlDatabase db = m_bd->connection();
+    const QString longa = QString(199, u'd') + QStringLiteral("😀");
+    QList<EntradaLogGeral> lote;
+    for (int i = 0; i < 12; ++i)
+        lote << EntradaLogGeral{QStringLiteral("Alterou"), QStringLiteral("Processo: %1").arg(i)};
+    lote << EntradaLogGeral{QString(40, u'a'), QStringLiteral("O'Neil \\ \"%\" [x] {y}\t\u00e7")}
+         << EntradaLogGeral{QString(), longa};
+    Grava_LogGeral(db, QString(99, u'o') + QStringLiteral("😀resto"), lote);
+    const QStringList e = entradas();
+    QCOMPARE(e.size(), 14);
+    const QString quando = e[0].section(u'|', 0, 1);
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(e[i].section(u'|', 0, 1), quando);
+        QCOMPARE(e[i].section(u'|', 2), QStringLiteral("Ana'Sá|POSTO-01|%1😀|Alterou|Processo: %2|")
+                                            .arg(QString(99, u'o')).arg(i));
+    }
+    QCOMPARE(e[12].section(u'|', 5), QString(30, u'a') + QStringLiteral("|O'Neil \\ \"%\" [x] {y}\t\u00e7|"));
+    QCOMPARE(e[13].section(u'|', 5), QStringLiteral("|") + longa + QStringLiteral("|"));
+
+    m_bd->exec(QStringLiteral("DELETE FROM loggeral"));
+    m_bd->exec(QStringLiteral("ALTER FUNCTION lancloggeral(varchar, varchar, varchar, varchar, varchar, varchar, "
+                              "varchar, text) RENAME TO lancloggeral_fora"));
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), lote);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('depois')")));
+    QVERIFY(q.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(entradas(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstLogGeral)
