@@ -2,19 +2,19 @@
 // How the trip store binds and reads values: texts never as NULL, amounts as exact text, codes
 // compared with "=" right-trimmed.
 
-#include "util/erros_numeros.h"
+#include "movements/coluna_movimento.h"
 #include "util/moeda.h"
-#include "util/runtime_error.h"
 
 #include <QString>
 #include <QVariant>
 
 namespace Viagens::valores {
 
-// A null QString would reach the column as NULL; readers compare with ''.
+using ColunaMovimento::moeda;
+
 inline QVariant txt(const QString &s)
 {
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+    return ColunaMovimento::naoNulo(s);
 }
 
 inline QVariant num(Moeda m)
@@ -34,15 +34,6 @@ inline QString aparado(const QString &s)
 inline QVariant chave(const QString &s)
 {
     return txt(aparado(s));
-}
-
-inline Moeda moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
 }
 
 } // namespace Viagens::valores
