@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,11 @@ QLabel *EcraListagem::rotulo(const QString &texto, int x, int y, int largura)
 {
     auto *l = new QLabel(texto, this);
     l->setGeometry(px(x, Qt::Horizontal), px(y), px(largura, Qt::Horizontal), px(255));
+    // The captions were sized for a narrower face: a long one is set smaller rather than cut.
+    QFont fonte = l->font();
+    while (fonte.pointSizeF() > 6 && QFontMetrics(fonte).horizontalAdvance(texto) > l->width())
+        fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
+    l->setFont(fonte);
     return l;
 }
 

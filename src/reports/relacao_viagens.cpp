@@ -25,10 +25,9 @@ void RelacaoViagensListagem::titulos(cPrinter &p, double y) const
 void RelacaoViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
 {
     const RelacaoViagens::Linha &v = m_linhas[size_t(i)];
-    const QString rota = RelacaoViagens::rotaDaViagem(m_db, v.idProcesso);
     if (v.data)
         p.l(EDiv::partilhado().GData(*v.data), y, 10);
     p.l(v.passageiro, y, 28, 52);
-    p.l(rota, y, 80, 60);
+    p.l(v.rota, y, 80, 60);
     p.l(v.motivo, y, 140, 50);
 }

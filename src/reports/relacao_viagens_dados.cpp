@@ -4,17 +4,19 @@
 #include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace RelacaoViagens {
 
 using ValoresListagem::textoOuVazio;
 
-FragmentoSql consulta(const Filtros &f)
+namespace {
+
+// From the trips through the filters: shared by the trips' statement and their legs'.
+FragmentoSql origemFiltrada(const Filtros &f)
 {
     FragmentoSql sql(
-        "Select MovViagens.Data,TabPassageiros.Designacao AS MPassageiroDesignacao,"
-        "TabMotivosViagem.Designacao AS MMotivoViagem,MovViagens.IDProcesso "
         " from MovViagens "
         " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
         " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem "
@@ -28,8 +30,30 @@ FragmentoSql consulta(const Filtros &f)
     codigo(sql, QStringLiteral("MovViagens.Agencia"), f.agencia);
     datas(sql, QStringLiteral("MovViagens.Data"), f.dataInicial, f.dataFinal);
     opcao(sql, QStringLiteral("MovViagens.ComDespesas"), f.despesas);
+    return sql;
+}
+
+} // namespace
+
+FragmentoSql consulta(const Filtros &f)
+{
+    FragmentoSql sql("Select MovViagens.Data,TabPassageiros.Designacao AS MPassageiroDesignacao,"
+                     "TabMotivosViagem.Designacao AS MMotivoViagem,MovViagens.IDProcesso ");
+    sql += origemFiltrada(f);
     // The order is one of two fixed texts, never the caller's.
     sql += QStringLiteral(" Order by ") + (f.ordem == OrdemPassageiroData ? OrdemPassageiroData : OrdemDataPassageiro);
+    return sql;
+}
+
+FragmentoSql consultaPernas(const Filtros &f)
+{
+    FragmentoSql sql("Select MovViagens_Linhas.IDProcesso,TabItO.Designacao,TabItD.Designacao "
+                     " from MovViagens_Linhas "
+                     " Left Outer Join TabItinerarios as TabItO on TabItO.Itinerario=MovViagens_Linhas.ItinerarioOrigem "
+                     " Left Outer Join TabItinerarios as TabItD on TabItD.Itinerario=MovViagens_Linhas.ItinerarioDestino "
+                     " Where MovViagens_Linhas.IDProcesso in (Select MovViagens.IDProcesso ");
+    sql += origemFiltrada(f);
+    sql += QStringLiteral(") Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora");
     return sql;
 }
 
@@ -47,6 +71,13 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         l.idProcesso = textoOuVazio(q.value(3));
         r.push_back(std::move(l));
     }
+    // Every trip's legs in one statement: one per trip would cost a round trip per line.
+    QHash<QString, std::vector<Perna>> pernas;
+    QSqlQuery p = Consulta::executa(db, consultaPernas(f));
+    while (p.next())
+        pernas[textoOuVazio(p.value(0))].push_back({p.value(1), p.value(2)});
+    for (Linha &l : r)
+        l.rota = rota(pernas.value(l.idProcesso));
     return r;
 }
 
@@ -60,22 +91,6 @@ QString rota(const std::vector<Perna> &pernas)
             r += u'/' + textoOuVazio(p.destino);
     }
     return r;
-}
-
-QString rotaDaViagem(const QSqlDatabase &db, const QString &idProcesso)
-{
-    QSqlQuery q = Consulta::executa(
-        db, FragmentoSql("Select TabItO.Designacao,TabItD.Designacao "
-                         " from MovViagens_Linhas "
-                         " Left Outer Join TabItinerarios as TabItO on TabItO.Itinerario=MovViagens_Linhas.ItinerarioOrigem "
-                         " Left Outer Join TabItinerarios as TabItD on TabItD.Itinerario=MovViagens_Linhas.ItinerarioDestino "
-                         " Where MovViagens_Linhas.IDProcesso=? "
-                         " Order by MovViagens_Linhas.Data,MovViagens_Linhas.Hora",
-                         {idProcesso}));
-    std::vector<Perna> pernas;
-    while (q.next())
-        pernas.push_back({q.value(0), q.value(1)});
-    return rota(pernas);
 }
 
 } // namespace RelacaoViagens

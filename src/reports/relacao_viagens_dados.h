@@ -1,5 +1,5 @@
 #pragma once
-// The trip listing's reads: the trips that pass the screen's filters, and each trip's route.
+// The trip listing's reads: the trips that pass the screen's filters, each with its route.
 
 #include "util/fragmento_sql.h"
 
@@ -31,9 +31,14 @@ struct Linha {
     QString passageiro;
     QString motivo;
     QString idProcesso;
+    // Its legs' places (see rota).
+    QString rota;
 };
 
 FragmentoSql consulta(const Filtros &f);
+// The legs of the trips `consulta` returns, trip by trip in date and time order.
+FragmentoSql consultaPernas(const Filtros &f);
+// The trips with their routes; throws RuntimeError on failure.
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 
 // Place designations of one leg; a missing one is an invalid QVariant.
@@ -42,7 +47,5 @@ struct Perna {
 };
 // "origin/destination" of the first leg, then "/destination" of every later one.
 QString rota(const std::vector<Perna> &pernas);
-// The route of one trip, its legs in date and time order.
-QString rotaDaViagem(const QSqlDatabase &db, const QString &idProcesso);
 
 } // namespace RelacaoViagens

@@ -68,6 +68,8 @@ void TstRelacaoViagens::consulta()
     const FragmentoSql sql = RelacaoViagens::consulta(f);
     QVERIFY(sql.texto.endsWith(cauda));
     QCOMPARE(sql.valores, valores);
+    // The legs are read for the same trips, through the same bound filters.
+    QCOMPARE(RelacaoViagens::consultaPernas(f).valores, valores);
 }
 
 void TstRelacaoViagens::rota_data()

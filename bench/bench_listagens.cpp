@@ -1,0 +1,191 @@
+// The report screens' listings on ten years of an office (escritorio_dez_anos.h: 100,000 trips,
+// 300,000 legs, 500,000 cost-centre rows, 100,000 cards), each over the whole ten years and over
+// one year. Limits, per report and range: from "&Imprimir" to the preview showing its first
+// page painted at most 2 s; the whole report written to PDF at most 10 s. A figure over its
+// limit makes the exit code 2 once every benchmark has run.
+//
+// A report joins by one entry in listagens() below: its name and how to build it as its screen
+// would with the filters given.
+//
+// Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
+// ZELVANI_TEST_CLUSTER names the state file of one already running. It runs on the offscreen
+// platform unless another is set.
+
+#include "report/cprinter.h"
+#include "report/documento_relatorio.h"
+#include "report/vista_pagina.h"
+#include "report/wvs_print.h"
+#include "reports/diario_viagens.h"
+#include "reports/listagem_corrida.h"
+#include "reports/relacao_viagens.h"
+#include "util/empresa.h"
+#include "util/sessao.h"
+
+#include "apoio_bd.h"
+#include "escritorio_dez_anos.h"
+#include "limites.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double LimitePrimeiraMs = 2000;
+constexpr double LimitePdfMs = 10000;
+
+// A date range of the benchmark: the stored bounds and the header's phrase.
+struct Periodo {
+    const char *nome;
+    QString inicial, final_;
+    QString frase;
+};
+
+const Periodo Periodos[] = {
+    {"dez anos", QString(), QString(), QString()},
+    {"um ano", QStringLiteral("2020-01-01"), QStringLiteral("2020-12-31"),
+     QStringLiteral(" entre 01-01-2020 e 31-12-2020")},
+};
+
+struct EntradaListagem {
+    const char *nome;
+    std::function<std::unique_ptr<Listagem>(const QSqlDatabase &db, const Periodo &p)> cria;
+};
+
+std::vector<EntradaListagem> listagens()
+{
+    return {
+        {"Relação de Viagens",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             RelacaoViagens::Filtros f;
+             f.dataInicial = p.inicial;
+             f.dataFinal = p.final_;
+             return std::make_unique<RelacaoViagensListagem>(db, f, p.frase);
+         }},
+        {"Diário de Viagens",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             DiarioViagens::Filtros f;
+             f.dataInicial = p.inicial;
+             f.dataFinal = p.final_;
+             return std::make_unique<DiarioViagensListagem>(db, f, p.frase);
+         }},
+    };
+}
+
+// From the click to the preview's first page painted, as the screen gets it.
+void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    double total = 0;
+    int paginas = 0;
+    for (auto _ : state) {
+        WVSPrint janela(QString::fromUtf8(e.nome));
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<Listagem> l = e.cria(db, periodo);
+        SaidaListagem s;
+        s.documento = &janela.documento();
+        s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
+        s.continua = [](cPrinter &) { return true; };
+        s.mostra = [&](cPrinter &p) {
+            p.Show(OpcoesShow{});
+            paginas = janela.documento().numeroPaginas();
+            janela.documento().setPaginaEmVista(1);
+            janela.show();
+            QCoreApplication::processEvents();
+            janela.VP()->viewport()->grab();
+        };
+        if (correListagem(*l, s) != FimListagem::Mostrada) {
+            state.SkipWithError("the listing was not shown");
+            return;
+        }
+        const double segundos = t.nsecsElapsed() / 1e9;
+        total += segundos;
+        state.SetIterationTime(segundos);
+    }
+    state.counters["paginas"] = paginas;
+    const std::string medida = std::string(e.nome) + ", " + periodo.nome + ": preview's first page";
+    Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePrimeiraMs, "ms");
+}
+
+// From the click to the whole report in a PDF file.
+void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    QTemporaryDir pasta;
+    double total = 0;
+    int paginas = 0;
+    for (auto _ : state) {
+        ReportDocument documento;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<Listagem> l = e.cria(db, periodo);
+        SaidaListagem s;
+        s.documento = &documento;
+        s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
+        s.continua = [](cPrinter &) { return true; };
+        s.mostra = [&](cPrinter &p) {
+            QString ficheiro = pasta.filePath(QStringLiteral("listagem.pdf"));
+            p.Show(OpcoesShow{}, ficheiro);
+            paginas = documento.numeroPaginas();
+        };
+        if (correListagem(*l, s) != FimListagem::Mostrada) {
+            state.SkipWithError("the listing was not written");
+            return;
+        }
+        const double segundos = t.nsecsElapsed() / 1e9;
+        total += segundos;
+        state.SetIterationTime(segundos);
+    }
+    state.counters["paginas"] = paginas;
+    const std::string medida = std::string(e.nome) + ", " + periodo.nome + ": whole report to PDF";
+    Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePdfMs, "ms");
+}
+
+void registaBenchmarks()
+{
+    for (const EntradaListagem &e : listagens())
+        for (const Periodo &p : Periodos) {
+            const std::string nome = std::string(e.nome) + " (" + p.nome + ")";
+            benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
+                                         [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(2);
+            benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(2);
+        }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
+    registaBenchmarks();
+    int resultado = 1;
+    {
+        BaseDadosBench bd(QStringLiteral("zb_listagens"));
+        QElapsedTimer t;
+        t.start();
+        const bool pronta = bd.pronta() && povoaEscritorioDezAnos(bd.ligacao()) && povoaCartoesDezAnos(bd.ligacao());
+        std::fprintf(stderr, "database prepared in %.1f s\n", t.nsecsElapsed() / 1e9);
+        resultado = correBenchmarks(pronta);
+    }
+    benchmark::Shutdown();
+    return resultado;
+}
