@@ -171,21 +171,13 @@ void registaBenchmarks()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
     registaBenchmarks();
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_listagens"));
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_listagens"), [](BaseDadosBench &bd) {
         QElapsedTimer t;
         t.start();
-        const bool pronta = bd.pronta() && povoaEscritorioDezAnos(bd.ligacao()) && povoaCartoesDezAnos(bd.ligacao());
+        const bool pronta = povoaEscritorioDezAnos(bd.ligacao()) && povoaCartoesDezAnos(bd.ligacao());
         std::fprintf(stderr, "database prepared in %.1f s\n", t.nsecsElapsed() / 1e9);
-        resultado = correBenchmarks(pronta);
-    }
-    benchmark::Shutdown();
-    return resultado;
+        return pronta;
+    });
 }

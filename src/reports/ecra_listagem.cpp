@@ -5,6 +5,7 @@
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/edatas.h"
+#include "controls/encolhe_legenda.h"
 #include "controls/selopta.h"
 #include "lists/par_codigo.h"
 #include "lists/pesquisa_codigos.h"
@@ -15,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QFocusEvent>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,11 +69,7 @@ QLabel *EcraListagem::rotulo(const QString &texto, int x, int y, int largura)
 {
     auto *l = new QLabel(texto, this);
     l->setGeometry(px(x, Qt::Horizontal), px(y), px(largura, Qt::Horizontal), px(255));
-    // The captions were sized for a narrower face: a long one is set smaller rather than cut.
-    QFont fonte = l->font();
-    while (fonte.pointSizeF() > 6 && QFontMetrics(fonte).horizontalAdvance(texto) > l->width())
-        fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
-    l->setFont(fonte);
+    encolheLegenda(l, [l, texto] { return l->fontMetrics().horizontalAdvance(texto); });
     return l;
 }
 
