@@ -1,20 +1,17 @@
 #include "reports/diario_viagens.h"
 
 #include "report/cprinter.h"
+#include "reports/valores_listagem.h"
 #include "util/ediv.h"
-#include "util/sessao.h"
 
 namespace {
 
 // Right edges of the eight amount columns.
 constexpr std::array<double, DiarioViagens::NumCustos> XCustos{186, 198, 210, 222, 234, 246, 258, 270};
 
-QString valor(Moeda m)
-{
-    return EDiv::FDNum(m, DecimaisMoeda).trimmed();
-}
-
 } // namespace
+
+using ValoresListagem::valor;
 
 DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Filtros filtros, QString fraseDatas)
     : m_db(std::move(db)), m_filtros(std::move(filtros)), m_frase(std::move(fraseDatas))

@@ -1,32 +1,15 @@
 #include "reports/diario_viagens_dados.h"
 
+#include "reports/condicoes_listagem.h"
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
 
 namespace DiarioViagens {
 
-namespace {
-
-void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
-{
-    if (!codigo.trimmed().isEmpty())
-        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
-}
-
-QString texto(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-std::optional<Moeda> moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return Moeda::deTextoExacto(v.toString());
-}
-
-} // namespace
+using ValoresListagem::moeda;
+using ValoresListagem::textoOuVazio;
 
 FragmentoSql consulta(const Filtros &f)
 {
@@ -48,19 +31,17 @@ FragmentoSql consulta(const Filtros &f)
         " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem "
         " Left Outer join TabEstadosBilhete on TabEstadosBilhete.EstadoBilhete=MovViagens.EstadoBilhete "
         " Where MovViagens.NumRegisto>0 ");
-    igualA(sql, "MovViagens.Passageiro", f.passageiro);
-    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
-    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
-    igualA(sql, "MovViagens.Seguradora", f.seguradora);
-    igualA(sql, "MovViagens.Viatura", f.viatura);
-    igualA(sql, "MovViagens.Agencia", f.agencia);
-    igualA(sql, "MovViagens_Linhas.Hotel", f.hotel);
-    igualA(sql, "MovViagens_Linhas.ItinerarioOrigem", f.origem);
-    igualA(sql, "MovViagens_Linhas.ItinerarioDestino", f.destino);
-    if (!f.dataInicial.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens_Linhas.Data>=?", {f.dataInicial});
-    if (!f.dataFinal.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens_Linhas.Data<=?", {f.dataFinal});
+    using namespace CondicoesListagem;
+    codigo(sql, QStringLiteral("MovViagens.Passageiro"), f.passageiro);
+    codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
+    codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
+    codigo(sql, QStringLiteral("MovViagens.Seguradora"), f.seguradora);
+    codigo(sql, QStringLiteral("MovViagens.Viatura"), f.viatura);
+    codigo(sql, QStringLiteral("MovViagens.Agencia"), f.agencia);
+    codigo(sql, QStringLiteral("MovViagens_Linhas.Hotel"), f.hotel);
+    codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioOrigem"), f.origem);
+    codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioDestino"), f.destino);
+    datas(sql, QStringLiteral("MovViagens_Linhas.Data"), f.dataInicial, f.dataFinal);
     sql += QStringLiteral(" Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
                           "MovViagens.Passageiro");
     return sql;
@@ -75,12 +56,12 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         if (const QVariant data = q.value(0); !data.isNull())
             l.data = data.toString();
         l.hora = q.value(1);
-        l.idProcesso = texto(q.value(2));
-        l.passageiro = texto(q.value(3));
+        l.idProcesso = textoOuVazio(q.value(2));
+        l.passageiro = textoOuVazio(q.value(3));
         l.origem = q.value(4);
         l.destino = q.value(5);
-        l.motivo = texto(q.value(6));
-        l.estadoBilhete = texto(q.value(7));
+        l.motivo = textoOuVazio(q.value(6));
+        l.estadoBilhete = textoOuVazio(q.value(7));
         for (int k = 0; k < NumCustos; ++k)
             l.custos[size_t(k)] = moeda(q.value(8 + k));
         r.push_back(std::move(l));
@@ -107,7 +88,7 @@ void marca(std::vector<Linha> &linhas)
 
 QString lugares(const Linha &l)
 {
-    return texto(l.origem) + QStringLiteral(" / ") + texto(l.destino);
+    return textoOuVazio(l.origem) + QStringLiteral(" / ") + textoOuVazio(l.destino);
 }
 
 std::array<Moeda, NumCustos> totais(const std::vector<Linha> &linhas)
