@@ -2,6 +2,7 @@
 
 #include "report/exporta_folha_leitura.h"
 #include "util/ediv.h"
+#include "util/moeda.h"
 #include "util/numeros.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
@@ -9,7 +10,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -18,18 +18,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
-
-struct Celula {
-    QString texto;
-    ItemFolha::Tipo tipo = ItemFolha::Tipo::Texto;
-    bool negrito = false;
-    qint32 tamanho = 0;
-    qint8 alinhamento = 0;
-    int juntos = 0;
-};
 
 // Decimals an amount's text shows after the regional separator (0 to 4).
 int decimaisDoTexto(const QString &t, const QString &separador)
@@ -43,17 +37,25 @@ int decimaisDoTexto(const QString &t, const QString &separador)
     return qMin(n, 4);
 }
 
+// A cell's number format: none, an amount with 0 to 4 decimals, or a date.
+constexpr int SemNumero = -1;
+constexpr int FormatoData = 5;
+
 // One format per distinct look, made on first use.
 class Formatos {
 public:
     explicit Formatos(lxw_workbook *livro) : m_livro(livro) {}
-    lxw_format *para(bool negrito, int tamanho, int alinhamento, const QByteArray &numero)
+    lxw_format *para(bool negrito, int tamanho, int alinhamento, int numero)
     {
-        const QByteArray chave = QByteArray::number(int(negrito)) + '|' + QByteArray::number(tamanho) + '|'
-                                 + QByteArray::number(alinhamento) + '|' + numero;
-        auto it = m_cache.find(chave);
-        if (it != m_cache.end())
-            return it.value();
+        const Chave chave{negrito, tamanho, alinhamento, numero};
+        // A listing has a handful of looks, mostly one after another.
+        if (m_ultimo < m_cache.size() && m_cache[m_ultimo].first == chave)
+            return m_cache[m_ultimo].second;
+        for (size_t i = 0; i < m_cache.size(); ++i)
+            if (m_cache[i].first == chave) {
+                m_ultimo = i;
+                return m_cache[i].second;
+            }
         lxw_format *f = workbook_add_format(m_livro);
         if (negrito)
             format_set_bold(f);
@@ -61,16 +63,53 @@ public:
             format_set_font_size(f, tamanho);
         static const uint8_t alinhamentos[] = {LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT, LXW_ALIGN_JUSTIFY};
         format_set_align(f, alinhamentos[qBound(0, alinhamento, 3)]);
-        if (!numero.isEmpty())
-            format_set_num_format(f, numero.constData());
-        m_cache.insert(chave, f);
+        if (numero == FormatoData) {
+            format_set_num_format(f, "dd-mm-yyyy");
+        } else if (numero != SemNumero) {
+            QByteArray formato = "#,##0";
+            if (numero > 0)
+                formato += '.' + QByteArray(numero, '0');
+            format_set_num_format(f, formato.constData());
+        }
+        m_ultimo = m_cache.size();
+        m_cache.emplace_back(chave, f);
         return f;
     }
 
 private:
+    struct Chave {
+        bool negrito;
+        int tamanho;
+        int alinhamento;
+        int numero;
+        bool operator==(const Chave &) const = default;
+    };
     lxw_workbook *m_livro;
-    QHash<QByteArray, lxw_format *> m_cache;
+    std::vector<std::pair<Chave, lxw_format *>> m_cache;
+    size_t m_ultimo = 0;
 };
+
+// Length of a UTF-8 text in UTF-16 units, as a QString of it counts.
+qsizetype unidadesUtf16(std::string_view t)
+{
+    qsizetype n = 0;
+    for (const char c : t) {
+        const auto b = static_cast<unsigned char>(c);
+        n += (b & 0xC0) != 0x80 ? 1 : 0; // a character starts here
+        n += b >= 0xF0 ? 1 : 0;          // beyond the basic plane: a surrogate pair
+    }
+    return n;
+}
+
+// An amount as the number the spreadsheet gets: its exact value rounded to the nearest double
+// (the quotient of two exact doubles is rounded once, as the reading of its decimal text is).
+double numeroDe(Moeda m)
+{
+    constexpr qint64 exacto = qint64(1) << 53;
+    if (m.bruto() > -exacto && m.bruto() < exacto)
+        return double(m.bruto()) / double(Moeda::Escala);
+    return m.textoPonto().toDouble();
+}
 
 QString pastaPrivada()
 {
@@ -121,7 +160,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
 
     // Rows: distinct (page, Y) in page then Y order; columns: distinct X (to 0.1 mm), ascending.
     // The items are sorted in place (drawing order kept among equals) rather than gathered in
-    // trees: a hundred thousand lines of ten columns stay within a few hundred bytes an item.
+    // trees: a hundred thousand lines of ten columns stay within a few dozen bytes an item.
     std::vector<ItemFolha> &itens = registo->itens;
     if (limpa) {
         const qint64 pi = registo->maiorPI100;
@@ -137,9 +176,12 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     xs.shrink_to_fit();
-    std::stable_sort(itens.begin(), itens.end(), [](const ItemFolha &a, const ItemFolha &b) {
+    const auto antes = [](const ItemFolha &a, const ItemFolha &b) {
         return std::tie(a.pagina, a.y100, a.x100) < std::tie(b.pagina, b.y100, b.x100);
-    });
+    };
+    // A listing logs its items mostly in that order already.
+    if (!std::is_sorted(itens.begin(), itens.end(), antes))
+        std::stable_sort(itens.begin(), itens.end(), antes);
     const auto coluna = [&xs](qint64 x) { return lxw_col_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin()); };
     const auto mesmaCelula = [](const ItemFolha &a, const ItemFolha &b) {
         return a.pagina == b.pagina && a.y100 == b.y100 && a.x100 == b.x100;
@@ -156,7 +198,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
         const size_t j = fimCelula(i);
         qsizetype comprimento = 0;
         for (size_t k = i; k < j; ++k)
-            comprimento += itens[k].valor.size() + (k > i ? 1 : 0);
+            comprimento += unidadesUtf16(registo->valor(itens[k])) + (k > i ? 1 : 0);
         double &l = larguras[coluna(itens[i].x100)];
         l = std::max(l, comprimento * (itens[i].tamanho > 11 ? itens[i].tamanho / 10.0 : 1.1) + 2.0);
         i = j;
@@ -187,41 +229,51 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
         falha = worksheet_set_column(folha, lxw_col_t(i), lxw_col_t(i), std::min(larguras[i], 255.0), nullptr);
 
     lxw_row_t linha = 0;
+    std::string junto;
     for (size_t i = 0; i < itens.size() && falha == LXW_NO_ERROR;) {
         if (i > 0 && (itens[i].pagina != itens[i - 1].pagina || itens[i].y100 != itens[i - 1].y100))
             ++linha;
         const size_t j = fimCelula(i);
-        Celula c{itens[i].valor, itens[i].tipo, itens[i].negrito, itens[i].tamanho, itens[i].alinhamento, int(j - i)};
-        for (size_t k = i + 1; k < j; ++k) {
-            c.texto += u' ' + itens[k].valor;
-            c.tipo = ItemFolha::Tipo::Texto;
+        const ItemFolha &item = itens[i];
+        const char *texto = registo->valorC(item);
+        std::string_view vista = registo->valor(item);
+        ItemFolha::Tipo tipo = item.tipo;
+        if (j - i > 1) {
+            // Two items in one cell: their texts joined by a blank, as text.
+            junto.assign(vista);
+            for (size_t k = i + 1; k < j; ++k) {
+                junto += ' ';
+                junto.append(registo->valor(itens[k]));
+            }
+            texto = junto.c_str();
+            vista = junto;
+            tipo = ItemFolha::Tipo::Texto;
         }
-        const lxw_col_t col = coluna(itens[i].x100);
+        const lxw_col_t col = coluna(item.x100);
         i = j;
-        if (c.tipo == ItemFolha::Tipo::Moeda) {
-            QByteArray formato = "#,##0";
-            const int d = decimaisDoTexto(c.texto, reg.SeparadorDecimal);
-            if (d > 0)
-                formato += '.' + QByteArray(d, '0');
+        const auto formato = [&](int numero) {
+            return formatos.para(item.negrito, item.tamanho, item.alinhamento, numero);
+        };
+        if (tipo == ItemFolha::Tipo::Moeda) {
+            const QString t = QString::fromUtf8(vista.data(), qsizetype(vista.size()));
             std::optional<double> valor;
             try {
-                valor = TextoParaMoeda(c.texto).textoPonto().toDouble();
+                valor = numeroDe(TextoParaMoeda(t));
             } catch (const RuntimeError &) {
             }
             falha = valor ? worksheet_write_number(folha, linha, col, *valor,
-                                                   formatos.para(c.negrito, c.tamanho, c.alinhamento, formato))
-                          : worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
-                                                   formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
-        } else if (const QDate dia = c.tipo == ItemFolha::Tipo::Data
-                                         ? QDate::fromString(c.texto.trimmed(), reg.FormatoDataCurta)
-                                         : QDate();
+                                                   formato(decimaisDoTexto(t, reg.SeparadorDecimal)))
+                          : worksheet_write_string(folha, linha, col, texto, formato(SemNumero));
+        } else if (const QDate dia =
+                       tipo == ItemFolha::Tipo::Data
+                           ? QDate::fromString(QString::fromUtf8(vista.data(), qsizetype(vista.size())).trimmed(),
+                                               reg.FormatoDataCurta)
+                           : QDate();
                    dia.isValid()) {
             lxw_datetime dt{dia.year(), dia.month(), dia.day(), 0, 0, 0};
-            falha = worksheet_write_datetime(folha, linha, col, &dt,
-                                             formatos.para(c.negrito, c.tamanho, c.alinhamento, "dd-mm-yyyy"));
+            falha = worksheet_write_datetime(folha, linha, col, &dt, formato(FormatoData));
         } else {
-            falha = worksheet_write_string(folha, linha, col, c.texto.toUtf8().constData(),
-                                           formatos.para(c.negrito, c.tamanho, c.alinhamento, {}));
+            falha = worksheet_write_string(folha, linha, col, texto, formato(SemNumero));
         }
     }
     const lxw_error fecho = workbook_close(livro);

@@ -4,11 +4,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 // The log is read by a scanner of its own: it is plain elements with text (no attributes, no
 // mixed content), and a listing of a hundred thousand lines makes a log of hundreds of
@@ -33,6 +33,8 @@ struct Leitor {
     {
         for (;;) {
             espacos();
+            if (p + 1 < t.size() && t[p] == '<' && t[p + 1] != '?' && t[p + 1] != '!')
+                return;
             if (t.substr(p, 2) == "<?") {
                 const size_t f = t.find("?>", p);
                 p = f == Vista::npos ? t.size() : f + 2;
@@ -47,6 +49,18 @@ struct Leitor {
     // An opening tag: its name, and whether it closes itself ("<x/>"). Nothing at a closing tag.
     bool abre(Vista &nome, bool &vazio)
     {
+        // The usual "<name>" without the general route's searches.
+        if (p + 1 < t.size() && t[p] == '<' && t[p + 1] != '/' && t[p + 1] != '?' && t[p + 1] != '!') {
+            size_t q = p + 1;
+            while (q < t.size() && !fimDeNome(t[q]))
+                ++q;
+            if (q < t.size() && t[q] == '>') {
+                nome = t.substr(p + 1, q - p - 1);
+                vazio = false;
+                p = q + 1;
+                return true;
+            }
+        }
         preambulo();
         if (p >= t.size() || t[p] != '<' || t.substr(p, 2) == "</")
             return false;
@@ -79,15 +93,26 @@ struct Leitor {
         p = f + 1;
         return true;
     }
+    static bool fimDeNome(char c) { return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
     // The raw text up to the closing tag of `nome`.
     Vista texto(Vista nome)
     {
-        const size_t f = t.find('<', p);
-        if (f == Vista::npos) {
+        // Values are short: a plain loop beats a library search call.
+        size_t f = p;
+        while (f < t.size() && t[f] != '<')
+            ++f;
+        if (f == t.size()) {
             erro = true;
             return {};
         }
         Vista r = t.substr(p, f - p);
+        // The usual "</name>" straight after the text.
+        if (f + 2 + nome.size() < t.size() && t[f + 1] == '/' && t[f + 2 + nome.size()] == '>'
+            && t.compare(f + 2, nome.size(), nome) == 0) {
+            p = f + 3 + nome.size();
+            return r;
+        }
         p = f;
         if (t.substr(p, 9) == "<![CDATA[") {
             const size_t fc = t.find("]]>", p);
@@ -134,45 +159,59 @@ struct Leitor {
     }
 };
 
-QString descodifica(Vista v)
+// Appends the text of `v`, entities decoded, to `destino` as valid UTF-8 (what a QString of
+// it would give back), followed by a NUL. Returns its length.
+qint32 acrescentaTexto(Vista v, std::string &destino)
 {
-    if (v.find('&') == Vista::npos)
-        return QString::fromUtf8(v.data(), qsizetype(v.size()));
-    QByteArray r;
-    r.reserve(qsizetype(v.size()));
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '&') {
-            r += v[i];
-            continue;
+    const size_t inicio = destino.size();
+    if (v.find('&') == Vista::npos) {
+        destino.append(v);
+    } else {
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] != '&') {
+                destino += v[i];
+                continue;
+            }
+            const size_t f = v.find(';', i);
+            if (f == Vista::npos) {
+                destino += v[i];
+                continue;
+            }
+            const Vista e = v.substr(i + 1, f - i - 1);
+            if (e == "amp")
+                destino += '&';
+            else if (e == "lt")
+                destino += '<';
+            else if (e == "gt")
+                destino += '>';
+            else if (e == "quot")
+                destino += '"';
+            else if (e == "apos")
+                destino += '\'';
+            else if (!e.empty() && e[0] == '#') {
+                bool ok = false;
+                const QByteArray n(e.data() + 1, qsizetype(e.size() - 1));
+                const uint c = n.startsWith('x') ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
+                if (ok)
+                    destino += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8().toStdString();
+            } else {
+                destino.append(v.substr(i, f - i + 1));
+            }
+            i = f;
         }
-        const size_t f = v.find(';', i);
-        if (f == Vista::npos) {
-            r += v[i];
-            continue;
-        }
-        const Vista e = v.substr(i + 1, f - i - 1);
-        if (e == "amp")
-            r += '&';
-        else if (e == "lt")
-            r += '<';
-        else if (e == "gt")
-            r += '>';
-        else if (e == "quot")
-            r += '"';
-        else if (e == "apos")
-            r += '\'';
-        else if (!e.empty() && e[0] == '#') {
-            bool ok = false;
-            const QByteArray n(e.data() + 1, qsizetype(e.size() - 1));
-            const uint c = n.startsWith('x') ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
-            if (ok)
-                r += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8();
-        } else {
-            r += QByteArray(v.data() + i, qsizetype(f - i + 1));
-        }
-        i = f;
     }
-    return QString::fromUtf8(r);
+    // Anything beyond ASCII goes through QString, which mends bytes that are not UTF-8.
+    const bool ascii = std::all_of(destino.begin() + std::ptrdiff_t(inicio), destino.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        const QByteArray limpo =
+            QString::fromUtf8(destino.data() + inicio, qsizetype(destino.size() - inicio)).toUtf8();
+        destino.resize(inicio);
+        destino.append(limpo.constData(), size_t(limpo.size()));
+    }
+    const auto n = qint32(destino.size() - inicio);
+    destino += '\0';
+    return n;
 }
 
 // A regional number ("12,5"; a point is read too) in hundredths, rounded half away from zero.
@@ -188,9 +227,54 @@ qint64 centesimos(Vista v, char separador)
         buf[n++] = c == separador ? '.' : c;
     }
     buf[n] = 0;
+    // Plain decimals ("-12.5") read exactly as strtod would: the quotient of two exact doubles
+    // is rounded once, as the conversion of the decimal is.
+    {
+        size_t i = buf[0] == '-' || buf[0] == '+' ? 1 : 0;
+        const size_t primeiro = i;
+        qint64 m = 0;
+        int digitos = 0;
+        int decimais = 0;
+        for (; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i, ++digitos)
+            m = m * 10 + (buf[i] - '0');
+        if (i < n && buf[i] == '.')
+            for (++i; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i, ++digitos, ++decimais)
+                m = m * 10 + (buf[i] - '0');
+        if (i == n && i > primeiro && buf[primeiro] != '.' && digitos <= 15) {
+            static constexpr double potencias[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double d = double(m) / potencias[decimais];
+            return qint64(std::llround((buf[0] == '-' ? -d : d) * 100.0));
+        }
+    }
     char *fim = nullptr;
     const double d = std::strtod(buf, &fim);
     return fim == buf ? 0 : qint64(std::llround(d * 100.0));
+}
+
+enum class Campo { PosX, PosY, Tipo, Valor, Tamanho, Negrito, Alinhamento, Tp, PI, PE, Pagina, Outro };
+
+Campo campo(Vista n)
+{
+    switch (n.size()) {
+    case 2:
+        return n == "Tp" ? Campo::Tp : n == "PI" ? Campo::PI : n == "PE" ? Campo::PE : Campo::Outro;
+    case 3:
+        return n == "PNu" ? Campo::Pagina : Campo::Outro;
+    case 4:
+        return n == "PosX" ? Campo::PosX : n == "PosY" ? Campo::PosY : Campo::Outro;
+    case 5:
+        return n == "value" ? Campo::Valor : Campo::Outro;
+    case 8:
+        return n == "datatype" ? Campo::Tipo
+             : n == "FontSize" ? Campo::Tamanho
+             : n == "FontBold" ? Campo::Negrito
+                               : Campo::Outro;
+    case 9:
+        return n == "Alignment" ? Campo::Alinhamento : Campo::Outro;
+    default:
+        return Campo::Outro;
+    }
 }
 
 int inteiro(Vista v)
@@ -216,90 +300,161 @@ bool verdade(Vista v)
 
 std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro)
 {
+    // Read a block at a time into a buffer that stays in the processor's cache, rather than
+    // mapped: a log of hundreds of megabytes then takes neither its size in memory nor a
+    // page fault every few kilobytes.
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         erro = QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString());
         return std::nullopt;
     }
-    QByteArray copia;
-    const uchar *mapa = f.size() > 0 ? f.map(0, f.size()) : nullptr;
-    if (!mapa && f.size() > 0) {
-        copia = f.readAll();
-        mapa = reinterpret_cast<const uchar *>(copia.constData());
-    }
-    Leitor l{Vista(reinterpret_cast<const char *>(mapa), size_t(f.size()))};
     const QString sep = DefRegionais::actuais().SeparadorDecimal;
     const char separador = sep.size() == 1 && sep.at(0).unicode() < 0x80 ? char(sep.at(0).unicode()) : ',';
 
+    Leitor l;
+    std::vector<char> buffer;
+    size_t cheio = 0;
+    bool fimFicheiro = false;
+    bool falhaLeitura = false;
+    // What an element may take before it is read again with a larger window.
+    size_t janela = size_t(1) << 20;
+    // At least `janela` bytes from the scanner's position on, or all that is left.
+    const auto enche = [&] {
+        if (fimFicheiro || cheio - l.p >= janela)
+            return;
+        const size_t resto = cheio - l.p;
+        std::memmove(buffer.data(), buffer.data() + l.p, resto);
+        cheio = resto;
+        l.p = 0;
+        buffer.resize(std::max(buffer.size(), 8 * janela));
+        while (cheio < buffer.size()) {
+            const qint64 n = f.read(buffer.data() + cheio, qint64(buffer.size() - cheio));
+            if (n <= 0) {
+                falhaLeitura = n < 0;
+                fimFicheiro = true;
+                break;
+            }
+            cheio += size_t(n);
+        }
+        l.t = Vista(buffer.data(), cheio);
+    };
+
+    enche();
     Vista raiz;
     bool raizVazia = false;
     if (!l.abre(raiz, raizVazia) || raiz != "ExportExcel") {
-        erro = QStringLiteral("O ficheiro não é um registo de listagem.");
+        erro = falhaLeitura ? QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString())
+                            : QStringLiteral("O ficheiro não é um registo de listagem.");
         return std::nullopt;
     }
-    // The part of the mapped file already read leaves the process's memory as it goes.
-    const size_t pagina = size_t(sysconf(_SC_PAGESIZE));
-    size_t libertado = 0;
-    const auto liberta = [&] {
-        if (!copia.isEmpty() || l.p < libertado + (size_t(32) << 20))
-            return;
-        const size_t ate = l.p / pagina * pagina;
-        madvise(const_cast<uchar *>(mapa) + libertado, ate - libertado, MADV_DONTNEED);
-        libertado = ate;
-    };
     RegistoFolha r;
     r.itens.reserve(size_t(f.size() / 400)); // about one item per 400 bytes of log
+    r.textos.reserve(size_t(f.size() / 30));
     Vista nome;
     bool vazio = false;
-    while (!raizVazia && !l.erro && l.abre(nome, vazio)) {
+    while (!raizVazia) {
+        enche();
+        const size_t inicio = l.p;
+        const size_t inicioTextos = r.textos.size();
+        // An element cut by the buffer's end reads as damaged: read again with a larger window.
+        const auto cortado = [&] {
+            if (fimFicheiro)
+                return false;
+            l.erro = false;
+            l.p = inicio;
+            r.textos.resize(inicioTextos);
+            janela *= 2;
+            return true;
+        };
+        if (!l.abre(nome, vazio)) {
+            if (!l.erro)
+                l.fecha("ExportExcel"); // the log's end, or damage
+            if (l.erro && cortado())
+                continue;
+            break;
+        }
         if (nome != "R" || vazio) {
             l.saltaElemento(nome, vazio);
+            if (l.erro && cortado())
+                continue;
+            if (l.erro)
+                break;
             continue;
         }
         ItemFolha item;
         int tp = -1;
         qint64 pi = 0;
         qint64 pe = 0;
+        bool temValor = false;
         Vista filho;
         bool filhoVazio = false;
         while (!l.erro && l.abre(filho, filhoVazio)) {
             const Vista v = filhoVazio ? Vista() : l.texto(filho);
-            if (filho == "PosX")
+            switch (campo(filho)) {
+            case Campo::PosX:
                 item.x100 = centesimos(v, separador);
-            else if (filho == "PosY")
+                break;
+            case Campo::PosY:
                 item.y100 = centesimos(v, separador);
-            else if (filho == "datatype")
+                break;
+            case Campo::Tipo:
                 item.tipo = v == "Currency" ? ItemFolha::Tipo::Moeda
                           : v == "Date"     ? ItemFolha::Tipo::Data
                                             : ItemFolha::Tipo::Texto;
-            else if (filho == "value")
-                item.valor = descodifica(v);
-            else if (filho == "FontSize")
+                break;
+            case Campo::Valor:
+                item.valor = r.textos.size();
+                item.bytes = acrescentaTexto(v, r.textos);
+                temValor = true;
+                break;
+            case Campo::Tamanho:
                 item.tamanho = inteiro(v);
-            else if (filho == "FontBold")
+                break;
+            case Campo::Negrito:
                 item.negrito = verdade(v);
-            else if (filho == "Alignment")
+                break;
+            case Campo::Alinhamento:
                 item.alinhamento = qint8(qBound(0, inteiro(v), 3));
-            else if (filho == "Tp")
+                break;
+            case Campo::Tp:
                 tp = inteiro(v);
-            else if (filho == "PI")
+                break;
+            case Campo::PI:
                 pi = centesimos(v, separador);
-            else if (filho == "PE")
+                break;
+            case Campo::PE:
                 pe = centesimos(v, separador);
-            else if (filho == "PNu")
+                break;
+            case Campo::Pagina:
                 item.pagina = inteiro(v);
+                break;
+            case Campo::Outro:
+                break;
+            }
         }
-        if (l.erro || !l.fecha("R"))
+        if (!l.erro)
+            l.fecha("R");
+        if (l.erro && cortado())
+            continue;
+        if (l.erro)
             break;
         r.maiorPI100 = qMax(r.maiorPI100, pi);
         if (pe != 0 && (r.menorPE100 == 0 || pe < r.menorPE100))
             r.menorPE100 = pe;
-        if (tp == 0 || tp == 1)
-            r.itens.push_back(std::move(item));
-        liberta();
+        if (tp == 0 || tp == 1) {
+            if (!temValor) {
+                item.valor = r.textos.size();
+                item.bytes = acrescentaTexto({}, r.textos);
+            }
+            r.itens.push_back(item);
+        } else {
+            r.textos.resize(inicioTextos);
+        }
     }
-    if (!l.erro && !raizVazia)
-        l.fecha("ExportExcel");
+    if (falhaLeitura) {
+        erro = QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString());
+        return std::nullopt;
+    }
     if (l.erro) {
         erro = QStringLiteral("O registo da listagem está danificado.");
         return std::nullopt;

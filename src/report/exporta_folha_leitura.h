@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct ItemFolha {
@@ -15,13 +17,20 @@ struct ItemFolha {
     qint8 alinhamento = 0; // 0 left, 1 centre, 2 right, 3 justified
     bool negrito = false;
     enum class Tipo : qint8 { Texto, Moeda, Data } tipo = Tipo::Texto;
-    QString valor;
+    qint32 bytes = 0;      // length of the value in UTF-8
+    size_t valor = 0;      // where the value starts in RegistoFolha::textos
 };
 
 struct RegistoFolha {
     std::vector<ItemFolha> itens;
+    // The items' values one after another, each as valid UTF-8 followed by a NUL: a long
+    // listing's texts in one block rather than a string each.
+    std::string textos;
     qint64 maiorPI100 = 0;   // the largest "PI", hundredths of a millimetre
     qint64 menorPE100 = 0;   // the smallest non-zero "PE", 0 when none
+
+    std::string_view valor(const ItemFolha &i) const { return {textos.data() + i.valor, size_t(i.bytes)}; }
+    const char *valorC(const ItemFolha &i) const { return textos.data() + i.valor; }
 };
 
 // The log, or nothing with `erro` set when the file cannot be read or is not an item log.

@@ -51,6 +51,7 @@ private slots:
     void converte();
     void converteClean();
     void registoDaSuperficie();
+    void textosDoRegisto();
     void falhas_data();
     void falhas();
     void nomeFolha_data();
@@ -164,6 +165,54 @@ void TstExportaFolha::registoDaSuperficie()
     QCOMPARE(folha->celulas.value("B1").valor.toDouble(), 1234.56);
     QCOMPARE(folha->celulas.value("B1").formato, QStringLiteral("#,##0.00"));
     QCOMPARE(folha->celulas.value("A2").valor, QStringLiteral("A & B <C>"));
+}
+
+// Values as the log holds them (entities, a CDATA section, bytes that are not UTF-8), and
+// elements and comments longer than the block the log is read in.
+void TstExportaFolha::textosDoRegisto()
+{
+    const auto item = [](const QByteArray &y, const QByteArray &valor, const QByteArray &extra = {}) {
+        return "<R><PosX>10</PosX><PosY>" + y + "</PosY><datatype>String</datatype><value>" + valor + "</value>"
+               + extra + "<Tp>1</Tp><PNu>1</PNu></R>";
+    };
+    const QByteArray grande(3 << 20, 'm');
+    QByteArray log = "<?xml version=\"1.0\"?><ExportExcel>";
+    log += item("10", "A &amp; B &lt;C&gt; &#233;&#x20AC;");
+    log += item("20", "<![CDATA[<x> & y]]>");
+    log += item("30", "mau \xff byte");
+    log += item("40", "depois", "<Memo>" + grande + "</Memo>");
+    log += "<!--" + grande + "-->";
+    log += item("50", QStringLiteral("Último").toUtf8());
+    log += "</ExportExcel>";
+
+    QTemporaryDir pasta;
+    const QString registo = pasta.filePath("registo.xml");
+    {
+        QFile f(registo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(log);
+    }
+    const QString alvo = pasta.filePath("textos.xlsx");
+    ExportaFolha conversor;
+    conversor.Converte(registo, alvo);
+    QCOMPARE(conversor.LastErrorNum(), 0);
+    const auto folha = FolhaLida::ler(alvo);
+    QVERIFY(folha);
+    QCOMPARE(folha->linhas, 5);
+    QCOMPARE(folha->celulas.value("A1").valor, QStringLiteral("A & B <C> é€"));
+    QCOMPARE(folha->celulas.value("A2").valor, QStringLiteral("<x> & y"));
+    QCOMPARE(folha->celulas.value("A3").valor, QStringLiteral("mau \uFFFD byte"));
+    QCOMPARE(folha->celulas.value("A4").valor, QStringLiteral("depois"));
+    QCOMPARE(folha->celulas.value("A5").valor, QStringLiteral("Último"));
+
+    // Cut inside the long element: damaged, however far the block reaches.
+    {
+        QFile f(registo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(log.left(log.indexOf("</Memo>")));
+    }
+    conversor.Converte(registo, alvo);
+    QCOMPARE(conversor.LastErrorNum(), ExportaFolha::ErroRegisto);
 }
 
 void TstExportaFolha::falhas_data()
