@@ -10,6 +10,8 @@ pacotes=(
   fonts-liberation2 libbenchmark-dev
   # Report output: the default printer, signed PDF files checked, the mail tests' SMTP server.
   libcups2-dev poppler-utils openssl python3-aiosmtpd
+  # Old-format workbooks that the trip import tests read, written by the tests themselves.
+  python3-xlwt
 )
 # Extra packages a caller asks for (the fuzz build wants clang).
 pacotes+=("$@")

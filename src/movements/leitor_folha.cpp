@@ -1,0 +1,143 @@
+#include "movements/leitor_folha.h"
+
+#include "util/ediv.h"
+#include "util/regionais.h"
+#include "util/runtime_error.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTime>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QByteArray AssinaturaZip("PK\x03\x04", 4);
+const QByteArray AssinaturaOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+} // namespace
+
+LeitorFolha::LeitorFolha(const QString &caminho)
+{
+    QByteArray inicio;
+    {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir());
+        if (f.size() == 0)
+            throw RuntimeError(ErroNumero::ArgumentoInvalido, erroVazio());
+        inicio = f.read(8);
+    }
+    if (inicio.startsWith(AssinaturaZip))
+        leXlsx(caminho);
+    else if (inicio == AssinaturaOle)
+        leXls(caminho);
+    else
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoLivro());
+}
+
+QString LeitorFolha::texto(int linha, int coluna) const
+{
+    if (coluna < 1 || coluna > Colunas)
+        return QString();
+    const auto i = m_linhas.find(linha);
+    return i == m_linhas.end() ? QString() : i->second[std::size_t(coluna - 1)];
+}
+
+void LeitorFolha::guarda(int linha, int coluna, QString texto)
+{
+    if (linha < 1)
+        return;
+    marcaLinha(linha);
+    if (coluna < 1 || coluna > Colunas)
+        return;
+    if (!texto.isEmpty())
+        m_linhas[linha][std::size_t(coluna - 1)] = std::move(texto);
+}
+
+void LeitorFolha::marcaLinha(int linha)
+{
+    if (linha > m_ultimaLinha)
+        m_ultimaLinha = linha;
+}
+
+QString LeitorFolha::textoNumero(double valor)
+{
+    if (!std::isfinite(valor))
+        return QString();
+    if (valor == 0)
+        return QStringLiteral("0");
+    // 15 significant digits as mantissa and exponent, then written out without the exponent.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", valor);
+    const QByteArray t(buf);
+    const qsizetype e = t.indexOf('e');
+    const bool negativo = t.startsWith('-');
+    QByteArray digitos = t.mid(negativo ? 1 : 0, e - (negativo ? 1 : 0));
+    digitos.remove(1, 1); // the point
+    const int expoente = t.mid(e + 1).toInt();
+    while (digitos.size() > 1 && digitos.endsWith('0'))
+        digitos.chop(1);
+    const int inteiros = expoente + 1;
+    QString r;
+    if (inteiros <= 0)
+        r = QStringLiteral("0") + DefRegionais::actuais().SeparadorDecimal + QString(-inteiros, u'0')
+            + QString::fromLatin1(digitos);
+    else if (inteiros >= digitos.size())
+        r = QString::fromLatin1(digitos) + QString(inteiros - digitos.size(), u'0');
+    else
+        r = QString::fromLatin1(digitos.left(inteiros)) + DefRegionais::actuais().SeparadorDecimal
+            + QString::fromLatin1(digitos.mid(inteiros));
+    return negativo ? u'-' + r : r;
+}
+
+QString LeitorFolha::textoDataHora(const QDate &data, const QTime &hora)
+{
+    EDiv &e = EDiv::partilhado();
+    const QString d = data.isValid() ? e.GData(data.toString(QStringLiteral("yyyy-MM-dd"))) : QString();
+    const QString h = hora.isValid() && (!data.isValid() || hora != QTime(0, 0)) ? e.GHora(hora, true, false)
+                                                                                   : QString();
+    if (d.isEmpty())
+        return h;
+    return h.isEmpty() ? d : d + u' ' + h;
+}
+
+QString LeitorFolha::textoSerial(double serial, bool sistema1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) // past 9999-12-31
+        return textoNumero(serial);
+    double dias = std::floor(serial);
+    qint64 segundos = std::llround((serial - dias) * 86400.0);
+    if (segundos >= 86400) {
+        dias += 1;
+        segundos -= 86400;
+    }
+    const QTime hora = QTime(0, 0).addSecs(int(segundos));
+    const qint64 n = qint64(dias);
+    QDate data;
+    if (sistema1904)
+        data = QDate(1904, 1, 1).addDays(n);
+    else if (n >= 60)
+        data = QDate(1899, 12, 30).addDays(n);
+    else if (n >= 1)
+        data = QDate(1899, 12, 31).addDays(n);
+    // Day 0 of the 1900 system is a time alone.
+    return textoDataHora(data, hora);
+}
+
+QString LeitorFolha::erroAbrir() { return QStringLiteral("Não foi possível abrir o ficheiro."); }
+
+QString LeitorFolha::erroNaoLivro() { return QStringLiteral("O ficheiro não é um livro .xls ou .xlsx válido."); }
+
+QString LeitorFolha::erroDanificado(const QString &detalhe)
+{
+    return QStringLiteral("O ficheiro está danificado: ") + detalhe;
+}
+
+QString LeitorFolha::erroVazio() { return QStringLiteral("O ficheiro está vazio."); }
+
+QString LeitorFolha::erroProtegido()
+{
+    return QStringLiteral("O ficheiro está protegido por palavra-passe e não pode ser lido.");
+}

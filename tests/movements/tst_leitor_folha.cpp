@@ -1,0 +1,327 @@
+// The sheet reader on workbooks the test writes: both formats, the cell kinds, the used range,
+// and every file it must refuse with its message.
+#include "movements/apoio_folhas.h"
+#include "movements/leitor_folha.h"
+#include "util/regionais.h"
+#include "util/runtime_error.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace apoio_folhas;
+
+class TstLeitorFolha : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_pasta;
+
+    QString caminho(const char *nome) const { return m_pasta.filePath(QLatin1String(nome)); }
+
+    // The failure's description, or "<leu>" when the file was read.
+    static QString erroDe(const QString &caminho)
+    {
+        try {
+            LeitorFolha l(caminho);
+            return QStringLiteral("<leu>");
+        } catch (const RuntimeError &e) {
+            return e.info().description;
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_pasta.isValid());
+        DefRegionais::definir(DefRegionais::portugal());
+    }
+
+    void textoNumero_data()
+    {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("inteiro") << 123456789.0 << "123456789";
+        QTest::newRow("decimal") << 1.5 << "1,5";
+        QTest::newRow("negativo") << -0.25 << "-0,25";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("15 algarismos") << (0.1 + 0.2) << "0,3";
+        QTest::newRow("arredonda ao 15.º") << 1234567.891234567 << "1234567,89123457";
+        QTest::newRow("grande, sem expoente") << 1e20 << "100000000000000000000";
+        QTest::newRow("pequeno, sem expoente") << 1.23e-5 << "0,0000123";
+    }
+    void textoNumero()
+    {
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(LeitorFolha::textoNumero(valor), texto);
+    }
+
+    void textoSerial_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("sistema1904");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("data") << 45356.0 << false << "05-03-2024";
+        QTest::newRow("data e hora") << 45356.75 << false << "05-03-2024 18:00:00";
+        QTest::newRow("hora só") << 0.5 << false << "12:00:00";
+        QTest::newRow("dia 1") << 1.0 << false << "01-01-1900";
+        QTest::newRow("dia 59") << 59.0 << false << "28-02-1900";
+        QTest::newRow("dia 61") << 61.0 << false << "01-03-1900";
+        QTest::newRow("segundos arredondados") << (45356.0 + 59.9999 / 86400) << false << "05-03-2024 00:01:00";
+        QTest::newRow("1904") << 0.0 << true << "01-01-1904";
+        QTest::newRow("1904 data") << 43894.0 << true << "05-03-2024";
+        QTest::newRow("negativo: número") << -3.0 << false << "-3";
+    }
+    void textoSerial()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, sistema1904);
+        QFETCH(QString, texto);
+        QCOMPARE(LeitorFolha::textoSerial(serial, sistema1904), texto);
+    }
+
+    // What libxlsxwriter writes: shared strings, numbers, dates and date-times by format,
+    // formulas with their cached value, booleans, merged and formatted empty cells, columns past
+    // 26, a blank first column and a second sheet.
+    void xlsxEscritoPorBiblioteca()
+    {
+        const QString f = caminho("biblioteca.xlsx");
+        QVERIFY(xlsx(f, [](lxw_workbook *wb, lxw_worksheet *ws) {
+            lxw_format *data = workbook_add_format(wb);
+            format_set_num_format(data, "dd/mm/yyyy");
+            lxw_format *dataHora = workbook_add_format(wb);
+            format_set_num_format(dataHora, "yyyy-mm-dd hh:mm");
+            lxw_format *moeda = workbook_add_format(wb);
+            format_set_num_format(moeda, "#,##0.00 \"dias\"");
+            lxw_format *cor = workbook_add_format(wb);
+            format_set_bg_color(cor, LXW_COLOR_YELLOW);
+            worksheet_write_string(ws, 0, 0, "Nome", nullptr);
+            worksheet_write_string(ws, 0, 25, "Obs", nullptr);
+            worksheet_write_string(ws, 1, 0, "Rui Sá & Filhos <Lda>", nullptr);
+            worksheet_write_number(ws, 1, 1, 123456789, nullptr);
+            worksheet_write_number(ws, 1, 2, 1.5, moeda);
+            lxw_datetime d = {2024, 3, 5, 0, 0, 0};
+            worksheet_write_datetime(ws, 1, 11, &d, data);
+            lxw_datetime dh = {2024, 3, 5, 14, 30, 0};
+            worksheet_write_datetime(ws, 1, 12, &dh, dataHora);
+            worksheet_write_formula_num(ws, 1, 3, "=1+1", nullptr, 2);
+            worksheet_write_formula_str(ws, 1, 4, "=\"a\"&\"b\"", nullptr, "ab");
+            worksheet_write_boolean(ws, 1, 5, 1, nullptr);
+            worksheet_merge_range(ws, 1, 6, 2, 7, "junto", nullptr);
+            worksheet_write_string(ws, 1, 26, "coluna 27", nullptr);
+            worksheet_write_string(ws, 2, 1, "sem nome", nullptr);
+            worksheet_write_blank(ws, 5, 3, cor);
+            lxw_worksheet *outra = workbook_add_worksheet(wb, "Outra");
+            worksheet_write_string(outra, 0, 0, "não", nullptr);
+            worksheet_write_string(outra, 20, 0, "não", nullptr);
+        }));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), 6);
+        QCOMPARE(l.texto(1, 1), QStringLiteral("Nome"));
+        QCOMPARE(l.texto(1, 26), QStringLiteral("Obs"));
+        QCOMPARE(l.texto(2, 1), QStringLiteral("Rui Sá & Filhos <Lda>"));
+        QCOMPARE(l.texto(2, 2), QStringLiteral("123456789"));
+        QCOMPARE(l.texto(2, 3), QStringLiteral("1,5"));
+        QCOMPARE(l.texto(2, 4), QStringLiteral("2"));
+        QCOMPARE(l.texto(2, 5), QStringLiteral("ab"));
+        QCOMPARE(l.texto(2, 6), QStringLiteral("True"));
+        QCOMPARE(l.texto(2, 7), QStringLiteral("junto"));
+        QCOMPARE(l.texto(2, 8), QString());
+        QCOMPARE(l.texto(3, 7), QString());
+        QCOMPARE(l.texto(2, 12), QStringLiteral("05-03-2024"));
+        QCOMPARE(l.texto(2, 13), QStringLiteral("05-03-2024 14:30:00"));
+        QCOMPARE(l.texto(2, 27), QString());
+        QCOMPARE(l.texto(3, 1), QString());
+        QCOMPARE(l.texto(3, 2), QStringLiteral("sem nome"));
+        QCOMPARE(l.texto(6, 4), QString());
+        QCOMPARE(l.texto(7, 1), QString());
+    }
+
+    // A used range starting below row 1 still reads from row 1.
+    void xlsxComecaAbaixoDaLinha1()
+    {
+        const QString f = caminho("abaixo.xlsx");
+        QVERIFY(xlsx(f, [](lxw_workbook *, lxw_worksheet *ws) {
+            worksheet_write_string(ws, 3, 2, "c4", nullptr);
+            worksheet_write_string(ws, 4, 0, "a5", nullptr);
+        }));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), 5);
+        QCOMPARE(l.texto(1, 1), QString());
+        QCOMPARE(l.texto(4, 3), QStringLiteral("c4"));
+        QCOMPARE(l.texto(5, 1), QStringLiteral("a5"));
+    }
+
+    // Cell kinds and layouts the library above never writes, in archives built by hand.
+    void xlsxManual_data()
+    {
+        QTest::addColumn<QByteArray>("dados");
+        QTest::addColumn<QByteArray>("estilos");
+        QTest::addColumn<QByteArray>("partilhadas");
+        QTest::addColumn<QByteArray>("propriedades");
+        QTest::addColumn<int>("ultima");
+        QTest::addColumn<QStringList>("linha1"); // columns 1..3 of row 1
+        const QByteArray estilosData = R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="dd/mm"/>)"
+                                       R"(<numFmt numFmtId="165" formatCode="[Red]0.00"/>)"
+                                       R"(<numFmt numFmtId="166" formatCode="&quot;dias&quot; 0\d"/></numFmts>)"
+                                       R"(<cellStyleXfs><xf numFmtId="14"/></cellStyleXfs>)"
+                                       R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/>)"
+                                       R"(<xf numFmtId="166"/><xf numFmtId="14"/><xf numFmtId="21"/></cellXfs>)";
+        QTest::newRow("inlineStr, str, e")
+            << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>dentro</t></is></c>)"
+                          R"(<c r="B1" t="str"><f>A1</f><v>calculado</v></c><c r="C1" t="e"><v>#N/A</v></c></row>)")
+            << QByteArray() << QByteArray() << QByteArray() << 1
+            << QStringList{"dentro", "calculado", "#N/A"};
+        QTest::newRow("sem r: a coluna e a linha seguintes")
+            << QByteArray(R"(<row><c t="inlineStr"><is><t>a</t></is></c><c><v>2</v></c><c r="C1"><v>3</v></c></row>)"
+                          R"(<row><c><v>9</v></c></row>)")
+            << QByteArray() << QByteArray() << QByteArray() << 2 << QStringList{"a", "2", "3"};
+        QTest::newRow("formatos de data e outros")
+            << QByteArray(R"(<row r="1"><c r="A1" s="1"><v>45356</v></c><c r="B1" s="2"><v>45356</v></c>)"
+                          R"(<c r="C1" s="3"><v>45356</v></c></row>)")
+            << estilosData << QByteArray() << QByteArray() << 1 << QStringList{"05-03-2024", "45356", "45356"};
+        QTest::newRow("formatos embutidos: data, hora")
+            << QByteArray(R"(<row r="1"><c r="A1" s="4"><v>45356</v></c><c r="B1" s="5"><v>0.25</v></c>)"
+                          R"(<c r="C1" s="99"><v>7</v></c></row>)")
+            << estilosData << QByteArray() << QByteArray() << 1 << QStringList{"05-03-2024", "06:00:00", "7"};
+        QTest::newRow("date1904")
+            << QByteArray(R"(<row r="1"><c r="A1" s="4"><v>43894</v></c></row>)") << estilosData << QByteArray()
+            << QByteArray(R"(<workbookPr date1904="1"/>)") << 1 << QStringList{"05-03-2024", "", ""};
+        QTest::newRow("partilhados com fonética e runs")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>0</v></c></row>)")
+            << QByteArray()
+            << QByteArray(R"(<si><t>um</t></si><si><r><t>Jo</t></r><r><t xml:space="preserve">ão </t></r>)"
+                          R"(<rPh sb="0" eb="1"><t>JO</t></rPh></si>)")
+            << QByteArray() << 1 << QStringList{"João ", "um", ""};
+        QTest::newRow("d, b e tipo desconhecido")
+            << QByteArray(R"(<row r="1"><c r="A1" t="d"><v>2024-03-05T08:30:00</v></c><c r="B1" t="b"><v>0</v></c>)"
+                          R"(<c r="C1" t="zz"><v>raro</v></c></row>)")
+            << QByteArray() << QByteArray() << QByteArray() << 1
+            << QStringList{"05-03-2024 08:30:00", "False", "raro"};
+        QTest::newRow("célula vazia conta na última linha")
+            << QByteArray(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="40"><c r="B40" s="1"/></row>)")
+            << QByteArray() << QByteArray() << QByteArray() << 40 << QStringList{"1", "", ""};
+        QTest::newRow("sem células") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << 1
+                                     << QStringList{"", "", ""};
+        QTest::newRow("só a última linha da folha")
+            << QByteArray(R"(<row r="1048576"><c r="Z1048576"><v>1</v></c></row>)") << QByteArray() << QByteArray()
+            << QByteArray() << 1048576 << QStringList{"", "", ""};
+    }
+    void xlsxManual()
+    {
+        QFETCH(QByteArray, dados);
+        QFETCH(QByteArray, estilos);
+        QFETCH(QByteArray, partilhadas);
+        QFETCH(QByteArray, propriedades);
+        QFETCH(int, ultima);
+        QFETCH(QStringList, linha1);
+        const QString f = caminho("manual.xlsx");
+        QVERIFY(apoio_folhas::xlsxManual(f, dados, estilos, partilhadas, propriedades));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), ultima);
+        QCOMPARE((QStringList{l.texto(1, 1), l.texto(1, 2), l.texto(1, 3)}), linha1);
+    }
+
+    // The first sheet that is a worksheet, found through the relationships (a chart sheet
+    // first, an absolute target, parts in unusual places).
+    void xlsxFolhaPelasRelacoes()
+    {
+        const QString f = caminho("relacoes.xlsx");
+        QVERIFY(arquivo(
+            f, {{QStringLiteral("[Content_Types].xml"), TiposConteudo},
+                {QStringLiteral("xl/workbook.xml"),
+                 livro(R"(<sheet name="G" sheetId="1" r:id="rId9"/><sheet name="F" sheetId="2" r:id="rId7"/>)"
+                       R"(<sheet name="H" sheetId="3" r:id="rId8"/>)")},
+                {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                 relacoesLivro(relacao("rId9", "chartsheet", "chartsheets/sheet1.xml")
+                               + relacao("rId8", "worksheet", "worksheets/sheet1.xml")
+                               + relacao("rId7", "worksheet", "/outra/folha.xml"))},
+                {QStringLiteral("xl/chartsheets/sheet1.xml"), "<chartsheet/>"},
+                {QStringLiteral("xl/worksheets/sheet1.xml"),
+                 folha(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>errada</t></is></c></row>)")},
+                {QStringLiteral("outra/folha.xml"),
+                 folha(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>certa</t></is></c></row>)")}}));
+        QCOMPARE(LeitorFolha(f).texto(1, 1), QStringLiteral("certa"));
+    }
+
+    // What python3-xlwt writes; formulas read empty through FreeXL.
+    void xls()
+    {
+        const QString f = caminho("velho.xls");
+        QVERIFY(apoio_folhas::xls(f, QStringLiteral(
+                                         "ws = wb.add_sheet('Viagens')\n"
+                                         "ws.write(0, 0, 'Nome')\n"
+                                         "ws.write(2, 0, 'Rui Sá')\n"
+                                         "ws.write(2, 1, 1.5)\n"
+                                         "ws.write(2, 2, 123456789)\n"
+                                         "ws.write(2, 3, xlwt.Formula('1+1'))\n"
+                                         "ws.write(2, 11, datetime.date(2024, 3, 5), xlwt.easyxf(num_format_str='dd/mm/yyyy'))\n"
+                                         "ws.write(2, 12, datetime.datetime(2024, 3, 5, 14, 30), "
+                                         "xlwt.easyxf(num_format_str='dd/mm/yyyy hh:mm'))\n"
+                                         "ws.write(2, 27, 'fora')\n"
+                                         "wb.add_sheet('Outra').write(9, 0, 'não')\n")));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), 3);
+        QCOMPARE(l.texto(1, 1), QStringLiteral("Nome"));
+        QCOMPARE(l.texto(2, 1), QString());
+        QCOMPARE(l.texto(3, 1), QStringLiteral("Rui Sá"));
+        QCOMPARE(l.texto(3, 2), QStringLiteral("1,5"));
+        QCOMPARE(l.texto(3, 3), QStringLiteral("123456789"));
+        QCOMPARE(l.texto(3, 4), QString());
+        QCOMPARE(l.texto(3, 12), QStringLiteral("05-03-2024"));
+        QCOMPARE(l.texto(3, 13), QStringLiteral("05-03-2024 14:30:00"));
+    }
+
+    void recusa_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("não existe") << "nao_existe.xlsx" << "Não foi possível abrir o ficheiro.";
+        QTest::newRow("vazio") << "vazio.xlsx" << "O ficheiro está vazio.";
+        QTest::newRow("texto") << "texto.xlsx" << "O ficheiro não é um livro .xls ou .xlsx válido.";
+        QTest::newRow("zip sem livro") << "sem_livro.xlsx" << "O ficheiro não é um livro .xls ou .xlsx válido.";
+        QTest::newRow("zip cortado") << "cortado.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("XML estragado") << "xml.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("DTD") << "dtd.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("texto partilhado inexistente") << "indice.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("protegido por palavra-passe")
+            << "cifrado.xlsx" << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
+        QTest::newRow("contentor sem livro") << "ole.xls" << "O ficheiro não é um livro .xls ou .xlsx válido.";
+    }
+    void recusa()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, mensagem);
+        const QString f = m_pasta.filePath(nome);
+        if (nome == u"vazio.xlsx")
+            QVERIFY(grava(f, {}));
+        else if (nome == u"texto.xlsx")
+            QVERIFY(grava(f, "Nome;BI\nRui;1\n"));
+        else if (nome == u"sem_livro.xlsx")
+            QVERIFY(arquivo(f, {{QStringLiteral("a.txt"), "nada"}}));
+        else if (nome == u"cortado.xlsx") {
+            QVERIFY(xlsxTextos(f, {{"a", "b"}}));
+            QFile z(f);
+            QVERIFY(z.open(QIODevice::ReadWrite));
+            QVERIFY(z.resize(z.size() / 2));
+        } else if (nome == u"xml.xlsx")
+            QVERIFY(apoio_folhas::xlsxManual(f, "<row r=\"1\"><c r=\"A1\"><v>1</v></row>"));
+        else if (nome == u"dtd.xlsx") {
+            QVERIFY(arquivo(f, {{QStringLiteral("xl/workbook.xml"),
+                                 "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaa\">]><workbook/>"}}));
+        } else if (nome == u"indice.xlsx")
+            QVERIFY(apoio_folhas::xlsxManual(f, R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)", {},
+                                             "<si><t>só um</t></si>"));
+        else if (nome == u"cifrado.xlsx")
+            QVERIFY(grava(f, contentorCifrado()));
+        else if (nome == u"ole.xls") {
+            QByteArray c = contentorCifrado();
+            c.replace(512 + 512, 128 * 3, QByteArray(128 * 3, '\0')); // directory emptied
+            c.replace(512 + 512, 20, QByteArray("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0", 20));
+            QVERIFY(grava(f, c));
+        }
+        const QString e = erroDe(f);
+        QVERIFY2(e.startsWith(mensagem), qPrintable(e));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLeitorFolha)
+#include "tst_leitor_folha.moc"
