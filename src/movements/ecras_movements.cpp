@@ -4,6 +4,7 @@
 #include "movements/frm_mov_cartoes.h"
 #include "movements/frm_mov_centro_custos_orc.h"
 #include "movements/frm_mov_viagens.h"
+#include "movements/frm_mov_viagens_importa_excel.h"
 
 // One registration per screen.
 void RegistaEcrasMovements(RegistoEcras &registo)
@@ -12,6 +13,12 @@ void RegistaEcrasMovements(RegistoEcras &registo)
         u"frmMovViagens", [] { return std::make_unique<frmMovViagens>(); },
         [](QWidget *w) {
             if (auto *f = qobject_cast<frmMovViagens *>(w))
+                f->Carrega();
+        });
+    registo.registarFabrica(
+        u"frmMovViagens_ImportaExcel", [] { return std::make_unique<frmMovViagens_ImportaExcel>(); },
+        [](QWidget *w) {
+            if (auto *f = qobject_cast<frmMovViagens_ImportaExcel *>(w))
                 f->Carrega();
         });
     registo.registarFabrica(

@@ -1,0 +1,184 @@
+#include "movements/importa_viagens_dados.h"
+
+#include "app/loggeral.h"
+#include "services/ligacao.h"
+#include "util/consulta.h"
+#include "util/ediv.h"
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace ImportaViagens {
+
+namespace {
+
+const QString Sim = QStringLiteral("SIM");
+
+// Lookups; several rows may share a key (a zone, a name): the oldest row answers.
+const QString PassageiroPorContribuinte =
+    QStringLiteral("SELECT passageiro FROM tabpassageiros WHERE contribuinte = ? ORDER BY numregisto LIMIT 1");
+const QString PassageiroPorNome =
+    QStringLiteral("SELECT passageiro FROM tabpassageiros WHERE designacao = ? ORDER BY numregisto LIMIT 1");
+const QString PassageiroPorBI =
+    QStringLiteral("SELECT passageiro FROM tabpassageiros WHERE bi = ? ORDER BY numregisto LIMIT 1");
+const QString MotivoPorNome =
+    QStringLiteral("SELECT motivoviagem FROM tabmotivosviagem WHERE designacao = ? ORDER BY numregisto LIMIT 1");
+const QString LocalPorZona =
+    QStringLiteral("SELECT itinerario FROM tabitinerarios WHERE zona = ? ORDER BY numregisto LIMIT 1");
+const QString LocalPorNome =
+    QStringLiteral("SELECT itinerario FROM tabitinerarios WHERE designacao = ? ORDER BY numregisto LIMIT 1");
+const QString ZonaDoLocal =
+    QStringLiteral("SELECT zona FROM tabitinerarios WHERE itinerario = ? ORDER BY numregisto LIMIT 1");
+const QString HotelPorNome =
+    QStringLiteral("SELECT hotel, zona FROM tabhoteis WHERE designacao = ? ORDER BY numregisto LIMIT 1");
+const QString CentroPorCodigo =
+    QStringLiteral("SELECT centrocusto FROM tabcentrocustos WHERE centrocusto = ? ORDER BY numregisto LIMIT 1");
+
+qint16 marca(const QString &texto)
+{
+    return texto == Sim ? 1 : 0;
+}
+
+// The numbers of a run: read once after the Locker row is held (no other save can take one
+// meanwhile), then counted on.
+QString numero(qint64 n)
+{
+    if (n > 9999999999LL)
+        throw RuntimeError(ErroNumero::Overflow,
+                           QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+    return EDiv::Zerar(QString::number(n), 10, u'0', true);
+}
+
+} // namespace
+
+QString codigoCentro(const QString &coluna10)
+{
+    QString c = coluna10.left(5);
+    if (const qsizetype b = c.indexOf(u' '); b >= 0)
+        c = coluna10.left(b + 1);
+    return c.trimmed();
+}
+
+QStringList Pesquisas::procura(const QString &consulta, const QString &chave)
+{
+    // A blank key would match rows whose column is empty: never asked.
+    if (EDiv::TrimBrancos(chave).isEmpty())
+        return {};
+    const QString k = EDiv::RTrimBrancos(chave);
+    const QString id = consulta + QChar(0x1F) + k;
+    if (const auto i = m_respostas.constFind(id); i != m_respostas.cend())
+        return *i;
+    QStringList r;
+    if (const auto linha = Consulta::primeiraLinha(m_db, FragmentoSql(consulta, {k})))
+        for (int i = 0; i < linha->count(); ++i)
+            r << (linha->isNull(i) ? QStringLiteral("") : linha->value(i).toString());
+    m_respostas.insert(id, r);
+    return r;
+}
+
+QString Pesquisas::codigo(const QString &consulta, const QString &chave)
+{
+    const QStringList r = procura(consulta, chave);
+    return r.isEmpty() ? QString() : r.first();
+}
+
+ViagemLinha Pesquisas::perna(const QString &data, const QString &origem, const QString &destino, const QString &hotel,
+                             bool comHotel)
+{
+    ViagemLinha l;
+    EDiv &e = EDiv::partilhado();
+    l.Data = e.PData(data, false, true);
+    if (EDiv::TrimBrancos(l.Data).isEmpty())
+        return {};
+    l.Hora = e.PHora(QStringLiteral("00:00"), false);
+    const auto local = [&](const QString &texto) {
+        const QString porZona = codigo(LocalPorZona, texto);
+        return EDiv::TrimBrancos(porZona).isEmpty() ? codigo(LocalPorNome, texto) : porZona;
+    };
+    l.ItinerarioOrigem = local(origem);
+    l.ItinerarioDestino = local(destino);
+    if (comHotel) {
+        const QStringList h = procura(HotelPorNome, hotel);
+        if (!h.isEmpty() && !EDiv::TrimBrancos(h.at(0)).isEmpty()) {
+            // A place without zone and a hotel without zone count as the same zone.
+            const QStringList z = procura(ZonaDoLocal, l.ItinerarioDestino);
+            const QString zonaDestino = z.isEmpty() ? QString() : z.first();
+            if (h.at(1) == zonaDestino)
+                l.Hotel = h.at(0);
+        }
+    }
+    return l;
+}
+
+std::optional<ViagemDados> Pesquisas::viagem(const Celulas &c)
+{
+    QString passageiro = codigo(PassageiroPorContribuinte, c[3]);
+    if (EDiv::TrimBrancos(passageiro).isEmpty())
+        passageiro = codigo(PassageiroPorNome, c[0]);
+    if (EDiv::TrimBrancos(passageiro).isEmpty())
+        passageiro = codigo(PassageiroPorBI, c[2]);
+    if (EDiv::TrimBrancos(passageiro).isEmpty())
+        return std::nullopt;
+
+    ViagemDados v;
+    ViagemCabecalho &h = v.cabecalho;
+    h.ComViatura = marca(c[23]);
+    h.ComSeguro = marca(c[20]);
+    h.ComHotel = marca(c[21]);
+    h.ComAdiantamento = marca(c[24]);
+    h.Passageiro = passageiro;
+    h.PassageiroNome = c[0];
+    h.Observacoes = c[25];
+    h.MotivoViagem = codigo(MotivoPorNome, c[10]);
+
+    const bool comHotel = h.ComHotel == 1;
+    for (int n = 0; n < 3; ++n) {
+        const int base = 11 + 3 * n;
+        ViagemLinha l = perna(c[std::size_t(base)], c[std::size_t(base + 1)], c[std::size_t(base + 2)], c[22], comHotel);
+        if (!EDiv::TrimBrancos(l.Data).isEmpty())
+            v.linhas << l;
+    }
+
+    const QString centro = codigo(CentroPorCodigo, codigoCentro(c[9]));
+    if (!EDiv::TrimBrancos(centro).isEmpty())
+        v.centros << ViagemCCusto{centro, Moeda::deInteiro(100), Moeda()};
+    return v;
+}
+
+int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro, const QList<ViagemDados> &viagens,
+          const Observador &observador)
+{
+    Transaccao t(db);
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("UPDATE locker SET descricao = ?"),
+                             {primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100)}));
+        if (q.numRowsAffected() != 1)
+            throw RuntimeError(ErroNumero::ErroNoComando,
+                               QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).")
+                                   .arg(q.numRowsAffected()));
+    }
+    int gravadas = 0;
+    if (!viagens.isEmpty()) {
+        const qint64 primeiro = Viagens::ProximoProcessoViagem(db).toLongLong();
+        for (const ViagemDados &v : viagens) {
+            const QString p = Viagens::GravaViagem(db, Opcao, numero(primeiro + gravadas), v.cabecalho);
+            for (const ViagemLinha &l : v.linhas)
+                Viagens::GravaViagemLinha(db, Opcao, p, l);
+            for (const ViagemCCusto &c : v.centros)
+                Viagens::GravaViagemCCusto(db, Opcao, p, c);
+            Viagens::ActualizaDataDiasViagem(db, p);
+            if (observador)
+                observador(gravadas);
+            ++gravadas;
+        }
+        Grava_LogGeral(Ligacao(db), Opcao, QStringLiteral("Importou"), QStringLiteral("Ficheiro de Excel: ") + nomeFicheiro);
+    }
+    t.confirmar();
+    return gravadas;
+}
+
+} // namespace ImportaViagens

@@ -1,0 +1,245 @@
+// The import's two phases on a seeded database: what each sheet row becomes (passenger, reason,
+// legs, hotels, centre), and the run written in one transaction, all or nothing.
+#include "movements/apoio_viagens.h"
+#include "movements/importa_viagens_dados.h"
+#include "support/recording_prompter.h"
+#include "util/regionais.h"
+#include "util/erros_numeros.h"
+#include "util/runtime_error.h"
+#include "util/transaccao_aberta.h"
+
+#include <QtTest>
+
+using namespace apoio_viagens;
+using ImportaViagens::Celulas;
+
+namespace {
+
+// A row from "column=text" pairs.
+Celulas linha(const QList<QPair<int, QString>> &valores)
+{
+    Celulas c;
+    for (const auto &v : valores)
+        c[std::size_t(v.first - 1)] = v.second;
+    return c;
+}
+
+// What the row became, in one text: passenger|reason|vehicle insurance hotel advance|legs|centres|notes.
+QString resumo(const std::optional<ViagemDados> &v)
+{
+    if (!v)
+        return QStringLiteral("<nenhum>");
+    const ViagemCabecalho &h = v->cabecalho;
+    QStringList pernas;
+    for (const ViagemLinha &l : v->linhas)
+        pernas << l.Data + u' ' + l.Hora + u' ' + l.ItinerarioOrigem + u'>' + l.ItinerarioDestino
+                      + (l.Hotel.isEmpty() ? QString() : u' ' + l.Hotel);
+    QStringList centros;
+    for (const ViagemCCusto &c : v->centros)
+        centros << c.CentroCusto + u' ' + c.Peso.textoPonto() + u'/' + c.Valor.textoPonto();
+    return QStringList{h.Passageiro + u'(' + h.PassageiroNome + u')', h.MotivoViagem,
+                       QStringLiteral("%1%2%3%4").arg(h.ComViatura).arg(h.ComSeguro).arg(h.ComHotel).arg(h.ComAdiantamento),
+                       pernas.join(u';'), centros.join(u';'), h.Observacoes}
+        .join(u'|');
+}
+
+} // namespace
+
+class TstImportaViagensDados : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> m_bd;
+
+    QSqlDatabase db() const { return m_bd->connection(); }
+
+    QList<ViagemDados> viagens(const QList<Celulas> &linhas)
+    {
+        ImportaViagens::Pesquisas p(db());
+        QList<ViagemDados> r;
+        for (const Celulas &c : linhas)
+            if (auto v = p.viagem(c))
+                r << *v;
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        DefRegionais::definir(DefRegionais::portugal());
+        m_bd = baseDados(QStringLiteral("importa_viagens"));
+        executa(db(), QStringLiteral(
+                          "UPDATE tabpassageiros SET contribuinte = '', bi = '' WHERE passageiro = 'P1';"
+                          "UPDATE tabpassageiros SET contribuinte = '200300400', bi = '7654321' WHERE passageiro = 'P2';"
+                          "INSERT INTO tabpassageiros (passageiro, designacao, bi, contribuinte) VALUES "
+                          "('P3', 'Ana D''Almeida', '1234567', '500600700'), ('P4', 'Zé Sem Nada', '', '');"
+                          "INSERT INTO tabitinerarios (itinerario, designacao, zona) VALUES "
+                          "('LIS', 'Lisboa', 'Sul'), ('OPO', 'Porto', 'Norte'), ('FAO', 'Faro', ''), "
+                          "('GAI', 'Gaia', 'Norte'), ('VAZ', 'Vazio', '');"
+                          "INSERT INTO tabhoteis (hotel, designacao, zona) VALUES "
+                          "('H1', 'Hotel Tejo', 'Sul'), ('H2', 'Hotel Douro', 'Norte'), ('H3', 'Pensão Sem Zona', NULL), "
+                          "('H4', 'Hotel Douro Minúsculo', 'norte');"
+                          "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('AB', 'Curto'), ('ABCDE', 'Longo')"));
+    }
+
+    void codigoCentro_data()
+    {
+        QTest::addColumn<QString>("coluna10");
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("cinco, branco, nome") << "ABCDE Nome" << "ABCDE";
+        QTest::newRow("branco no terceiro") << "AB Nome" << "AB";
+        QTest::newRow("sete sem branco") << "ABCDEFG" << "ABCDE";
+        QTest::newRow("começa com branco") << " AB" << "";
+        QTest::newRow("vazio") << "" << "";
+        QTest::newRow("curto") << "CC1" << "CC1";
+    }
+    void codigoCentro()
+    {
+        QFETCH(QString, coluna10);
+        QFETCH(QString, codigo);
+        QCOMPARE(ImportaViagens::codigoCentro(coluna10), codigo);
+    }
+
+    void viagem_data()
+    {
+        QTest::addColumn<Celulas>("celulas");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<int>("mensagens");
+        const QString d1 = QStringLiteral("05-03-2024");
+        QTest::newRow("por contribuinte, o resto vazio")
+            << linha({{1, "Outro Nome"}, {4, "200300400"}}) << "P2(Outro Nome)||0000|||" << 0;
+        QTest::newRow("contribuinte sem par: pelo nome")
+            << linha({{1, "Rui Sá"}, {4, "999"}}) << "P1(Rui Sá)||0000|||" << 0;
+        QTest::newRow("pelo BI") << linha({{1, "X"}, {3, "1234567"}}) << "P3(X)||0000|||" << 0;
+        QTest::newRow("nenhum") << linha({{1, "Ninguém"}, {3, "0"}, {4, "0"}}) << "<nenhum>" << 0;
+        // An empty key would match P1 and P4, whose taxpayer number and card are empty.
+        QTest::newRow("chaves em branco não procuram")
+            << linha({{1, "Ninguém"}, {3, "  "}, {4, ""}}) << "<nenhum>" << 0;
+        QTest::newRow("apóstrofo, maiúsculas e brancos à direita")
+            << linha({{1, "ANA D'ALMEIDA  "}}) << "P3(ANA D'ALMEIDA  )||0000|||" << 0;
+        QTest::newRow("marcas: só SIM exacto")
+            << linha({{1, "Rui Sá"}, {21, "Sim"}, {22, "SIM "}, {24, "SIM"}, {25, "sim"}}) << "P1(Rui Sá)||1000|||"
+            << 0;
+        QTest::newRow("motivo e observações")
+            << linha({{1, "Rui Sá"}, {11, "formação"}, {26, " nota\nlonga "}})
+            << "P1(Rui Sá)|FOR|0000|||" + QStringLiteral(" nota\nlonga ") << 0;
+        QTest::newRow("pernas: zona, nome, desconhecido, sem data")
+            << linha({{1, "Rui Sá"},
+                      {12, d1}, {13, "Sul"}, {14, "Porto"},
+                      {15, ""}, {16, "Sul"}, {17, "Norte"},
+                      {18, "07-03-2024"}, {19, "Marte"}, {20, "Norte"}})
+            << "P1(Rui Sá)||0000|2024-03-05 00:00 LIS>OPO;2024-03-07 00:00 >OPO||" << 0;
+        QTest::newRow("data inválida: mensagem e perna fora")
+            << linha({{1, "Rui Sá"}, {12, "31-02-2024"}, {13, "Sul"}, {14, "Norte"}, {15, d1}, {16, "Lisboa"}})
+            << "P1(Rui Sá)||0000|2024-03-05 00:00 LIS>||" << 1;
+        QTest::newRow("hotel da zona do destino; outro fora")
+            << linha({{1, "Rui Sá"}, {22, "SIM"}, {23, "Hotel Douro"},
+                      {12, d1}, {13, "Sul"}, {14, "Porto"},
+                      {15, d1}, {16, "Porto"}, {17, "Lisboa"}})
+            << "P1(Rui Sá)||0010|2024-03-05 00:00 LIS>OPO H2;2024-03-05 00:00 OPO>LIS||" << 0;
+        QTest::newRow("zona comparada exacta")
+            << linha({{1, "Rui Sá"}, {22, "SIM"}, {23, "Hotel Douro Minúsculo"}, {12, d1}, {14, "Porto"}})
+            << "P1(Rui Sá)||0010|2024-03-05 00:00 >OPO||" << 0;
+        QTest::newRow("sem zona dos dois lados: fica")
+            << linha({{1, "Rui Sá"}, {22, "SIM"}, {23, "Pensão Sem Zona"}, {12, d1}, {14, "Faro"}})
+            << "P1(Rui Sá)||0010|2024-03-05 00:00 >FAO H3||" << 0;
+        QTest::newRow("destino desconhecido e hotel sem zona")
+            << linha({{1, "Rui Sá"}, {22, "SIM"}, {23, "Pensão Sem Zona"}, {12, d1}, {14, "Marte"}})
+            << "P1(Rui Sá)||0010|2024-03-05 00:00 > H3||" << 0;
+        QTest::newRow("sem SIM na 22 não há hotel")
+            << linha({{1, "Rui Sá"}, {22, "Sim"}, {23, "Hotel Douro"}, {12, d1}, {14, "Porto"}})
+            << "P1(Rui Sá)||0000|2024-03-05 00:00 >OPO||" << 0;
+        QTest::newRow("centro pelo código, com o caso guardado")
+            << linha({{1, "Rui Sá"}, {10, "cc1 Comercial"}}) << "P1(Rui Sá)||0000||CC1 100/0|" << 0;
+        QTest::newRow("centro curto") << linha({{1, "Rui Sá"}, {10, "AB Nome"}}) << "P1(Rui Sá)||0000||AB 100/0|" << 0;
+        QTest::newRow("centro cortado a cinco")
+            << linha({{1, "Rui Sá"}, {10, "ABCDEFG"}}) << "P1(Rui Sá)||0000||ABCDE 100/0|" << 0;
+        QTest::newRow("centro inexistente") << linha({{1, "Rui Sá"}, {10, "ZZ9 x"}}) << "P1(Rui Sá)||0000|||" << 0;
+    }
+    void viagem()
+    {
+        QFETCH(Celulas, celulas);
+        QFETCH(QString, esperado);
+        QFETCH(int, mensagens);
+        RecordingPrompter prompter;
+        ImportaViagens::Pesquisas p(db());
+        QCOMPARE(resumo(p.viagem(celulas)), esperado);
+        QCOMPARE(prompter.calls.size(), mensagens);
+    }
+
+    void grava()
+    {
+        executa(db(), QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro) VALUES ('0000000041', '', 'P2')"));
+        const QList<ViagemDados> v = viagens(
+            {linha({{1, "Rui Sá"}, {10, "CC1"}, {11, "Reunião"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"},
+                    {15, "02-04-2024"}, {16, "Norte"}, {17, "Sul"}, {21, "SIM"}, {26, "obs"}}),
+             linha({{1, "Eva Lobo"}})});
+        QCOMPARE(v.size(), 2);
+        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("viagens.xlsx"), v), 2);
+        QVERIFY(!TransaccaoAberta);
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, passageiro, motivoviagem, comseguro, comhotel, data, "
+                                             "diasviagem, observacoes FROM movviagens ORDER BY idprocesso")),
+                 (QStringList{"0000000041|P2|<null>|<null>|<null>||<null>|<null>",
+                              "0000000042|P1|REU|1|0|2024-03-30|4|obs", "0000000043|P2||0|0||0|"}));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, data, hora, itinerarioorigem, itinerariodestino, "
+                                             "listaespera, hotel, hotelentrada, hotelsaida FROM movviagens_linhas "
+                                             "ORDER BY numregisto")),
+                 (QStringList{"0000000042|2024-03-30|00:00|LIS|OPO|0|||", "0000000042|2024-04-02|00:00|OPO|LIS|0|||"}));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos")),
+                 (QStringList{"0000000042|CC1|2024|03|100.0000|0.0000"}));
+        QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem (ana)"));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT opcao, accao, descricao FROM loggeral WHERE accao = 'Importou'")),
+                 (QStringList{ImportaViagens::Opcao + "|Importou|Ficheiro de Excel: viagens.xlsx"}));
+        QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Adicionou' AND opcao = '")
+                                 + ImportaViagens::Opcao + u'\''),
+                 QStringLiteral("5")); // two headers, two legs, one centre row
+    }
+
+    // A failure at any trip of the run leaves none of the run's trips, legs, centre rows, log
+    // entries or Locker text behind.
+    void falhaDesfazTudo_data()
+    {
+        QTest::addColumn<int>("falhaEm");
+        QTest::newRow("primeira") << 0;
+        QTest::newRow("quinta") << 4;
+        QTest::newRow("última") << 5;
+    }
+    void falhaDesfazTudo()
+    {
+        QFETCH(int, falhaEm);
+        QList<Celulas> linhasFolha;
+        for (int i = 0; i < 6; ++i)
+            linhasFolha << linha({{1, i % 2 ? "Rui Sá" : "Eva Lobo"}, {10, "CC2"}, {12, "05-03-2024"}, {13, "Sul"}});
+        const QList<ViagemDados> v = viagens(linhasFolha);
+        const QStringList antes = estado(db());
+        try {
+            ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v, [&](int i) {
+                if (i == falhaEm)
+                    throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("falha provocada"));
+            });
+            QFAIL("a falha não chegou a quem chamou");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.info().description, QStringLiteral("falha provocada"));
+        }
+        QVERIFY(!TransaccaoAberta);
+        QCOMPARE(estado(db()), antes);
+    }
+
+    void semRegistoLocker()
+    {
+        const QList<ViagemDados> v = viagens({linha({{1, "Rui Sá"}})});
+        executa(db(), QStringLiteral("CREATE TEMP TABLE guarda AS SELECT * FROM locker; DELETE FROM locker"));
+        const QStringList antes = estado(db());
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v));
+        QCOMPARE(estado(db()), antes);
+        executa(db(), QStringLiteral("INSERT INTO locker SELECT * FROM guarda; DROP TABLE guarda"));
+    }
+
+    void semViagensNaoRegistaImportacao()
+    {
+        const QString n = valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Importou'"));
+        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), {}), 0);
+        QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Importou'")), n);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImportaViagensDados)
+#include "tst_importa_viagens_dados.moc"
