@@ -4,8 +4,8 @@
 #include "reports/frm_imp_cc_custos_deslocacoes.h"
 #include "reports/frm_imp_cc_viagens.h"
 #include "reports/frm_imp_diario_viagens.h"
-#include "reports/frm_imp_tabela.h"
 #include "reports/frm_imp_orcamentos.h"
+#include "reports/frm_imp_tabela.h"
 #include "reports/frm_imp_viagens.h"
 
 namespace {
