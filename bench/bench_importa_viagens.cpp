@@ -1,5 +1,5 @@
 // The trip import on a sheet of 10,000 trips (26 columns, three dated legs with places and a
-// hotel, a cost centre) over an office with 20,000 trips. Limits: reading the .xlsx into the
+// hotel, a cost centre) over an office with 20,000 trips (40,000 legs, 20,000 centre rows). Limits: reading the .xlsx into the
 // screen's grid within 1 s; processing the 10,000 ticked rows (lookups, then the one
 // transaction) at no less than 300 trips per second. A figure over its limit makes the exit
 // code 2 once every benchmark has run.
@@ -17,12 +17,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +106,14 @@ bool povoa(const QSqlDatabase &db)
         "SELECT lpad(g::text, 10, '0'), to_char(date '2020-01-01' + (g / 10), 'YYYY-MM-DD'), "
         "lpad((1 + g % 1000)::text, 5, '0'), '', '', '', '', '', 0, 0, 0, 0, 0, '', '', '', 0, 0, '', 0, 0, 0, 0, "
         "0, 0, 0, 0, 0, '', 0, 1, '' FROM generate_series(1, 20000) g",
+        "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, listaespera, "
+        "hotel, hotelentrada, hotelsaida, eliminar) "
+        "SELECT lpad(g::text, 10, '0'), to_char(date '2020-01-01' + (g / 10) + k, 'YYYY-MM-DD'), '00:00', "
+        "lpad((1 + (g + k) % 300)::text, 5, '0'), lpad((1 + (g + k + 1) % 300)::text, 5, '0'), 0, '', '', '', 'N' "
+        "FROM generate_series(1, 20000) g, generate_series(0, 1) k",
+        "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+        "SELECT lpad(g::text, 10, '0'), 'C' || lpad((g % 100)::text, 3, '0'), (2024 + g % 2)::text, "
+        "lpad((1 + g % 12)::text, 2, '0'), 100, 0, 'N' FROM generate_series(1, 20000) g",
         "ANALYZE",
     };
     for (const char *p : passos)
@@ -152,6 +164,22 @@ bool escreveFolha(const QString &caminho)
 
 QString g_folha;
 
+// CPU seconds the server process of the shared connection has used (it runs on this machine):
+// with the client's own CPU time this judges the run apart from the machine's load.
+double cpuServidor()
+{
+    QSqlQuery q(QSqlDatabase::database(LigacaoGeral));
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid()")) || !q.next())
+        return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(q.value(0).toLongLong()));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray t = f.readAll();
+    const QList<QByteArray> campos = t.mid(t.lastIndexOf(')') + 2).split(' ');
+    // utime and stime, fields 14 and 15 of the line (12 and 13 after the name).
+    return campos.size() > 12 ? (campos.at(11).toDouble() + campos.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
 void BM_LeFolha(benchmark::State &state)
 {
     PrompterSim prompter;
@@ -182,10 +210,12 @@ void BM_Processa(benchmark::State &state)
     ecra.carregaFicheiro(g_folha);
     for (auto _ : state) {
         prompter.ultima.clear();
+        const double servidorAntes = cpuServidor();
         QElapsedTimer t;
         t.start();
         ecra.cmdProcessar_Click();
         const double s = t.nsecsElapsed() / 1e9;
+        state.counters["servidor_cpu_ms_por_viagem"] = (cpuServidor() - servidorAntes) * 1000 / Linhas;
         state.SetIterationTime(s);
         if (!prompter.ultima.contains(QStringLiteral("%1 Viagens Processadas.").arg(Linhas))) {
             state.SkipWithError(qPrintable(QStringLiteral("report: ") + prompter.ultima));

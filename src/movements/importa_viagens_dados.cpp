@@ -1,6 +1,7 @@
 #include "movements/importa_viagens_dados.h"
 
 #include "app/loggeral.h"
+#include "movements/viagens_escrita.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -151,6 +152,7 @@ std::optional<ViagemDados> Pesquisas::viagem(const Celulas &c)
 int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro, const QList<ViagemDados> &viagens,
           const Observador &observador)
 {
+    namespace escrita = Viagens::escrita;
     Transaccao t(db);
     {
         QSqlQuery q = Consulta::executa(
@@ -161,20 +163,42 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
                                QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).")
                                    .arg(q.numRowsAffected()));
     }
+    // The run's entries, in the order of the writes, go to the log in batches.
+    QList<EntradaLogGeral> log;
+    const auto escreveLog = [&] {
+        Grava_LogGeral(Ligacao(db), Opcao, log);
+        log.clear();
+    };
     int gravadas = 0;
     if (!viagens.isEmpty()) {
         const qint64 primeiro = Viagens::ProximoProcessoViagem(db).toLongLong();
         for (const ViagemDados &v : viagens) {
-            const QString p = Viagens::GravaViagem(db, Opcao, numero(primeiro + gravadas), v.cabecalho);
-            for (const ViagemLinha &l : v.linhas)
-                Viagens::GravaViagemLinha(db, Opcao, p, l);
-            for (const ViagemCCusto &c : v.centros)
-                Viagens::GravaViagemCCusto(db, Opcao, p, c);
-            Viagens::ActualizaDataDiasViagem(db, p);
+            // A new trip's legs are exactly these: its date and days are set with the header.
+            const escrita::DataDias dataDias = escrita::dataDiasPrevistos(v.linhas);
+            const escrita::CabecalhoEscrito cabecalho =
+                escrita::escreveCabecalho(db, numero(primeiro + gravadas), v.cabecalho, &dataDias);
+            const QString &p = cabecalho.processo;
+            log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
+                                   Viagens::DescricaoCabecalho(p, v.cabecalho.PassageiroNome)};
+            log += escrita::escrevePernas(db, p, v.linhas).log;
+            if (!v.centros.isEmpty()) {
+                // The centre counts to the month of the earliest dated leg.
+                if (auto centros = escrita::escreveCentros(db, p, v.centros, dataDias.data.left(4),
+                                                           dataDias.data.mid(5, 2))) {
+                    log += centros->log;
+                } else {
+                    escreveLog();
+                    for (const ViagemCCusto &c : v.centros)
+                        Viagens::GravaViagemCCusto(db, Opcao, p, c);
+                }
+            }
             if (observador)
                 observador(gravadas);
             ++gravadas;
+            if (log.size() >= 1000)
+                escreveLog();
         }
+        escreveLog();
         Grava_LogGeral(Ligacao(db), Opcao, QStringLiteral("Importou"), QStringLiteral("Ficheiro de Excel: ") + nomeFicheiro);
     }
     t.confirmar();

@@ -77,7 +77,7 @@ private Q_SLOTS:
                           "INSERT INTO tabhoteis (hotel, designacao, zona) VALUES "
                           "('H1', 'Hotel Tejo', 'Sul'), ('H2', 'Hotel Douro', 'Norte'), ('H3', 'Pensão Sem Zona', NULL), "
                           "('H4', 'Hotel Douro Minúsculo', 'norte');"
-                          "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('AB', 'Curto'), ('ABCDE', 'Longo')"));
+                          "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('AB', 'Curto'), ('ABCDE', 'Longo'), ('ÇA', 'Cedilha')"));
     }
 
     void codigoCentro_data()
@@ -171,26 +171,37 @@ private Q_SLOTS:
         const QList<ViagemDados> v = viagens(
             {linha({{1, "Rui Sá"}, {10, "CC1"}, {11, "Reunião"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"},
                     {15, "02-04-2024"}, {16, "Norte"}, {17, "Sul"}, {21, "SIM"}, {26, "obs"}}),
-             linha({{1, "Eva Lobo"}})});
-        QCOMPARE(v.size(), 2);
-        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("viagens.xlsx"), v), 2);
+             linha({{1, "Eva Lobo"}}),
+             linha({{1, "Eva Lobo"}, {10, "ÇA Nome"}, {12, "10-04-2024"}})});
+        QCOMPARE(v.size(), 3);
+        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("viagens.xlsx"), v), 3);
         QVERIFY(!TransaccaoAberta);
         QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, passageiro, motivoviagem, comseguro, comhotel, data, "
                                              "diasviagem, observacoes FROM movviagens ORDER BY idprocesso")),
                  (QStringList{"0000000041|P2|<null>|<null>|<null>||<null>|<null>",
-                              "0000000042|P1|REU|1|0|2024-03-30|4|obs", "0000000043|P2||0|0||0|"}));
+                              "0000000042|P1|REU|1|0|2024-03-30|4|obs", "0000000043|P2||0|0||0|",
+                              "0000000044|P2||0|0|2024-04-10|1|"}));
         QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, data, hora, itinerarioorigem, itinerariodestino, "
                                              "listaespera, hotel, hotelentrada, hotelsaida FROM movviagens_linhas "
                                              "ORDER BY numregisto")),
-                 (QStringList{"0000000042|2024-03-30|00:00|LIS|OPO|0|||", "0000000042|2024-04-02|00:00|OPO|LIS|0|||"}));
-        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos")),
-                 (QStringList{"0000000042|CC1|2024|03|100.0000|0.0000"}));
+                 (QStringList{"0000000042|2024-03-30|00:00|LIS|OPO|0|||", "0000000042|2024-04-02|00:00|OPO|LIS|0|||",
+                              "0000000044|2024-04-10|00:00|||0|||"}));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
+                                             "ORDER BY numregisto")),
+                 (QStringList{"0000000042|CC1|2024|03|100.0000|0.0000", "0000000044|ÇA|2024|04|100.0000|0.0000"}));
         QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem (ana)"));
-        QCOMPARE(linhas(db(), QStringLiteral("SELECT opcao, accao, descricao FROM loggeral WHERE accao = 'Importou'")),
-                 (QStringList{ImportaViagens::Opcao + "|Importou|Ficheiro de Excel: viagens.xlsx"}));
-        QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Adicionou' AND opcao = '")
-                                 + ImportaViagens::Opcao + u'\''),
-                 QStringLiteral("5")); // two headers, two legs, one centre row
+        // One entry per header, leg and centre row, in the order written, then the run's own.
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, descricao FROM loggeral WHERE opcao = '")
+                                  + ImportaViagens::Opcao + QStringLiteral("' ORDER BY numregisto")),
+                 (QStringList{"Adicionou|Processo: 0000000042  Passageiro: Rui Sá",
+                              "Adicionou|Processo: 0000000042  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
+                              "Adicionou|Processo: 0000000042  Data/Hora: 2024-04-02/00:00  Viagem: OPO/LIS",
+                              "Adicionou|Processo: 0000000042  Centro Custo: CC1",
+                              "Adicionou|Processo: 0000000043  Passageiro: Eva Lobo",
+                              "Adicionou|Processo: 0000000044  Passageiro: Eva Lobo",
+                              "Adicionou|Processo: 0000000044  Data/Hora: 2024-04-10/00:00  Viagem: /",
+                              "Adicionou|Processo: 0000000044  Centro Custo: ÇA",
+                              "Importou|Ficheiro de Excel: viagens.xlsx"}));
     }
 
     // A failure at any trip of the run leaves none of the run's trips, legs, centre rows, log
