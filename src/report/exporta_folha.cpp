@@ -161,7 +161,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     // Rows: distinct (page, Y) in page then Y order; columns: distinct X (to 0.1 mm), ascending.
     // The items are sorted in place (drawing order kept among equals) rather than gathered in
     // trees: a hundred thousand lines of ten columns stay within a few dozen bytes an item.
-    std::vector<ItemFolha> &itens = registo->itens;
+    auto &itens = registo->itens;
     if (limpa) {
         const qint64 pi = registo->maiorPI100;
         const qint64 pe = registo->menorPE100;

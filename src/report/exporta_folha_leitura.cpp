@@ -161,41 +161,44 @@ struct Leitor {
 
 // Appends the text of `v`, entities decoded, to `destino` as valid UTF-8 (what a QString of
 // it would give back), followed by a NUL. Returns its length.
-qint32 acrescentaTexto(Vista v, std::string &destino)
+qint32 acrescentaTexto(Vista v, std::vector<char, AlocadorGrande<char>> &destino)
 {
     const size_t inicio = destino.size();
+    const auto acrescenta = [&destino](Vista b) { destino.insert(destino.end(), b.begin(), b.end()); };
     if (v.find('&') == Vista::npos) {
-        destino.append(v);
+        acrescenta(v);
     } else {
         for (size_t i = 0; i < v.size(); ++i) {
             if (v[i] != '&') {
-                destino += v[i];
+                destino.push_back(v[i]);
                 continue;
             }
             const size_t f = v.find(';', i);
             if (f == Vista::npos) {
-                destino += v[i];
+                destino.push_back(v[i]);
                 continue;
             }
             const Vista e = v.substr(i + 1, f - i - 1);
             if (e == "amp")
-                destino += '&';
+                destino.push_back('&');
             else if (e == "lt")
-                destino += '<';
+                destino.push_back('<');
             else if (e == "gt")
-                destino += '>';
+                destino.push_back('>');
             else if (e == "quot")
-                destino += '"';
+                destino.push_back('"');
             else if (e == "apos")
-                destino += '\'';
+                destino.push_back('\'');
             else if (!e.empty() && e[0] == '#') {
                 bool ok = false;
                 const QByteArray n(e.data() + 1, qsizetype(e.size() - 1));
                 const uint c = n.startsWith('x') ? n.mid(1).toUInt(&ok, 16) : n.toUInt(&ok, 10);
-                if (ok)
-                    destino += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8().toStdString();
+                if (ok) {
+                    const QByteArray u = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1).toUtf8();
+                    acrescenta(Vista(u.constData(), size_t(u.size())));
+                }
             } else {
-                destino.append(v.substr(i, f - i + 1));
+                acrescenta(v.substr(i, f - i + 1));
             }
             i = f;
         }
@@ -207,10 +210,10 @@ qint32 acrescentaTexto(Vista v, std::string &destino)
         const QByteArray limpo =
             QString::fromUtf8(destino.data() + inicio, qsizetype(destino.size() - inicio)).toUtf8();
         destino.resize(inicio);
-        destino.append(limpo.constData(), size_t(limpo.size()));
+        acrescenta(Vista(limpo.constData(), size_t(limpo.size())));
     }
     const auto n = qint32(destino.size() - inicio);
-    destino += '\0';
+    destino.push_back('\0');
     return n;
 }
 
@@ -312,7 +315,7 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
     const char separador = sep.size() == 1 && sep.at(0).unicode() < 0x80 ? char(sep.at(0).unicode()) : ',';
 
     Leitor l;
-    std::vector<char> buffer;
+    std::vector<char, AlocadorGrande<char>> buffer;
     size_t cheio = 0;
     bool fimFicheiro = false;
     bool falhaLeitura = false;

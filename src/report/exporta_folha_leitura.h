@@ -2,10 +2,11 @@
 // Reads a report item log back: the texts with their place, page, type, value and font, as
 // the spreadsheet export lays them out. Lines are skipped.
 
+#include "report/alocador_grande.h"
+
 #include <QString>
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,10 @@ struct ItemFolha {
 };
 
 struct RegistoFolha {
-    std::vector<ItemFolha> itens;
+    std::vector<ItemFolha, AlocadorGrande<ItemFolha>> itens;
     // The items' values one after another, each as valid UTF-8 followed by a NUL: a long
     // listing's texts in one block rather than a string each.
-    std::string textos;
+    std::vector<char, AlocadorGrande<char>> textos;
     qint64 maiorPI100 = 0;   // the largest "PI", hundredths of a millimetre
     qint64 menorPE100 = 0;   // the smallest non-zero "PE", 0 when none
 
