@@ -251,7 +251,17 @@ QString EcraListagem::fraseDatas() const
 {
     if (!m_dataInicial)
         return {};
-    return Mervo::Gerar_Texto_Print_Datas(m_dataInicial->Conteudo(), m_dataFinal->Conteudo());
+    return fraseDatas(m_dataInicial, m_dataFinal);
+}
+
+QString EcraListagem::fraseDatas(const Edatas *inicial, const Edatas *final)
+{
+    return Mervo::Gerar_Texto_Print_Datas(inicial->Conteudo(), final->Conteudo());
+}
+
+QString EcraListagem::dataAMD(const Edatas *data)
+{
+    return data->Conteudo().trimmed().isEmpty() ? QString() : data->ConteudoAMD();
 }
 
 void EcraListagem::procura(const CampoCodigo &c, bool browse)

@@ -60,6 +60,10 @@ public:
     QLabel *rotuloCodigo(const QString &campo) const;
     // The date phrase of the two date controls (" entre a e b", ...).
     QString fraseDatas() const;
+    // The same for any pair.
+    static QString fraseDatas(const Edatas *inicial, const Edatas *final);
+    // The stored form of a date control's date, or "" while it shows none.
+    static QString dataAMD(const Edatas *data);
 
 protected:
     EcraListagem(const QString &form, const QString &caption, QWidget *parent);

@@ -1,10 +1,13 @@
 #include "reports/ecras_reports.h"
 
 #include "app/registo_ecras.h"
+#include "reports/frm_imp_cc_cartoes.h"
 #include "reports/frm_imp_cc_custos_deslocacoes.h"
 #include "reports/frm_imp_cc_viagens.h"
+#include "reports/frm_imp_diario_cartoes.h"
 #include "reports/frm_imp_diario_viagens.h"
 #include "reports/frm_imp_orcamentos.h"
+#include "reports/frm_imp_seguros.h"
 #include "reports/frm_imp_tabela.h"
 #include "reports/frm_imp_viagens.h"
 
@@ -29,6 +32,9 @@ void RegistaEcrasReports(RegistoEcras &registo)
 {
     registaEcraListagem<frmImpViagens>(registo, u"frmImpViagens");
     registaEcraListagem<frmImpDiarioViagens>(registo, u"frmImpDiarioViagens");
+    registaEcraListagem<frmImpSeguros>(registo, u"frmImpSeguros");
+    registaEcraListagem<frmImpDiarioCartoes>(registo, u"frmImpDiarioCartoes");
+    registaEcraListagem<frmImpCC_Cartoes>(registo, u"frmImpCC_Cartoes");
     // The ten master-table listings, one screen class told by each one's description.
     for (const ListagemTabelaDescricao &d : ListagensTabelas::todas())
         registo.registarFabrica(
