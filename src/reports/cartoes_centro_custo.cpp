@@ -1,6 +1,7 @@
 #include "reports/cartoes_centro_custo.h"
 
 #include "report/cprinter.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/ediv.h"
 
@@ -41,7 +42,7 @@ void CartoesCentroCustoListagem::subtotal(cPrinter &p, double &y, const DiarioCa
 {
     p.pLine(y - 4, 30, y - 4, 190, 1);
     p.r(QStringLiteral("Subtotal"), y, 170);
-    p.r(ValoresListagem::valor(g.subtotal), y, 190);
+    p.r(textoQuantia(g.subtotal), y, 190);
     y += 4;
 }
 
@@ -66,7 +67,7 @@ void CartoesCentroCustoListagem::linha(cPrinter &p, qsizetype i, double &y)
     if (c.dataEntrega)
         p.l(EDiv::partilhado().GData(*c.dataEntrega), y, 150);
     if (c.valor)
-        p.r(ValoresListagem::valor(*c.valor), y, 190);
+        p.r(textoQuantia(*c.valor), y, 190);
 }
 
 void CartoesCentroCustoListagem::totais(cPrinter &p, double &y)

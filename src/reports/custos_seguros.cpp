@@ -1,6 +1,7 @@
 #include "reports/custos_seguros.h"
 
 #include "report/cprinter.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/ediv.h"
 
@@ -33,7 +34,7 @@ void CustosSegurosListagem::linha(cPrinter &p, qsizetype i, double &y)
     if (v.dias)
         p.r(int(*v.dias), y, 170);
     if (v.custo)
-        p.r(ValoresListagem::valor(*v.custo), y, 190);
+        p.r(textoQuantia(*v.custo), y, 190);
 }
 
 void CustosSegurosListagem::totais(cPrinter &p, double &y)

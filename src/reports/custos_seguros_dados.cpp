@@ -1,6 +1,7 @@
 #include "reports/custos_seguros_dados.h"
 
 #include "reports/condicoes_listagem.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
@@ -32,7 +33,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     QSqlQuery q = Consulta::executa(db, consulta(f));
     std::vector<Linha> r;
     while (q.next())
-        r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), moeda(q.value(2))});
+        r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), quantiaLida(q.value(2))});
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/diario_cartoes.h"
 
 #include "report/cprinter.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -57,7 +58,7 @@ void DiarioCartoesListagem::linha(cPrinter &p, qsizetype i, double &y)
     marca(c.pagamento, 152);
     marca(c.concluido, 160);
     if (c.valor)
-        p.r(ValoresListagem::valor(*c.valor), y, 190);
+        p.r(textoQuantia(*c.valor), y, 190);
 }
 
 void DiarioCartoesListagem::totais(cPrinter &p, double &y)

@@ -1,6 +1,7 @@
 #include "reports/diario_cartoes_dados.h"
 
 #include "reports/condicoes_listagem.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
@@ -60,7 +61,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
     while (q.next())
         r.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)), textoOuVazio(q.value(3)),
                      textoOuVazio(q.value(4)), inteiro(q.value(5)), inteiro(q.value(6)), inteiro(q.value(7)),
-                     moeda(q.value(8)), textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
+                     quantiaLida(q.value(8)), textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
     return r;
 }
 

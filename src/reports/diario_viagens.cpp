@@ -1,6 +1,7 @@
 #include "reports/diario_viagens.h"
 
 #include "report/cprinter.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/ediv.h"
 
@@ -10,8 +11,6 @@ namespace {
 constexpr std::array<double, DiarioViagens::NumCustos> XCustos{186, 198, 210, 222, 234, 246, 258, 270};
 
 } // namespace
-
-using ValoresListagem::valor;
 
 DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Filtros filtros, QString fraseDatas)
     : m_db(std::move(db)), m_filtros(std::move(filtros)), m_frase(std::move(fraseDatas))
@@ -51,7 +50,7 @@ void DiarioViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
         p.l(v.estadoBilhete, y, 151, 20);
         for (size_t k = 0; k < XCustos.size(); ++k)
             if (v.custos[k])
-                p.r(valor(*v.custos[k]), y, XCustos[k]);
+                p.r(textoQuantia(*v.custos[k]), y, XCustos[k]);
     }
     if (v.mostraData)
         p.l(ediv.GData(*v.data), y, 62);
@@ -65,6 +64,6 @@ void DiarioViagensListagem::totais(cPrinter &p, double &y)
     p.PFont({}, 8.0, true);
     p.r(QStringLiteral("Totais"), y, 174);
     for (size_t k = 0; k < XCustos.size(); ++k)
-        p.r(valor(t[k]), y, XCustos[k]);
+        p.r(textoQuantia(t[k]), y, XCustos[k]);
     p.PFont({}, 8.0, false);
 }

@@ -1,6 +1,7 @@
 #include "reports/diario_viagens_dados.h"
 
 #include "reports/condicoes_listagem.h"
+#include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
@@ -8,7 +9,6 @@
 
 namespace DiarioViagens {
 
-using ValoresListagem::moeda;
 using ValoresListagem::textoOuVazio;
 
 FragmentoSql consulta(const Filtros &f)
@@ -63,7 +63,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         l.motivo = textoOuVazio(q.value(6));
         l.estadoBilhete = textoOuVazio(q.value(7));
         for (int k = 0; k < NumCustos; ++k)
-            l.custos[size_t(k)] = moeda(q.value(8 + k));
+            l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
         r.push_back(std::move(l));
     }
     marca(r);

@@ -1,19 +1,9 @@
 #include "reports/valores_listagem.h"
 
 #include "report/cprinter.h"
-#include "util/ediv.h"
-#include "util/sessao.h"
+#include "reports/quantias_listagem.h"
 
 namespace ValoresListagem {
-
-std::optional<Moeda> moeda(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
-}
 
 std::optional<QString> texto(const QVariant &v)
 {
@@ -34,11 +24,6 @@ QString textoOuVazio(const QVariant &v)
     return v.isNull() ? QString() : v.toString();
 }
 
-QString valor(Moeda m)
-{
-    return EDiv::FDNum(m, DecimaisMoeda).trimmed();
-}
-
 QString numaLinha(QString t)
 {
     return t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
@@ -48,7 +33,7 @@ void linhaTotal(cPrinter &p, double y, Moeda total)
 {
     p.PFont({}, {}, true);
     p.r(QStringLiteral("Total"), y, 170);
-    p.r(valor(total), y, 190);
+    p.r(textoQuantia(total), y, 190);
     p.PFont({}, {}, false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// How the listings read and print their values: amounts exact from the server's text,
-// printed with the currency's decimals in the regional form; texts on one line.
+// How the listings read and print their values besides amounts (quantias_listagem.h): texts
+// and small numbers that may be Null, texts kept on one line, and the closing total.
 
 #include "util/moeda.h"
 
@@ -13,16 +13,12 @@ class cPrinter;
 
 namespace ValoresListagem {
 
-// Nothing for a Null; RuntimeError when the text is no amount.
-std::optional<Moeda> moeda(const QVariant &v);
 // Nothing for a Null.
 std::optional<QString> texto(const QVariant &v);
 std::optional<qint16> inteiro(const QVariant &v);
 // "" for a Null.
 QString textoOuVazio(const QVariant &v);
 
-// "-1.234,50" in Portugal, trimmed.
-QString valor(Moeda m);
 // Each line break (CR LF, CR or LF) becomes one blank, so a cut cell stays on its row.
 QString numaLinha(QString t);
 
