@@ -15,8 +15,12 @@
 #include "report/documento_relatorio.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_print.h"
+#include "reports/custos_orcamento_centro.h"
+#include "reports/custos_viagens_centro.h"
 #include "reports/diario_viagens.h"
+#include "reports/lista_centros_custo.h"
 #include "reports/listagem_corrida.h"
+#include "reports/orcamentos_executado.h"
 #include "reports/relacao_viagens.h"
 #include "util/empresa.h"
 #include "util/sessao.h"
@@ -60,6 +64,20 @@ struct EntradaListagem {
     std::function<std::unique_ptr<Listagem>(const QSqlDatabase &db, const Periodo &p)> cria;
 };
 
+// The cost-centre condition of a tick list with every centre ticked, as the screens open.
+FragmentoSql todosOsCentros(const QSqlDatabase &db, const QString &coluna)
+{
+    ListaCentrosCusto lista;
+    lista.CarregaCC(db, QString());
+    return lista.condicao(coluna);
+}
+
+// The budget reports cover one year at most: both ranges ask for the twelve months of 2020.
+AnoMeses::Periodo anoInteiro()
+{
+    return {QStringLiteral("2020"), QStringLiteral("01"), QStringLiteral("12")};
+}
+
 std::vector<EntradaListagem> listagens()
 {
     return {
@@ -76,6 +94,27 @@ std::vector<EntradaListagem> listagens()
              f.dataInicial = p.inicial;
              f.dataFinal = p.final_;
              return std::make_unique<DiarioViagensListagem>(db, f, p.frase);
+         }},
+        {"Relação de Custos de Viagens por Centro de Custo",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             CustosViagensCentro::Filtros f;
+             f.dataInicial = p.inicial;
+             f.dataFinal = p.final_;
+             f.centros = todosOsCentros(db, CustosViagensCentro::ColunaCentros);
+             return std::make_unique<CustosViagensCentroListagem>(db, f, p.frase);
+         }},
+        {"Custos com Deslocações por Centro de Custo",
+         [](const QSqlDatabase &db, const Periodo &) {
+             CustosOrcamentoCentro::Filtros f;
+             f.periodo = anoInteiro();
+             f.centros = todosOsCentros(db, CustosOrcamentoCentro::ColunaCentros);
+             return std::make_unique<CustosOrcamentoCentroListagem>(db, f);
+         }},
+        {"Relação de Orçamentos",
+         [](const QSqlDatabase &db, const Periodo &) {
+             OrcamentosExecutado::Filtros f{anoInteiro(),
+                                            todosOsCentros(db, QStringLiteral("MovCentroCustosORC.CentroCusto"))};
+             return std::make_unique<OrcamentosExecutadoListagem>(db, f);
          }},
     };
 }

@@ -1,5 +1,6 @@
 #include "reports/ano_meses_dados.h"
 
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
@@ -12,7 +13,7 @@ QStringList anos(const QSqlDatabase &db)
         db, FragmentoSql("Select Distinct MovViagens_CCustos.Ano from MovViagens_CCustos order by MovViagens_CCustos.Ano"));
     QStringList r;
     while (q.next())
-        r << (q.value(0).isNull() ? QString() : q.value(0).toString());
+        r << ValoresListagem::textoOuVazio(q.value(0));
     return r;
 }
 

@@ -1,26 +1,13 @@
 #include "reports/custos_orcamento_centro_dados.h"
 
+#include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
 
 namespace CustosOrcamentoCentro {
-
-namespace {
-
-void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
-{
-    if (!codigo.trimmed().isEmpty())
-        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
-}
-
-QString texto(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-} // namespace
 
 std::optional<Moeda> custoTotal(const Linha &l)
 {
@@ -74,9 +61,9 @@ FragmentoSql consulta(const Filtros &f)
         " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
         " Where MovViagens_CCustos.NumRegisto>0 ");
     sql += FragmentoSql(" and MovViagens.Data>=? and MovViagens.Data<=?", {dataInicial(f.periodo), dataFinal(f.periodo)});
-    igualA(sql, "MovViagens.Passageiro", f.passageiro);
-    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
-    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.Passageiro"), f.passageiro);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
     sql += f.centros;
     sql += FragmentoSql(
         " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao ,TabPassageiros.Designacao"
@@ -92,9 +79,9 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     std::vector<Linha> r;
     while (q.next()) {
         Linha l;
-        l.centro = texto(q.value(0));
-        l.designacao = texto(q.value(1));
-        l.passageiro = texto(q.value(2));
+        l.centro = ValoresListagem::textoOuVazio(q.value(0));
+        l.designacao = ValoresListagem::textoOuVazio(q.value(1));
+        l.passageiro = ValoresListagem::textoOuVazio(q.value(2));
         if (!q.value(3).isNull())
             l.data = q.value(3).toString();
         if (!q.value(4).isNull())

@@ -18,11 +18,16 @@ namespace CustosOrcamentoCentro {
 
 inline constexpr int NumCategorias = 7;
 
+// The column the tick list's condition tests. The ticked centres are matched on the master
+// table's code, equal to the centre rows' code through the join, so the condition is tried on
+// the few centres instead of on every trip's centre row.
+inline const QString ColunaCentros = QStringLiteral("TabCentroCustos.CentroCusto");
+
 struct Filtros {
     // Codes as typed; blank means every one.
     QString passageiro, motivo, estadoBilhete;
     AnoMeses::Periodo periodo;
-    // The tick list's condition on MovViagens_CCustos.CentroCusto.
+    // The tick list's condition on ColunaCentros.
     FragmentoSql centros;
 };
 

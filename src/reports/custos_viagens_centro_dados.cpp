@@ -1,21 +1,13 @@
 #include "reports/custos_viagens_centro_dados.h"
 
+#include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
 
 namespace CustosViagensCentro {
-
-namespace {
-
-void igualA(FragmentoSql &sql, const char *coluna, const QString &codigo)
-{
-    if (!codigo.trimmed().isEmpty())
-        sql += FragmentoSql(QStringLiteral(" and %1=?").arg(QLatin1String(coluna)), {codigo});
-}
-
-} // namespace
 
 std::vector<int> escolhidas(const Filtros &f)
 {
@@ -38,13 +30,10 @@ FragmentoSql consulta(const Filtros &f)
                         " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
                         " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
                         " Where MovViagens_CCustos.NumRegisto>0 ");
-    if (!f.dataInicial.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens.Data>=?", {f.dataInicial});
-    if (!f.dataFinal.trimmed().isEmpty())
-        sql += FragmentoSql(" and MovViagens.Data<=?", {f.dataFinal});
-    igualA(sql, "MovViagens.Passageiro", f.passageiro);
-    igualA(sql, "MovViagens.MotivoViagem", f.motivo);
-    igualA(sql, "MovViagens.EstadoBilhete", f.estadoBilhete);
+    CondicoesListagem::datas(sql, QStringLiteral("MovViagens.Data"), f.dataInicial, f.dataFinal);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.Passageiro"), f.passageiro);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
+    CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
     sql += f.centros;
     sql += FragmentoSql(" Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
                         " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao");
@@ -59,7 +48,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     while (q.next()) {
         Linha l;
         l.centro = q.value(0).toString();
-        l.designacao = q.value(1).isNull() ? QString() : q.value(1).toString();
+        l.designacao = ValoresListagem::textoOuVazio(q.value(1));
         l.colunas.reserve(n);
         for (size_t k = 0; k < n; ++k)
             l.colunas.push_back(quantiaLida(q.value(int(k) + 2)));

@@ -32,13 +32,18 @@ inline constexpr std::array<Categoria, NumCategorias> Categorias{{
     {"Custo_Outros", "Outros"},
 }};
 
+// The column the tick list's condition tests. The ticked centres are matched on the master
+// table's code, equal to the centre rows' code through the join, so the condition is tried on
+// the few centres instead of on every trip's centre row.
+inline const QString ColunaCentros = QStringLiteral("TabCentroCustos.CentroCusto");
+
 struct Filtros {
     // Codes as typed; blank means every one.
     QString passageiro, motivo, estadoBilhete;
     // Stored form (yyyy-MM-dd); blank means no bound.
     QString dataInicial, dataFinal;
     std::array<bool, NumCategorias> categorias{true, true, true, true, true, true, true};
-    // The tick list's condition on MovViagens_CCustos.CentroCusto.
+    // The tick list's condition on ColunaCentros.
     FragmentoSql centros;
 };
 

@@ -40,7 +40,7 @@ CustosOrcamentoCentro::Filtros frmImpCC_CustosDeslocacoes::filtros() const
     f.motivo = caixaCodigo(QStringLiteral("MotivoViagem"))->text();
     f.estadoBilhete = caixaCodigo(QStringLiteral("EstadoBilhete"))->text();
     f.periodo = periodo();
-    f.centros = lvwCCusto()->condicao(QStringLiteral("MovViagens_CCustos.CentroCusto"));
+    f.centros = lvwCCusto()->condicao(CustosOrcamentoCentro::ColunaCentros);
     return f;
 }
 

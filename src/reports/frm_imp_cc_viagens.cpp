@@ -58,7 +58,7 @@ CustosViagensCentro::Filtros frmImpCC_Viagens::filtros() const
         f.dataFinal = m_dataFinal->ConteudoAMD();
     for (size_t k = 0; k < m_categorias.size(); ++k)
         f.categorias[k] = m_categorias[k]->isChecked();
-    f.centros = lvwCCusto()->condicao(QStringLiteral("MovViagens_CCustos.CentroCusto"));
+    f.centros = lvwCCusto()->condicao(CustosViagensCentro::ColunaCentros);
     return f;
 }
 

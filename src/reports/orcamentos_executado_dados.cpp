@@ -1,6 +1,7 @@
 #include "reports/orcamentos_executado_dados.h"
 
 #include "reports/quantias_listagem.h"
+#include "reports/valores_listagem.h"
 #include "util/consulta.h"
 
 #include <QSqlQuery>
@@ -51,8 +52,8 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     while (q.next()) {
         Linha l;
         l.centro = q.value(0).toString();
-        l.designacao = q.value(1).isNull() ? QString() : q.value(1).toString();
-        l.mes = q.value(2).isNull() ? QString() : q.value(2).toString();
+        l.designacao = ValoresListagem::textoOuVazio(q.value(1));
+        l.mes = ValoresListagem::textoOuVazio(q.value(2));
         l.orcamento = quantiaLida(q.value(3));
         l.executado = quantiaLida(q.value(4));
         r.push_back(std::move(l));

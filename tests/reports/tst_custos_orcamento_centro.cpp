@@ -20,11 +20,11 @@ namespace {
 FragmentoSql centros(const QStringList &codigos)
 {
     if (codigos.isEmpty())
-        return FragmentoSql(" and MovViagens_CCustos.CentroCusto='XXXXXXXXXX' ");
+        return FragmentoSql(" and TabCentroCustos.CentroCusto='XXXXXXXXXX' ");
     QStringList partes;
     QVariantList valores;
     for (const QString &c : codigos) {
-        partes << QStringLiteral("MovViagens_CCustos.CentroCusto=?");
+        partes << QStringLiteral("TabCentroCustos.CentroCusto=?");
         valores << c;
     }
     return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
@@ -134,8 +134,8 @@ void TstCustosOrcamentoCentro::consultas()
         ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"));
     QVERIFY2(sql.texto.endsWith(
                  " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
-                 "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? And (MovViagens_CCustos.CentroCusto=? or "
-                 "MovViagens_CCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
+                 "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? And (TabCentroCustos.CentroCusto=? or "
+                 "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
                  " ,TabPassageiros.Designacao ,MovViagens.Data ,MovViagens.DiasViagem Order by "
                  "MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data "
                  ",MovViagens.DiasViagem"),

@@ -22,11 +22,11 @@ constexpr Escolha AviaoOutros{true, false, false, false, false, false, true};
 FragmentoSql centros(const QStringList &codigos)
 {
     if (codigos.isEmpty())
-        return FragmentoSql(" and MovViagens_CCustos.CentroCusto='XXXXXXXXXX' ");
+        return FragmentoSql(" and TabCentroCustos.CentroCusto='XXXXXXXXXX' ");
     QStringList partes;
     QVariantList valores;
     for (const QString &c : codigos) {
-        partes << QStringLiteral("MovViagens_CCustos.CentroCusto=?");
+        partes << QStringLiteral("TabCentroCustos.CentroCusto=?");
         valores << c;
     }
     return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
@@ -114,8 +114,8 @@ void TstCustosViagensCentro::consulta_data()
            " from MovViagens_CCustos "
            " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
-           " Where MovViagens_CCustos.NumRegisto>0  And (MovViagens_CCustos.CentroCusto=? or "
-           "MovViagens_CCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
+           " Where MovViagens_CCustos.NumRegisto>0  And (TabCentroCustos.CentroCusto=? or "
+           "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
            " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
         << QVariantList{"C1", "C2"};
     Filtros todos;
@@ -135,7 +135,7 @@ void TstCustosViagensCentro::consulta_data()
            " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
            " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
-           "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? and MovViagens_CCustos.CentroCusto='XXXXXXXXXX' "
+           "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? and TabCentroCustos.CentroCusto='XXXXXXXXXX' "
            " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
            " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
         << QVariantList{"2026-03-01", "2026-03-31", "O'N", "EB1"};
