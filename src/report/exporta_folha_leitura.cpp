@@ -303,9 +303,9 @@ bool verdade(Vista v)
 
 std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro)
 {
-    // Read a block at a time into a buffer that stays in the processor's cache, rather than
-    // mapped: a log of hundreds of megabytes then takes neither its size in memory nor a
-    // page fault every few kilobytes.
+    // Read a block at a time into a buffer of a few megabytes rather than mapped: a log of
+    // hundreds of megabytes then takes neither its size in memory nor a page fault every few
+    // kilobytes.
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         erro = QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString());
@@ -326,7 +326,8 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
         if (fimFicheiro || cheio - l.p >= janela)
             return;
         const size_t resto = cheio - l.p;
-        std::memmove(buffer.data(), buffer.data() + l.p, resto);
+        if (resto > 0)
+            std::memmove(buffer.data(), buffer.data() + l.p, resto);
         cheio = resto;
         l.p = 0;
         buffer.resize(std::max(buffer.size(), 8 * janela));
@@ -342,10 +343,20 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
         l.t = Vista(buffer.data(), cheio);
     };
 
-    enche();
     Vista raiz;
     bool raizVazia = false;
-    if (!l.abre(raiz, raizVazia) || raiz != "ExportExcel") {
+    bool abriu = false;
+    for (;;) {
+        enche();
+        abriu = l.abre(raiz, raizVazia);
+        if (abriu || fimFicheiro)
+            break;
+        // What comes before the root is longer than the window.
+        l.erro = false;
+        l.p = 0;
+        janela *= 2;
+    }
+    if (!abriu || raiz != "ExportExcel") {
         erro = falhaLeitura ? QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString())
                             : QStringLiteral("O ficheiro não é um registo de listagem.");
         return std::nullopt;

@@ -175,7 +175,7 @@ void TstExportaFolha::textosDoRegisto()
         return "<R><PosX>10</PosX><PosY>" + y + "</PosY><datatype>String</datatype><value>" + valor + "</value>"
                + extra + "<Tp>1</Tp><PNu>1</PNu></R>";
     };
-    const QByteArray grande(3 << 20, 'm');
+    const QByteArray grande(5 << 20, 'm'); // the two together run past the first block read
     QByteArray log = "<?xml version=\"1.0\"?><ExportExcel>";
     log += item("10", "A &amp; B &lt;C&gt; &#233;&#x20AC;");
     log += item("20", "<![CDATA[<x> & y]]>");
