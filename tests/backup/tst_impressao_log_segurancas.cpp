@@ -89,17 +89,10 @@ void TstImpressaoLogSegurancas::cabecalho()
     Grelha g;
     g.junta(QStringLiteral("/c"));
     apoio_listagens::Corrida c;
-    QString chave;
-    SaidaListagem saida = c.saida();
-    auto escolhe = saida.escolhe;
-    saida.escolhe = [&](const QString &f, QString &impressora) {
-        chave = f;
-        return escolhe(f, impressora);
-    };
-    QCOMPARE(imprimeLogSegurancas(Titulo, {filtros[0], filtros[1], filtros[2], filtros[3]}, g.fonte(), saida),
+    QCOMPARE(imprimeLogSegurancas(Titulo, {filtros[0], filtros[1], filtros[2], filtros[3]}, g.fonte(), c.saida()),
              FimImpressaoLog::Mostrada);
     // The printer is remembered under the viewer's caption.
-    QCOMPARE(chave, Titulo);
+    QCOMPARE(c.chaveEscolha, Titulo);
     const QStringList esperado{
         "1|8|0|Ostrel, Ldª*",
         "1|14|0|Registo do histórico de Cópias de Segurança / Reposições efectuadas*",

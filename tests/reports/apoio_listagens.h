@@ -55,6 +55,7 @@ struct Corrida {
     QStringList desenhado;
     std::vector<ItemRegisto> registados;
     int escolhas = 0;
+    QString chaveEscolha; // the chooser's key of the printer remembered
     bool mostrado = false;
     qint16 escolha = 1;
     int cancelaNaPagina = 0;
@@ -66,8 +67,9 @@ struct Corrida {
     {
         SaidaListagem s;
         s.documento = documento.get();
-        s.escolhe = [this](const QString &, QString &impressora) {
+        s.escolhe = [this](const QString &chave, QString &impressora) {
             ++escolhas;
+            chaveEscolha = chave;
             impressora = QStringLiteral("PDF");
             return escolha;
         };

@@ -218,18 +218,11 @@ void TstListagensTabelas::listagem()
 
     m_bd->exec(dados);
     apoio_listagens::Corrida c;
-    QString formEscolha;
-    SaidaListagem saida = c.saida();
-    auto escolhe = saida.escolhe;
-    saida.escolhe = [&](const QString &f, QString &impressora) {
-        formEscolha = f;
-        return escolhe(f, impressora);
-    };
     ListagemTabela l(m_bd->connection(), d, ordem, regiao);
-    QCOMPARE(correListagemTabela(l, saida), FimListagem::Mostrada);
+    QCOMPARE(correListagemTabela(l, c.saida()), FimListagem::Mostrada);
     QVERIFY(prompter.calls.isEmpty());
     // The chooser remembers the printer under the form name; the document is named by the caption.
-    QCOMPARE(formEscolha, form);
+    QCOMPARE(c.chaveEscolha, form);
     QCOMPARE(c.documento->numeroPaginas(), 1);
 
     const QStringList pagina = daPagina(c.desenhado, 1);
