@@ -12,12 +12,10 @@
 #include "reports/listagem_tabela.h"
 #include "util/empresa.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "apoio_bd.h"
-#include "limites.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,16 +132,8 @@ BENCHMARK(BM_PassageirosPrimeiraPagina)->Unit(benchmark::kMillisecond)->UseManua
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    int resultado = 1;
-    {
-        BaseDadosBench bd(QStringLiteral("zb_listagens_tabelas"));
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_listagens_tabelas"), [](BaseDadosBench &bd) {
         DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
-    }
-    benchmark::Shutdown();
-    return resultado;
+        return povoa(bd.ligacao());
+    });
 }

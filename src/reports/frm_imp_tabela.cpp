@@ -4,6 +4,7 @@
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
+#include "controls/encolhe_legenda.h"
 #include "controls/selopta.h"
 #include "reports/listagem_tabela.h"
 #include "services/ligacao.h"
@@ -28,6 +29,8 @@ frmImpTabela::frmImpTabela(const ListagemTabelaDescricao &descricao, QWidget *pa
         auto *l = new QLabel(texto, this);
         l->setObjectName(QStringLiteral("Label1"));
         lugar(l, 120, y, 1935, 255);
+        // Its end would otherwise lie under the list beside it.
+        encolheLegenda(l, [l, texto] { return l->fontMetrics().horizontalAdvance(texto); });
     };
     rotulo(QStringLiteral("Ordenação dos registos"), 240);
     m_ordem = new SelOpta(this);

@@ -66,7 +66,7 @@ FimListagem correListagemTabela(ListagemTabela &l, const SaidaListagem &saida)
             return FimListagem::SemRegistos;
         }
     } catch (const RuntimeError &e) {
-        // Never taken for an empty table.
+        // A statement that cannot run says so: the table is not taken for empty.
         reportaFalha(l, e);
         return FimListagem::Falhou;
     }
