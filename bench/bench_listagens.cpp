@@ -1,11 +1,12 @@
 // The report screens' listings on ten years of an office (escritorio_dez_anos.h: 100,000 trips,
-// 300,000 legs, 500,000 cost-centre rows, 100,000 cards), each over the whole ten years and over
-// one year. Limits, per report and range: from "&Imprimir" to the preview showing its first
-// page painted at most 2 s; the whole report written to PDF at most 10 s. A figure over its
-// limit makes the exit code 2 once every benchmark has run.
+// 300,000 legs, 500,000 cost-centre rows, 100,000 cards), each over the whole ten years (run
+// once) and over one year (run three times). Limits, per report and range, on the mean: from
+// "&Imprimir" to the preview showing its first page painted at most 2 s; the whole report
+// written to PDF at most 10 s. A figure over its limit makes the exit code 2 once every
+// benchmark has run.
 //
 // A report joins by one entry in listagens() below: its name and how to build it as its screen
-// would with the filters given.
+// would with the period's dates.
 //
 // Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running. It runs on the offscreen
@@ -13,6 +14,7 @@
 
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
+#include "report/janela_previsao.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_print.h"
 #include "reports/custos_orcamento_centro.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -51,12 +54,13 @@ struct Periodo {
     const char *nome;
     QString inicial, final_;
     QString frase;
+    int iteracoes;
 };
 
 const Periodo Periodos[] = {
-    {"dez anos", QString(), QString(), QString()},
+    {"dez anos", QString(), QString(), QString(), 1},
     {"um ano", QStringLiteral("2020-01-01"), QStringLiteral("2020-12-31"),
-     QStringLiteral(" entre 01-01-2020 e 31-12-2020")},
+     QStringLiteral(" entre 01-01-2020 e 31-12-2020"), 3},
 };
 
 struct EntradaListagem {
@@ -119,34 +123,37 @@ std::vector<EntradaListagem> listagens()
     };
 }
 
-// From the click to the preview's first page painted, as the screen gets it.
+// From the click to the preview's first page painted, as the screen gets it: the program's own
+// road (progress window, the surface's modal preview), the chooser answered "&Ecrã".
 void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     double total = 0;
     int paginas = 0;
     for (auto _ : state) {
-        WVSPrint janela(QString::fromUtf8(e.nome));
         QElapsedTimer t;
+        double segundos = 0;
+        // Inside the preview's own event loop: the page painted, then the preview closed.
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
+            if (!janela || !janela->isVisible())
+                return;
+            vigia.stop();
+            janela->VP()->viewport()->grab();
+            segundos = t.nsecsElapsed() / 1e9;
+            paginas = janela->documento().numeroPaginas();
+            janela->reject();
+        });
+        vigia.start(1);
         t.start();
         std::unique_ptr<Listagem> l = e.cria(db, periodo);
         SaidaListagem s;
-        s.documento = &janela.documento();
         s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
-        s.continua = [](cPrinter &) { return true; };
-        s.mostra = [&](cPrinter &p) {
-            p.Show(OpcoesShow{});
-            paginas = janela.documento().numeroPaginas();
-            janela.documento().setPaginaEmVista(1);
-            janela.show();
-            QCoreApplication::processEvents();
-            janela.VP()->viewport()->grab();
-        };
-        if (correListagem(*l, s) != FimListagem::Mostrada) {
+        if (correListagem(*l, s) != FimListagem::Mostrada || segundos == 0) {
             state.SkipWithError("the listing was not shown");
             return;
         }
-        const double segundos = t.nsecsElapsed() / 1e9;
         total += segundos;
         state.SetIterationTime(segundos);
     }
@@ -198,11 +205,11 @@ void registaBenchmarks()
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(2);
+                ->Iterations(p.iteracoes);
             benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(2);
+                ->Iterations(p.iteracoes);
         }
 }
 
@@ -211,6 +218,7 @@ void registaBenchmarks()
 int main(int argc, char **argv)
 {
     DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
+    JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
     registaBenchmarks();
     return correSobreBaseDados(argc, argv, QStringLiteral("zb_listagens"), [](BaseDadosBench &bd) {
         QElapsedTimer t;
