@@ -9,6 +9,7 @@
 #include "reports/listagem_corrida.h"
 #include "support/test_database.h"
 #include "util/empresa.h"
+#include "util/fragmento_sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,5 +89,32 @@ struct Corrida {
 
     QString pdf() const { return pasta.filePath(QStringLiteral("listagem.pdf")); }
 };
+
+// The condition the cost-centre tick list makes of the ticked codes on `coluna`.
+inline FragmentoSql condicaoCentros(const QString &coluna, const QStringList &codigos)
+{
+    if (codigos.isEmpty())
+        return FragmentoSql(QStringLiteral(" and ") + coluna + QStringLiteral("='XXXXXXXXXX' "));
+    QStringList partes;
+    QVariantList valores;
+    for (const QString &c : codigos) {
+        partes << coluna + QStringLiteral("=?");
+        valores << c;
+    }
+    return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
+}
+
+// The items of one page (itens() form) whose y lies in [de, ate).
+inline QStringList corpo(const QStringList &itens, int pagina, double de, double ate)
+{
+    QStringList r;
+    for (const QString &i : itens) {
+        const QStringList c = i.split(u'|');
+        const double y = c[1] == u"line" ? c[2].toDouble() : c[1].toDouble();
+        if (c[0].toInt() == pagina && y >= de && y < ate)
+            r << i;
+    }
+    return r;
+}
 
 } // namespace apoio_listagens

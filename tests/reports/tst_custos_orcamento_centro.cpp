@@ -19,15 +19,7 @@ namespace {
 
 FragmentoSql centros(const QStringList &codigos)
 {
-    if (codigos.isEmpty())
-        return FragmentoSql(" and TabCentroCustos.CentroCusto='XXXXXXXXXX' ");
-    QStringList partes;
-    QVariantList valores;
-    for (const QString &c : codigos) {
-        partes << QStringLiteral("TabCentroCustos.CentroCusto=?");
-        valores << c;
-    }
-    return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
+    return apoio_listagens::condicaoCentros(CustosOrcamentoCentro::ColunaCentros, codigos);
 }
 
 Filtros filtros(const char *ano, const char *m1, const char *m2, const QStringList &codigos = {"C01", "C02", "C03"})
@@ -57,14 +49,7 @@ QStringList linhasLidas(const std::vector<CustosOrcamentoCentro::Linha> &linhas)
 // The body of a page: every item from the first row down, above the footer.
 QStringList corpo(const QStringList &itens, int pagina = 1)
 {
-    QStringList r;
-    for (const QString &i : itens) {
-        const QStringList c = i.split(u'|');
-        const double y = c[1] == u"line" ? c[2].toDouble() : c[1].toDouble();
-        if (c[0].toInt() == pagina && y >= 35 && y < 180)
-            r << i;
-    }
-    return r;
+    return apoio_listagens::corpo(itens, pagina, 35, 180);
 }
 
 } // namespace

@@ -21,15 +21,7 @@ constexpr Escolha AviaoOutros{true, false, false, false, false, false, true};
 
 FragmentoSql centros(const QStringList &codigos)
 {
-    if (codigos.isEmpty())
-        return FragmentoSql(" and TabCentroCustos.CentroCusto='XXXXXXXXXX' ");
-    QStringList partes;
-    QVariantList valores;
-    for (const QString &c : codigos) {
-        partes << QStringLiteral("TabCentroCustos.CentroCusto=?");
-        valores << c;
-    }
-    return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
+    return apoio_listagens::condicaoCentros(CustosViagensCentro::ColunaCentros, codigos);
 }
 
 // "centre|designation|amount|amount...|row total", a missing amount as "-".

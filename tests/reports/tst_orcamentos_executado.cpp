@@ -21,15 +21,7 @@ namespace {
 
 FragmentoSql centros(const QStringList &codigos)
 {
-    if (codigos.isEmpty())
-        return FragmentoSql(" and MovCentroCustosORC.CentroCusto='XXXXXXXXXX' ");
-    QStringList partes;
-    QVariantList valores;
-    for (const QString &c : codigos) {
-        partes << QStringLiteral("MovCentroCustosORC.CentroCusto=?");
-        valores << c;
-    }
-    return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
+    return apoio_listagens::condicaoCentros(QStringLiteral("MovCentroCustosORC.CentroCusto"), codigos);
 }
 
 Filtros filtros(const char *ano, const char *m1, const char *m2, const QStringList &codigos = {"CC01", "CC02"})
@@ -45,14 +37,7 @@ Quantia q(qint64 centesimos)
 // The body of a page: every item from the first row down, above the footer.
 QStringList corpo(const QStringList &itens, int pagina = 1)
 {
-    QStringList r;
-    for (const QString &i : itens) {
-        const QStringList c = i.split(u'|');
-        const double y = c[1] == u"line" ? c[2].toDouble() : c[1].toDouble();
-        if (c[0].toInt() == pagina && y >= 31 && y < 270)
-            r << i;
-    }
-    return r;
+    return apoio_listagens::corpo(itens, pagina, 31, 270);
 }
 
 } // namespace
