@@ -1,6 +1,7 @@
 #include "movements/viagens_ecra_dados.h"
 
 #include "app/loggeral.h"
+#include "movements/viagens_valores.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -10,17 +11,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace Viagens {
 
-namespace {
+using valores::aparado;
+using valores::txt;
 
-QString direitaAparada(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
+namespace {
 
 // LIKE takes "\" as its escape: doubled, it stands for itself.
 QString padraoLike(const QString &s)
@@ -31,12 +31,7 @@ QString padraoLike(const QString &s)
 
 Moeda moeda(const QSqlRecord &r, const char *campo)
 {
-    const QVariant v = r.value(QLatin1String(campo));
-    if (v.isNull())
-        return {};
-    if (const auto m = Moeda::deTextoExacto(v.toString()))
-        return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+    return valores::moeda(r.value(QLatin1String(campo)));
 }
 
 qint16 pequeno(const QSqlRecord &r, const char *campo)
@@ -53,37 +48,66 @@ QString texto(const QSqlRecord &r, const char *campo)
 
 QList<ViagemListada> ListaViagens(const QSqlDatabase &db, const QString &pesquisa, const QStringList &estados)
 {
-    FragmentoSql sql(QStringLiteral(
-        "SELECT v.data, v.numregisto, v.idprocesso, COALESCE(p.designacao,'') AS mpassageirodesignacao, "
-        "COALESCE(e.designacao,'') AS mestadobilhete FROM movviagens v "
-        "LEFT JOIN tabpassageiros p ON p.passageiro = v.passageiro "
-        "LEFT JOIN tabestadosbilhete e ON e.estadobilhete = v.estadobilhete WHERE v.numregisto > 0"));
+    // Codes and names compare as citext, whose every comparison lowers both sides: over a
+    // hundred thousand trips that is most of the time. So the trips' distinct codes are matched
+    // once each, and the passenger's name and the date are ranked once each, their order being
+    // what ORDER BY v.data, the citext name would give; the trips then join those few rows by
+    // the codes' exact text. A code stored NULL stands as '-nulo-', longer than any code.
+    QStringList marcas;
+    QVariantList valores;
+    for (const QString &e : estados) {
+        marcas << QStringLiteral("?");
+        valores << txt(aparado(e));
+    }
+    FragmentoSql sql(
+        QStringLiteral(
+            "SELECT v.data, v.numregisto, v.idprocesso, COALESCE(p.designacao, '') AS mpassageirodesignacao, "
+            "e.designacao AS mestadobilhete, dc.ordem, COALESCE(p.ordem, 0) FROM movviagens v "
+            "JOIN (SELECT s.c, COALESCE(t.designacao, '') AS designacao FROM (SELECT DISTINCT "
+            "COALESCE(estadobilhete::text, '-nulo-') AS c FROM movviagens OFFSET 0) s "
+            "LEFT JOIN tabestadosbilhete t ON t.estadobilhete = s.c::citext WHERE ")
+            + (estados.isEmpty() ? QStringLiteral("false")
+                                 : QStringLiteral("(CASE WHEN s.c = '-nulo-' THEN '' ELSE s.c END)::citext IN (")
+                                       + marcas.join(u',') + u')')
+            + QStringLiteral(
+                ") e ON e.c = COALESCE(v.estadobilhete::text, '-nulo-') "
+                "LEFT JOIN (SELECT s.c, t.designacao, rank() OVER (ORDER BY lower(COALESCE(t.designacao::text, ''))) "
+                "AS ordem FROM (SELECT DISTINCT passageiro::text AS c FROM movviagens OFFSET 0) s "
+                "LEFT JOIN tabpassageiros t ON t.passageiro = s.c::citext) p ON p.c = v.passageiro::text "
+                "LEFT JOIN (SELECT d, rank() OVER (ORDER BY d) AS ordem FROM "
+                "(SELECT DISTINCT data AS d FROM movviagens OFFSET 0) s) dc ON dc.d = v.data WHERE v.numregisto > 0"),
+        valores);
     if (!pesquisa.trimmed().isEmpty()) {
         const QString like = padraoLike(pesquisa);
         sql += FragmentoSql(QStringLiteral(" AND (p.designacao LIKE '%' || ? || '%' OR v.idprocesso = ? "
                                            "OR v.data LIKE '%' || ? || '%')"),
                             {like, EDiv::Zerar(pesquisa.trimmed(), 10, u'0', true), like});
     }
-    if (estados.isEmpty()) {
-        sql += FragmentoSql(QStringLiteral(" AND false"));
-    } else {
-        QStringList marcas;
-        QVariantList valores;
-        for (const QString &e : estados) {
-            marcas << QStringLiteral("?");
-            valores << QVariant(direitaAparada(e).isNull() ? QStringLiteral("") : direitaAparada(e));
-        }
-        sql += FragmentoSql(QStringLiteral(" AND COALESCE(v.estadobilhete,'') IN (") + marcas.join(u',')
-                                + QStringLiteral(")"),
-                            valores);
-    }
-    sql += FragmentoSql(QStringLiteral(" ORDER BY v.data, mpassageirodesignacao"));
 
-    QList<ViagemListada> r;
-    QSqlQuery q = Consulta::executa(db, sql);
+    struct Ordenada {
+        qint64 data; // no date: last
+        qint64 nome;
+        ViagemListada viagem;
+    };
+    std::vector<Ordenada> linhas;
+    // All rows in one result rather than one allocation per row.
+    QSqlQuery q(db);
+    Consulta::executa(q, sql);
+    if (q.size() > 0)
+        linhas.reserve(std::size_t(q.size()));
     while (q.next())
-        r.append({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
-                  q.value(4).toString()});
+        linhas.push_back({q.isNull(5) ? std::numeric_limits<qint64>::max() : q.value(5).toLongLong(),
+                          q.value(6).toLongLong(),
+                          {q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toString()}});
+    q.finish();
+    std::stable_sort(linhas.begin(), linhas.end(), [](const Ordenada &a, const Ordenada &b) {
+        return a.data != b.data ? a.data < b.data : a.nome < b.nome;
+    });
+    QList<ViagemListada> r;
+    r.reserve(qsizetype(linhas.size()));
+    for (Ordenada &l : linhas)
+        r.append(std::move(l.viagem));
     return r;
 }
 
@@ -152,7 +176,7 @@ QList<PernaGuardada> LePernasViagem(const QSqlDatabase &db, const QString &proce
                              "LEFT JOIN tabitinerarios d ON d.itinerario = l.itinerariodestino "
                              "LEFT JOIN tabhoteis h ON h.hotel = l.hotel WHERE l.idprocesso = ? "
                              "ORDER BY l.data NULLS FIRST, l.hora NULLS FIRST, l.numregisto"),
-                         {direitaAparada(processo)}));
+                         {aparado(processo)}));
     QList<PernaGuardada> r;
     while (q.next()) {
         PernaGuardada p;
@@ -175,7 +199,7 @@ QList<PernaGuardada> LePernasViagem(const QSqlDatabase &db, const QString &proce
 
 QString DesignacaoMestre(const QSqlDatabase &db, MestreViagem mestre, const QString &codigo)
 {
-    const QString c = direitaAparada(codigo);
+    const QString c = aparado(codigo);
     if (c.trimmed().isEmpty())
         return {};
     const char *sql = "";
@@ -206,7 +230,7 @@ QString DesignacaoMestre(const QSqlDatabase &db, MestreViagem mestre, const QStr
 void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
                    const QString &nomePassageiro)
 {
-    const QString p = direitaAparada(processo);
+    const QString p = aparado(processo);
     const QString documentos = QStringLiteral("Viagem_") + p;
     Transaccao t(db);
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = ?"), {p}));

@@ -3,6 +3,7 @@
 #include "apoio_viagens.h"
 
 #include "movements/viagens_dados.h"
+#include "movements/viagens_ecra_dados.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void dataDias();
     void centrosDaViagemETodos();
     void textoHostilGuardadoTalQual();
+    void listaDeViagensComoCitext();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -330,6 +332,34 @@ void TstViagensDados::textoHostilGuardadoTalQual()
              QStringList({"O'B|\\%"}));
     QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto FROM movviagens_ccustos")), QStringList({"C'\\%"}));
     QCOMPARE(log().first(), "Adicionou|Processo: " + p + "  Passageiro: " + hostil + "|Movimentos de Viagens|");
+}
+
+void TstViagensDados::listaDeViagensComoCitext()
+{
+    // Codes match the masters and the ticked states whatever their case; a missing passenger
+    // sorts as an empty name, an undated trip last; names by the database's collation.
+    executa(db(), QStringLiteral("INSERT INTO tabestadosbilhete (estadobilhete, designacao) VALUES ('EM', 'Emitido'), "
+                                 "('RS', 'Reservado'); INSERT INTO tabpassageiros (passageiro, designacao) "
+                                 "VALUES ('P4', 'álvaro')"));
+    executa(db(), QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, estadobilhete) VALUES "
+                                 "('T1', '2024-01-01', 'p1', 'em'), ('T2', '2024-01-01', 'P2', NULL), "
+                                 "('T3', '2024-01-01', 'P9', ''), ('T4', NULL, 'P1', 'EM'), "
+                                 "('T5', '2023-12-31', 'P1', 'XX'), ('T6', '2024-01-01', 'P4', 'rs'), "
+                                 "('T7', '2024-01-02', NULL, 'RS')"));
+    const auto lista = [&](const QString &pesquisa, const QStringList &estados) {
+        QStringList r;
+        for (const ViagemListada &v : Viagens::ListaViagens(db(), pesquisa, estados))
+            r << v.IDProcesso + u'|' + v.Data + u'|' + v.PassageiroDesignacao + u'|' + v.EstadoDesignacao;
+        return r;
+    };
+    QCOMPARE(lista(QString(), {QStringLiteral("EM"), QStringLiteral("RS "), QString()}),
+             QStringList({"T3|2024-01-01||", "T6|2024-01-01|álvaro|Reservado", "T2|2024-01-01|Eva Lobo|",
+                          "T1|2024-01-01|Rui Sá|Emitido", "T7|2024-01-02||Reservado", "T4||Rui Sá|Emitido"}));
+    QCOMPARE(lista(QString(), {QStringLiteral("rs")}),
+             QStringList({"T6|2024-01-01|álvaro|Reservado", "T7|2024-01-02||Reservado"}));
+    QCOMPARE(lista(QStringLiteral("RUI"), {QStringLiteral("EM"), QStringLiteral("XX")}),
+             QStringList({"T5|2023-12-31|Rui Sá|", "T1|2024-01-01|Rui Sá|Emitido", "T4||Rui Sá|Emitido"}));
+    QCOMPARE(lista(QString(), {}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstViagensDados)
