@@ -15,10 +15,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
 
 #ifndef ZELVANI_VERSAO_MAIOR
 #error "zelvani_app needs the project version (ZELVANI_VERSAO_MAIOR/MENOR/REVISAO)"
@@ -98,6 +101,7 @@ struct Existente {
     QSet<QString> colunasComPadrao;
     QSet<QString> indices;
     QSet<QString> dominios;
+    QHash<QString, QStringList> armazenamento; // table -> its storage parameters ("fillfactor=70")
     bool lido = false;
 };
 
@@ -134,6 +138,14 @@ Existente lerExistente(Passagem &p)
         return ex;
     while (qd.next())
         ex.dominios.insert(qd.value(0).toString().toLower());
+    QSqlQuery qa(p.db());
+    if (!p.passo(qa, QStringLiteral("SELECT relname, array_to_string(reloptions, ',') FROM pg_class "
+                                    "WHERE relnamespace = current_schema()::regnamespace AND relkind IN ('r', 'p') "
+                                    "AND reloptions IS NOT NULL"),
+                 {}, nullptr))
+        return ex;
+    while (qa.next())
+        ex.armazenamento.insert(qa.value(0).toString().toLower(), qa.value(1).toString().split(u','));
     ex.lido = true;
     return ex;
 }
@@ -249,6 +261,15 @@ void passagemCompleta(Passagem &p, const QString &carimbo)
         for (const IndiceEsquema &i : t.indices)
             if (!ex.indices.contains(i.nomePg))
                 p.indice(criaIndice(t, i));
+        // Also on a database made before: pages written from now on follow them. Only a matter
+        // of speed, so a refusal (a table owned by another role) does not fail the pass.
+        const QStringList actuais = ex.armazenamento.value(nome);
+        if (std::any_of(t.armazenamento.cbegin(), t.armazenamento.cend(),
+                        [&](const QString &o) { return !actuais.contains(o); })) {
+            QSqlQuery q(p.db());
+            p.passo(q, QStringLiteral("ALTER TABLE %1 SET (%2)").arg(nome, t.armazenamento.join(QStringLiteral(", "))),
+                    {}, nullptr);
+        }
     }
 
     for (const QString &instrucao : instrucoesProcedimentos())

@@ -121,17 +121,24 @@ QList<TabelaEsquema> construir()
                  {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true},
                  // The trip screen shows the trip of a list row by its NumRegisto.
                  {"IDX_NumRegisto", {"NumRegisto"}, false}});
+    // Every save rewrites its trip's row: room on the page keeps the new version there (no new
+    // index entries), and vacuum comes long before a fifth of the table is dead.
+    t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};
     t << tabela("MovViagens_Linhas",
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
                  v("HotelSaida", 10), v("Eliminar", 1)},
                 // A save rewrites each shown leg by its NumRegisto.
                 {{"IDX_IDProcesso", {"IDProcesso"}, false}, {"IDX_NumRegisto", {"NumRegisto"}, false}});
+    t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};
     t << tabela("MovViagens_CCustos",
                 {ci("IDProcesso", 10), ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Peso"), mo("Valor"),
                  v("Eliminar", 1)},
                 {{"IDX_IDProcesso", {"IDProcesso"}, false},
                  {"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, false}});
+    // The budget sums read a centre's month through the index: dead versions of changed rows
+    // are cleared well before they outnumber the live ones.
+    t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};
     t << tabela("MovCartoes",
                 {ci("IDProcesso", 10), ci("Cartao", 20), ci("CodigoEncomenda", 20), mo("CartaoValor"),
                  v("DataCarregamento", 10), cit("Motivo"), ci("Email", 255), v("DataEntrega", 10),
@@ -148,6 +155,9 @@ QList<TabelaEsquema> construir()
                 // The notices read one month, or one year, of every centre.
                 {{"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, true},
                  {"IDX_AnoMes", {"Ano", "Mes"}, false}});
+    // Each trip save rewrites the budget rows of its centres' months: a third of each page kept
+    // free lets those updates stay on the page.
+    t.last().armazenamento = {QStringLiteral("fillfactor=70"), QStringLiteral("autovacuum_vacuum_scale_factor=0.02")};
     t << tabela("LogGeral", {v("Data", 10), v("Hora", 8), ci("Utilizador", 128), v("MachineName", 128),
                              ci("Opcao", 100), ci("Accao", 30), ci("Descricao", 200), tx("Detalhe")});
     t << tabela("LogSegurancas", {ts("DataSys"), ci("Utilizador", 128), si("Accao"), v("Posto", 128),

@@ -58,6 +58,8 @@ struct TabelaEsquema {
     QString nome;                  // canonical spelling ("MovCentroCustosOrc")
     QList<ColunaEsquema> colunas;  // NumRegisto first, then in creation order
     QList<IndiceEsquema> indices;
+    // Storage parameters the table is kept with ("fillfactor=70"), set by every schema pass.
+    QStringList armazenamento;
 
     QString nomePg() const { return nome.toLower(); }
     // The column of that name, compared without regard to case; nullptr when unknown.

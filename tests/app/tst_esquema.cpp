@@ -41,6 +41,7 @@ private Q_SLOTS:
     void failedStepLeavesNoStamp();
     void oldAnomaliesTableGetsItsDefault();
     void existeTabela();
+    void storageParametersAlsoOnAnOldDatabase();
 };
 
 void TstEsquema::catalogueShape()
@@ -460,6 +461,27 @@ void TstEsquema::existeTabela()
     QVERIFY(!ADataBase::ExisteTabela(fechada, QStringLiteral("Locker")));
     fechada = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("fechada"));
+}
+
+void TstEsquema::storageParametersAlsoOnAnOldDatabase()
+{
+    // The hot tables of the trip saves keep room on their pages and an early vacuum; a database
+    // made before (or with the settings reset) gets them from the next pass.
+    TestDatabase tdb(QStringLiteral("esq_armazena"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    const QString leitura = QStringLiteral("SELECT relname || '=' || array_to_string(reloptions, ',') FROM pg_class "
+                                           "WHERE reloptions IS NOT NULL AND relkind = 'r' ORDER BY relname");
+    const QStringList esperado = {
+        "movcentrocustosorc=fillfactor=70,autovacuum_vacuum_scale_factor=0.02",
+        "movviagens=fillfactor=90,autovacuum_vacuum_scale_factor=0.01",
+        "movviagens_ccustos=fillfactor=90,autovacuum_vacuum_scale_factor=0.01",
+        "movviagens_linhas=fillfactor=90,autovacuum_vacuum_scale_factor=0.01"};
+    QCOMPARE(apoio::linhas(db, leitura), esperado);
+    tdb.exec(QStringLiteral("ALTER TABLE movviagens RESET (fillfactor, autovacuum_vacuum_scale_factor)"));
+    tdb.exec(QStringLiteral("ALTER TABLE movcentrocustosorc SET (fillfactor = 100)"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::linhas(db, leitura), esperado);
 }
 
 QTEST_GUILESS_MAIN(TstEsquema)
