@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -213,6 +214,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
+    {
+        // In the program the main window is up before any screen opens: Qt's fonts and style
+        // are loaded by then, and are no part of opening the trip screen.
+        QWidget janela;
+        janela.show();
+        QCoreApplication::processEvents();
+    }
     int resultado = 1;
     {
         BaseDadosBench bd(QStringLiteral("zb_viagens"));

@@ -112,7 +112,31 @@ QJsonArray jsonPerna(const ValoresPerna &v, qint64 numRegisto)
     return a;
 }
 
-// The rows kept plus the new ones, in the order of the one-by-one writes.
+// Inserts the rows (`insercao` selecting from the elements e) in the order given, so that they
+// are numbered as one by one, and adds their numbers to `numeros`.
+void insere(const QSqlDatabase &db, const QString &insercao, const QJsonArray &linhas, QList<qint64> &numeros)
+{
+    if (linhas.isEmpty())
+        return;
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(insercao + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) "
+                                                   "ORDER BY n RETURNING numregisto"),
+                         {json(linhas)}));
+    while (q.next())
+        numeros << q.value(0).toLongLong();
+}
+
+// One "Eliminou" entry per deleted row, by NumRegisto.
+QList<EntradaLogGeral> eliminadas(std::vector<std::pair<qint64, QString>> linhas)
+{
+    std::sort(linhas.begin(), linhas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<EntradaLogGeral> r;
+    for (const auto &l : linhas)
+        r << EntradaLogGeral{Eliminou, l.second};
+    return r;
+}
+
+// How each leg of the list is written.
 enum class Accao { Mantida, Alterada, Nova };
 
 } // namespace
@@ -251,18 +275,11 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
         r.log << EntradaLogGeral{accao == Accao::Nova ? Adicionou : Alterou,
                                  DescricaoLinha(processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino)};
     }
-    if (!novas.isEmpty()) {
-        // In the order of the list, so that the new rows are numbered top to bottom.
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, "
-                                            "itinerariodestino, hotel, hotelentrada, hotelsaida, listaespera, eliminar) "
-                                            "SELECT e->>0, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, "
-                                            "(e->>8)::smallint, 'N' FROM json_array_elements(?::json) "
-                                            "WITH ORDINALITY AS t(e, n) ORDER BY n RETURNING numregisto"),
-                             {json(novas)}));
-        while (q.next())
-            r.mantidas << q.value(0).toLongLong();
-    }
+    insere(db,
+           QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, "
+                          "hotel, hotelentrada, hotelsaida, listaespera, eliminar) SELECT e->>0, e->>1, e->>2, e->>3, "
+                          "e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'"),
+           novas, r.mantidas);
     return r;
 }
 
@@ -358,52 +375,38 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
                                                           "eliminar = 'N' FROM json_array_elements(?::json) AS t(e) "
                                                           "WHERE c.numregisto = (e->>0)::bigint"),
                                            {json(alteradas)}));
-    if (!inseridas.isEmpty()) {
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, "
-                                            "valor, eliminar) SELECT e->>0, e->>1, e->>2, e->>3, (e->>4)::numeric, "
-                                            "(e->>5)::numeric, 'N' FROM json_array_elements(?::json) "
-                                            "WITH ORDINALITY AS t(e, n) ORDER BY n RETURNING numregisto"),
-                             {json(inseridas)}));
-        while (q.next())
-            r.mantidas << q.value(0).toLongLong();
-    }
+    insere(db,
+           QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                          "SELECT e->>0, e->>1, e->>2, e->>3, (e->>4)::numeric, (e->>5)::numeric, 'N'"),
+           inseridas, r.mantidas);
     return r;
 }
 
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
 {
-    std::vector<std::pair<qint64, QString>> eliminadas;
+    std::vector<std::pair<qint64, QString>> linhas;
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ? "
                                         "AND numregisto <> ALL (?::bigint[]) "
                                         "RETURNING numregisto, data, hora, itinerarioorigem, itinerariodestino"),
                          {chave(processo), listaNumeros(mantidas)}));
     while (q.next())
-        eliminadas.emplace_back(q.value(0).toLongLong(),
-                                DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
-                                               q.value(3).toString(), q.value(4).toString()));
-    std::sort(eliminadas.begin(), eliminadas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<EntradaLogGeral> r;
-    for (const auto &e : eliminadas)
-        r << EntradaLogGeral{Eliminou, e.second};
-    return r;
+        linhas.emplace_back(q.value(0).toLongLong(),
+                            DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
+                                           q.value(3).toString(), q.value(4).toString()));
+    return eliminadas(std::move(linhas));
 }
 
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
 {
-    std::vector<std::pair<qint64, QString>> eliminadas;
+    std::vector<std::pair<qint64, QString>> linhas;
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? "
                                         "AND numregisto <> ALL (?::bigint[]) RETURNING numregisto, centrocusto"),
                          {chave(processo), listaNumeros(mantidas)}));
     while (q.next())
-        eliminadas.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
-    std::sort(eliminadas.begin(), eliminadas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<EntradaLogGeral> r;
-    for (const auto &e : eliminadas)
-        r << EntradaLogGeral{Eliminou, e.second};
-    return r;
+        linhas.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
+    return eliminadas(std::move(linhas));
 }
 
 } // namespace Viagens::escrita
