@@ -287,7 +287,7 @@ private:
 template <typename Escreve>
 bool leEntrada(zip_file_t *f, Escreve escreve)
 {
-    QByteArray bloco(1 << 16, Qt::Uninitialized);
+    QByteArray bloco(1 << 20, Qt::Uninitialized);
     for (;;) {
         const zip_int64_t r = zip_fread(f, bloco.data(), static_cast<zip_uint64_t>(bloco.size()));
         if (r < 0)
@@ -417,7 +417,7 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
         // A link or file of that name is replaced, never written through.
         QFile::remove(caminho);
         QFile saida(caminho);
-        if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             r.erro = QStringLiteral("%1: %2").arg(caminho, saida.errorString());
             return r;
         }
