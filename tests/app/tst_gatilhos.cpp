@@ -23,6 +23,7 @@ private Q_SLOTS:
     void executadoFollowsCentreRows_data();
     void executadoFollowsCentreRows();
     void rollbackUndoesTheRecompute();
+    void sumStaysOnTheIndexAfterAnEmptyStart();
     void twoConnectionsOnTheSameBudget_data();
     void twoConnectionsOnTheSameBudget();
     void budgetEditWhileATripSaveWaits();
@@ -171,6 +172,32 @@ void TstGatilhos::rollbackUndoesTheRecompute()
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("150.5000"));
     executa(db, QStringLiteral("ROLLBACK"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
+}
+
+// A session that starts writing centre rows into an empty table must not keep a whole-table
+// plan for the budget sum once the table has grown: every later save would read all of it.
+void TstGatilhos::sumStaysOnTheIndexAfterAnEmptyStart()
+{
+    const QSqlDatabase db = m_bd->connection();
+    executa(db, QStringLiteral("DELETE FROM movviagens_ccustos"));
+    executa(db, QStringLiteral("VACUUM ANALYZE movviagens_ccustos"));
+    for (int i = 0; i < 10; ++i)
+        executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                                   "VALUES ('%1', 'CC1', '2024', '03', 1)").arg(i));
+    executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                               "SELECT g::text, 'X' || (g % 500), '2020', '01', 1 "
+                               "FROM generate_series(1, 50000) g"));
+
+    const QString varrimentos = QStringLiteral("SELECT seq_scan FROM pg_stat_xact_user_tables "
+                                               "WHERE relname = 'movviagens_ccustos'");
+    executa(db, QStringLiteral("BEGIN"));
+    const QString antes = apoio::valor(db, varrimentos);
+    executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                               "VALUES ('99', 'CC1', '2024', '03', 1)"));
+    const QString depois = apoio::valor(db, varrimentos);
+    executa(db, QStringLiteral("COMMIT"));
+    QCOMPARE(depois, antes);
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("11.0000"));
 }
 
 void TstGatilhos::twoConnectionsOnTheSameBudget_data()

@@ -23,9 +23,12 @@ $$;
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
 -- (lock 23126/2); any other update already holds the row, and waiting there could deadlock
 -- with a trip save that is recomputing it: the fresh snapshot after the row lock suffices.
+-- Planned on every call: a plan kept from a session that began on an empty table reads the
+-- whole table on every later save.
 CREATE OR REPLACE FUNCTION m_trigger_orc()
 RETURNS trigger
 LANGUAGE plpgsql
+SET plan_cache_mode = force_custom_plan
 AS $$
 BEGIN
     IF TG_OP = 'INSERT' THEN
