@@ -17,8 +17,11 @@
 #include "report/janela_previsao.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_print.h"
+#include "reports/cartoes_centro_custo.h"
 #include "reports/custos_orcamento_centro.h"
+#include "reports/custos_seguros.h"
 #include "reports/custos_viagens_centro.h"
+#include "reports/diario_cartoes.h"
 #include "reports/diario_viagens.h"
 #include "reports/lista_centros_custo.h"
 #include "reports/listagem_corrida.h"
@@ -119,6 +122,28 @@ std::vector<EntradaListagem> listagens()
              OrcamentosExecutado::Filtros f{anoInteiro(),
                                             todosOsCentros(db, QStringLiteral("MovCentroCustosORC.CentroCusto"))};
              return std::make_unique<OrcamentosExecutadoListagem>(db, f);
+         }},
+        {"Relação de Seguros",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             CustosSeguros::Filtros f;
+             f.dataInicial = p.inicial;
+             f.dataFinal = p.final_;
+             return std::make_unique<CustosSegurosListagem>(db, f, p.frase);
+         }},
+        {"Diário de Cartões",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             DiarioCartoes::Filtros f;
+             f.carregaInicial = p.inicial;
+             f.carregaFinal = p.final_;
+             return std::make_unique<DiarioCartoesListagem>(db, f, FrasesCartoes{p.frase, QString()});
+         }},
+        {"Relação de Cartões por Centro de Custo",
+         [](const QSqlDatabase &db, const Periodo &p) {
+             DiarioCartoes::Filtros f;
+             f.carregaInicial = p.inicial;
+             f.carregaFinal = p.final_;
+             return std::make_unique<CartoesCentroCustoListagem>(
+                 db, f, todosOsCentros(db, QStringLiteral("MovCartoes.CentroCusto")), FrasesCartoes{p.frase, QString()});
          }},
     };
 }
