@@ -184,7 +184,7 @@ void TstCustosSeguros::totalExacto()
     bd->exec(QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá')"));
     bd->exec(QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, diasviagem, custo_seguros) VALUES "
                             "('V1', '2015-03-01', '00001', 1, 0.3333), ('V2', '2015-03-02', '00001', 1, 0.3333), "
-                            "('V3', '2015-03-03', '00001', 1, 0.3334)"));
+                            "('V3', '2015-03-03', '00001', 1, 0.3333)"));
     RecordingPrompter prompter;
     RegionaisGuard regionais(RegionaisGuard::diaMesAno());
     CustosSegurosListagem l(bd->connection(), Filtros{}, QString());
