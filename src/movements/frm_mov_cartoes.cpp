@@ -11,6 +11,7 @@
 #include "lists/mervo_listas.h"
 #include "lists/par_codigo.h"
 #include "lists/pesquisa_codigos.h"
+#include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
@@ -51,23 +52,9 @@ const QString EspecColunas =
 const QStringList CamposGrelha = {QStringLiteral("NumRegisto"), QStringLiteral("Cartao"), QStringLiteral("Motivo"),
                                   QStringLiteral("CartaoValor")};
 
-QSqlDatabase bd()
-{
-    return QSqlDatabase::database(LigacaoGeral, false);
-}
-
-void marca(QWidget *w)
-{
-    w->setProperty("Tag", QStringLiteral("1"));
-}
-
-QPushButton *botao(const char *nome, const QString &texto, QWidget *pai)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
-}
+using CamposMovimento::botao;
+using CamposMovimento::bd;
+using CamposMovimento::marca;
 
 QLineEdit *caixa(const char *nome, int maximo, QWidget *pai, bool negrito = false)
 {

@@ -10,6 +10,7 @@
 #include "lists/mervo_listas.h"
 #include "lists/par_codigo.h"
 #include "lists/pesquisa_codigos.h"
+#include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
 #include "movements/orcamentos_dados.h"
 #include "services/pesquisa_tabelas.h"
@@ -46,24 +47,9 @@ const QStringList CamposGrelha = {QStringLiteral("NumRegisto"), QStringLiteral("
                                   QStringLiteral("CentroCustoDesignacao"), QStringLiteral("Ano"),
                                   QStringLiteral("Mes"), QStringLiteral("Orcamento")};
 
-QSqlDatabase bd()
-{
-    return QSqlDatabase::database(LigacaoGeral, false);
-}
-
-void marca(QWidget *w)
-{
-    w->setProperty("Tag", QStringLiteral("1"));
-}
-
-QPushButton *botao(const char *nome, const QString &texto, QWidget *pai)
-{
-    auto *b = new QPushButton(texto, pai);
-    b->setObjectName(QLatin1String(nome));
-    // Enter moves between the fields: no button answers it by default.
-    b->setAutoDefault(false);
-    return b;
-}
+using CamposMovimento::botao;
+using CamposMovimento::bd;
+using CamposMovimento::marca;
 
 QLabel *rotulo(const QString &texto, QWidget *pai, const QString &dica = QString())
 {
