@@ -2,8 +2,8 @@
 
 #include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
+#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
-#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -30,8 +30,9 @@ FragmentoSql consulta(const Filtros &f)
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
 {
     using namespace ValoresListagem;
-    QSqlQuery q = Consulta::executa(db, consulta(f));
+    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
+    r.reserve(ResultadoListagem::linhas(q));
     while (q.next())
         r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), quantiaLida(q.value(2))});
     return r;

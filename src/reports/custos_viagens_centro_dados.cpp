@@ -2,8 +2,8 @@
 
 #include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
+#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
-#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -43,8 +43,9 @@ FragmentoSql consulta(const Filtros &f)
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
 {
     const size_t n = escolhidas(f).size();
-    QSqlQuery q = Consulta::executa(db, consulta(f));
+    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
+    r.reserve(ResultadoListagem::linhas(q));
     while (q.next()) {
         Linha l;
         l.centro = q.value(0).toString();

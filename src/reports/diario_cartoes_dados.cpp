@@ -2,8 +2,8 @@
 
 #include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
+#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
-#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -56,8 +56,9 @@ FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros)
 std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
 {
     using namespace ValoresListagem;
-    QSqlQuery q = Consulta::executa(db, consulta);
+    QSqlQuery q = ResultadoListagem::executa(db, consulta);
     std::vector<Linha> r;
+    r.reserve(ResultadoListagem::linhas(q));
     while (q.next())
         r.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)), textoOuVazio(q.value(3)),
                      textoOuVazio(q.value(4)), inteiro(q.value(5)), inteiro(q.value(6)), inteiro(q.value(7)),

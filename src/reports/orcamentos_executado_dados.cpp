@@ -1,8 +1,8 @@
 #include "reports/orcamentos_executado_dados.h"
 
 #include "reports/quantias_listagem.h"
+#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
-#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -47,8 +47,9 @@ FragmentoSql consulta(const Filtros &f)
 
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
 {
-    QSqlQuery q = Consulta::executa(db, consulta(f));
+    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
+    r.reserve(ResultadoListagem::linhas(q));
     while (q.next()) {
         Linha l;
         l.centro = q.value(0).toString();

@@ -1,8 +1,8 @@
 #include "reports/relacao_viagens_dados.h"
 
 #include "reports/condicoes_listagem.h"
+#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
-#include "util/consulta.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -53,14 +53,16 @@ FragmentoSql consultaPernas(const Filtros &f)
                      " Left Outer Join TabItinerarios as TabItD on TabItD.Itinerario=MovViagens_Linhas.ItinerarioDestino "
                      " Where MovViagens_Linhas.IDProcesso in (Select MovViagens.IDProcesso ");
     sql += origemFiltrada(f);
-    sql += QStringLiteral(") Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora");
+    // Grouped by trip in ler: the trips' own order is not needed here, only that of their legs.
+    sql += QStringLiteral(") Order by MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens_Linhas.NumRegisto");
     return sql;
 }
 
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
 {
-    QSqlQuery q = Consulta::executa(db, consulta(f));
     std::vector<Linha> r;
+    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
+    r.reserve(ResultadoListagem::linhas(q));
     while (q.next()) {
         Linha l;
         const QVariant data = q.value(0);
@@ -71,25 +73,32 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         l.idProcesso = textoOuVazio(q.value(3));
         r.push_back(std::move(l));
     }
-    // Every trip's legs in one statement: one per trip would cost a round trip per line.
-    QHash<QString, std::vector<Perna>> pernas;
-    QSqlQuery p = Consulta::executa(db, consultaPernas(f));
+    // Every trip's legs in one statement: one per trip would cost a round trip per line. Each
+    // route grows leg by leg as the legs arrive, in their date and time order.
+    QHash<QString, QString> rotas;
+    rotas.reserve(qsizetype(r.size()));
+    QSqlQuery p = ResultadoListagem::executa(db, consultaPernas(f));
     while (p.next())
-        pernas[textoOuVazio(p.value(0))].push_back({p.value(1), p.value(2)});
+        juntaPerna(rotas[textoOuVazio(p.value(0))], {p.value(1), p.value(2)});
     for (Linha &l : r)
-        l.rota = rota(pernas.value(l.idProcesso));
+        l.rota = rotas.value(l.idProcesso);
     return r;
+}
+
+void juntaPerna(QString &rota, const Perna &p)
+{
+    // Every leg leaves at least its "/": only a route without legs is empty.
+    if (rota.isEmpty())
+        rota = textoOuVazio(p.origem) + u'/' + textoOuVazio(p.destino);
+    else
+        rota += u'/' + textoOuVazio(p.destino);
 }
 
 QString rota(const std::vector<Perna> &pernas)
 {
     QString r;
-    for (const Perna &p : pernas) {
-        if (r.trimmed().isEmpty())
-            r = textoOuVazio(p.origem) + u'/' + textoOuVazio(p.destino);
-        else
-            r += u'/' + textoOuVazio(p.destino);
-    }
+    for (const Perna &p : pernas)
+        juntaPerna(r, p);
     return r;
 }
 

@@ -36,7 +36,7 @@ struct Linha {
 };
 
 FragmentoSql consulta(const Filtros &f);
-// The legs of the trips `consulta` returns, trip by trip in date and time order.
+// The legs of the trips `consulta` returns, in date and time order.
 FragmentoSql consultaPernas(const Filtros &f);
 // The trips with their routes; throws RuntimeError on failure.
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
@@ -47,5 +47,7 @@ struct Perna {
 };
 // "origin/destination" of the first leg, then "/destination" of every later one.
 QString rota(const std::vector<Perna> &pernas);
+// Adds the next leg to a route built so far.
+void juntaPerna(QString &rota, const Perna &p);
 
 } // namespace RelacaoViagens

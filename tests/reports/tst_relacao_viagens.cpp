@@ -26,6 +26,7 @@ private slots:
     void pdf();
     void filtros_data();
     void filtros();
+    void rotasIntercaladas();
 
 private:
     std::unique_ptr<TestDatabase> escritorio();
@@ -185,6 +186,29 @@ void TstRelacaoViagens::filtros()
     for (const auto &l : RelacaoViagens::ler(bd->connection(), f))
         lidos << l.idProcesso;
     QCOMPARE(lidos, processos);
+}
+
+// Legs of several trips on alternating days, one trip's legs on the same day and hour, and a
+// trip without legs: each route holds its own trip's places in date, hour and entry order.
+void TstRelacaoViagens::rotasIntercaladas()
+{
+    auto bd = apoio_listagens::baseDados(QStringLiteral("relrotas"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('P1', 'Rui Sá'), ('P2', 'Eva Lobo')",
+             "INSERT INTO tabitinerarios (itinerario, designacao) VALUES ('LIS', 'Lisboa'), ('OPO', 'Porto'), "
+             "('FAO', 'Faro'), ('MAD', 'Madrid')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro) VALUES ('A', '2026-05-01', 'P1'), "
+             "('B', '2026-05-02', 'P2'), ('C', '2026-05-03', 'P1')",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) VALUES "
+             "('B', '2026-05-04', '10:00', 'OPO', 'LIS'), ('A', '2026-05-03', '09:00', 'LIS', 'OPO'), "
+             "('B', '2026-05-02', '10:00', 'LIS', 'OPO'), ('A', '2026-05-05', '09:00', 'OPO', 'lis'), "
+             "('A', '2026-05-01', '09:00', 'FAO', 'LIS'), ('B', '2026-05-04', '10:00', 'LIS', 'MAD'), "
+             "('B', '2026-05-04', '08:00', NULL, 'XXX')"})
+        bd->exec(QString::fromUtf8(sql));
+    QStringList rotas;
+    for (const auto &l : RelacaoViagens::ler(bd->connection(), Filtros{}))
+        rotas << l.idProcesso + u':' + l.rota;
+    QCOMPARE(rotas, (QStringList{"A:Faro/Lisboa/Porto/Lisboa", "B:Lisboa/Porto//Lisboa/Madrid", "C:"}));
 }
 
 QTEST_MAIN(TstRelacaoViagens)
