@@ -6,6 +6,40 @@
 
 #include <cmath>
 
+namespace {
+
+// Texts whose prefixes shape like the whole text does, up to the glyphs at the cut: Latin
+// letters, punctuation and currency signs, one line, no controls or soft hyphens.
+bool formasLocais(QStringView texto)
+{
+    for (QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || (u >= 0x300 && (u < 0x2000 || u >= 0x20D0)))
+            return false;
+    }
+    return true;
+}
+
+// The longest prefix length worth measuring exactly when cutting `texto` to `largura` with
+// `fim` after it: every longer prefix lies well beyond the width by where the characters fall
+// in the whole text. Kerning, ligatures and the end at the cut move a prefix's width by far
+// less than two line heights. The whole length when nothing can be told.
+qsizetype maiorCorteProvavel(const ReportDocument &d, const QString &texto, const QString &fim, double largura)
+{
+    if (!formasLocais(texto) || !formasLocais(fim))
+        return texto.size();
+    const std::vector<double> xs = d.medidor().posicoes(d.fonte, texto);
+    if (xs.size() != size_t(texto.size()) + 1)
+        return texto.size();
+    const double limite = largura + 2 * d.medidor().alturaLinha(d.fonte) - d.larguraTexto(fim);
+    qsizetype n = texto.size();
+    while (n > 1 && xs[size_t(n)] > limite)
+        --n;
+    return n;
+}
+
+} // namespace
+
 QString cPrinter::FitStringToWidth(const QString &texto, double largura, bool pontinhos) const
 {
     const ReportDocument &d = doc();
@@ -13,9 +47,9 @@ QString cPrinter::FitStringToWidth(const QString &texto, double largura, bool po
         return texto;
     const QString fim = pontinhos ? QStringLiteral("...") : QString();
     QString candidato;
-    for (qsizetype n = texto.size(); n >= 1; --n) {
+    for (qsizetype n = maiorCorteProvavel(d, texto, fim, largura); n >= 1; --n) {
         candidato = texto.left(n) + fim;
-        if (d.medeBloco(candidato).width() <= largura)
+        if (d.larguraTexto(candidato) <= largura)
             return candidato;
     }
     return candidato;

@@ -133,7 +133,11 @@ PaginaRelatorio *ReportDocument::alvo()
     return &m_paginas[size_t(m_alvo)];
 }
 
-void ReportDocument::acrescenta(ItemPagina item)
+// Pages grow by moving their items: a throwing move would make the vector copy them instead.
+static_assert(std::is_nothrow_move_constructible_v<ItemPagina>);
+static_assert(std::is_nothrow_move_constructible_v<PaginaRelatorio>);
+
+void ReportDocument::acrescenta(ItemPagina &&item)
 {
     if (PaginaRelatorio *p = alvo())
         p->itens.push_back(std::move(item));
@@ -253,39 +257,45 @@ void ReportDocument::textoCaixa(const QString &texto, double esquerda, double to
     item.preenche = preenche;
     item.pincel = pincel;
     const double lh = alturaLinha();
-    QList<bool> quebradas;
-    QList<QStringView> linhas;
-    double larguraUnica = -1; // most box texts are one line that fits: measured once
-    if (!t.contains(u'\n')) {
-        const double w = m_medidor->largura(fonte, t);
-        if (w <= largura + Folga) {
-            larguraUnica = w;
-            linhas.append(t);
-            quebradas.append(false);
-        }
-    }
-    if (larguraUnica < 0)
-        linhas = linhasQuebradas(t, largura, &quebradas);
-    const double total = lh * double(linhas.size());
-    double y = topo;
-    if (grupoVertical(alinhamento) == 1)
-        y = topo + (altura - total) / 2;
-    else if (grupoVertical(alinhamento) == 2)
-        y = topo + altura - total;
     const int h = grupoHorizontal(alinhamento);
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QString s = larguraUnica >= 0 ? t : linhas[i].toString();
-        const double w = larguraUnica >= 0 ? larguraUnica : m_medidor->largura(fonte, s);
-        LinhaTexto l{s, QRectF(esquerda, y, w, lh), false};
+    const auto topoDoBloco = [&](qsizetype linhas) {
+        const double total = lh * double(linhas);
+        if (grupoVertical(alinhamento) == 1)
+            return topo + (altura - total) / 2;
+        if (grupoVertical(alinhamento) == 2)
+            return topo + altura - total;
+        return topo;
+    };
+    const auto poeLinha = [&](QString s, double w, bool quebrada, double y) {
+        LinhaTexto l{std::move(s), QRectF(esquerda, y, w, lh), false};
         if (h == 1)
             l.rect.moveLeft(esquerda + (largura - w) / 2);
         else if (h == 2)
             l.rect.moveLeft(esquerda + largura - w);
-        else if (h == 3 && quebradas[i] && s.contains(u' ')) {
+        else if (h == 3 && quebrada && l.texto.contains(u' ')) {
             l.rect.setWidth(largura);
             l.justificada = true;
         }
-        item.linhas.append(l);
+        item.linhas.append(std::move(l));
+    };
+    // Most box texts are one line that fits: measured once.
+    if (!t.contains(u'\n')) {
+        const double w = m_medidor->largura(fonte, t);
+        if (w <= largura + Folga) {
+            item.linhas.reserve(1);
+            poeLinha(t, w, false, topoDoBloco(1));
+            acrescenta(std::move(item));
+            return;
+        }
+    }
+    QList<bool> quebradas;
+    const QList<QStringView> linhas = linhasQuebradas(t, largura, &quebradas);
+    item.linhas.reserve(linhas.size());
+    double y = topoDoBloco(linhas.size());
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        QString s = linhas[i].toString();
+        const double w = m_medidor->largura(fonte, s);
+        poeLinha(std::move(s), w, quebradas[i], y);
         y += lh;
     }
     acrescenta(std::move(item));
@@ -453,7 +463,11 @@ double ReportDocument::medeParagrafo(const QString &texto) const
 
 void ReportDocument::abreNovaPagina()
 {
-    m_paginas.push_back(PaginaRelatorio{QSizeF(larguraPagina(), alturaPagina()), {}});
+    // A report's pages hold about as many items as the one before.
+    std::vector<ItemPagina> itens;
+    if (!m_paginas.empty())
+        itens.reserve(m_paginas.back().itens.size());
+    m_paginas.push_back(PaginaRelatorio{QSizeF(larguraPagina(), alturaPagina()), std::move(itens)});
     m_alvo = int(m_paginas.size()) - 1;
     m_ultimaDesenhada = m_alvo;
     m_linhasNestaPagina = 0;

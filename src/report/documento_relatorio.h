@@ -164,7 +164,7 @@ private:
     void abreLinha(bool primeiraDoParagrafo);
     void fechaLinha();
     relatorio::PaginaRelatorio *alvo();
-    void acrescenta(relatorio::ItemPagina item);
+    void acrescenta(relatorio::ItemPagina &&item);
     void abreNovaPagina();
 
     std::shared_ptr<const relatorio::MedidorTexto> m_medidor;

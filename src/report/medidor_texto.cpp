@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
 
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 namespace relatorio {
 
@@ -33,27 +35,89 @@ QFont fonteQt(const Fonte &fonte)
     return f;
 }
 
+std::vector<double> MedidorTexto::posicoes(const Fonte &, QStringView) const
+{
+    return {};
+}
+
 namespace {
+
+// Looks texts up by view, so a hit costs no copy.
+struct HashTexto {
+    using is_transparent = void;
+    size_t operator()(QStringView s) const noexcept { return qHash(s); }
+};
+struct IgualTexto {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+};
+
+// Reports repeat dates, amounts, names and headings on every page, and shaping a text is
+// what measuring costs: each font keeps the widths it gave, up to a bound.
+constexpr size_t MaxLargurasPorFonte = 20000;
+
+struct MedidasFonte {
+    explicit MedidasFonte(const QFont &f) : fonte(f), metricas(f) {}
+    QFont fonte;
+    QFontMetricsF metricas;
+    std::unordered_map<QString, double, HashTexto, IgualTexto> larguras;
+};
 
 // Metrics per font, kept for the whole run: reports use a handful of fonts.
 class MedidorQt final : public MedidorTexto {
 public:
     double largura(const Fonte &fonte, QStringView texto) const override
     {
-        // The writers measure a text and then lay the same text out: keep the last answer.
-        const QFontMetricsF &m = metricas(fonte);
-        if (&m == m_ultimaMedida && texto == m_ultimoTexto)
-            return m_ultimaLargura;
-        m_ultimoTexto = texto.toString();
-        m_ultimaLargura = m.horizontalAdvance(m_ultimoTexto);
-        m_ultimaMedida = &m;
-        return m_ultimaLargura;
+        const std::lock_guard guarda(m_mutex);
+        MedidasFonte &m = medidas(fonte);
+        if (const auto it = m.larguras.find(texto); it != m.larguras.end())
+            return it->second;
+        QString chave = texto.toString();
+        const double w = m.metricas.horizontalAdvance(chave);
+        if (m.larguras.size() >= MaxLargurasPorFonte)
+            m.larguras.clear();
+        m.larguras.emplace(std::move(chave), w);
+        return w;
     }
-    double alturaLinha(const Fonte &fonte) const override { return metricas(fonte).lineSpacing(); }
-    double ascendente(const Fonte &fonte) const override { return metricas(fonte).ascent(); }
+    double alturaLinha(const Fonte &fonte) const override
+    {
+        const std::lock_guard guarda(m_mutex);
+        return medidas(fonte).metricas.lineSpacing();
+    }
+    double ascendente(const Fonte &fonte) const override
+    {
+        const std::lock_guard guarda(m_mutex);
+        return medidas(fonte).metricas.ascent();
+    }
+    std::vector<double> posicoes(const Fonte &fonte, QStringView texto) const override
+    {
+        QFont f;
+        {
+            const std::lock_guard guarda(m_mutex);
+            f = medidas(fonte).fonte;
+        }
+        const QString t = texto.toString();
+        QTextLayout layout(t, f);
+        QTextOption opcao;
+        opcao.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(opcao);
+        layout.beginLayout();
+        QTextLine linha = layout.createLine();
+        if (!linha.isValid()) {
+            layout.endLayout();
+            return {};
+        }
+        linha.setLineWidth(1e9);
+        layout.endLayout();
+        std::vector<double> xs;
+        xs.reserve(size_t(t.size()) + 1);
+        for (qsizetype i = 0; i <= t.size(); ++i)
+            xs.push_back(linha.cursorToX(int(i)));
+        return xs;
+    }
 
 private:
-    const QFontMetricsF &metricas(const Fonte &fonte) const
+    MedidasFonte &medidas(const Fonte &fonte) const
     {
         if (m_ultima && m_ultimaFonte == fonte)
             return *m_ultima;
@@ -62,17 +126,16 @@ private:
                               + QChar(u'0' + fonte.sublinhado) + QChar(u'0' + fonte.riscado);
         auto it = m_cache.find(chave);
         if (it == m_cache.end())
-            it = m_cache.insert(chave, std::make_shared<QFontMetricsF>(fonteQt(fonte)));
+            it = m_cache.insert(chave, std::make_shared<MedidasFonte>(fonteQt(fonte)));
         m_ultimaFonte = fonte;
-        m_ultima = it.value();
+        m_ultima = it.value().get();
         return *m_ultima;
     }
-    mutable QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
+    // Whoever measures from another thread finds the caches whole.
+    mutable std::mutex m_mutex;
+    mutable QHash<QString, std::shared_ptr<MedidasFonte>> m_cache;
     mutable Fonte m_ultimaFonte;
-    mutable std::shared_ptr<QFontMetricsF> m_ultima;
-    mutable QString m_ultimoTexto;
-    mutable double m_ultimaLargura = 0;
-    mutable const QFontMetricsF *m_ultimaMedida = nullptr;
+    mutable MedidasFonte *m_ultima = nullptr;
 };
 
 } // namespace

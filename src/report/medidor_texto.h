@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <vector>
 
 namespace relatorio {
 
@@ -21,6 +22,10 @@ public:
     virtual double alturaLinha(const Fonte &fonte) const = 0;
     // Distance from a line's top to its baseline.
     virtual double ascendente(const Fonte &fonte) const = 0;
+    // Where each character boundary of a one-line text falls (size + 1 values, the first 0)
+    // from one shaping of the whole text. Near each prefix's own width but not equal to it:
+    // kerning and joins at the cut differ. Empty when the measurer cannot tell.
+    virtual std::vector<double> posicoes(const Fonte &fonte, QStringView texto) const;
 };
 
 // The family that stands for a requested name: "Times New Roman" -> "Liberation Serif",
@@ -32,7 +37,8 @@ QString familiaSubstituta(const QString &nome);
 // through a painter whose units are twips it comes out at its point size.
 QFont fonteQt(const Fonte &fonte);
 
-// Measures with QFontMetricsF on fonteQt(); caches the metrics of the last fonts used.
+// Measures with QFontMetricsF on fonteQt(); keeps the metrics of every font used and, per
+// font, the widths of the texts measured last.
 std::shared_ptr<const MedidorTexto> medidorQt();
 
 // Every character `largura` wide, every line `altura` high (ascent 80 % of it).
@@ -42,6 +48,13 @@ public:
     double largura(const Fonte &, QStringView texto) const override { return m_largura * double(texto.size()); }
     double alturaLinha(const Fonte &) const override { return m_altura; }
     double ascendente(const Fonte &) const override { return m_altura * 0.8; }
+    std::vector<double> posicoes(const Fonte &, QStringView texto) const override
+    {
+        std::vector<double> xs;
+        for (qsizetype i = 0; i <= texto.size(); ++i)
+            xs.push_back(m_largura * double(i));
+        return xs;
+    }
 
 private:
     double m_largura;

@@ -1,0 +1,171 @@
+// The real measurer: widths kept per font are the widths QFontMetricsF gives, before and after
+// its store fills up, and cutting texts with it gives what trying every length would.
+#include "report/cprinter.h"
+#include "report/documento_relatorio.h"
+#include "report/medidor_texto.h"
+
+#include <QFontMetricsF>
+#include <QtTest>
+
+using relatorio::Fonte;
+
+Q_DECLARE_METATYPE(relatorio::Fonte)
+
+namespace {
+
+Fonte fonte(const QString &nome, double tamanho, bool negrito = false, bool italico = false,
+            bool sublinhado = false)
+{
+    Fonte f;
+    f.nome = nome;
+    f.tamanho = tamanho;
+    f.negrito = negrito;
+    f.italico = italico;
+    f.sublinhado = sublinhado;
+    return f;
+}
+
+double larguraDirecta(const Fonte &f, const QString &texto)
+{
+    return QFontMetricsF(relatorio::fonteQt(f)).horizontalAdvance(texto);
+}
+
+const QString TextoLongo = QStringLiteral(
+    "Deslocação a Lisboa para reunião com o cliente, visita às instalações de Alcântara e regresso no "
+    "próprio dia; alojamento não incluído — ver nota de despesas nº 1234/2026 (€ 1.234,56)");
+
+} // namespace
+
+class TstMedidorTexto : public QObject {
+    Q_OBJECT
+private slots:
+    void larguraIgualAQt_data();
+    void larguraIgualAQt();
+    void larguraIgualDepoisDeEncher();
+    void posicoesDosCaracteres();
+    void cortaComoTentarTodos_data();
+    void cortaComoTentarTodos();
+};
+
+void TstMedidorTexto::larguraIgualAQt_data()
+{
+    QTest::addColumn<Fonte>("f");
+    QTest::addColumn<QString>("texto");
+    const Fonte fontes[] = {fonte(QStringLiteral("Times New Roman"), 8),
+                            fonte(QStringLiteral("Arial"), 7, true),
+                            fonte(QStringLiteral("Courier New"), 10, false, true),
+                            fonte(QStringLiteral("Times New Roman"), 12, true, true, true),
+                            fonte(QStringLiteral("MS Sans Serif"), 8.5)};
+    const QString textos[] = {QString(),
+                              QStringLiteral(" "),
+                              QStringLiteral("   "),
+                              QStringLiteral("12/03/2026"),
+                              QStringLiteral("1.234.567,89"),
+                              QStringLiteral("Conceição Magalhães Évora"),
+                              QStringLiteral("  blancos à volta  "),
+                              QStringLiteral("AVATAR Wolf fi fl"),
+                              TextoLongo};
+    int i = 0;
+    for (const Fonte &f : fontes)
+        for (const QString &t : textos)
+            QTest::addRow("%d %s %.1f", i++, qPrintable(f.nome), f.tamanho) << f << t;
+}
+
+void TstMedidorTexto::larguraIgualAQt()
+{
+    QFETCH(Fonte, f);
+    QFETCH(QString, texto);
+    const auto medidor = relatorio::medidorQt();
+    const double esperada = larguraDirecta(f, texto);
+    // The first answer is measured, the second kept; both must be the very same number.
+    QCOMPARE(medidor->largura(f, texto), esperada);
+    QCOMPARE(medidor->largura(f, QStringView(texto)), esperada);
+    const QString copia = QString(texto.constData(), texto.size()); // another string, same text
+    QCOMPARE(medidor->largura(f, copia), esperada);
+}
+
+void TstMedidorTexto::larguraIgualDepoisDeEncher()
+{
+    const auto medidor = relatorio::medidorQt();
+    const Fonte f = fonte(QStringLiteral("Arial"), 9);
+    const Fonte outra = fonte(QStringLiteral("Arial"), 9, true);
+    const QString primeiro = QStringLiteral("Primeiro texto medido");
+    const double wPrimeiro = larguraDirecta(f, primeiro);
+    QCOMPARE(medidor->largura(f, primeiro), wPrimeiro);
+    QCOMPARE(medidor->largura(outra, primeiro), larguraDirecta(outra, primeiro));
+    // More distinct texts than a font keeps: old and new answers stay right.
+    for (int i = 0; i < 50000; ++i) {
+        const QString t = QStringLiteral("Cartão %1").arg(i);
+        const double w = medidor->largura(f, t);
+        if (i % 9973 == 0)
+            QCOMPARE(w, larguraDirecta(f, t));
+    }
+    QCOMPARE(medidor->largura(f, primeiro), wPrimeiro);
+    QCOMPARE(medidor->largura(f, QStringLiteral("Cartão 49999")), larguraDirecta(f, QStringLiteral("Cartão 49999")));
+    // One font filling up leaves the others' answers alone.
+    QCOMPARE(medidor->largura(outra, primeiro), larguraDirecta(outra, primeiro));
+}
+
+void TstMedidorTexto::posicoesDosCaracteres()
+{
+    const auto medidor = relatorio::medidorQt();
+    const Fonte f = fonte(QStringLiteral("Times New Roman"), 8);
+    const std::vector<double> xs = medidor->posicoes(f, TextoLongo);
+    QCOMPARE(xs.size(), size_t(TextoLongo.size()) + 1);
+    QCOMPARE(xs.front(), 0.0);
+    QVERIFY(std::is_sorted(xs.begin(), xs.end()));
+    // Each boundary lies near the width of the text before it.
+    for (qsizetype n = 1; n <= TextoLongo.size(); n += 7)
+        QVERIFY2(std::abs(xs[size_t(n)] - medidor->largura(f, QStringView(TextoLongo).left(n))) < 160,
+                 qPrintable(QString::number(n)));
+    QVERIFY(medidor->posicoes(f, QString()).size() <= 1);
+}
+
+void TstMedidorTexto::cortaComoTentarTodos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("nomeFonte");
+    QTest::addColumn<bool>("negrito");
+    QTest::newRow("motivo longo") << TextoLongo << "Times New Roman" << false;
+    QTest::newRow("negrito") << TextoLongo << "Times New Roman" << true;
+    QTest::newRow("sans com kerning") << QStringLiteral("AVATAR WAVY Tyre LTV, P.A. Wolf-Yvette 'quoted'") << "Arial"
+                                      << false;
+    QTest::newRow("blancos seguidos") << QStringLiteral("Lisboa     /     Porto          /    Faro  ")
+                                      << "Courier New" << false;
+    QTest::newRow("fora do latim") << QStringLiteral("Москва → 東京 → القاهرة → Lisboa") << "Arial" << false;
+    QTest::newRow("com quebra") << QStringLiteral("primeira linha longa\r\nsegunda") << "Arial" << false;
+    QTest::newRow("uma letra") << QStringLiteral("W") << "Arial" << false;
+}
+
+void TstMedidorTexto::cortaComoTentarTodos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, nomeFonte);
+    QFETCH(bool, negrito);
+    ReportDocument doc;
+    cPrinter p;
+    p.initPrint(&doc, QStringLiteral("x"), 1, QStringLiteral("S"));
+    doc.fonte = fonte(nomeFonte, 8, negrito);
+    const double total = doc.larguraTexto(texto);
+    // Trying every length from the longest down is what the cut must come to.
+    const auto tentaTodos = [&](double largura, const QString &fim) {
+        if (doc.larguraTexto(texto) <= largura)
+            return texto;
+        QString candidato;
+        for (qsizetype n = texto.size(); n >= 1; --n) {
+            candidato = texto.left(n) + fim;
+            if (doc.larguraTexto(candidato) <= largura)
+                return candidato;
+        }
+        return candidato;
+    };
+    for (double largura = -10; largura <= total + 50; largura += 11) {
+        for (const bool pontinhos : {true, false}) {
+            const QString fim = pontinhos ? QStringLiteral("...") : QString();
+            QCOMPARE(p.FitStringToWidth(texto, largura, pontinhos), tentaTodos(largura, fim));
+        }
+    }
+}
+
+QTEST_MAIN(TstMedidorTexto)
+#include "tst_medidor_texto.moc"
