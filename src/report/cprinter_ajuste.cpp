@@ -20,22 +20,31 @@ bool formasLocais(QStringView texto)
     return true;
 }
 
-// The longest prefix length worth measuring exactly when cutting `texto` to `largura` with
-// `fim` after it: every longer prefix lies well beyond the width by where the characters fall
-// in the whole text. Kerning, ligatures and the end at the cut move a prefix's width by far
-// less than two line heights. The whole length when nothing can be told.
+// The longest prefix length worth trying when cutting `texto` to `largura` with `fim` after it.
+// Adding characters to a Latin text never narrows it by more than a kerning pair or a join,
+// far less than two line heights: once a prefix is that much too wide, every longer one is
+// too wide as well. The probes fall at the same lengths for texts of about the same size, so
+// texts sharing their beginning (a column of similar motives) find their widths already kept.
 qsizetype maiorCorteProvavel(const ReportDocument &d, const QString &texto, const QString &fim, double largura)
 {
     if (!formasLocais(texto) || !formasLocais(fim))
         return texto.size();
-    const std::vector<double> xs = d.medidor().posicoes(d.fonte, texto);
-    if (xs.size() != size_t(texto.size()) + 1)
-        return texto.size();
-    const double limite = largura + 2 * d.medidor().alturaLinha(d.fonte) - d.larguraTexto(fim);
-    qsizetype n = texto.size();
-    while (n > 1 && xs[size_t(n)] > limite)
-        --n;
-    return n;
+    const double limite = largura + 2 * d.medidor().alturaLinha(d.fonte);
+    qsizetype abaixo = 0;
+    qsizetype longoDemais = texto.size() + 1;
+    qsizetype passo = 1;
+    while (passo * 2 <= texto.size())
+        passo *= 2;
+    for (; passo >= 4; passo /= 2) {
+        const qsizetype n = abaixo + passo;
+        if (n >= longoDemais)
+            continue;
+        if (d.larguraTexto(texto.left(n) + fim) > limite)
+            longoDemais = n;
+        else
+            abaixo = n;
+    }
+    return longoDemais - 1;
 }
 
 } // namespace

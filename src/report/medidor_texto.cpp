@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QTextLayout>
 
 #include <cmath>
 #include <mutex>
@@ -35,11 +34,6 @@ QFont fonteQt(const Fonte &fonte)
     return f;
 }
 
-std::vector<double> MedidorTexto::posicoes(const Fonte &, QStringView) const
-{
-    return {};
-}
-
 namespace {
 
 // Looks texts up by view, so a hit costs no copy.
@@ -57,8 +51,7 @@ struct IgualTexto {
 constexpr size_t MaxLargurasPorFonte = 20000;
 
 struct MedidasFonte {
-    explicit MedidasFonte(const QFont &f) : fonte(f), metricas(f) {}
-    QFont fonte;
+    explicit MedidasFonte(const QFont &f) : metricas(f) {}
     QFontMetricsF metricas;
     std::unordered_map<QString, double, HashTexto, IgualTexto> larguras;
 };
@@ -88,32 +81,6 @@ public:
     {
         const std::lock_guard guarda(m_mutex);
         return medidas(fonte).metricas.ascent();
-    }
-    std::vector<double> posicoes(const Fonte &fonte, QStringView texto) const override
-    {
-        QFont f;
-        {
-            const std::lock_guard guarda(m_mutex);
-            f = medidas(fonte).fonte;
-        }
-        const QString t = texto.toString();
-        QTextLayout layout(t, f);
-        QTextOption opcao;
-        opcao.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(opcao);
-        layout.beginLayout();
-        QTextLine linha = layout.createLine();
-        if (!linha.isValid()) {
-            layout.endLayout();
-            return {};
-        }
-        linha.setLineWidth(1e9);
-        layout.endLayout();
-        std::vector<double> xs;
-        xs.reserve(size_t(t.size()) + 1);
-        for (qsizetype i = 0; i <= t.size(); ++i)
-            xs.push_back(linha.cursorToX(int(i)));
-        return xs;
     }
 
 private:

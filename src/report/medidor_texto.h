@@ -9,7 +9,6 @@
 #include <QStringView>
 
 #include <memory>
-#include <vector>
 
 namespace relatorio {
 
@@ -22,10 +21,6 @@ public:
     virtual double alturaLinha(const Fonte &fonte) const = 0;
     // Distance from a line's top to its baseline.
     virtual double ascendente(const Fonte &fonte) const = 0;
-    // Where each character boundary of a one-line text falls (size + 1 values, the first 0)
-    // from one shaping of the whole text. Near each prefix's own width but not equal to it:
-    // kerning and joins at the cut differ. Empty when the measurer cannot tell.
-    virtual std::vector<double> posicoes(const Fonte &fonte, QStringView texto) const;
 };
 
 // The family that stands for a requested name: "Times New Roman" -> "Liberation Serif",
@@ -48,13 +43,6 @@ public:
     double largura(const Fonte &, QStringView texto) const override { return m_largura * double(texto.size()); }
     double alturaLinha(const Fonte &) const override { return m_altura; }
     double ascendente(const Fonte &) const override { return m_altura * 0.8; }
-    std::vector<double> posicoes(const Fonte &, QStringView texto) const override
-    {
-        std::vector<double> xs;
-        for (qsizetype i = 0; i <= texto.size(); ++i)
-            xs.push_back(m_largura * double(i));
-        return xs;
-    }
 
 private:
     double m_largura;

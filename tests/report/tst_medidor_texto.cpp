@@ -42,7 +42,6 @@ private slots:
     void larguraIgualAQt_data();
     void larguraIgualAQt();
     void larguraIgualDepoisDeEncher();
-    void posicoesDosCaracteres();
     void cortaComoTentarTodos_data();
     void cortaComoTentarTodos();
 };
@@ -106,21 +105,6 @@ void TstMedidorTexto::larguraIgualDepoisDeEncher()
     QCOMPARE(medidor->largura(outra, primeiro), larguraDirecta(outra, primeiro));
 }
 
-void TstMedidorTexto::posicoesDosCaracteres()
-{
-    const auto medidor = relatorio::medidorQt();
-    const Fonte f = fonte(QStringLiteral("Times New Roman"), 8);
-    const std::vector<double> xs = medidor->posicoes(f, TextoLongo);
-    QCOMPARE(xs.size(), size_t(TextoLongo.size()) + 1);
-    QCOMPARE(xs.front(), 0.0);
-    QVERIFY(std::is_sorted(xs.begin(), xs.end()));
-    // Each boundary lies near the width of the text before it.
-    for (qsizetype n = 1; n <= TextoLongo.size(); n += 7)
-        QVERIFY2(std::abs(xs[size_t(n)] - medidor->largura(f, QStringView(TextoLongo).left(n))) < 160,
-                 qPrintable(QString::number(n)));
-    QVERIFY(medidor->posicoes(f, QString()).size() <= 1);
-}
-
 void TstMedidorTexto::cortaComoTentarTodos_data()
 {
     QTest::addColumn<QString>("texto");
@@ -135,6 +119,10 @@ void TstMedidorTexto::cortaComoTentarTodos_data()
     QTest::newRow("fora do latim") << QStringLiteral("Москва → 東京 → القاهرة → Lisboa") << "Arial" << false;
     QTest::newRow("com quebra") << QStringLiteral("primeira linha longa\r\nsegunda") << "Arial" << false;
     QTest::newRow("uma letra") << QStringLiteral("W") << "Arial" << false;
+    QTest::newRow("motivo numerado") << QStringLiteral("Carregamento para deslocação número 98765") << "Times New Roman"
+                                     << false;
+    QTest::newRow("espaço de largura nula") << QStringLiteral("Ana\u200BMaria\u200B Lopes\u200B da\u200B Silva")
+                                            << "Arial" << false;
 }
 
 void TstMedidorTexto::cortaComoTentarTodos()
