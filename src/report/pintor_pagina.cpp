@@ -1,5 +1,6 @@
 #include "report/pintor_pagina.h"
 
+#include "report/formas_texto.h"
 #include "report/medidor_texto.h"
 
 #include <QFontMetricsF>
@@ -60,6 +61,7 @@ QRectF dentro(const QRectF &r, const Caneta &c)
 
 struct Pintor {
     QPainter &p;
+    FormasTexto &formas;
     // Consecutive texts mostly share one font: set it once.
     mutable Fonte fonte;
     mutable bool fonteValida = false;
@@ -89,10 +91,19 @@ struct Pintor {
             corValida = true;
             p.setPen(corQt(t.cor));
         }
+        // Glyph runs drawn through a scaled painter put their underlines and strike-outs
+        // astray: decorated text is drawn afresh.
+        const bool simples = !t.fonte.sublinhado && !t.fonte.riscado;
         for (const LinhaTexto &l : t.linhas) {
             if (l.justificada)
                 p.drawText(l.rect, Qt::AlignJustify | Qt::AlignTop | Qt::TextSingleLine, l.texto);
-            else
+            else if (const std::optional<FormasTexto::Forma> f =
+                         simples ? formas.forma(t.fonte, l.texto) : std::nullopt) {
+                // The kept glyphs stand where drawText would put them: baseline at the ascent.
+                const QPointF origem(l.rect.left(), l.rect.top() + ascendente - f->ascendente);
+                for (const QGlyphRun &corrida : f->corridas)
+                    p.drawGlyphRun(origem, corrida);
+            } else
                 p.drawText(QPointF(l.rect.left(), l.rect.top() + ascendente), l.texto);
         }
     }
@@ -125,7 +136,7 @@ void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina)
 {
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    const Pintor pintor{painter, {}, false, 0, 0, false, painter.deviceTransform().m11()};
+    const Pintor pintor{painter, FormasTexto::partilhadas(), {}, false, 0, 0, false, painter.deviceTransform().m11()};
     for (const ItemPagina &item : pagina.itens)
         std::visit(pintor, item);
     painter.restore();
