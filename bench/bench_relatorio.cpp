@@ -10,17 +10,20 @@
 #include "report/documento_relatorio.h"
 #include "report/medidor_texto.h"
 #include "report/rodape_listagem.h"
+#include "report/saida_documento.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_print.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "limites.h"
 
@@ -229,6 +232,42 @@ void BM_ViragemDePagina(benchmark::State &state)
     Limites::programa().verifica("page turn", total / double(state.iterations()) * 1000, LimiteViragemMs, "ms");
 }
 BENCHMARK(BM_ViragemDePagina)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+// The finished 1,000 pages to PDF: argument 1 paints them in one pass, 0 in page ranges side by
+// side joined into one file (what the PDF road does with a document this long).
+void BM_PdfDoDocumento(benchmark::State &state)
+{
+    QTemporaryDir pasta;
+    const auto doc = documentoListagem();
+    const std::size_t partes =
+        state.range(0) == 1 ? 1 : relatorio::partesPdf(doc->paginas().size(), QThread::idealThreadCount());
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        relatorio::escrevePdf(*doc, pasta.filePath(QStringLiteral("documento.pdf")), partes);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.counters["partes"] = double(partes);
+}
+BENCHMARK(BM_PdfDoDocumento)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The item log of the 1,000 pages (every drawn text and line) written to its file.
+void BM_RegistoDeItens(benchmark::State &state)
+{
+    ReportDocument doc;
+    cPrinter p;
+    p.initPrint(&doc, QStringLiteral("Listagem"), 1, QStringLiteral("S"));
+    desenhaListagem(p);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        p.registo().grava();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.counters["itens"] = p.registo().contagem();
+    state.counters["MB"] = double(QFileInfo(p.GetFilenameExportExcel()).size()) / (1 << 20);
+}
+BENCHMARK(BM_RegistoDeItens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The process of its own: lays the pages out and prints its memory before and after.
 int memoriaPaginas()

@@ -9,7 +9,6 @@
 #include "report/saidas_relatorio.h"
 #include "util/prompter.h"
 
-#include <QTemporaryDir>
 
 namespace {
 
@@ -175,10 +174,12 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
             }
         } catch (...) {
         }
-        m_registo.grava();
+        // The log is written while the preview opens; its spreadsheet export waits for it.
+        m_registo.gravaEmFundo();
         m_janela->setFileNameExcel(m_registo.ficheiro());
         if (!o.SoEmail) {
             if (m_modalPrevisao == 1) {
+                m_janela->tomaPastaItens(m_registo.pasta());
                 m_janela->mostraModal();
             } else {
                 // The preview outlives this call: it keeps the log and deletes it on closing.

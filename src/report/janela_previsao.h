@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryDir;
+class FicheiroRegisto;
 class ReportDocument;
 
 class JanelaPrevisao {
@@ -16,8 +16,9 @@ public:
     virtual ReportDocument &documento() = 0;
     // The item-log file that the spreadsheet export reads.
     virtual void setFileNameExcel(const QString &ficheiro) = 0;
-    // A modeless preview keeps the log's folder and deletes it when it closes.
-    virtual void tomaPastaItens(std::unique_ptr<QTemporaryDir> pasta) = 0;
+    // The log's folder, whose file may still be being written: the spreadsheet export waits
+    // for it. A modeless preview is its last owner and deletes it when it closes.
+    virtual void tomaPastaItens(std::shared_ptr<FicheiroRegisto> pasta) = 0;
     virtual void maximiza() = 0;
     // Shows the window and waits until the user closes it.
     virtual void mostraModal() = 0;

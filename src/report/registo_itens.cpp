@@ -5,17 +5,104 @@
 #include "util/regionais.h"
 #include "util/relogio.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSqlField>
-#include <QTemporaryDir>
-#include <QXmlStreamWriter>
 
 #include <cmath>
+#include <cstring>
 
-RegistoItens::RegistoItens() = default;
+using namespace Qt::StringLiterals;
+
+void ItensRegisto::push_back(ItemRegisto item)
+{
+    // The first block grows as usual, so a short document takes little; the next ones are
+    // taken whole.
+    if (m_blocos.empty() || m_blocos.back().size() == PorBloco) {
+        m_blocos.emplace_back();
+        if (m_blocos.size() > 1)
+            m_blocos.back().reserve(PorBloco);
+    }
+    m_blocos.back().push_back(std::move(item));
+    ++m_tamanho;
+}
+
+FicheiroRegisto::FicheiroRegisto(const QString &nome)
+    : m_caminho(m_pasta.isValid() ? m_pasta.filePath(nome) : QString())
+{
+}
+
+FicheiroRegisto::~FicheiroRegisto()
+{
+    para();
+}
+
+void FicheiroRegisto::para()
+{
+    if (!m_escritor.joinable())
+        return;
+    m_parar.store(true, std::memory_order_release);
+    m_escritor.join();
+    m_parar.store(false, std::memory_order_release);
+}
+
+bool FicheiroRegisto::grava(const ItensRegisto &itens)
+{
+    para();
+    if (m_caminho.isEmpty())
+        return false;
+    QSaveFile f(m_caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return RegistoItens::escreveXml(itens, f) && f.commit();
+}
+
+void FicheiroRegisto::gravaEmFundo(std::shared_ptr<const ItensRegisto> itens)
+{
+    para();
+    if (m_caminho.isEmpty())
+        return;
+    {
+        QFile vazio(m_caminho);
+        if (!vazio.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+    }
+    m_ok = false;
+    m_acabou.store(false, std::memory_order_release);
+    m_escritor = std::thread([this, itens = std::move(itens)] {
+        QSaveFile f(m_caminho);
+        bool ok = f.open(QIODevice::WriteOnly) && RegistoItens::escreveXml(*itens, f, &m_parar);
+        if (ok)
+            ok = f.commit();
+        else
+            f.cancelWriting();
+        if (!ok) // no half file for a reader
+            QFile::remove(m_caminho);
+        m_ok = ok;
+        m_acabou.store(true, std::memory_order_release);
+    });
+}
+
+bool FicheiroRegisto::espera()
+{
+    if (m_escritor.joinable())
+        m_escritor.join();
+    return m_ok;
+}
+
+void FicheiroRegisto::apaga()
+{
+    para();
+    m_ok = false;
+    if (!m_caminho.isEmpty() && QFile::exists(m_caminho))
+        QFile::remove(m_caminho);
+}
+
+RegistoItens::RegistoItens() : m_itens(std::make_shared<ItensRegisto>()) {}
 RegistoItens::~RegistoItens() = default;
 
 QString RegistoItens::nomeFicheiro(const QString &executavel, const QTime &hora)
@@ -26,33 +113,45 @@ QString RegistoItens::nomeFicheiro(const QString &executavel, const QTime &hora)
 
 void RegistoItens::inicia()
 {
-    m_itens.clear();
-    m_pasta = std::make_unique<QTemporaryDir>();
+    m_itens = std::make_shared<ItensRegisto>();
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    m_ficheiro = m_pasta->isValid() ? m_pasta->filePath(nomeFicheiro(exe, Relogio::actual().agora().time()))
-                                    : QString();
+    m_pasta = std::make_shared<FicheiroRegisto>(nomeFicheiro(exe, Relogio::actual().agora().time()));
+    m_ficheiro = m_pasta->caminho();
 }
 
 void RegistoItens::adiciona(ItemRegisto item)
 {
-    m_itens.push_back(std::move(item));
+    // A background write reads the items it was given: later ones go to a copy.
+    if (m_itens.use_count() > 1)
+        m_itens = std::make_shared<ItensRegisto>(*m_itens);
+    m_itens->push_back(std::move(item));
 }
 
 void RegistoItens::limpa()
 {
-    m_itens.clear();
-    m_itens.shrink_to_fit();
+    m_itens = std::make_shared<ItensRegisto>();
 }
 
 void RegistoItens::apagaFicheiro() const
 {
-    if (!m_ficheiro.isEmpty() && QFile::exists(m_ficheiro))
-        QFile::remove(m_ficheiro);
+    if (m_pasta)
+        m_pasta->apaga();
 }
 
-std::unique_ptr<QTemporaryDir> RegistoItens::tomaPasta()
+std::shared_ptr<FicheiroRegisto> RegistoItens::tomaPasta()
 {
     return std::move(m_pasta);
+}
+
+bool RegistoItens::grava() const
+{
+    return m_pasta && m_pasta->grava(*m_itens);
+}
+
+void RegistoItens::gravaEmFundo()
+{
+    if (m_pasta)
+        m_pasta->gravaEmFundo(m_itens);
 }
 
 QString RegistoItens::textoSimples(float valor)
@@ -180,12 +279,14 @@ bool RegistoItens::numerico(const QVariant &valor)
     }
 }
 
-QString RegistoItens::tipoDados(const QVariant &valor, int a)
+namespace {
+
+// The data type of `valor` whose text is `texto` (textoValor of it).
+QString tipoDeTexto(const QVariant &valor, const QString &texto, int a)
 {
     const QString sep = DefRegionais::actuais().SeparadorData;
-    const QString texto = textoValor(valorDe(valor));
-    const bool num = numerico(valor);
-    const bool data = pareceData(texto);
+    const bool num = RegistoItens::numerico(valor);
+    const bool data = RegistoItens::pareceData(texto);
     const bool temSep = !sep.isEmpty() && texto.contains(sep);
     const bool comprimentoData = texto.size() == 8 + 2 * sep.size();
     if (a == 2) {
@@ -202,62 +303,176 @@ QString RegistoItens::tipoDados(const QVariant &valor, int a)
     return (temSep && comprimentoData) ? QStringLiteral("Date") : QStringLiteral("String");
 }
 
+} // namespace
+
+namespace {
+
+// Characters that the cleaning of texts turns into blanks (see clsMSXML::textoAceite).
+bool precisaLimpeza(QStringView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (c < 0x20) {
+            if (c != 0x09 && c != 0x0A && c != 0x0D)
+                return true;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            ++i;
+        } else if (QChar::isSurrogate(c) || c > 0xFFFD) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// UTF-8 with the four characters an XML writer escapes in text.
+void acrescentaEscapado(QByteArray &saida, QStringView s)
+{
+    bool ascii = true;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    auto escapa = [&saida](char c) {
+        switch (c) {
+        case '<': saida.append("&lt;", 4); break;
+        case '>': saida.append("&gt;", 4); break;
+        case '&': saida.append("&amp;", 5); break;
+        case '"': saida.append("&quot;", 6); break;
+        default: saida.append(c); break;
+        }
+    };
+    if (ascii) {
+        for (const QChar c : s)
+            escapa(char(c.unicode()));
+        return;
+    }
+    // The four are ASCII and never part of a multi-byte sequence.
+    const QByteArray utf8 = s.toUtf8();
+    for (const char c : utf8)
+        escapa(c);
+}
+
+void elemento(QByteArray &saida, QLatin1StringView nome, QStringView texto)
+{
+    saida.append('<').append(nome.data(), nome.size()).append('>');
+    if (precisaLimpeza(texto))
+        acrescentaEscapado(saida, clsMSXML::textoAceite(texto.toString()));
+    else
+        acrescentaEscapado(saida, texto);
+    saida.append("</", 2).append(nome.data(), nome.size()).append('>');
+}
+
+// Texts made of a float, remembered for the positions that repeat down a long report.
+class TextosDeReais {
+public:
+    explicit TextosDeReais(QString (*funcao)(float)) : m_funcao(funcao) {}
+    const QString &operator()(float v)
+    {
+        quint32 chave;
+        std::memcpy(&chave, &v, sizeof chave);
+        auto it = m_textos.constFind(chave);
+        if (it == m_textos.cend()) {
+            if (m_textos.size() > 65536)
+                m_textos.clear();
+            it = m_textos.insert(chave, m_funcao(v));
+        }
+        return *it;
+    }
+
+private:
+    QString (*m_funcao)(float);
+    QHash<quint32, QString> m_textos;
+};
+
+bool tipoNumerico(const QString &tipo)
+{
+    for (const char *n : {"currency", "integer", "long", "single", "double"})
+        if (tipo.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString RegistoItens::tipoDados(const QVariant &valor, int a)
+{
+    return tipoDeTexto(valor, textoValor(valorDe(valor)), a);
+}
+
+bool RegistoItens::escreveXml(const ItensRegisto &itens, QIODevice &destino, const std::atomic<bool> *parar)
+{
+    if (itens.empty())
+        return destino.write("<ExportExcel/>", 14) == 14;
+    constexpr qsizetype Bloco = qsizetype(1) << 20;
+    QByteArray saida;
+    saida.reserve(Bloco + 4096);
+    auto despeja = [&] {
+        if (destino.write(saida) != saida.size())
+            return false;
+        saida.resize(0);
+        return true;
+    };
+    auto verdade = [](bool b) -> QStringView { return b ? u"True" : u"False"; };
+    TextosDeReais simples(&RegistoItens::textoSimples);
+    TextosDeReais ordem(&RegistoItens::chaveOrdem);
+    int paginaPrefixo = -1;
+    QString prefixo;
+    saida.append("<ExportExcel>");
+    std::size_t idx = 0;
+    for (const ItemRegisto &i : itens) {
+        if (saida.size() >= Bloco) {
+            if ((parar && parar->load(std::memory_order_acquire)) || !despeja())
+                return false;
+        }
+        QString valor = textoValor(valorDe(i.valor));
+        const QString tipo = tipoDeTexto(i.valor, valor, i.alinhamento);
+        if (valor.isEmpty() && tipoNumerico(tipo))
+            valor = QStringLiteral("0");
+        if (i.pagina != paginaPrefixo) {
+            paginaPrefixo = i.pagina;
+            prefixo = EDiv::Zerar(QString::number(i.pagina), 4, u'0', true);
+        }
+        saida.append("<R>", 3);
+        elemento(saida, "PosX"_L1, simples(i.posX));
+        elemento(saida, "PosY"_L1, simples(i.posY));
+        elemento(saida, "datatype"_L1, tipo);
+        elemento(saida, "value"_L1, valor);
+        elemento(saida, "FontName"_L1, i.fonteNome);
+        elemento(saida, "FontSize"_L1, QString::number(i.fonteTamanho));
+        elemento(saida, "FontUnderline"_L1, verdade(i.sublinhado));
+        elemento(saida, "FontBold"_L1, verdade(i.negrito));
+        elemento(saida, "FontItalic"_L1, verdade(i.italico));
+        elemento(saida, "Final_Line"_L1, u"0");
+        elemento(saida, "Final_Column"_L1, u"0");
+        elemento(saida, "Alignment"_L1, QString::number(i.alinhamento));
+        elemento(saida, "SortC"_L1, ordem(i.posX));
+        elemento(saida, "SortL"_L1, prefixo + ordem(i.posY));
+        elemento(saida, "Tp"_L1, QString::number(i.tp));
+        if (i.tp == 2) {
+            elemento(saida, "X2"_L1, simples(i.x2));
+            elemento(saida, "Y2"_L1, simples(i.y2));
+        }
+        elemento(saida, "PI"_L1, simples(i.pi));
+        elemento(saida, "PE"_L1, simples(i.pe));
+        elemento(saida, "PNu"_L1, QString::number(i.pagina));
+        elemento(saida, "Idx"_L1, QString::number(idx++));
+        saida.append("</R>", 4);
+    }
+    saida.append("</ExportExcel>");
+    return despeja();
+}
+
 QByteArray RegistoItens::xml() const
 {
     QByteArray saida;
-    QXmlStreamWriter w(&saida);
-    w.setAutoFormatting(false);
-    auto el = [&w](QLatin1StringView nome, const QString &texto) {
-        w.writeTextElement(nome, clsMSXML::textoAceite(texto));
-    };
-    auto verdade = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    w.writeStartElement(QLatin1StringView("ExportExcel"));
-    int idx = 0;
-    for (const ItemRegisto &i : m_itens) {
-        const QString tipo = tipoDados(i.valor, i.alinhamento);
-        QString valor = textoValor(valorDe(i.valor));
-        static const QStringList numeros = {QStringLiteral("currency"), QStringLiteral("integer"),
-                                            QStringLiteral("long"), QStringLiteral("single"),
-                                            QStringLiteral("double")};
-        if (valor.isEmpty() && numeros.contains(tipo.toLower()))
-            valor = QStringLiteral("0");
-        w.writeStartElement(QLatin1StringView("R"));
-        el(QLatin1StringView("PosX"), textoSimples(i.posX));
-        el(QLatin1StringView("PosY"), textoSimples(i.posY));
-        el(QLatin1StringView("datatype"), tipo);
-        el(QLatin1StringView("value"), valor);
-        el(QLatin1StringView("FontName"), i.fonteNome);
-        el(QLatin1StringView("FontSize"), QString::number(i.fonteTamanho));
-        el(QLatin1StringView("FontUnderline"), verdade(i.sublinhado));
-        el(QLatin1StringView("FontBold"), verdade(i.negrito));
-        el(QLatin1StringView("FontItalic"), verdade(i.italico));
-        el(QLatin1StringView("Final_Line"), QStringLiteral("0"));
-        el(QLatin1StringView("Final_Column"), QStringLiteral("0"));
-        el(QLatin1StringView("Alignment"), QString::number(i.alinhamento));
-        el(QLatin1StringView("SortC"), chaveOrdem(i.posX));
-        el(QLatin1StringView("SortL"), EDiv::Zerar(QString::number(i.pagina), 4, u'0', true) + chaveOrdem(i.posY));
-        el(QLatin1StringView("Tp"), QString::number(i.tp));
-        if (i.tp == 2) {
-            el(QLatin1StringView("X2"), textoSimples(i.x2));
-            el(QLatin1StringView("Y2"), textoSimples(i.y2));
-        }
-        el(QLatin1StringView("PI"), textoSimples(i.pi));
-        el(QLatin1StringView("PE"), textoSimples(i.pe));
-        el(QLatin1StringView("PNu"), QString::number(i.pagina));
-        el(QLatin1StringView("Idx"), QString::number(idx++));
-        w.writeEndElement();
-    }
-    w.writeEndElement();
+    QBuffer b(&saida);
+    b.open(QIODevice::WriteOnly);
+    escreveXml(*m_itens, b);
     return saida;
-}
-
-bool RegistoItens::grava() const
-{
-    if (m_ficheiro.isEmpty())
-        return false;
-    QSaveFile f(m_ficheiro);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(xml());
-    return f.commit();
 }

@@ -4,11 +4,23 @@
 #include "report/documento_relatorio.h"
 #include "report/pintor_pagina.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QThread>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace relatorio {
 
@@ -25,26 +37,98 @@ QPageLayout layoutDe(const PaginaRelatorio &p)
 
 } // namespace
 
-bool escrevePdf(const ReportDocument &doc, const QString &caminho)
+namespace {
+
+// Pages [de, ate) to one PDF on `destino`.
+bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::size_t ate)
 {
-    QPdfWriter pdf(caminho);
     pdf.setResolution(1440);
     pdf.setTitle(doc.nomeDocumento());
     pdf.setCreator(QStringLiteral("Zelvani"));
     const auto &paginas = doc.paginas();
-    if (!paginas.empty())
-        pdf.setPageLayout(layoutDe(paginas.front()));
+    if (de < ate)
+        pdf.setPageLayout(layoutDe(paginas[de]));
     QPainter painter;
     if (!painter.begin(&pdf))
         return false;
-    for (size_t i = 0; i < paginas.size(); ++i) {
-        if (i > 0) {
+    for (std::size_t i = de; i < ate; ++i) {
+        if (i > de) {
             pdf.setPageLayout(layoutDe(paginas[i]));
             pdf.newPage();
         }
         pintaPagina(painter, paginas[i]);
     }
     return painter.end();
+}
+
+// The parts, in order, as one file: the first part's catalogue and information (title,
+// creator) with the other parts' pages appended. Page contents are copied as they stand.
+bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho)
+{
+    try {
+        std::vector<std::unique_ptr<QPDF>> lidas;
+        for (std::size_t k = 0; k < partes.size(); ++k) {
+            auto q = std::make_unique<QPDF>();
+            q->processMemoryFile("parte", partes[k].constData(), std::size_t(partes[k].size()));
+            lidas.push_back(std::move(q));
+        }
+        QPDFPageDocumentHelper destino(*lidas.front());
+        for (std::size_t k = 1; k < lidas.size(); ++k)
+            for (QPDFPageObjectHelper &pagina : QPDFPageDocumentHelper(*lidas[k]).getAllPages())
+                destino.addPage(pagina, false);
+        const QByteArray nome = QFile::encodeName(caminho);
+        QPDFWriter escritor(*lidas.front(), nome.constData());
+        escritor.setStreamDataMode(qpdf_s_preserve);
+        escritor.write();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::size_t partesPdf(std::size_t paginas, int fios)
+{
+    if (paginas < PaginasPdfDeUmaVez || fios < 2)
+        return 1;
+    return std::min<std::size_t>(std::size_t(fios), paginas / (PaginasPdfDeUmaVez / 2));
+}
+
+bool escrevePdf(const ReportDocument &doc, const QString &caminho)
+{
+    return escrevePdf(doc, caminho, partesPdf(doc.paginas().size(), QThread::idealThreadCount()));
+}
+
+bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t partes)
+{
+    const std::size_t n = doc.paginas().size();
+    partes = std::clamp<std::size_t>(partes, 1, std::max<std::size_t>(n, 1));
+    if (partes == 1) {
+        QPdfWriter pdf(caminho);
+        return pintaPdf(doc, pdf, 0, n);
+    }
+    // Long documents: page ranges painted side by side, each into a PDF of its own in memory,
+    // then joined. Painting reads the pages only, and text may be drawn outside the GUI thread.
+    std::vector<QByteArray> dados(partes);
+    std::vector<char> ok(partes, 0);
+    {
+        std::vector<std::thread> fios;
+        fios.reserve(partes);
+        for (std::size_t k = 0; k < partes; ++k) {
+            fios.emplace_back([&, k] {
+                QBuffer b(&dados[k]);
+                b.open(QIODevice::WriteOnly);
+                QPdfWriter pdf(&b);
+                ok[k] = pintaPdf(doc, pdf, n * k / partes, n * (k + 1) / partes);
+            });
+        }
+        for (std::thread &f : fios)
+            f.join();
+    }
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return false;
+    return juntaPdf(dados, caminho);
 }
 
 bool imprime(const ReportDocument &doc, const QString &impressora, bool dialogo, QWidget *pai)

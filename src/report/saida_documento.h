@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 class QWidget;
 class ReportDocument;
 
@@ -12,6 +14,14 @@ namespace relatorio {
 // title = the document name; texts stay text with the fonts embedded. False when the file
 // cannot be written.
 bool escrevePdf(const ReportDocument &doc, const QString &caminho);
+// The same in `partes` page ranges painted side by side and joined into the one file; 1 paints
+// it in a single pass.
+bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t partes);
+
+// Below this many pages a PDF is painted in one pass: joining parts would cost more than it saves.
+inline constexpr std::size_t PaginasPdfDeUmaVez = 400;
+// The parts a document of `paginas` pages is painted in on `fios` threads.
+std::size_t partesPdf(std::size_t paginas, int fios);
 
 // Prints every page on `impressora` (the default printer when blank), full-page; with
 // `dialogo` the print dialog comes first (false when the user cancels it). False when the

@@ -1,10 +1,12 @@
 #include "report/wvs_print.h"
 
 #include "app/decora_form.h"
+#include "report/registo_itens.h"
 #include "report/saida_documento.h"
 #include "report/saidas_relatorio.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_find.h"
+#include "report/wvs_processando.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -17,7 +19,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -209,9 +211,9 @@ void WVSPrint::botao(int indice)
         const SaidasRelatorio &saidas = SaidasRelatorio::actuais();
         if (indice == 10 && saidas.ShowExport)
             saidas.ShowExport(this, m_doc);
-        else if (indice == 12 && saidas.ExportExcel)
+        else if (indice == 12 && saidas.ExportExcel && registoPronto())
             saidas.ExportExcel(this, m_ficheiroExcel, windowTitle());
-        else if (indice == 14 && saidas.ExportExcelClean)
+        else if (indice == 14 && saidas.ExportExcelClean && registoPronto())
             saidas.ExportExcelClean(this, m_ficheiroExcel, windowTitle());
         const double factor = m_doc.factorZoom();
         if (indice == 4) {
@@ -238,6 +240,24 @@ void WVSPrint::botao(int indice)
         Prompter::actual().alertError(windowTitle(), QStringLiteral("ToolBar_ButtonClick"), 0, 0,
                                       QString::fromUtf8(e.what()));
     }
+}
+
+// The item log is written in the background while the preview opens: the export waits for
+// it, with the progress window up; false when the user gives up waiting.
+bool WVSPrint::registoPronto()
+{
+    if (!m_pastaItens || !m_pastaItens->emCurso())
+        return true;
+    const QString titulo = windowTitle();
+    bool continua = true;
+    while (continua && m_pastaItens->emCurso()) {
+        continua = WVSProcessando::ActInfo(QStringLiteral("A preparar a exportação..."), titulo) != 0;
+        QThread::msleep(50);
+    }
+    WVSProcessando::descarrega();
+    if (continua)
+        m_pastaItens->espera();
+    return continua;
 }
 
 bool WVSPrint::tecla(QKeyEvent *k)
@@ -293,7 +313,7 @@ void WVSPrint::closeEvent(QCloseEvent *e)
     m_pastaItens.reset();
 }
 
-void WVSPrint::tomaPastaItens(std::unique_ptr<QTemporaryDir> pasta)
+void WVSPrint::tomaPastaItens(std::shared_ptr<FicheiroRegisto> pasta)
 {
     m_pastaItens = std::move(pasta);
 }

@@ -16,7 +16,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-class QTemporaryDir;
+class FicheiroRegisto;
 class QToolBar;
 class PageView;
 
@@ -29,7 +29,7 @@ public:
     // JanelaPrevisao
     ReportDocument &documento() override { return m_doc; }
     void setFileNameExcel(const QString &ficheiro) override { m_ficheiroExcel = ficheiro; }
-    void tomaPastaItens(std::unique_ptr<QTemporaryDir> pasta) override;
+    void tomaPastaItens(std::shared_ptr<FicheiroRegisto> pasta) override;
     void maximiza() override;
     void mostraModal() override;
     void mostraSemModo() override;
@@ -72,6 +72,7 @@ private:
     void vaiPara(int pagina);
     void sincronizaZoom();
     bool tecla(QKeyEvent *k);
+    bool registoPronto();
 
     ReportDocument m_doc;
     QToolBar *m_barra = nullptr;
@@ -84,7 +85,7 @@ private:
     QPushButton *m_ultima = nullptr;
     PageView *m_vista = nullptr;
     QString m_ficheiroExcel;
-    std::unique_ptr<QTemporaryDir> m_pastaItens;
+    std::shared_ptr<FicheiroRegisto> m_pastaItens;
     bool m_pronto = false;
     bool m_sincronizando = false;
     Impressao m_impressao;

@@ -18,7 +18,7 @@ struct RegistoJanela {
     QStringList chamadas;
     QString ficheiroExcel;
     bool ficheiroExistiaAoMostrar = false;
-    std::unique_ptr<QTemporaryDir> pasta;
+    std::shared_ptr<FicheiroRegisto> pasta;
 };
 
 class JanelaFalsa : public JanelaPrevisao {
@@ -27,7 +27,7 @@ public:
     ~JanelaFalsa() override { m_r.chamadas << QStringLiteral("destruida"); }
     ReportDocument &documento() override { return m_doc; }
     void setFileNameExcel(const QString &f) override { m_r.ficheiroExcel = f; }
-    void tomaPastaItens(std::unique_ptr<QTemporaryDir> p) override { m_r.pasta = std::move(p); }
+    void tomaPastaItens(std::shared_ptr<FicheiroRegisto> p) override { m_r.pasta = std::move(p); }
     void maximiza() override { m_r.chamadas << QStringLiteral("maximiza"); }
     void mostraModal() override
     {

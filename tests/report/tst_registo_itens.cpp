@@ -4,11 +4,142 @@
 #include "support/regionais_guard.h"
 
 #include "report/cprinter.h"
+#include "util/cls_msxml.h"
+#include "util/ediv.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlField>
+#include <QXmlStreamWriter>
 #include <QtTest>
+
+namespace {
+
+// The log as a general XML writer puts it: the file must stay byte for byte this.
+QByteArray xmlDeReferencia(const ItensRegisto &itens)
+{
+    auto valorDe = [](const QVariant &v) {
+        return v.typeId() == qMetaTypeId<QSqlField>() ? v.value<QSqlField>().value() : v;
+    };
+    auto texto = [](const QVariant &v) {
+        return (!v.isValid() || v.isNull()) ? QString() : clsMSXML::textoDeValor(v);
+    };
+    QByteArray saida;
+    QXmlStreamWriter w(&saida);
+    auto el = [&w](const char *nome, const QString &t) {
+        w.writeTextElement(QLatin1StringView(nome), clsMSXML::textoAceite(t));
+    };
+    auto verdade = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    w.writeStartElement(QLatin1StringView("ExportExcel"));
+    int idx = 0;
+    for (const ItemRegisto &i : itens) {
+        const QString tipo = RegistoItens::tipoDados(i.valor, i.alinhamento);
+        QString valor = texto(valorDe(i.valor));
+        const QStringList numeros = {"currency", "integer", "long", "single", "double"};
+        if (valor.isEmpty() && numeros.contains(tipo.toLower()))
+            valor = QStringLiteral("0");
+        w.writeStartElement(QLatin1StringView("R"));
+        el("PosX", RegistoItens::textoSimples(i.posX));
+        el("PosY", RegistoItens::textoSimples(i.posY));
+        el("datatype", tipo);
+        el("value", valor);
+        el("FontName", i.fonteNome);
+        el("FontSize", QString::number(i.fonteTamanho));
+        el("FontUnderline", verdade(i.sublinhado));
+        el("FontBold", verdade(i.negrito));
+        el("FontItalic", verdade(i.italico));
+        el("Final_Line", QStringLiteral("0"));
+        el("Final_Column", QStringLiteral("0"));
+        el("Alignment", QString::number(i.alinhamento));
+        el("SortC", RegistoItens::chaveOrdem(i.posX));
+        el("SortL", EDiv::Zerar(QString::number(i.pagina), 4, u'0', true) + RegistoItens::chaveOrdem(i.posY));
+        el("Tp", QString::number(i.tp));
+        if (i.tp == 2) {
+            el("X2", RegistoItens::textoSimples(i.x2));
+            el("Y2", RegistoItens::textoSimples(i.y2));
+        }
+        el("PI", RegistoItens::textoSimples(i.pi));
+        el("PE", RegistoItens::textoSimples(i.pe));
+        el("PNu", QString::number(i.pagina));
+        el("Idx", QString::number(idx++));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    return saida;
+}
+
+QByteArray escrito(const ItensRegisto &itens)
+{
+    QByteArray saida;
+    QBuffer b(&saida);
+    b.open(QIODevice::WriteOnly);
+    RegistoItens::escreveXml(itens, b);
+    return saida;
+}
+
+// Awkward values: every kind the surface logs, texts XML must escape or clean, empty ones.
+QVariantList valoresDificeis()
+{
+    return {QStringLiteral("Código ção Ílhavo €"),
+            QStringLiteral("< > & \" ' &amp;"),
+            QStringLiteral("tab\tlinha\nretorno\r"),
+            QStringLiteral("controlo\x01\x0b\x1f e §"),
+            QStringLiteral("só § sem controlo"),
+            QString(QChar(0xD83D)) + QChar(0xDE00) + QStringLiteral(" par"),
+            QString(QChar(0xD800)) + QStringLiteral(" sozinho"),
+            QString(QChar(0xFFFE)),
+            QStringLiteral(""),
+            QVariant(),
+            QVariant(QMetaType::fromType<QString>()),
+            QVariant::fromValue(QSqlField(QStringLiteral("c"), QMetaType::fromType<QString>())),
+            QStringLiteral("1.234,56"),
+            QStringLiteral("-1.234,5"),
+            QStringLiteral("31-05-2024"),
+            12.5,
+            -0.000123456789,
+            1e21,
+            QVariant(42),
+            QVariant(qint64(-9000000000)),
+            QVariant(1.5f),
+            QVariant(true),
+            QDate(2024, 5, 31),
+            QDateTime(QDate(2024, 5, 31), QTime(10, 30)),
+            QDateTime(QDate(2024, 5, 31), QTime(0, 0))};
+}
+
+ItensRegisto itensDe(const QVariantList &valores, int repeticoes)
+{
+    ItensRegisto itens;
+    const float posicoes[] = {0.f, 12.5f, -3.25f, 190.f, 6.507936f, 12345.5f, 1e-7f};
+    int n = 0;
+    for (int r = 0; r < repeticoes; ++r)
+        for (const QVariant &v : valores) {
+            ItemRegisto i;
+            i.valor = v;
+            i.posX = posicoes[n % 7];
+            i.posY = posicoes[(n / 7) % 7] + float(r);
+            i.pagina = 1 + n / 40;
+            i.fonteNome = (n % 3 == 0) ? QStringLiteral("Times New Roman") : QStringLiteral("Fonte & <Ç>");
+            i.fonteTamanho = qint16(8 + n % 5);
+            i.sublinhado = n % 2;
+            i.negrito = n % 3 == 1;
+            i.italico = n % 5 == 2;
+            i.tp = n % 4 == 0 ? 2 : n % 4 == 1 ? 0 : 1;
+            i.alinhamento = n % 4;
+            i.x2 = posicoes[(n + 3) % 7];
+            i.y2 = posicoes[(n + 5) % 7];
+            i.pi = n % 2 ? 40.f : 0.f;
+            i.pe = n % 6 ? 0.f : 277.5f;
+            itens.push_back(i);
+            ++n;
+        }
+    return itens;
+}
+
+} // namespace
 
 class TstRegistoItens : public QObject {
     Q_OBJECT
@@ -22,6 +153,11 @@ private slots:
     void xmlDeUmDocumentoPequeno();
     void pastaPropriaPorDocumento();
     void documentoSemItensSoTemARaiz();
+    void xmlIgualAoDeReferencia_data();
+    void xmlIgualAoDeReferencia();
+    void registoLongoEmBlocos();
+    void gravacaoEmFundo();
+    void pastaLargadaParaAGravacao();
 };
 
 void TstRegistoItens::nomeFicheiro_data()
@@ -167,6 +303,101 @@ void TstRegistoItens::documentoSemItensSoTemARaiz()
     QFile f(p.GetFilenameExportExcel());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("<ExportExcel/>"));
+}
+
+void TstRegistoItens::xmlIgualAoDeReferencia_data()
+{
+    QTest::addColumn<bool>("virgula");
+    QTest::newRow("virgula") << true;
+    QTest::newRow("ponto") << false;
+}
+
+void TstRegistoItens::xmlIgualAoDeReferencia()
+{
+    QFETCH(bool, virgula);
+    RegionaisGuard r(virgula ? RegionaisGuard::diaMesAno() : RegionaisGuard::mesDiaAno());
+    const QVariantList valores = valoresDificeis();
+    // Each value on its own, so a difference names it.
+    for (const QVariant &v : valores) {
+        for (int alinhamento = 0; alinhamento < 4; ++alinhamento) {
+            ItensRegisto itens = itensDe({v}, 1);
+            ItemRegisto i = itens[0];
+            i.alinhamento = alinhamento;
+            ItensRegisto um;
+            um.push_back(i);
+            QCOMPARE(escrito(um), xmlDeReferencia(um));
+        }
+    }
+    const ItensRegisto todos = itensDe(valores, 3);
+    QCOMPARE(escrito(todos), xmlDeReferencia(todos));
+}
+
+// Past one block of items and one buffer of output: the same bytes, every index in order.
+void TstRegistoItens::registoLongoEmBlocos()
+{
+    RegionaisGuard r(RegionaisGuard::diaMesAno());
+    const QVariantList valores = valoresDificeis();
+    const ItensRegisto itens = itensDe(valores, 500);
+    QVERIFY(itens.size() > 3 * ItensRegisto::PorBloco);
+    QCOMPARE(itens.size(), size_t(500 * valores.size()));
+    for (size_t i = ItensRegisto::PorBloco - 2; i < ItensRegisto::PorBloco + 2; ++i)
+        QCOMPARE(itens[i].valor, valores[qsizetype(i) % valores.size()]);
+    QCOMPARE(itens.back().pagina, itens[itens.size() - 1].pagina);
+    size_t contados = 0;
+    for (const ItemRegisto &i : itens)
+        contados += i.pagina > 0 ? 1 : 0;
+    QCOMPARE(contados, itens.size());
+    const QByteArray xml = escrito(itens);
+    QVERIFY(xml.size() > (qsizetype(2) << 20));
+    QCOMPARE(xml, xmlDeReferencia(itens));
+}
+
+// The preview's road: the file is there at once and holds the whole log once the write is
+// over; items added meanwhile do not reach it.
+void TstRegistoItens::gravacaoEmFundo()
+{
+    RegionaisGuard r(RegionaisGuard::diaMesAno());
+    RegistoItens registo;
+    registo.inicia();
+    const ItensRegisto itens = itensDe(valoresDificeis(), 800);
+    for (const ItemRegisto &i : itens)
+        registo.adiciona(i);
+    const QByteArray esperado = registo.xml();
+    registo.gravaEmFundo();
+    QVERIFY(QFile::exists(registo.ficheiro()));
+    registo.adiciona(itens[0]);
+    QCOMPARE(registo.contagem(), int(itens.size()) + 1);
+    const std::shared_ptr<FicheiroRegisto> pasta = registo.pasta();
+    QVERIFY(pasta->espera());
+    QVERIFY(!pasta->emCurso());
+    QFile f(registo.ficheiro());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), esperado);
+}
+
+// A preview closed while the log is still being written: the write stops and the folder goes.
+void TstRegistoItens::pastaLargadaParaAGravacao()
+{
+    RegionaisGuard r(RegionaisGuard::diaMesAno());
+    auto itens = std::make_shared<ItensRegisto>(itensDe(valoresDificeis(), 4000));
+    QString pastaDoFicheiro;
+    QElapsedTimer relogio;
+    {
+        FicheiroRegisto pasta(QStringLiteral("registo.xml"));
+        pastaDoFicheiro = QFileInfo(pasta.caminho()).absolutePath();
+        pasta.gravaEmFundo(itens);
+        QVERIFY(pasta.emCurso());
+        relogio.start();
+    }
+    QVERIFY(relogio.elapsed() < 2000);
+    QVERIFY(!QDir(pastaDoFicheiro).exists());
+    // apaga() stops it as well, and leaves no file behind.
+    FicheiroRegisto outra(QStringLiteral("registo.xml"));
+    outra.gravaEmFundo(itens);
+    outra.apaga();
+    QVERIFY(!outra.emCurso());
+    QVERIFY(!QFile::exists(outra.caminho()));
+    QVERIFY(!outra.espera());
 }
 
 QTEST_MAIN(TstRegistoItens)

@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void textosEFontesLidosPeloPoppler();
     void paginaIgualAoDesenhoDaPrevisao();
+    void documentoLongoEmPartesIgualAoDeUmaVez();
 
 private:
     static QString corre(const QString &programa, const QStringList &args);
@@ -155,6 +156,57 @@ void TstSaidaPdf::paginaIgualAoDesenhoDaPrevisao()
         }
     QVERIFY(comTinta > 50);
     QVERIFY2(diferentes == 0, qPrintable(QStringLiteral("%1 of %2").arg(diferentes).arg(comTinta)));
+}
+
+// A long document is painted in page ranges side by side and joined: it reads back exactly as
+// the file painted in one pass, with the same title, pages and page sizes.
+void TstSaidaPdf::documentoLongoEmPartesIgualAoDeUmaVez()
+{
+    ReportDocument doc;
+    doc.setNomeDocumento(QStringLiteral("Diário de Viagens"));
+    doc.iniciaDocumento();
+    const int total = int(relatorio::PaginasPdfDeUmaVez) + 37;
+    for (int i = 1; i <= total; ++i) {
+        if (i > 1) {
+            doc.setOrientacao(i % 7 == 3 ? 1 : 0); // landscape pages in between
+            doc.novaPagina();
+        }
+        doc.curX = 1000;
+        doc.curY = 1000;
+        doc.paragrafo(QStringLiteral("Página %1 — ação, coração & <Évora> \"Ílhavo\" ç €").arg(i));
+        doc.linha(1000, 2000, 5000, 2000);
+    }
+    doc.terminaDocumento();
+    QVERIFY(relatorio::partesPdf(doc.paginas().size(), 8) > 1);
+    QCOMPARE(relatorio::partesPdf(relatorio::PaginasPdfDeUmaVez - 1, 8), size_t(1));
+
+    const QString umaVez = m_dir.filePath(QStringLiteral("uma_vez.pdf"));
+    const QString emPartes = m_dir.filePath(QStringLiteral("em_partes.pdf"));
+    QVERIFY(relatorio::escrevePdf(doc, umaVez, 1));
+    QVERIFY(relatorio::escrevePdf(doc, emPartes, 5));
+
+    const QString texto = corre(QStringLiteral("pdftotext"), {umaVez, QStringLiteral("-")});
+    QVERIFY(texto.contains(QStringLiteral("Página %1 — ação, coração & <Évora> \"Ílhavo\" ç €").arg(total)));
+    QCOMPARE(corre(QStringLiteral("pdftotext"), {emPartes, QStringLiteral("-")}), texto);
+    QCOMPARE(corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), emPartes, QStringLiteral("-")}),
+             corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), umaVez, QStringLiteral("-")}));
+
+    // Title, creator, page count and every page's size and rotation.
+    auto info = [&](const QString &f) {
+        QStringList linhas = corre(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                              QStringLiteral("-l"), QString::number(total), f})
+                                 .split(u'\n');
+        linhas.removeIf([](const QString &l) {
+            return !(l.startsWith(QStringLiteral("Title")) || l.startsWith(QStringLiteral("Creator"))
+                     || l.startsWith(QStringLiteral("Pages")) || l.startsWith(QStringLiteral("Page ")));
+        });
+        return linhas;
+    };
+    const QStringList esperado = info(umaVez);
+    QVERIFY2(esperado.contains(QStringLiteral("Title:           Diário de Viagens")), qPrintable(esperado.join(u'\n')));
+    QVERIFY(esperado.contains(QStringLiteral("Pages:           %1").arg(total)));
+    QVERIFY(esperado.filter(QStringLiteral("842 x 595")).size() > 50);
+    QCOMPARE(info(emPartes), esperado);
 }
 
 QTEST_MAIN(TstSaidaPdf)

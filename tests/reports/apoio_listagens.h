@@ -82,7 +82,7 @@ struct Corrida {
             p.Show(OpcoesShow{}, ficheiro);
             mostrado = true;
             desenhado = itens(p);
-            registados = p.registo().itens();
+            registados.assign(p.registo().itens().begin(), p.registo().itens().end());
         };
         return s;
     }
