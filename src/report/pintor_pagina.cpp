@@ -134,9 +134,14 @@ struct Pintor {
 
 void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina)
 {
+    pintaPagina(painter, pagina, FormasTexto::partilhadas());
+}
+
+void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina, FormasTexto &formas)
+{
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    const Pintor pintor{painter, FormasTexto::partilhadas(), {}, false, 0, 0, false, painter.deviceTransform().m11()};
+    const Pintor pintor{painter, formas, {}, false, 0, 0, false, painter.deviceTransform().m11()};
     for (const ItemPagina &item : pagina.itens)
         std::visit(pintor, item);
     painter.restore();

@@ -14,5 +14,9 @@ QColor corQt(CorWin cor);
 
 // Paints the page's items in order; the paper itself is not painted.
 void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina);
+// The same with shapes kept in `formas`: a thread other than the user interface's paints with
+// shapes of its own, since shaped glyphs belong to the thread whose fonts made them.
+class FormasTexto;
+void pintaPagina(QPainter &painter, const PaginaRelatorio &pagina, FormasTexto &formas);
 
 } // namespace relatorio

@@ -2,6 +2,7 @@
 
 #include "report/catalogo_impressoras.h"
 #include "report/documento_relatorio.h"
+#include "report/formas_texto.h"
 #include "report/pintor_pagina.h"
 
 #include <QBuffer>
@@ -39,8 +40,8 @@ QPageLayout layoutDe(const PaginaRelatorio &p)
 
 namespace {
 
-// Pages [de, ate) to one PDF on `destino`.
-bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::size_t ate)
+// Pages [de, ate) to one PDF, texts shaped through `formas`.
+bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::size_t ate, FormasTexto &formas)
 {
     pdf.setResolution(1440);
     pdf.setTitle(doc.nomeDocumento());
@@ -56,7 +57,7 @@ bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::s
             pdf.setPageLayout(layoutDe(paginas[i]));
             pdf.newPage();
         }
-        pintaPagina(painter, paginas[i]);
+        pintaPagina(painter, paginas[i], formas);
     }
     return painter.end();
 }
@@ -106,7 +107,7 @@ bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t p
     partes = std::clamp<std::size_t>(partes, 1, std::max<std::size_t>(n, 1));
     if (partes == 1) {
         QPdfWriter pdf(caminho);
-        return pintaPdf(doc, pdf, 0, n);
+        return pintaPdf(doc, pdf, 0, n, FormasTexto::partilhadas());
     }
     // Long documents: page ranges painted side by side, each into a PDF of its own in memory,
     // then joined. Painting reads the pages only, and text may be drawn outside the GUI thread.
@@ -120,7 +121,8 @@ bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t p
                 QBuffer b(&dados[k]);
                 b.open(QIODevice::WriteOnly);
                 QPdfWriter pdf(&b);
-                ok[k] = pintaPdf(doc, pdf, n * k / partes, n * (k + 1) / partes);
+                FormasTexto formas;
+                ok[k] = pintaPdf(doc, pdf, n * k / partes, n * (k + 1) / partes, formas);
             });
         }
         for (std::thread &f : fios)
