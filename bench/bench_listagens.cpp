@@ -3,7 +3,7 @@
 // once) and over one year (run three times). Limits, per report and range, on the mean: from
 // "&Imprimir" to the preview showing its first page painted at most 2 s; the whole report
 // written to PDF at most 10 s. A figure over its limit makes the exit code 2 once every
-// benchmark has run.
+// benchmark has run. Each report's data step alone (": leitura") is timed without a limit.
 //
 // A report joins by one entry in listagens() below: its name and how to build it as its screen
 // would with the period's dates.
@@ -143,7 +143,7 @@ std::vector<EntradaListagem> listagens()
              f.carregaInicial = p.inicial;
              f.carregaFinal = p.final_;
              return std::make_unique<CartoesCentroCustoListagem>(
-                 db, f, todosOsCentros(db, QStringLiteral("MovCartoes.CentroCusto")), FrasesCartoes{p.frase, QString()});
+                 db, f, todosOsCentros(db, DiarioCartoes::ColunaCentros), FrasesCartoes{p.frase, QString()});
          }},
     };
 }
@@ -221,11 +221,31 @@ void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &perio
     Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePdfMs, "ms");
 }
 
+// The data step alone (the listing's ler()): how much of the first page's wait is reading.
+void leitura(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    qsizetype linhas = 0;
+    for (auto _ : state) {
+        std::unique_ptr<Listagem> l = e.cria(db, periodo);
+        QElapsedTimer t;
+        t.start();
+        linhas = l->ler();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    state.counters["linhas"] = double(linhas);
+}
+
 void registaBenchmarks()
 {
     for (const EntradaListagem &e : listagens())
         for (const Periodo &p : Periodos) {
             const std::string nome = std::string(e.nome) + " (" + p.nome + ")";
+            benchmark::RegisterBenchmark((nome + ": leitura").c_str(),
+                                         [e, &p](benchmark::State &s) { leitura(s, e, p); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(p.iteracoes);
             benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)

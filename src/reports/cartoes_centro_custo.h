@@ -10,7 +10,7 @@
 
 class CartoesCentroCustoListagem final : public Listagem {
 public:
-    // `centros`: the tick list's condition on MovCartoes.CentroCusto.
+    // `centros`: the tick list's condition on DiarioCartoes::ColunaCentros.
     CartoesCentroCustoListagem(QSqlDatabase db, DiarioCartoes::Filtros filtros, FragmentoSql centros,
                                FrasesCartoes frases);
 

@@ -36,8 +36,13 @@ struct Linha {
 
 // By loading date, delivery date and card number.
 FragmentoSql consulta(const Filtros &f);
+// The column the tick list's condition tests for consultaPorCentro: the master table's code,
+// equal to the card's through the join, so the condition is tried on the few centres instead of
+// on every card. A card of a centre not in the table is left out either way: it has no tick.
+inline const QString ColunaCentros = QStringLiteral("TabCentroCustos.CentroCusto");
+
 // By centre, delivery date and card number, restricted to `centros` (the tick list's condition
-// on MovCartoes.CentroCusto).
+// on ColunaCentros).
 FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros);
 // Runs either statement.
 std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta);

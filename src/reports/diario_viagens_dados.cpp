@@ -23,6 +23,7 @@ FragmentoSql consulta(const Filtros &f)
         ",MovViagens.Custo_Aviao,MovViagens.Custo_Hotel,MovViagens.Custo_Viatura"
         ",MovViagens.Custo_Alimentacao,MovViagens.Custo_Transportes"
         ",MovViagens.Custo_Seguros,MovViagens.Custo_Outros,MovViagens.Custo_Total"
+        ",MovViagens.NumRegisto"
         " from MovViagens "
         " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
         " Inner join MovViagens_Linhas on MovViagens_Linhas.IDProcesso=MovViagens.IDProcesso "
@@ -52,19 +53,32 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
     r.reserve(ResultadoListagem::linhas(q));
+    // The trip's own cells repeat on each of its legs: read once per trip, then shared.
+    constexpr int ColunaViagem = 16;
+    qint64 viagemLida = 0;
     while (q.next()) {
         Linha l;
         if (const QVariant data = q.value(0); !data.isNull())
             l.data = data.toString();
         l.hora = q.value(1);
         l.idProcesso = textoOuVazio(q.value(2));
-        l.passageiro = textoOuVazio(q.value(3));
         l.origem = q.value(4);
         l.destino = q.value(5);
-        l.motivo = textoOuVazio(q.value(6));
-        l.estadoBilhete = textoOuVazio(q.value(7));
-        for (int k = 0; k < NumCustos; ++k)
-            l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
+        const qint64 viagem = q.value(ColunaViagem).toLongLong();
+        if (!r.empty() && viagem == viagemLida) {
+            const Linha &anterior = r.back();
+            l.passageiro = anterior.passageiro;
+            l.motivo = anterior.motivo;
+            l.estadoBilhete = anterior.estadoBilhete;
+            l.custos = anterior.custos;
+        } else {
+            l.passageiro = textoOuVazio(q.value(3));
+            l.motivo = textoOuVazio(q.value(6));
+            l.estadoBilhete = textoOuVazio(q.value(7));
+            for (int k = 0; k < NumCustos; ++k)
+                l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
+            viagemLida = viagem;
+        }
         r.push_back(std::move(l));
     }
     marca(r);

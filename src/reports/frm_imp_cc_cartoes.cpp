@@ -17,6 +17,6 @@ frmImpCC_Cartoes::frmImpCC_Cartoes(QWidget *parent)
 std::unique_ptr<Listagem> frmImpCC_Cartoes::listagem()
 {
     return std::make_unique<CartoesCentroCustoListagem>(QSqlDatabase::database(LigacaoGeral, false), filtros(),
-                                                        lvwCCusto()->condicao(QStringLiteral("MovCartoes.CentroCusto")),
+                                                        lvwCCusto()->condicao(DiarioCartoes::ColunaCentros),
                                                         frases());
 }

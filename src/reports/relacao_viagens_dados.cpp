@@ -13,14 +13,10 @@ using ValoresListagem::textoOuVazio;
 
 namespace {
 
-// From the trips through the filters: shared by the trips' statement and their legs'.
-FragmentoSql origemFiltrada(const Filtros &f)
+// The trips the filters keep, apart from the joins: shared by the trips' statement and their legs'.
+FragmentoSql condicoes(const Filtros &f)
 {
-    FragmentoSql sql(
-        " from MovViagens "
-        " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
-        " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem "
-        " Where MovViagens.NumRegisto>0 ");
+    FragmentoSql sql(" Where MovViagens.NumRegisto>0 ");
     using namespace CondicoesListagem;
     codigo(sql, QStringLiteral("MovViagens.Passageiro"), f.passageiro);
     codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
@@ -38,8 +34,11 @@ FragmentoSql origemFiltrada(const Filtros &f)
 FragmentoSql consulta(const Filtros &f)
 {
     FragmentoSql sql("Select MovViagens.Data,TabPassageiros.Designacao AS MPassageiroDesignacao,"
-                     "TabMotivosViagem.Designacao AS MMotivoViagem,MovViagens.IDProcesso ");
-    sql += origemFiltrada(f);
+                     "TabMotivosViagem.Designacao AS MMotivoViagem,MovViagens.IDProcesso "
+                     " from MovViagens "
+                     " Inner join TabPassageiros on TabPassageiros.Passageiro=MovViagens.Passageiro "
+                     " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem ");
+    sql += condicoes(f);
     // The order is one of two fixed texts, never the caller's.
     sql += QStringLiteral(" Order by ") + (f.ordem == OrdemPassageiroData ? OrdemPassageiroData : OrdemDataPassageiro);
     return sql;
@@ -51,8 +50,11 @@ FragmentoSql consultaPernas(const Filtros &f)
                      " from MovViagens_Linhas "
                      " Left Outer Join TabItinerarios as TabItO on TabItO.Itinerario=MovViagens_Linhas.ItinerarioOrigem "
                      " Left Outer Join TabItinerarios as TabItD on TabItD.Itinerario=MovViagens_Linhas.ItinerarioDestino "
-                     " Where MovViagens_Linhas.IDProcesso in (Select MovViagens.IDProcesso ");
-    sql += origemFiltrada(f);
+                     // ler gives a trip the legs of its exact code only, and leaves out the
+                     // trips of unknown passengers itself: the exact text is matched here, without
+                     // the citext work (both sides lowered) of every comparison or the joins.
+                     " Where MovViagens_Linhas.IDProcesso::text in (Select MovViagens.IDProcesso::text from MovViagens ");
+    sql += condicoes(f);
     // Grouped by trip in ler: the trips' own order is not needed here, only that of their legs.
     sql += QStringLiteral(") Order by MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens_Linhas.NumRegisto");
     return sql;

@@ -22,6 +22,8 @@ private slots:
     void pagina();
     void mudancaNoTopo();
     void nenhumCentro();
+    void colunaDosCentros_data();
+    void colunaDosCentros();
 
 private:
     static std::unique_ptr<TestDatabase> escritorio();
@@ -29,14 +31,14 @@ private:
 
 namespace {
 
-FragmentoSql centros(const QStringList &codigos)
+FragmentoSql centros(const QStringList &codigos, const QString &coluna = QStringLiteral("MovCartoes.CentroCusto"))
 {
     if (codigos.isEmpty())
-        return FragmentoSql(" and MovCartoes.CentroCusto='XXXXXXXXXX' ");
+        return FragmentoSql(QStringLiteral(" and ") + coluna + QStringLiteral("='XXXXXXXXXX' "));
     QStringList partes;
     QVariantList valores;
     for (const QString &c : codigos) {
-        partes << QStringLiteral("MovCartoes.CentroCusto=?");
+        partes << coluna + QStringLiteral("=?");
         valores << c;
     }
     return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
@@ -183,6 +185,36 @@ void TstCartoesCentroCusto::nenhumCentro()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+void TstCartoesCentroCusto::colunaDosCentros_data()
+{
+    QTest::addColumn<QStringList>("marcados");
+    QTest::addColumn<QStringList>("cartoes");
+    QTest::newRow("dois") << QStringList{"C2", "C1"} << QStringList{"K-1", "K-2", "K-6", "K-3"};
+    QTest::newRow("um, código noutra caixa no cartão") << QStringList{"C2"} << QStringList{"K-6", "K-3"};
+    QTest::newRow("todos") << QStringList{"C1", "C2", "C3"} << QStringList{"K-1", "K-2", "K-6", "K-3", "K-4"};
+    QTest::newRow("nenhum") << QStringList{} << QStringList{};
+}
+
+// The ticks tested on the master table's code pick the cards that the same ticks on the card's
+// own code pick: a code in other letter case matches, a card without centre or of a centre
+// not in the table never does.
+void TstCartoesCentroCusto::colunaDosCentros()
+{
+    QFETCH(QStringList, marcados);
+    QFETCH(QStringList, cartoes);
+    auto bd = escritorio();
+    bd->exec(QStringLiteral("INSERT INTO movcartoes (idprocesso, cartao, cartaovalor, datacarregamento, dataentrega, "
+                            "centrocusto) VALUES ('6', 'K-6', 1, '2024-03-01', '2024-03-05', 'c2'), "
+                            "('7', 'K-7', 1, '2024-03-01', '2024-03-05', 'C9')"));
+    for (const QString &coluna : {QStringLiteral("MovCartoes.CentroCusto"), DiarioCartoes::ColunaCentros}) {
+        QStringList lidos;
+        for (const Linha &l : DiarioCartoes::ler(bd->connection(),
+                                                 DiarioCartoes::consultaPorCentro(Filtros{}, centros(marcados, coluna))))
+            lidos << l.cartao;
+        QCOMPARE(lidos, cartoes);
+    }
 }
 
 QTEST_MAIN(TstCartoesCentroCusto)

@@ -32,6 +32,7 @@ private slots:
     void quebraDePagina();
     void nulos();
     void ecra();
+    void celulasDaViagem();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -296,6 +297,30 @@ void TstDiarioViagens::ecra()
     f->cmdImprimir_Click();
     QCOMPARE(f->ultimoFim(), FimListagem::SemRegistos);
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+}
+
+// Every leg row carries its own trip's cells, not those of the trip read before it: also a leg
+// whose code differs from its trip's in letter case, and a trip whose amounts are Null.
+void TstDiarioViagens::celulasDaViagem()
+{
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioviagens"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá'), ('00002', 'Eva Lobo')",
+             "INSERT INTO tabmotivosviagem (motivoviagem, designacao) VALUES ('M1', 'Feira')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, motivoviagem, custo_aviao, custo_total) VALUES "
+             "('X', '2026-02-28', '00001', 'M1', 100, 100), ('Y', '2026-03-02', '00002', NULL, NULL, 50)",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora) VALUES ('X', '2026-02-28', '08:00'), "
+             "('x', '2026-03-01', '08:00'), ('X', '2026-03-02', '08:00'), ('Y', '2026-03-02', '10:00'), "
+             "('Y', '2026-03-03', '10:00')"})
+        bd->exec(QString::fromUtf8(sql));
+    QStringList r;
+    for (const auto &l : DiarioViagens::ler(bd->connection(), Filtros{}))
+        r << QStringLiteral("%1|%2|%3|%4|%5")
+                 .arg(l.idProcesso, l.passageiro, l.motivo,
+                      l.custos[0] ? l.custos[0]->textoPonto() : QStringLiteral("nulo"),
+                      l.custos[7] ? l.custos[7]->textoPonto() : QStringLiteral("nulo"));
+    QCOMPARE(r, (QStringList{"X|Rui Sá|Feira|100|100", "x|Rui Sá|Feira|100|100", "X|Rui Sá|Feira|100|100",
+                             "Y|Eva Lobo||nulo|50", "Y|Eva Lobo||nulo|50"}));
 }
 
 QTEST_MAIN(TstDiarioViagens)
