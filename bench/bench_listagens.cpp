@@ -149,7 +149,8 @@ std::vector<EntradaListagem> listagens()
 }
 
 // From the click to the preview's first page painted, as the screen gets it: the program's own
-// road (progress window, the surface's modal preview), the chooser answered "&Ecrã".
+// road (progress window, the surface's modal preview, open on the first page while the rest is
+// drawn), the chooser answered "&Ecrã".
 void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
@@ -175,7 +176,9 @@ void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Per
         std::unique_ptr<Listagem> l = e.cria(db, periodo);
         SaidaListagem s;
         s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
-        if (correListagem(*l, s) != FimListagem::Mostrada || segundos == 0) {
+        // A long report's preview opens while it is drawn: closing it there stops the run.
+        const FimListagem fim = correListagem(*l, s);
+        if ((fim != FimListagem::Mostrada && fim != FimListagem::Cancelada) || segundos == 0) {
             state.SkipWithError("the listing was not shown");
             return;
         }

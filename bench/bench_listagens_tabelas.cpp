@@ -1,19 +1,21 @@
 // The passengers' listing of 100,000 passengers (every column filled, names, regions and
 // municipalities long enough to be cut) through the listing's own run: read as a stream, laid
-// out and written to PDF within 5 s; the preview, once the run hands it the document, shows
-// its first page within 1 s (counter "run_ms": the click to the hand-over). Times are held to
-// their limits on the mean; "show_ms" is the part of the PDF time spent in Show. It runs on the offscreen platform unless another is set.
+// out and written to PDF within 5 s; from the click, the preview shows its first page within
+// 1 s. Times are held to their limits on the mean; "show_ms" is the part of the PDF time spent in Show. It runs on the offscreen platform unless another is set.
 
 #include "app/adatabase.h"
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
+#include "report/janela_previsao.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_print.h"
 #include "reports/listagem_tabela.h"
 #include "util/empresa.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "apoio_bd.h"
 
@@ -100,29 +102,38 @@ void BM_PassageirosLeitura(benchmark::State &state)
 }
 BENCHMARK(BM_PassageirosLeitura)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// From the click to the preview's first page painted, on the program's own road: the surface's
+// modal preview opens on the first page while the rest is drawn, and closing it stops the run.
 void BM_PassageirosPrimeiraPagina(benchmark::State &state)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-    double total = 0, corrida = 0;
+    double total = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        WVSPrint w(passageiros().caption);
         QElapsedTimer t;
+        double segundos = 0;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
+            if (!janela || !janela->isVisible())
+                return;
+            vigia.stop();
+            janela->VP()->viewport()->grab();
+            segundos = t.nsecsElapsed() / 1e9;
+            janela->reject();
+        });
+        vigia.start(1);
         t.start();
-        corre(db, &w.documento(), [](cPrinter &) {});
-        w.documento().terminaDocumento();
-        corrida += t.nsecsElapsed() / 1e9;
-        state.ResumeTiming();
-        t.restart();
-        w.documento().setPaginaEmVista(1);
-        w.show();
-        QCoreApplication::processEvents();
-        w.VP()->viewport()->grab(); // the page painted, as the screen gets it
-        const double s = t.nsecsElapsed() / 1e9;
-        total += s;
-        state.SetIterationTime(s);
+        ListagemTabela l(db, passageiros(), QStringLiteral("Passageiro"));
+        SaidaListagem s;
+        s.escolhe = [](const QString &, QString &) { return qint16(1); };
+        const FimListagem fim = correListagemTabela(l, s);
+        if ((fim != FimListagem::Mostrada && fim != FimListagem::Cancelada) || segundos == 0) {
+            state.SkipWithError("the listing was not shown");
+            return;
+        }
+        total += segundos;
+        state.SetIterationTime(segundos);
     }
-    state.counters["run_ms"] = corrida / double(state.iterations()) * 1000;
     Limites::programa().verifica("passengers' listing, preview's first page", total / double(state.iterations()) * 1000,
                                  LimitePrimeiraMs, "ms");
 }
@@ -132,6 +143,7 @@ BENCHMARK(BM_PassageirosPrimeiraPagina)->Unit(benchmark::kMillisecond)->UseManua
 
 int main(int argc, char **argv)
 {
+    JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
     return correSobreBaseDados(argc, argv, QStringLiteral("zb_listagens_tabelas"), [](BaseDadosBench &bd) {
         DadosEmpresa::actual().EmpresaNome = QStringLiteral("Ostrel, Ldª");
         return povoa(bd.ligacao());

@@ -6,6 +6,7 @@
 
 #include "report/registo_itens.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -89,6 +90,10 @@ public:
     qint32 GetPageSize(float *height = nullptr, float *Width = nullptr) const;
     bool Wait();
     bool Abort();
+    // Screen output with a modal preview of its own: the preview opens, sized and zoomed as
+    // `opcoes` will ask of Show, as soon as the first page is drawn, and Wait keeps it
+    // answering while the rest is drawn; closing it there stops the drawing.
+    void setMostraDuranteDesenho(const OpcoesShow &opcoes);
 
     // --- Fonts, fills, boxes, lines (colours 0x00BBGGRR) ---
     qint32 PColor(qint32 Color = 0);
@@ -184,6 +189,8 @@ private:
     ReportDocument &doc() const;
     double alturaBloco(const QString &texto) const;
     void numeraPaginas();
+    bool abrePrevisaoCedo();
+    void fechaJanelaPropria();
     void textosConfigurados(const OpcoesShow &o);
     void limpeza();
 
@@ -224,4 +231,8 @@ private:
     bool m_logOnly = false;
     std::vector<QImage> m_imagens{QImage()};
     QList<QMetaObject::Connection> m_ligacoes;
+    // The preview shown while drawing, and when Wait last let it answer.
+    std::optional<OpcoesShow> m_mostraDuranteDesenho;
+    bool m_mostradaCedo = false;
+    QElapsedTimer m_relogioEventos;
 };

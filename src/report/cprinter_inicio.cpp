@@ -70,6 +70,8 @@ qint32 cPrinter::initPrint(ReportDocument *VPrinter, const QString &Nome, qint16
     try {
         m_imprimindoMemo = false;
         m_logOnly = false;
+        m_mostradaCedo = false;
+        m_relogioEventos.invalidate();
         m_registo.inicia();
         if (PrtScreen.trimmed().isEmpty())
             PrtScreen = QStringLiteral("S");
@@ -313,10 +315,23 @@ void cPrinter::aoFimDocumento()
     }
 }
 
+// The preview shown while drawing answers the user a few dozen times a second: doing it for
+// every row of a long report costs more than the drawing.
+constexpr qint64 IntervaloEventosMs = 30;
+
 bool cPrinter::Wait()
 {
     if (!m_doc || !m_temJanelaPropria)
         return true;
+    if (m_mostradaCedo) {
+        if (!m_relogioEventos.isValid() || m_relogioEventos.elapsed() >= IntervaloEventosMs) {
+            QCoreApplication::processEvents();
+            m_relogioEventos.start();
+        }
+        return !m_janela->fechadaDuranteDesenho();
+    }
+    if (abrePrevisaoCedo())
+        return !m_janela->fechadaDuranteDesenho();
     if (WVSProcessando::ActInfo(QStringLiteral("Imprimindo Página ") + QString::number(m_doc->paginaActual()),
                                 m_tituloDocumento))
         return true;
@@ -324,8 +339,33 @@ bool cPrinter::Wait()
     return false;
 }
 
+void cPrinter::setMostraDuranteDesenho(const OpcoesShow &opcoes)
+{
+    m_mostraDuranteDesenho = opcoes;
+}
+
+// Once the first page is whole, the preview takes the progress window's place.
+bool cPrinter::abrePrevisaoCedo()
+{
+    if (!m_mostraDuranteDesenho || !m_saidaEcra || m_modalPrevisao != 1 || !m_janela || m_doc->numeroPaginas() < 2)
+        return false;
+    WVSProcessando::descarrega();
+    const bool maximizar = m_mostraDuranteDesenho->Maximize;
+    const qint32 zoom = m_mostraDuranteDesenho->ZoomMode;
+    m_mostraDuranteDesenho.reset();
+    if (!m_janela->mostraDuranteDesenho(maximizar, zoom))
+        return false;
+    m_mostradaCedo = true;
+    QCoreApplication::processEvents();
+    m_relogioEventos.start();
+    return true;
+}
+
 bool cPrinter::Abort()
 {
     WVSProcessando::descarrega();
+    // Half a document shown while drawing goes away with the drawing.
+    if (m_mostradaCedo)
+        fechaJanelaPropria();
     return false;
 }

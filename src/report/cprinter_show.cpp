@@ -49,7 +49,9 @@ void cPrinter::numeraPaginas()
         }
         d.fechaPagina();
     }
-    d.setPaginaEmVista(1);
+    // A preview open while drawing stays on the page the user went to.
+    if (!m_mostradaCedo)
+        d.setPaginaEmVista(1);
 }
 
 void cPrinter::textosConfigurados(const OpcoesShow &o)
@@ -98,6 +100,19 @@ void cPrinter::textosConfigurados(const OpcoesShow &o)
     d.setPaginaEmVista(1);
 }
 
+// The window goes with the document it holds.
+void cPrinter::fechaJanelaPropria()
+{
+    if (!m_janela)
+        return;
+    if (m_temJanelaPropria)
+        m_doc = nullptr;
+    m_janela->fecha();
+    m_janela.reset();
+    m_temJanelaPropria = false;
+    m_mostradaCedo = false;
+}
+
 void cPrinter::limpeza()
 {
     m_registo.apagaFicheiro();
@@ -113,6 +128,12 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
 {
     if (!m_doc)
         return 0;
+    // The user closed the preview while the report was drawn: nothing more to show.
+    if (m_mostradaCedo && m_janela && m_janela->fechadaDuranteDesenho()) {
+        fechaJanelaPropria();
+        limpeza();
+        return 0;
+    }
     ReportDocument &d = *m_doc;
     try {
         if (o.EndDoc)
@@ -126,16 +147,7 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
             textosConfigurados(o);
     } catch (...) {
     }
-    // The window goes with the document it holds.
-    auto fechaJanela = [this] {
-        if (!m_janela)
-            return;
-        if (m_temJanelaPropria)
-            m_doc = nullptr;
-        m_janela->fecha();
-        m_janela.reset();
-        m_temJanelaPropria = false;
-    };
+    auto fechaJanela = [this] { fechaJanelaPropria(); };
 
     if (m_logOnly) {
         m_registo.grava();
@@ -168,7 +180,7 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
     }
     if (m_saidaEcra && m_temJanelaPropria) {
         try {
-            if (o.Maximize) {
+            if (o.Maximize && !m_mostradaCedo) {
                 m_janela->maximiza();
                 d.setModoZoom(o.ZoomMode);
             }

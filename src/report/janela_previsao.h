@@ -26,6 +26,16 @@ public:
     // Closes the window if it is open.
     virtual void fecha() = 0;
 
+    // Shows the window, modal, while the surface goes on drawing the rest of the document; its
+    // outputs wait for mostraModal. False when this window cannot (then nothing is shown).
+    virtual bool mostraDuranteDesenho(bool maximizar, int modoZoom)
+    {
+        (void)maximizar, (void)modoZoom;
+        return false;
+    }
+    // The user closed the window shown while drawing: the drawing should stop.
+    virtual bool fechadaDuranteDesenho() const { return false; }
+
     // Builds a hidden preview window captioned `titulo`.
     using Fabrica = std::function<std::unique_ptr<JanelaPrevisao>(const QString &titulo)>;
     static Fabrica fabrica();

@@ -32,7 +32,7 @@ void PageView::setDocumento(ReportDocument *doc)
     if (doc) {
         auto refaz = [this] { actualiza(); };
         m_ligacoes << connect(doc, &ReportDocument::paginaEmVistaMudou, this, refaz)
-                   << connect(doc, &ReportDocument::numeroPaginasMudou, this, refaz)
+                   << connect(doc, &ReportDocument::numeroPaginasMudou, this, &PageView::novaPagina)
                    << connect(doc, &ReportDocument::documentoMudou, this, refaz)
                    << connect(doc, &ReportDocument::zoomMudou, this, refaz)
                    << connect(doc, &ReportDocument::areaPedida, this, &PageView::mostraArea);
@@ -94,6 +94,15 @@ void PageView::actualiza()
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
     viewport()->update();
+}
+
+// A document still being drawn grows page by page: only a page in view is worth a repaint.
+void PageView::novaPagina()
+{
+    if (m_doc && m_doc->numeroPaginas() > 1 && m_doc->paginaEmVista() >= 1
+        && m_doc->paginaEmVista() + paginasVisiveis() < m_doc->numeroPaginas())
+        return;
+    actualiza();
 }
 
 void PageView::resizeEvent(QResizeEvent *e)

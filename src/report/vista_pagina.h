@@ -18,6 +18,8 @@ public:
     double escala() const;
     // Pages shown at once by the zoom mode.
     int paginasVisiveis() const;
+    // Scroll ranges and a repaint from the document as it stands.
+    void actualiza();
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -25,7 +27,7 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
-    void actualiza();
+    void novaPagina();
     void mostraArea(const QRectF &area);
     QSizeF tamanhoPagina() const;
     QSize grelha() const; // columns x rows of pages shown

@@ -94,10 +94,7 @@ void WVSPrint::constroi()
         }
         m_accoes.append(a);
     }
-    const SaidasRelatorio &saidas = SaidasRelatorio::actuais();
-    m_accoes[9]->setEnabled(bool(saidas.ShowExport));
-    m_accoes[11]->setEnabled(bool(saidas.ExportExcel));
-    m_accoes[13]->setEnabled(bool(saidas.ExportExcelClean));
+    activaSaidas(true);
 
     auto *fraZoom = new QGroupBox(QStringLiteral("Zoom"), m_barra);
     fraZoom->setObjectName(QStringLiteral("fraZoom"));
@@ -147,6 +144,17 @@ void WVSPrint::constroi()
 
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
+}
+
+void WVSPrint::activaSaidas(bool activas)
+{
+    const SaidasRelatorio &saidas = SaidasRelatorio::actuais();
+    m_accoes[3]->setEnabled(activas);
+    m_accoes[5]->setEnabled(activas);
+    m_accoes[7]->setEnabled(activas);
+    m_accoes[9]->setEnabled(activas && bool(saidas.ShowExport));
+    m_accoes[11]->setEnabled(activas && bool(saidas.ExportExcel));
+    m_accoes[13]->setEnabled(activas && bool(saidas.ExportExcelClean));
 }
 
 QAction *WVSPrint::accao(int indice) const
@@ -207,6 +215,9 @@ void WVSPrint::botao(int indice)
         close();
         return;
     }
+    // Half a document is neither printed, searched nor exported.
+    if (m_desenhando)
+        return;
     try {
         const SaidasRelatorio &saidas = SaidasRelatorio::actuais();
         if (indice == 10 && saidas.ShowExport)
@@ -308,6 +319,9 @@ void WVSPrint::closeEvent(QCloseEvent *e)
 {
     WVSFind::fechaAberta();
     QDialog::closeEvent(e);
+    // The surface still draws into the document: it stops and lets it go.
+    if (m_desenhando)
+        return;
     // The document goes with the window; so does a log the window took over.
     m_doc.largaDocumento();
     m_pastaItens.reset();
@@ -325,8 +339,30 @@ void WVSPrint::maximiza()
 
 void WVSPrint::mostraModal()
 {
+    if (m_desenhando) {
+        m_desenhando = false;
+        activaSaidas(true);
+        // The last pages and the page numbers came after the view was painted.
+        m_vista->actualiza();
+        ActLabelPag();
+        if (!isVisible())
+            return;
+    }
     setModal(true);
     exec();
+}
+
+bool WVSPrint::mostraDuranteDesenho(bool maximizar, int modoZoom)
+{
+    m_desenhando = true;
+    activaSaidas(false);
+    if (maximizar) {
+        maximiza();
+        m_doc.setModoZoom(modoZoom);
+    }
+    setModal(true);
+    show();
+    return true;
 }
 
 void WVSPrint::mostraSemModo()

@@ -34,6 +34,8 @@ public:
     void mostraModal() override;
     void mostraSemModo() override;
     void fecha() override;
+    bool mostraDuranteDesenho(bool maximizar, int modoZoom) override;
+    bool fechadaDuranteDesenho() const override { return m_desenhando && !isVisible(); }
 
     QString fileNameExcel() const { return m_ficheiroExcel; }
     // Page label and navigation buttons from the document.
@@ -73,6 +75,7 @@ private:
     void sincronizaZoom();
     bool tecla(QKeyEvent *k);
     bool registoPronto();
+    void activaSaidas(bool activas);
 
     ReportDocument m_doc;
     QToolBar *m_barra = nullptr;
@@ -88,5 +91,6 @@ private:
     std::shared_ptr<FicheiroRegisto> m_pastaItens;
     bool m_pronto = false;
     bool m_sincronizando = false;
+    bool m_desenhando = false; // shown while the surface still draws: no output yet
     Impressao m_impressao;
 };

@@ -81,8 +81,11 @@ qint16 WVSProcessando::ActInfo(const QString &strInfoPags, const QString &Titulo
         w->show();
     }
     w->m_titulo->setText(Titulo);
-    w->m_info->setText(strInfoPags);
-    w->m_info->repaint();
+    // Called for every row: only a new page number is worth painting at once.
+    if (w->m_info->text() != strInfoPags) {
+        w->m_info->setText(strInfoPags);
+        w->m_info->repaint();
+    }
     const qint16 resultado = w->m_continua ? -1 : 0;
     QCoreApplication::processEvents();
     return resultado;

@@ -73,6 +73,9 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         p.Abort();
         return FimListagem::InicioFalhou;
     }
+    // A long report is looked at while the rest of it is drawn.
+    if (!saida.mostra)
+        p.setMostraDuranteDesenho(OpcoesShow{});
     try {
         double y = cabecalhoListagem(p, l);
         p.setInicialLine(y - 1);

@@ -83,6 +83,8 @@ FimListagem correListagemTabela(ListagemTabela &l, const SaidaListagem &saida)
         p.Abort();
         fim = FimListagem::InicioFalhou;
     } else {
+        if (!saida.mostra)
+            p.setMostraDuranteDesenho(OpcoesShow{});
         double y = cabecalhoListagem(p, l);
         p.setInicialLine(y - 1);
         for (bool haLinha = true; haLinha;) {
