@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSqlField>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -327,45 +328,52 @@ bool precisaLimpeza(QStringView s)
     return false;
 }
 
-// UTF-8 with the four characters an XML writer escapes in text.
-void acrescentaEscapado(QByteArray &saida, QStringView s)
+char *escapa(char *p, char c)
 {
-    bool ascii = true;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            ascii = false;
-            break;
-        }
+    switch (c) {
+    case '<': return std::copy_n("&lt;", 4, p);
+    case '>': return std::copy_n("&gt;", 4, p);
+    case '&': return std::copy_n("&amp;", 5, p);
+    case '"': return std::copy_n("&quot;", 6, p);
+    default: *p = c; return p + 1;
     }
-    auto escapa = [&saida](char c) {
-        switch (c) {
-        case '<': saida.append("&lt;", 4); break;
-        case '>': saida.append("&gt;", 4); break;
-        case '&': saida.append("&amp;", 5); break;
-        case '"': saida.append("&quot;", 6); break;
-        default: saida.append(c); break;
-        }
-    };
-    if (ascii) {
-        for (const QChar c : s)
-            escapa(char(c.unicode()));
-        return;
-    }
-    // The four are ASCII and never part of a multi-byte sequence.
-    const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8)
-        escapa(c);
 }
 
+// <nome>texto</nome>, the text in UTF-8 with the four characters an XML writer escapes in text.
 void elemento(QByteArray &saida, QLatin1StringView nome, QStringView texto)
 {
-    saida.append('<').append(nome.data(), nome.size()).append('>');
-    if (precisaLimpeza(texto))
-        acrescentaEscapado(saida, clsMSXML::textoAceite(texto.toString()));
-    else
-        acrescentaEscapado(saida, texto);
-    saida.append("</", 2).append(nome.data(), nome.size()).append('>');
+    if (precisaLimpeza(texto)) {
+        elemento(saida, nome, clsMSXML::textoAceite(texto.toString()));
+        return;
+    }
+    const qsizetype antes = saida.size();
+    const qsizetype n = nome.size();
+    // Written in place: appending piece by piece costs more than the text itself.
+    saida.resize(antes + 2 * n + 5 + texto.size() * 6);
+    char *p = saida.data() + antes;
+    *p++ = '<';
+    p = std::copy_n(nome.data(), n, p);
+    *p++ = '>';
+    char *const inicio = p;
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            // The four are ASCII and never part of a multi-byte sequence.
+            const QByteArray utf8 = texto.toUtf8();
+            const qsizetype pos = inicio - saida.data();
+            saida.resize(pos + utf8.size() * 6 + n + 3);
+            p = saida.data() + pos;
+            for (const char b : utf8)
+                p = escapa(p, b);
+            break;
+        }
+        p = escapa(p, char(u));
+    }
+    *p++ = '<';
+    *p++ = '/';
+    p = std::copy_n(nome.data(), n, p);
+    *p++ = '>';
+    saida.resize(p - saida.data());
 }
 
 // Texts made of a float, remembered for the positions that repeat down a long report.
@@ -438,7 +446,7 @@ bool RegistoItens::escreveXml(const ItensRegisto &itens, QIODevice &destino, con
             paginaPrefixo = i.pagina;
             prefixo = EDiv::Zerar(QString::number(i.pagina), 4, u'0', true);
         }
-        saida.append("<R>", 3);
+        saida.append("<R>");
         elemento(saida, "PosX"_L1, simples(i.posX));
         elemento(saida, "PosY"_L1, simples(i.posY));
         elemento(saida, "datatype"_L1, tipo);
