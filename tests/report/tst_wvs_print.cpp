@@ -2,14 +2,19 @@
 #include "apoio_relatorio.h"
 #include "support/recording_prompter.h"
 
+#include "report/registo_itens.h"
 #include "report/saidas_relatorio.h"
 #include "report/vista_pagina.h"
 #include "report/wvs_find.h"
 #include "report/wvs_print.h"
+#include "report/wvs_processando.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +31,7 @@ private slots:
     void listaDeZoom();
     void teclas();
     void botoesDeExportacao();
+    void exportacaoEsperaPeloRegisto();
     void fecharFechaAProcura();
     void procuraEmDuasPaginas();
     void procuraDistingueMaiusculas();
@@ -164,6 +170,53 @@ void TstWVSPrint::botoesDeExportacao()
     w.accao(14)->trigger();
     SaidasRelatorio::instalar({});
     QCOMPARE(chamadas, (QStringList{"pdf 2", "xls /tmp/x.xml Lista", "limpo /tmp/x.xml"}));
+}
+
+// The item log is still being written when the spreadsheet export is asked for: the export
+// reads the whole file. A preview closed meanwhile stops the write and takes the folder away.
+void TstWVSPrint::exportacaoEsperaPeloRegisto()
+{
+    RecordingPrompter prompter;
+    RegistoItens registo;
+    registo.inicia();
+    for (int i = 0; i < 150000; ++i) {
+        ItemRegisto item;
+        item.valor = QStringLiteral("Passageiro número %1 & <viagem>").arg(i);
+        item.posX = float(i % 190);
+        item.posY = float(i % 277);
+        item.pagina = 1 + i / 200;
+        item.fonteNome = QStringLiteral("Times New Roman");
+        registo.adiciona(std::move(item));
+    }
+    const QByteArray esperado = registo.xml();
+    QByteArray lido;
+    SaidasRelatorio s;
+    s.ExportExcel = [&](QWidget *, const QString &f, const QString &) {
+        QFile ficheiro(f);
+        if (ficheiro.open(QIODevice::ReadOnly))
+            lido = ficheiro.readAll();
+    };
+    SaidasRelatorio::instalar(s);
+    {
+        WVSPrint w(QStringLiteral("Lista"));
+        enche(w.documento(), 2);
+        registo.gravaEmFundo();
+        w.setFileNameExcel(registo.ficheiro());
+        w.tomaPastaItens(registo.pasta());
+        w.accao(12)->trigger();
+    }
+    SaidasRelatorio::instalar({});
+    QVERIFY(WVSProcessando::carregada() == nullptr);
+    QCOMPARE(lido.size(), esperado.size());
+    QVERIFY(lido == esperado);
+
+    registo.gravaEmFundo();
+    const QString pasta = QFileInfo(registo.ficheiro()).absolutePath();
+    WVSPrint w(QStringLiteral("Lista"));
+    w.tomaPastaItens(registo.tomaPasta());
+    w.show();
+    w.close();
+    QVERIFY(!QDir(pasta).exists());
 }
 
 void TstWVSPrint::fecharFechaAProcura()
