@@ -186,7 +186,8 @@ void TstSaidaPdf::documentoLongoEmPartesIgualAoDeUmaVez()
     QVERIFY(relatorio::escrevePdf(doc, emPartes, 5));
 
     const QString texto = corre(QStringLiteral("pdftotext"), {umaVez, QStringLiteral("-")});
-    QVERIFY(texto.contains(QStringLiteral("Página %1 — ação, coração & <Évora> \"Ílhavo\" ç €").arg(total)));
+    const QString ultima = QStringLiteral("Página %1 — ação, coração & <Évora> \"Ílhavo\" ç €").arg(total);
+    QVERIFY(texto.contains(ultima));
     QCOMPARE(corre(QStringLiteral("pdftotext"), {emPartes, QStringLiteral("-")}), texto);
     QCOMPARE(corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), emPartes, QStringLiteral("-")}),
              corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), umaVez, QStringLiteral("-")}));
@@ -203,7 +204,8 @@ void TstSaidaPdf::documentoLongoEmPartesIgualAoDeUmaVez()
         return linhas;
     };
     const QStringList esperado = info(umaVez);
-    QVERIFY2(esperado.contains(QStringLiteral("Title:           Diário de Viagens")), qPrintable(esperado.join(u'\n')));
+    QVERIFY2(esperado.contains(QStringLiteral("Title:           Diário de Viagens")),
+             qPrintable(esperado.join(u'\n')));
     QVERIFY(esperado.contains(QStringLiteral("Pages:           %1").arg(total)));
     QVERIFY(esperado.filter(QStringLiteral("842 x 595")).size() > 50);
     QCOMPARE(info(emPartes), esperado);
