@@ -463,10 +463,10 @@ double ReportDocument::medeParagrafo(const QString &texto) const
 
 void ReportDocument::abreNovaPagina()
 {
-    // A report's pages hold about as many items as the one before.
+    // A report's pages hold about as many items as the one before; the slack takes what is
+    // drawn over finished pages (their numbers) without moving every item again.
     std::vector<ItemPagina> itens;
-    if (!m_paginas.empty())
-        itens.reserve(m_paginas.back().itens.size());
+    itens.reserve(m_paginas.empty() ? 64 : m_paginas.back().itens.size() + 16);
     m_paginas.push_back(PaginaRelatorio{QSizeF(larguraPagina(), alturaPagina()), std::move(itens)});
     m_alvo = int(m_paginas.size()) - 1;
     m_ultimaDesenhada = m_alvo;

@@ -1,28 +1,19 @@
 #include "report/formas_texto.h"
 
+#include "report/cache_textos.h"
 #include "report/medidor_texto.h"
 
 #include <QTextLayout>
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 namespace relatorio {
 
 namespace {
 
-struct HashTexto {
-    using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return qHash(s); }
-};
-struct IgualTexto {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-};
-
-// Bounds what one font keeps; past it the font starts afresh.
-constexpr size_t MaxTextosPorFonte = 20000;
+// What one font keeps, per generation of texts.
+constexpr size_t TextosPorGeracao = 16384;
 
 FormasTexto::Forma molda(const QFont &fonte, const QString &texto)
 {
@@ -51,7 +42,7 @@ struct FormasTexto::PorFonte {
     explicit PorFonte(const Fonte &f) : fonte(fonteQt(f)) {}
     QFont fonte;
     // A text seen once has no shape yet.
-    std::unordered_map<QString, std::optional<Forma>, HashTexto, IgualTexto> formas;
+    CacheTextos<std::optional<Forma>> formas{TextosPorGeracao};
 };
 
 FormasTexto &FormasTexto::partilhadas()
@@ -81,16 +72,14 @@ std::optional<FormasTexto::Forma> FormasTexto::forma(const Fonte &fonte, const Q
 {
     const std::lock_guard guarda(m_mutex);
     PorFonte &pf = porFonte(fonte);
-    const auto it = pf.formas.find(QStringView(texto));
-    if (it == pf.formas.end()) {
-        if (pf.formas.size() >= MaxTextosPorFonte)
-            pf.formas.clear();
-        pf.formas.emplace(texto, std::nullopt);
+    std::optional<Forma> *f = pf.formas.procura(texto);
+    if (!f) {
+        pf.formas.insere(texto, std::nullopt);
         return std::nullopt;
     }
-    if (!it->second)
-        it->second = molda(pf.fonte, texto);
-    return it->second;
+    if (!*f)
+        *f = molda(pf.fonte, texto);
+    return *f;
 }
 
 } // namespace relatorio

@@ -1,11 +1,12 @@
 #include "report/medidor_texto.h"
 
+#include "report/cache_textos.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 
 #include <cmath>
 #include <mutex>
-#include <unordered_map>
 
 namespace relatorio {
 
@@ -36,24 +37,14 @@ QFont fonteQt(const Fonte &fonte)
 
 namespace {
 
-// Looks texts up by view, so a hit costs no copy.
-struct HashTexto {
-    using is_transparent = void;
-    size_t operator()(QStringView s) const noexcept { return qHash(s); }
-};
-struct IgualTexto {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-};
-
 // Reports repeat dates, amounts, names and headings on every page, and shaping a text is
-// what measuring costs: each font keeps the widths it gave, up to a bound.
-constexpr size_t MaxLargurasPorFonte = 20000;
+// what measuring costs: each font keeps the widths it gave.
+constexpr size_t LargurasPorGeracao = 16384;
 
 struct MedidasFonte {
     explicit MedidasFonte(const QFont &f) : metricas(f) {}
     QFontMetricsF metricas;
-    std::unordered_map<QString, double, HashTexto, IgualTexto> larguras;
+    CacheTextos<double> larguras{LargurasPorGeracao};
 };
 
 // Metrics per font, kept for the whole run: reports use a handful of fonts.
@@ -63,13 +54,11 @@ public:
     {
         const std::lock_guard guarda(m_mutex);
         MedidasFonte &m = medidas(fonte);
-        if (const auto it = m.larguras.find(texto); it != m.larguras.end())
-            return it->second;
+        if (const double *w = m.larguras.procura(texto))
+            return *w;
         QString chave = texto.toString();
         const double w = m.metricas.horizontalAdvance(chave);
-        if (m.larguras.size() >= MaxLargurasPorFonte)
-            m.larguras.clear();
-        m.larguras.emplace(std::move(chave), w);
+        m.larguras.insere(std::move(chave), w);
         return w;
     }
     double alturaLinha(const Fonte &fonte) const override

@@ -1,5 +1,6 @@
 // The real measurer: widths kept per font are the widths QFontMetricsF gives, before and after
 // its store fills up, and cutting texts with it gives what trying every length would.
+#include "report/cache_textos.h"
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
 #include "report/medidor_texto.h"
@@ -42,6 +43,7 @@ private slots:
     void larguraIgualAQt_data();
     void larguraIgualAQt();
     void larguraIgualDepoisDeEncher();
+    void cacheGuardaOsUsadosSempre();
     void cortaComoTentarTodos_data();
     void cortaComoTentarTodos();
 };
@@ -103,6 +105,24 @@ void TstMedidorTexto::larguraIgualDepoisDeEncher()
     QCOMPARE(medidor->largura(f, QStringLiteral("Cartão 49999")), larguraDirecta(f, QStringLiteral("Cartão 49999")));
     // One font filling up leaves the others' answers alone.
     QCOMPARE(medidor->largura(outra, primeiro), larguraDirecta(outra, primeiro));
+}
+
+void TstMedidorTexto::cacheGuardaOsUsadosSempre()
+{
+    relatorio::CacheTextos<int> cache(4);
+    cache.insere(QStringLiteral("data"), 1);
+    cache.insere(QStringLiteral("uma vez"), 2);
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY2(cache.procura(u"data"), qPrintable(QString::number(i)));
+        QCOMPARE(*cache.procura(u"data"), 1);
+        cache.insere(QStringLiteral("cartão %1").arg(i), i);
+    }
+    QVERIFY(!cache.procura(u"uma vez"));
+    QVERIFY(!cache.procura(u"cartão 0"));
+    // The last ones are still kept, in one generation or the other.
+    QCOMPARE(*cache.procura(u"cartão 19"), 19);
+    QCOMPARE(*cache.procura(u"cartão 18"), 18);
+    QVERIFY(!cache.procura(u"nunca visto"));
 }
 
 void TstMedidorTexto::cortaComoTentarTodos_data()
