@@ -4,6 +4,7 @@
 // left margins) and finishes it with Show, which numbers the pages and sends the document to
 // the preview, the printer, a PDF file or an e-mail. Underneath is a ReportDocument in twips.
 
+#include "report/pagina_relatorio.h"
 #include "report/registo_itens.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,9 @@
 
 class JanelaPrevisao;
 class ReportDocument;
+namespace relatorio {
+class MedidorTexto;
+}
 
 // Show's arguments but the file name (which it may rewrite).
 struct OpcoesShow {
@@ -228,6 +232,16 @@ private:
         bool negrito = false, italico = false, sublinhado = false, riscado = false;
     } m_fonteMemo;
     RegistoItens m_registo;
+    // The last cut of FitStringToWidth, for the next text of the column.
+    struct UltimoCorte {
+        const relatorio::MedidorTexto *medidor = nullptr;
+        relatorio::Fonte fonte;
+        double largura = 0;
+        bool pontinhos = false;
+        QString prefixo; // the text up to the length found well beyond the width
+        qsizetype comprimento = 0;
+    };
+    mutable UltimoCorte m_ultimoCorte;
     bool m_logOnly = false;
     std::vector<QImage> m_imagens{QImage()};
     QList<QMetaObject::Connection> m_ligacoes;

@@ -20,15 +20,21 @@ bool formasLocais(QStringView texto)
     return true;
 }
 
-// The longest prefix length worth trying when cutting `texto` to `largura` with `fim` after it.
-// Adding characters to a Latin text never narrows it by more than a kerning pair or a join,
-// far less than two line heights: once a prefix is that much too wide, every longer one is
-// too wide as well. The probes fall at the same lengths for texts of about the same size, so
-// texts sharing their beginning (a column of similar motives) find their widths already kept.
-qsizetype maiorCorteProvavel(const ReportDocument &d, const QString &texto, const QString &fim, double largura)
+// Where the search for a cut to `largura` with `fim` after the text starts, and the length
+// (0 if none) a probe found well beyond the width. Adding characters to a Latin text never
+// narrows it by more than a kerning pair or a join, far less than two line heights: once a
+// prefix is that much too wide, every longer one is too wide as well. The probes fall at the
+// same lengths for texts of about the same size, so texts sharing their beginning (a column of
+// similar motives) find their widths already kept.
+struct InicioCorte {
+    qsizetype inicio = 0;
+    qsizetype longoDemais = 0;
+};
+
+InicioCorte inicioCorte(const ReportDocument &d, const QString &texto, const QString &fim, double largura)
 {
     if (!formasLocais(texto) || !formasLocais(fim))
-        return texto.size();
+        return {texto.size(), 0};
     const double limite = largura + 2 * d.medidor().alturaLinha(d.fonte);
     qsizetype abaixo = 0;
     qsizetype longoDemais = texto.size() + 1;
@@ -44,7 +50,7 @@ qsizetype maiorCorteProvavel(const ReportDocument &d, const QString &texto, cons
         else
             abaixo = n;
     }
-    return longoDemais - 1;
+    return {longoDemais - 1, longoDemais <= texto.size() ? longoDemais : 0};
 }
 
 } // namespace
@@ -55,11 +61,21 @@ QString cPrinter::FitStringToWidth(const QString &texto, double largura, bool po
     if (d.larguraTexto(texto) <= largura)
         return texto;
     const QString fim = pontinhos ? QStringLiteral("...") : QString();
+    // The last cut proved every length from its probe up too wide and the ones between too
+    // wide as well: a text that begins with the same characters up to that probe cuts alike.
+    UltimoCorte &u = m_ultimoCorte;
+    if (u.comprimento > 0 && u.medidor == &d.medidor() && u.fonte == d.fonte && u.largura == largura
+        && u.pontinhos == pontinhos && texto.startsWith(u.prefixo) && formasLocais(texto))
+        return texto.left(u.comprimento) + fim;
+    const InicioCorte inicio = inicioCorte(d, texto, fim, largura);
     QString candidato;
-    for (qsizetype n = maiorCorteProvavel(d, texto, fim, largura); n >= 1; --n) {
+    for (qsizetype n = inicio.inicio; n >= 1; --n) {
         candidato = texto.left(n) + fim;
-        if (d.larguraTexto(candidato) <= largura)
+        if (d.larguraTexto(candidato) <= largura) {
+            if (inicio.longoDemais > 0)
+                u = UltimoCorte{&d.medidor(), d.fonte, largura, pontinhos, texto.left(inicio.longoDemais), n};
             return candidato;
+        }
     }
     return candidato;
 }

@@ -35,6 +35,21 @@ const QString TextoLongo = QStringLiteral(
     "Deslocação a Lisboa para reunião com o cliente, visita às instalações de Alcântara e regresso no "
     "próprio dia; alojamento não incluído — ver nota de despesas nº 1234/2026 (€ 1.234,56)");
 
+// Trying every length from the longest down is what a cut must come to.
+QString tentaTodos(const ReportDocument &doc, const QString &texto, double largura, bool pontinhos)
+{
+    const QString fim = pontinhos ? QStringLiteral("...") : QString();
+    if (doc.larguraTexto(texto) <= largura)
+        return texto;
+    QString candidato;
+    for (qsizetype n = texto.size(); n >= 1; --n) {
+        candidato = texto.left(n) + fim;
+        if (doc.larguraTexto(candidato) <= largura)
+            return candidato;
+    }
+    return candidato;
+}
+
 } // namespace
 
 class TstMedidorTexto : public QObject {
@@ -46,6 +61,7 @@ private slots:
     void cacheGuardaOsUsadosSempre();
     void cortaComoTentarTodos_data();
     void cortaComoTentarTodos();
+    void cortaColunaComoTentarTodos();
 };
 
 void TstMedidorTexto::larguraIgualAQt_data()
@@ -155,23 +171,41 @@ void TstMedidorTexto::cortaComoTentarTodos()
     p.initPrint(&doc, QStringLiteral("x"), 1, QStringLiteral("S"));
     doc.fonte = fonte(nomeFonte, 8, negrito);
     const double total = doc.larguraTexto(texto);
-    // Trying every length from the longest down is what the cut must come to.
-    const auto tentaTodos = [&](double largura, const QString &fim) {
-        if (doc.larguraTexto(texto) <= largura)
-            return texto;
-        QString candidato;
-        for (qsizetype n = texto.size(); n >= 1; --n) {
-            candidato = texto.left(n) + fim;
-            if (doc.larguraTexto(candidato) <= largura)
-                return candidato;
-        }
-        return candidato;
-    };
-    for (double largura = -10; largura <= total + 50; largura += 11) {
-        for (const bool pontinhos : {true, false}) {
-            const QString fim = pontinhos ? QStringLiteral("...") : QString();
-            QCOMPARE(p.FitStringToWidth(texto, largura, pontinhos), tentaTodos(largura, fim));
-        }
+    for (double largura = -10; largura <= total + 50; largura += 11)
+        for (const bool pontinhos : {true, false})
+            QCOMPARE(p.FitStringToWidth(texto, largura, pontinhos), tentaTodos(doc, texto, largura, pontinhos));
+}
+
+// A column of texts alike, one after the other: each is cut as if it were the only one.
+void TstMedidorTexto::cortaColunaComoTentarTodos()
+{
+    ReportDocument doc;
+    cPrinter p;
+    p.initPrint(&doc, QStringLiteral("x"), 1, QStringLiteral("S"));
+    const QString base = QStringLiteral("Carregamento para deslocação número ");
+    const QStringList coluna = {base + QStringLiteral("1"),
+                                base + QStringLiteral("22"),
+                                base + QStringLiteral("98765"),
+                                QStringLiteral("Carregamento para deslocação"),
+                                base + QStringLiteral("1 e ainda mais umas quantas palavras"),
+                                QStringLiteral("Carregamento para WWWWWWWWWWWWWWWWWWWWWWWWWW"),
+                                QStringLiteral("Carregamento para deslocação nº 7"),
+                                base + QStringLiteral("333"),
+                                QStringLiteral("Carregamento"),
+                                base + QStringLiteral("4444"),
+                                QStringLiteral("Москва Carregamento para deslocação número 5"),
+                                base + QStringLiteral("55555")};
+    for (const double mm : {15.0, 25.0, 40.0, 50.0}) {
+        const double largura = p.ConvertmmTW(mm);
+        for (const bool pontinhos : {true, false})
+            for (const Fonte &f : {fonte(QStringLiteral("Times New Roman"), 8), fonte(QStringLiteral("Arial"), 7, true)}) {
+                doc.fonte = f;
+                for (const QString &t : coluna)
+                    QCOMPARE(p.FitStringToWidth(t, largura, pontinhos), tentaTodos(doc, t, largura, pontinhos));
+                // Twice round, so each text also follows the column's last one.
+                for (const QString &t : coluna)
+                    QCOMPARE(p.FitStringToWidth(t, largura, pontinhos), tentaTodos(doc, t, largura, pontinhos));
+            }
     }
 }
 
