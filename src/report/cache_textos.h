@@ -37,9 +37,11 @@ public:
     }
 
 private:
+    // Not noexcept on purpose: the map then keeps each text's hash beside it and walks its
+    // buckets comparing numbers, not strings.
     struct Hash {
         using is_transparent = void;
-        size_t operator()(QStringView s) const noexcept { return qHash(s); }
+        size_t operator()(QStringView s) const { return qHash(s); }
     };
     struct Igual {
         using is_transparent = void;
@@ -53,6 +55,7 @@ private:
             return;
         m_velha = std::move(m_nova);
         m_nova = Mapa();
+        m_nova.reserve(m_porGeracao);
     }
 
     size_t m_porGeracao;

@@ -14,6 +14,7 @@ namespace {
 
 // What one font keeps, per generation of texts.
 constexpr size_t TextosPorGeracao = 16384;
+constexpr int VezesAntesDeMoldar = 3;
 
 FormasTexto::Forma molda(const QFont &fonte, const QString &texto)
 {
@@ -41,8 +42,11 @@ FormasTexto::Forma molda(const QFont &fonte, const QString &texto)
 struct FormasTexto::PorFonte {
     explicit PorFonte(const Fonte &f) : fonte(fonteQt(f)) {}
     QFont fonte;
-    // A text seen once has no shape yet.
-    CacheTextos<std::optional<Forma>> formas{TextosPorGeracao};
+    struct Visto {
+        int vezes = 0;
+        std::optional<Forma> forma;
+    };
+    CacheTextos<Visto> formas{TextosPorGeracao};
 };
 
 FormasTexto &FormasTexto::partilhadas()
@@ -72,14 +76,16 @@ std::optional<FormasTexto::Forma> FormasTexto::forma(const Fonte &fonte, const Q
 {
     const std::lock_guard guarda(m_mutex);
     PorFonte &pf = porFonte(fonte);
-    std::optional<Forma> *f = pf.formas.procura(texto);
-    if (!f) {
-        pf.formas.insere(texto, std::nullopt);
+    PorFonte::Visto *v = pf.formas.procura(texto);
+    if (!v) {
+        pf.formas.insere(texto, PorFonte::Visto{1, std::nullopt});
         return std::nullopt;
     }
-    if (!*f)
-        *f = molda(pf.fonte, texto);
-    return *f;
+    // Laying a text out costs more than drawing it: only texts that keep coming back (not a
+    // page the preview paints twice) are worth a shape.
+    if (!v->forma && ++v->vezes >= VezesAntesDeMoldar)
+        v->forma = molda(pf.fonte, texto);
+    return v->forma;
 }
 
 } // namespace relatorio

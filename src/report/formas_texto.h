@@ -31,8 +31,8 @@ public:
     FormasTexto(const FormasTexto &) = delete;
     FormasTexto &operator=(const FormasTexto &) = delete;
 
-    // The shape of `texto` in `fonte` once the text has been asked for before; nothing the
-    // first time (a text seen once is cheaper drawn directly than kept).
+    // The shape of `texto` in `fonte` once the text has been asked for a few times; nothing
+    // before (a text seen once or twice is cheaper drawn directly than kept).
     std::optional<Forma> forma(const Fonte &fonte, const QString &texto);
 
 private:

@@ -165,9 +165,9 @@ void TstPintorPagina::pdfComoDesenhadoAfresco()
     const QString afresco = pasta.filePath(QStringLiteral("afresco.pdf"));
     const QString pintado = pasta.filePath(QStringLiteral("pintado.pdf"));
     escrevePdf(afresco, [&](QPainter &painter) { pintaAfresco(painter, p); });
-    // Painted twice: the second time every text has its shape kept.
-    escrevePdf(pintado, [&](QPainter &painter) { pintaPagina(painter, p); });
-    escrevePdf(pintado, [&](QPainter &painter) { pintaPagina(painter, p); });
+    // Painted again and again: the last time every text has its shape kept.
+    for (int vez = 0; vez < 4; ++vez)
+        escrevePdf(pintado, [&](QPainter &painter) { pintaPagina(painter, p); });
 
     const QString textoAfresco = corre(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), afresco, QStringLiteral("-")});
     QVERIFY(textoAfresco.contains(QStringLiteral("Conceição Magalhães — Évora")));
@@ -213,7 +213,8 @@ void TstPintorPagina::ecraComoDesenhadoAfresco()
         return img;
     };
     const QImage afresco = pinta([&](QPainter &painter) { pintaAfresco(painter, p); });
-    pinta([&](QPainter &painter) { pintaPagina(painter, p); });
+    for (int vez = 0; vez < 3; ++vez)
+        pinta([&](QPainter &painter) { pintaPagina(painter, p); });
     const QImage pintado = pinta([&](QPainter &painter) { pintaPagina(painter, p); });
     QCOMPARE(pixelsDiferentes(afresco, pintado), 0);
 }
