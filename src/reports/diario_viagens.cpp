@@ -17,9 +17,26 @@ DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Fil
 {
 }
 
+namespace {
+// The first page's rows come first; later ones in batches between pages.
+constexpr std::size_t PrimeiraLeitura = 200;
+constexpr std::size_t LeituraSeguinte = 5000;
+} // namespace
+
 qsizetype DiarioViagensListagem::ler()
 {
-    m_linhas = DiarioViagens::ler(m_db, m_filtros);
+    m_linhas.clear();
+    m_leitura.emplace(m_db, m_filtros);
+    if (!m_leitura->acrescenta(m_linhas, PrimeiraLeitura))
+        m_leitura.reset();
+    return qsizetype(m_linhas.size());
+}
+
+qsizetype DiarioViagensListagem::lerMais(qsizetype lidas)
+{
+    if (m_leitura && !m_leitura->acrescenta(m_linhas, LeituraSeguinte))
+        m_leitura.reset();
+    (void)lidas;
     return qsizetype(m_linhas.size());
 }
 

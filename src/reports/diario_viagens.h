@@ -7,6 +7,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 class DiarioViagensListagem final : public Listagem {
 public:
     DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Filtros filtros, QString fraseDatas);
@@ -16,6 +18,7 @@ public:
     QString fraseTitulo() const override { return m_frase; }
     bool paisagem() const override { return true; }
     qsizetype ler() override;
+    qsizetype lerMais(qsizetype lidas) override;
     void titulos(cPrinter &p, double y) const override;
     void linha(cPrinter &p, qsizetype i, double &y) override;
     void totais(cPrinter &p, double &y) override;
@@ -25,4 +28,5 @@ private:
     DiarioViagens::Filtros m_filtros;
     QString m_frase;
     std::vector<DiarioViagens::Linha> m_linhas;
+    std::optional<DiarioViagens::Leitura> m_leitura; // while rows remain to be read
 };

@@ -2,10 +2,12 @@
 
 #include "reports/condicoes_listagem.h"
 #include "reports/quantias_listagem.h"
-#include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
+#include "util/consulta.h"
 
 #include <QSqlQuery>
+
+#include <limits>
 
 namespace DiarioViagens {
 
@@ -48,40 +50,61 @@ FragmentoSql consulta(const Filtros &f)
     return sql;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f) : m_q(db)
 {
-    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
-    std::vector<Linha> r;
-    r.reserve(ResultadoListagem::linhas(q));
+    m_q.setForwardOnly(true);
+    Consulta::executa(m_q, consulta(f));
+}
+
+bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
+{
     // The trip's own cells repeat on each of its legs: read once per trip, then shared.
     constexpr int ColunaViagem = 16;
-    qint64 viagemLida = 0;
-    while (q.next()) {
+    for (std::size_t n = 0; n < maximo; ++n) {
+        if (!m_q.next()) {
+            m_q.finish();
+            return false;
+        }
         Linha l;
-        if (const QVariant data = q.value(0); !data.isNull())
+        if (const QVariant data = m_q.value(0); !data.isNull())
             l.data = data.toString();
-        l.hora = q.value(1);
-        l.idProcesso = textoOuVazio(q.value(2));
-        l.origem = q.value(4);
-        l.destino = q.value(5);
-        const qint64 viagem = q.value(ColunaViagem).toLongLong();
-        if (!r.empty() && viagem == viagemLida) {
+        l.hora = m_q.value(1);
+        l.idProcesso = textoOuVazio(m_q.value(2));
+        l.origem = m_q.value(4);
+        l.destino = m_q.value(5);
+        const qint64 viagem = m_q.value(ColunaViagem).toLongLong();
+        if (!r.empty() && viagem == m_viagemLida) {
             const Linha &anterior = r.back();
             l.passageiro = anterior.passageiro;
             l.motivo = anterior.motivo;
             l.estadoBilhete = anterior.estadoBilhete;
             l.custos = anterior.custos;
         } else {
-            l.passageiro = textoOuVazio(q.value(3));
-            l.motivo = textoOuVazio(q.value(6));
-            l.estadoBilhete = textoOuVazio(q.value(7));
+            l.passageiro = textoOuVazio(m_q.value(3));
+            l.motivo = textoOuVazio(m_q.value(6));
+            l.estadoBilhete = textoOuVazio(m_q.value(7));
             for (int k = 0; k < NumCustos; ++k)
-                l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
-            viagemLida = viagem;
+                l.custos[size_t(k)] = quantiaLida(m_q.value(8 + k));
+            m_viagemLida = viagem;
         }
+        // As marca does, one row at a time.
+        l.novaViagem = r.empty() || l.idProcesso != r.back().idProcesso;
+        if (l.novaViagem)
+            m_dataMostrada.clear();
+        l.mostraData = l.data && *l.data != m_dataMostrada;
+        if (l.mostraData)
+            m_dataMostrada = *l.data;
         r.push_back(std::move(l));
     }
-    marca(r);
+    return true;
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    Leitura leitura(db, f);
+    std::vector<Linha> r;
+    while (leitura.acrescenta(r, std::numeric_limits<std::size_t>::max())) {
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "util/moeda.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -44,6 +45,22 @@ struct Linha {
 };
 
 FragmentoSql consulta(const Filtros &f);
+
+// The rows as the server sends them, a batch at a time, marked as they come: a long journal
+// starts printing without waiting for its last leg.
+class Leitura {
+public:
+    // Runs the statement; throws RuntimeError on failure.
+    Leitura(const QSqlDatabase &db, const Filtros &f);
+    // Appends up to `maximo` more rows; false once the last row was read.
+    bool acrescenta(std::vector<Linha> &linhas, std::size_t maximo);
+
+private:
+    QSqlQuery m_q;
+    qint64 m_viagemLida = 0;
+    QString m_dataMostrada;
+};
+
 // Throws RuntimeError on failure.
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 // Marks the trips' first rows and the date changes; ler does it already.

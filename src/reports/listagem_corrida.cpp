@@ -81,7 +81,7 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         p.setInicialLine(y - 1);
         fonteLinhaListagem(p);
         bool cancelada = false;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = 0; i < n || (n = l.lerMais(n)) > i; ++i) {
             if (!(saida.continua ? saida.continua(p) : p.Wait())) {
                 cancelada = true;
                 break;

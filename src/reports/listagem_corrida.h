@@ -25,6 +25,9 @@ public:
 
     // Runs the statement and returns the number of rows; throws RuntimeError on failure.
     virtual qsizetype ler() = 0;
+    // A report that reads while it draws: called when the `lidas` rows so far are drawn, returns
+    // how many there are after reading more (still `lidas` at the end); may throw as ler.
+    virtual qsizetype lerMais(qsizetype lidas) { return lidas; }
     virtual void titulos(cPrinter &p, double y) const = 0;
     // Draws row i at y (a group heading may move y on); may read more and throw.
     virtual void linha(cPrinter &p, qsizetype i, double &y) = 0;

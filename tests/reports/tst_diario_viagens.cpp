@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 
 using DiarioViagens::Filtros;
@@ -33,6 +34,7 @@ private slots:
     void nulos();
     void ecra();
     void celulasDaViagem();
+    void lidaAosBocados();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -321,6 +323,47 @@ void TstDiarioViagens::celulasDaViagem()
                       l.custos[7] ? l.custos[7]->textoPonto() : QStringLiteral("nulo"));
     QCOMPARE(r, (QStringList{"X|Rui Sá|Feira|100|100", "x|Rui Sá|Feira|100|100", "X|Rui Sá|Feira|100|100",
                              "Y|Eva Lobo||nulo|50", "Y|Eva Lobo||nulo|50"}));
+}
+
+// A long journal is read while it is drawn: a trip whose legs run past the first batch prints
+// its cells once, every leg is drawn and the totals count the trip once.
+void TstDiarioViagens::lidaAosBocados()
+{
+    auto bd = exemploBd();
+    bd->exec(QStringLiteral("DELETE FROM movviagens_linhas"));
+    bd->exec(QStringLiteral(
+        "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) "
+        "SELECT '0000000007', date '2026-03-01' + g / 100, to_char(time '00:00' + g * interval '1 minute', 'HH24:MI'), "
+        "'00001', '00002' FROM generate_series(1, 260) g"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) "
+                            "VALUES ('0000000009', '2026-03-05', '08:00', '00003', '00001')"));
+
+    // In batches as small as one row, the rows and their marks are those of one read.
+    QStringList inteira;
+    for (const auto &l : DiarioViagens::ler(bd->connection(), Filtros{}))
+        inteira << QStringLiteral("%1|%2|%3%4").arg(l.idProcesso, l.mostraData ? *l.data : QString(),
+                                                     l.hora.toString(), l.novaViagem ? QStringLiteral("*") : QString());
+    QCOMPARE(inteira.size(), 261);
+    QCOMPARE(inteira.filter(QStringLiteral("*")).size(), 2);
+    QCOMPARE(inteira.filter(QRegularExpression(QStringLiteral("^0000000007\\|2026"))).size(), 3);
+    DiarioViagens::Leitura leitura(bd->connection(), Filtros{});
+    std::vector<DiarioViagens::Linha> aosBocados;
+    while (leitura.acrescenta(aosBocados, 1)) {
+    }
+    QStringList r;
+    for (const auto &l : aosBocados)
+        r << QStringLiteral("%1|%2|%3%4").arg(l.idProcesso, l.mostraData ? *l.data : QString(), l.hora.toString(),
+                                              l.novaViagem ? QStringLiteral("*") : QString());
+    QCOMPARE(r, inteira);
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|10|0000000007")).size(), 1);
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|78|04:20")).size(), 1); // the last leg of the long trip
+    QVERIFY(!c.desenhado.filter(QRegularExpression(QStringLiteral("\\|270\\|>515,50\\*$"))).isEmpty());
 }
 
 QTEST_MAIN(TstDiarioViagens)
