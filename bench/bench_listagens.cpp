@@ -224,19 +224,25 @@ void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &perio
     Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePdfMs, "ms");
 }
 
-// The data step alone (the listing's ler()): how much of the first page's wait is reading.
+// The data step alone: ler() (counter "primeiras_ms": how much of the first page's wait is
+// reading) and, for a listing that reads while it draws, the rest of its rows.
 void leitura(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     qsizetype linhas = 0;
+    double primeiras = 0;
     for (auto _ : state) {
         std::unique_ptr<Listagem> l = e.cria(db, periodo);
         QElapsedTimer t;
         t.start();
         linhas = l->ler();
+        primeiras += t.nsecsElapsed() / 1e6;
+        for (qsizetype mais = l->lerMais(linhas); mais > linhas; mais = l->lerMais(linhas))
+            linhas = mais;
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
     state.counters["linhas"] = double(linhas);
+    state.counters["primeiras_ms"] = primeiras / double(state.iterations());
 }
 
 void registaBenchmarks()
