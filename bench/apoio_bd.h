@@ -3,6 +3,7 @@
 // ZELVANI_TEST_CLUSTER (pgcluster.sh's state file) or, when none is named, on a throw-away
 // cluster started with scripts/pgcluster.sh and stopped again at the end.
 
+#include "util/paginas_grandes.h"
 #include "util/sessao.h"
 
 #include <QApplication>
@@ -127,6 +128,7 @@ private:
 template <typename Prepara>
 int correSobreBaseDados(int argc, char **argv, const QString &prefixo, Prepara &&prepara)
 {
+    PaginasGrandes::pedeAoAlocador(argv); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
