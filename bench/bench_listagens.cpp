@@ -31,6 +31,7 @@
 #include "util/sessao.h"
 
 #include "apoio_bd.h"
+#include "primeira_pagina.h"
 #include "escritorio_dez_anos.h"
 #include "limites.h"
 
@@ -148,40 +149,24 @@ std::vector<EntradaListagem> listagens()
     };
 }
 
-// From the click to the preview's first page painted, as the screen gets it: the program's own
-// road (progress window, the surface's modal preview, open on the first page while the rest is
-// drawn), the chooser answered "&Ecrã".
+// From the click to the preview's first page painted (primeira_pagina.h).
 void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     double total = 0;
     int paginas = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        double segundos = 0;
-        // Inside the preview's own event loop: the page painted, then the preview closed.
-        QTimer vigia;
-        QObject::connect(&vigia, &QTimer::timeout, [&] {
-            auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
-            if (!janela || !janela->isVisible())
-                return;
-            vigia.stop();
-            janela->VP()->viewport()->grab();
-            segundos = t.nsecsElapsed() / 1e9;
-            paginas = janela->documento().numeroPaginas();
-            janela->reject();
+        std::unique_ptr<Listagem> l;
+        const PrimeiraPagina m = mede([&](const SaidaListagem &s) {
+            l = e.cria(db, periodo);
+            return correListagem(*l, s);
         });
-        vigia.start(1);
-        t.start();
-        std::unique_ptr<Listagem> l = e.cria(db, periodo);
-        SaidaListagem s;
-        s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
-        // A long report's preview opens while it is drawn: closing it there stops the run.
-        const FimListagem fim = correListagem(*l, s);
-        if ((fim != FimListagem::Mostrada && fim != FimListagem::Cancelada) || segundos == 0) {
+        if (m.segundos == 0) {
             state.SkipWithError("the listing was not shown");
             return;
         }
+        const double segundos = m.segundos;
+        paginas = m.paginas;
         total += segundos;
         state.SetIterationTime(segundos);
     }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "apoio_bd.h"
+#include "primeira_pagina.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,32 +103,17 @@ void BM_PassageirosLeitura(benchmark::State &state)
 }
 BENCHMARK(BM_PassageirosLeitura)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From the click to the preview's first page painted, on the program's own road: the surface's
-// modal preview opens on the first page while the rest is drawn, and closing it stops the run.
+// From the click to the preview's first page painted (primeira_pagina.h).
 void BM_PassageirosPrimeiraPagina(benchmark::State &state)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     double total = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        double segundos = 0;
-        QTimer vigia;
-        QObject::connect(&vigia, &QTimer::timeout, [&] {
-            auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
-            if (!janela || !janela->isVisible())
-                return;
-            vigia.stop();
-            janela->VP()->viewport()->grab();
-            segundos = t.nsecsElapsed() / 1e9;
-            janela->reject();
-        });
-        vigia.start(1);
-        t.start();
-        ListagemTabela l(db, passageiros(), QStringLiteral("Passageiro"));
-        SaidaListagem s;
-        s.escolhe = [](const QString &, QString &) { return qint16(1); };
-        const FimListagem fim = correListagemTabela(l, s);
-        if ((fim != FimListagem::Mostrada && fim != FimListagem::Cancelada) || segundos == 0) {
+        const double segundos = mede([&](const SaidaListagem &s) {
+                                    ListagemTabela l(db, passageiros(), QStringLiteral("Passageiro"));
+                                    return correListagemTabela(l, s);
+                                }).segundos;
+        if (segundos == 0) {
             state.SkipWithError("the listing was not shown");
             return;
         }
