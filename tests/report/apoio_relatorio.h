@@ -10,6 +10,19 @@
 
 namespace apoio {
 
+inline relatorio::Fonte fonte(const QString &nome, double tamanho, bool negrito = false, bool italico = false,
+                              bool sublinhado = false, bool riscado = false)
+{
+    relatorio::Fonte f;
+    f.nome = nome;
+    f.tamanho = tamanho;
+    f.negrito = negrito;
+    f.italico = italico;
+    f.sublinhado = sublinhado;
+    f.riscado = riscado;
+    return f;
+}
+
 inline std::unique_ptr<ReportDocument> documentoFixo()
 {
     return std::make_unique<ReportDocument>(nullptr, std::make_shared<relatorio::MedidorFixo>(100, 200));

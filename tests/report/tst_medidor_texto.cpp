@@ -1,5 +1,6 @@
 // The real measurer: widths kept per font are the widths QFontMetricsF gives, before and after
 // its store fills up, and cutting texts with it gives what trying every length would.
+#include "apoio_relatorio.h"
 #include "report/cache_textos.h"
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
@@ -14,17 +15,7 @@ Q_DECLARE_METATYPE(relatorio::Fonte)
 
 namespace {
 
-Fonte fonte(const QString &nome, double tamanho, bool negrito = false, bool italico = false,
-            bool sublinhado = false)
-{
-    Fonte f;
-    f.nome = nome;
-    f.tamanho = tamanho;
-    f.negrito = negrito;
-    f.italico = italico;
-    f.sublinhado = sublinhado;
-    return f;
-}
+using apoio::fonte;
 
 double larguraDirecta(const Fonte &f, const QString &texto)
 {

@@ -1,5 +1,6 @@
 // Painting kept text shapes gives what drawing each text afresh gives: the same PDF text at
 // the same places, the same underlines and strike-outs, the same pixels on screen.
+#include "apoio_relatorio.h"
 #include "report/medidor_texto.h"
 #include "report/pintor_pagina.h"
 
@@ -16,18 +17,7 @@ using namespace relatorio;
 
 namespace {
 
-Fonte fonte(const QString &nome, double tamanho, bool negrito = false, bool italico = false, bool sublinhado = false,
-            bool riscado = false)
-{
-    Fonte f;
-    f.nome = nome;
-    f.tamanho = tamanho;
-    f.negrito = negrito;
-    f.italico = italico;
-    f.sublinhado = sublinhado;
-    f.riscado = riscado;
-    return f;
-}
+using apoio::fonte;
 
 ItemTexto texto(const QString &t, double x, double y, const Fonte &f, CorWin cor = 0)
 {

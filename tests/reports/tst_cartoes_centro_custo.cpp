@@ -33,15 +33,7 @@ namespace {
 
 FragmentoSql centros(const QStringList &codigos, const QString &coluna = QStringLiteral("MovCartoes.CentroCusto"))
 {
-    if (codigos.isEmpty())
-        return FragmentoSql(QStringLiteral(" and ") + coluna + QStringLiteral("='XXXXXXXXXX' "));
-    QStringList partes;
-    QVariantList valores;
-    for (const QString &c : codigos) {
-        partes << coluna + QStringLiteral("=?");
-        valores << c;
-    }
-    return FragmentoSql(QStringLiteral(" And (") + partes.join(QStringLiteral(" or ")) + QStringLiteral(") "), valores);
+    return apoio_listagens::condicaoCentros(coluna, codigos);
 }
 
 Linha cartao(const char *centro, std::optional<qint64> valor)
