@@ -1,5 +1,7 @@
 #include "report/envio_smtp.h"
 
+#include "report/envio_smtp_falhas.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +88,18 @@ int informaProgresso(void *p, curl_off_t, curl_off_t, curl_off_t ultotal, curl_o
         return 1;
     if (*e->progresso)
         (*e->progresso)(e->operacao, ultotal, ulnow);
+    return 0;
+}
+
+// Commands and replies as they pass, for the failure's text. Message data and TLS bytes are
+// not looked at.
+int segueDialogo(CURL *, curl_infotype tipo, char *dados, size_t n, void *p)
+{
+    auto *d = static_cast<DialogoSmtp *>(p);
+    if (tipo == CURLINFO_HEADER_OUT)
+        d->comandoEnviado(QByteArray(dados, qsizetype(n)));
+    else if (tipo == CURLINFO_HEADER_IN)
+        d->respostaRecebida(QByteArray(dados, qsizetype(n)));
     return 0;
 }
 
@@ -205,6 +219,10 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     char erro[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erro);
+    DialogoSmtp dialogo;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, segueDialogo);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &dialogo);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // the debug function is called only in verbose mode
 
     const QByteArray remetente = valorCabecalho(sender, false).trimmed();
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + remetente + ">").constData());
@@ -264,9 +282,16 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
             m_progresso(QStringLiteral("Mensagem enviada"), 1, 1);
         return true;
     }
-    if (r == CURLE_ABORTED_BY_CALLBACK)
+    if (r == CURLE_ABORTED_BY_CALLBACK) {
         m_lastError = TextoCancelado;
-    else
-        m_lastError = QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(r));
+        return false;
+    }
+    FalhaSmtp falha;
+    falha.codigoCurl = int(r);
+    falha.textoTecnico = QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(r)).trimmed();
+    falha.servidor = semQuebras(server).trimmed();
+    falha.porta = porta;
+    falha.remetente = QString::fromUtf8(remetente);
+    m_lastError = TextoFalhaSmtp(falha, dialogo);
     return false;
 }

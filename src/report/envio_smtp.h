@@ -35,6 +35,8 @@ public:
     // (full paths, each followed by CR LF) attached. `ssl` with the implicit-TLS port speaks TLS from the
     // start; with any other port it requires STARTTLS. False with lastError() on the first failure.
     bool send(bool ssl, const QString &attachList);
+    // The failure in Portuguese; when the mail library failed, its own text follows on a second
+    // line (after a CR).
     QString lastError() const { return m_lastError; }
     // Stops a send in progress from any thread; the send then fails with its own text.
     void cancel() { m_cancelado = true; }

@@ -163,8 +163,12 @@ void TstEnvioEmailJanela::falhaUmaMensagem()
     frmSendMail::descarrega();
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Envio de E-mail"));
-    QVERIFY(prompter.calls[0].mensagem.startsWith(QStringLiteral("Não foi possível enviar E-mail\r")));
-    QVERIFY(prompter.calls[0].mensagem.size() > QStringLiteral("Não foi possível enviar E-mail\r").size());
+    // The window's own line, what failed in Portuguese, then the mail library's text.
+    const QStringList linhas = prompter.calls[0].mensagem.split(u'\r');
+    QCOMPARE(linhas.size(), 3);
+    QCOMPARE(linhas[0], QStringLiteral("Não foi possível enviar E-mail"));
+    QCOMPARE(linhas[1], QStringLiteral("O servidor de e-mail recusou o utilizador ou a password."));
+    QVERIFY(linhas[2].startsWith(QStringLiteral("Detalhe técnico: ")));
     QCOMPARE(prompter.calls[0].icon, 3);
     QVERIFY(servidor.recebidas().isEmpty());
 }

@@ -1,6 +1,6 @@
 // The SMTP component against a real local server: what arrives (envelope, headers, body,
 // attachment bytes) over plain SMTP with a login, STARTTLS and TLS from the first byte, and
-// how refusals, silence, dropped connections and a cancel end.
+// how refusals, silence, dropped connections and a cancel end and what the user reads of them.
 
 #include "report/envio_smtp.h"
 #include "support/servidor_smtp.h"
@@ -136,23 +136,56 @@ void TstEnvioSmtp::falhas_data()
 {
     QTest::addColumn<int>("modo");   // -1: nothing listens
     QTest::addColumn<QString>("senha");
+    QTest::addColumn<bool>("ssl");
     QTest::addColumn<bool>("confiaCA");
-    QTest::addRow("refused login") << int(ServidorSmtp::Modo::Plain) << "errada" << true;
-    QTest::addRow("closed port") << -1 << "certa" << true;
-    QTest::addRow("server never answers") << int(ServidorSmtp::Modo::Mudo) << "certa" << true;
-    QTest::addRow("connection dropped") << int(ServidorSmtp::Modo::Corta) << "certa" << true;
-    QTest::addRow("untrusted certificate") << int(ServidorSmtp::Modo::StartTls) << "certa" << false;
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<int>("anexoMb");
+    QTest::addColumn<QString>("primeiraLinha"); // what the user reads first
+    const int plain = int(ServidorSmtp::Modo::Plain);
+    QTest::addRow("refused login") << plain << "errada" << false << true << "ana@cliente.pt" << 0
+                                   << "O servidor de e-mail recusou o utilizador ou a password.";
+    QTest::addRow("refused recipient")
+        << plain << "certa" << false << true << "ana@cliente.pt; recusado@cliente.pt" << 0
+        << "O servidor de e-mail recusou o destinatário recusado@cliente.pt.";
+    QTest::addRow("closed port") << -1 << "certa" << false << true << "ana@cliente.pt" << 0
+                                 << "Não foi possível ligar ao servidor de e-mail 127.0.0.1 (porto %1).";
+    QTest::addRow("server never answers") << int(ServidorSmtp::Modo::Mudo) << "certa" << false << true
+                                          << "ana@cliente.pt" << 0 << "O servidor de e-mail não respondeu a tempo.";
+    QTest::addRow("connection dropped at the greeting")
+        << int(ServidorSmtp::Modo::Corta) << "certa" << false << true << "ana@cliente.pt" << 0
+        << "A ligação ao servidor de e-mail foi interrompida antes de o envio terminar.";
+    QTest::addRow("connection dropped in the data")
+        << int(ServidorSmtp::Modo::CortaDados) << "certa" << false << true << "ana@cliente.pt" << 16
+        << "A ligação ao servidor de e-mail foi interrompida antes de o envio terminar.";
+    QTest::addRow("untrusted certificate")
+        << int(ServidorSmtp::Modo::StartTls) << "certa" << true << false << "ana@cliente.pt" << 0
+        << "Não foi possível estabelecer uma ligação segura (SSL) com o servidor de e-mail.";
+    QTest::addRow("no STARTTLS offered") << plain << "certa" << true << true << "ana@cliente.pt" << 0
+                                         << "O servidor de e-mail não aceita ligação segura (SSL).";
 }
 
 void TstEnvioSmtp::falhas()
 {
     QFETCH(int, modo);
     QFETCH(QString, senha);
+    QFETCH(bool, ssl);
     QFETCH(bool, confiaCA);
+    QFETCH(QString, destino);
+    QFETCH(int, anexoMb);
+    QFETCH(QString, primeiraLinha);
     std::unique_ptr<ServidorSmtp> servidor;
     if (modo >= 0)
         servidor = std::make_unique<ServidorSmtp>(ServidorSmtp::Modo(modo), QStringLiteral("agencia"),
-                                                  QStringLiteral("certa"));
+                                                  QStringLiteral("certa"), QStringLiteral("recusado@cliente.pt"));
+    QTemporaryDir pasta;
+    QString anexos;
+    if (anexoMb > 0) {
+        // Big enough that the connection drops while the data is still being written.
+        anexos = pasta.filePath(QStringLiteral("grande.pdf"));
+        QFile f(anexos);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(anexoMb * 1024 * 1024, 'x'));
+    }
     SmtpMailer mailer;
     mailer.server = QStringLiteral("127.0.0.1");
     mailer.port = servidor ? servidor->porta() : portaFechada();
@@ -163,13 +196,17 @@ void TstEnvioSmtp::falhas()
         mailer.caFile = servidor->ficheiroCA();
     mailer.responseTimeoutSeconds = 3;
     mailer.connectTimeoutSeconds = 3;
-    mailer.addMessage(QStringLiteral("ana@cliente.pt"), {}, {}, QStringLiteral("Assunto"), QStringLiteral("Corpo"));
+    mailer.addMessage(destino, {}, {}, QStringLiteral("Assunto"), QStringLiteral("Corpo"));
 
     QElapsedTimer relogio;
     relogio.start();
-    QVERIFY(!mailer.send(modo == int(ServidorSmtp::Modo::StartTls), {}));
+    QVERIFY(!mailer.send(ssl, anexos));
     QVERIFY(relogio.elapsed() < 10000);
-    QVERIFY(!mailer.lastError().isEmpty());
+    // The Portuguese sentence first, the mail library's own text only on the technical line.
+    const QStringList linhas = mailer.lastError().split(u'\r');
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas[0], primeiraLinha.contains(u'%') ? primeiraLinha.arg(mailer.port) : primeiraLinha);
+    QVERIFY2(linhas[1].startsWith(QStringLiteral("Detalhe técnico: ")) && linhas[1].size() > 20, qPrintable(linhas[1]));
     if (servidor)
         QVERIFY(servidor->recebidas().isEmpty());
 }

@@ -102,12 +102,16 @@ struct MensagemRecebida {
 
 class ServidorSmtp {
 public:
-    enum class Modo { Plain, StartTls, Tls, Mudo, Corta };
+    // Mudo never answers; Corta greets and drops the connection at the first command; CortaDados
+    // drops it while the message's data is coming in.
+    enum class Modo { Plain, StartTls, Tls, Mudo, Corta, CortaDados };
 
-    explicit ServidorSmtp(Modo modo, const QString &utilizador = {}, const QString &senha = {})
+    // `recusa`: a recipient the server refuses (Plain, StartTls and Tls).
+    explicit ServidorSmtp(Modo modo, const QString &utilizador = {}, const QString &senha = {},
+                          const QString &recusa = {})
     {
         QStringList args{QStringLiteral(ZELVANI_SERVIDOR_SMTP), QStringLiteral("--pasta"), m_pasta.path()};
-        static const char *const nomes[] = {"plain", "starttls", "tls", "mudo", "corta"};
+        static const char *const nomes[] = {"plain", "starttls", "tls", "mudo", "corta", "corta-dados"};
         args << QStringLiteral("--modo") << QString::fromLatin1(nomes[int(modo)]);
         if (modo == Modo::StartTls || modo == Modo::Tls) {
             // A throw-away certificate for 127.0.0.1, trusted by the client through caFile.
@@ -125,6 +129,8 @@ public:
         }
         if (!utilizador.isEmpty())
             args << QStringLiteral("--utilizador") << utilizador << QStringLiteral("--senha") << senha;
+        if (!recusa.isEmpty())
+            args << QStringLiteral("--recusa") << recusa;
         m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_processo.start(QStringLiteral("/usr/bin/python3"), args);
         if (!m_processo.waitForStarted(10000))

@@ -3,14 +3,17 @@
 
 Modes: plain (AUTH without TLS), starttls (STARTTLS required before AUTH), tls (TLS from the
 first byte), mudo (accepts the connection and never answers), corta (greets, then drops the
-connection). Each message received is saved in --pasta as N.eml (the data as received) and
-N.json (envelope and login). Prints the port on the first line, then serves until stdin closes.
+connection), corta-dados (accepts sender and recipients, then drops the connection while the
+message is coming in). --recusa ADDRESS makes the first three refuse that recipient. Each
+message received is saved in --pasta as N.eml (the data as received) and N.json (envelope and
+login). Prints the port on the first line, then serves until stdin closes.
 """
 import argparse
 import json
 import os
 import socket
 import ssl
+import struct
 import sys
 import threading
 
@@ -25,9 +28,16 @@ def porta_livre():
 
 
 class Guarda:
-    def __init__(self, pasta):
+    def __init__(self, pasta, recusa=""):
         self.pasta = pasta
+        self.recusa = recusa.lower()
         self.n = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.recusa and address.lower() == self.recusa:
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.n += 1
@@ -48,7 +58,28 @@ def autenticador(utilizador, senha):
     return verifica
 
 
-def servidor_cru(porta, corta):
+def corta_nos_dados(con):
+    """Speaks SMTP up to the message's data, takes a little of it and drops the connection."""
+    con.sendall(b"220 teste ESMTP\r\n")
+    ficheiro = con.makefile("rb")
+    for linha in ficheiro:
+        comando = linha[:4].upper()
+        if comando in (b"EHLO", b"HELO"):
+            con.sendall(b"250 teste\r\n")
+        elif comando in (b"MAIL", b"RCPT", b"RSET", b"NOOP"):
+            con.sendall(b"250 OK\r\n")
+        elif comando == b"DATA":
+            con.sendall(b"354 Continue\r\n")
+            ficheiro.read(4096)
+            break
+        else:
+            break
+    # Unread data makes the close a reset: the sender's next write fails at once.
+    con.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    con.close()
+
+
+def servidor_cru(porta, modo):
     escuta = socket.socket()
     escuta.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     escuta.bind(("127.0.0.1", porta))
@@ -58,10 +89,12 @@ def servidor_cru(porta, corta):
     def ciclo():
         while True:
             con, _ = escuta.accept()
-            if corta:
+            if modo == "corta":
                 con.sendall(b"220 teste ESMTP\r\n")
                 con.recv(1024)
                 con.close()
+            elif modo == "corta-dados":
+                threading.Thread(target=corta_nos_dados, args=(con,), daemon=True).start()
             else:
                 guardados.append(con)  # kept open, never answered
     threading.Thread(target=ciclo, daemon=True).start()
@@ -75,10 +108,11 @@ def main():
     a.add_argument("--chave")
     a.add_argument("--utilizador", default="")
     a.add_argument("--senha", default="")
+    a.add_argument("--recusa", default="")
     o = a.parse_args()
     porta = porta_livre()
-    if o.modo in ("mudo", "corta"):
-        servidor_cru(porta, o.modo == "corta")
+    if o.modo in ("mudo", "corta", "corta-dados"):
+        servidor_cru(porta, o.modo)
         controlador = None
     else:
         contexto = None
@@ -94,7 +128,7 @@ def main():
         if o.modo == "starttls":
             parametros["tls_context"] = contexto
             parametros["require_starttls"] = True
-        controlador = Controller(Guarda(o.pasta), hostname="127.0.0.1", port=porta,
+        controlador = Controller(Guarda(o.pasta, o.recusa), hostname="127.0.0.1", port=porta,
                                  ssl_context=contexto if o.modo == "tls" else None,
                                  ready_timeout=10, **parametros)
         controlador.start()
