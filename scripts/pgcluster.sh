@@ -3,11 +3,14 @@
 #   pgcluster.sh start STATEFILE [DATAFOLDER]   without DATAFOLDER: a throw-away cluster
 #   pgcluster.sh stop STATEFILE
 # STATEFILE receives KEY=VALUE lines: ZPG_DIR, ZPG_SOCKET, ZPG_PORT, ZPG_SUPERUSER, ZPG_PEERUSER.
-# The cluster accepts every role over the socket as its operating-system account (peer), and
-# every role over TCP on 127.0.0.1 with a scram-sha-256 password. A throw-away cluster also lets
-# its own superuser in over the socket without password (trust), and trades durability for
-# speed (fsync off). The cluster kept in a DATAFOLDER holds real data: PostgreSQL's durable
-# defaults, and no trust anywhere (a cluster made before this is brought in line at its start).
+# Every role logs in over TCP on 127.0.0.1 with a scram-sha-256 password. Over the socket:
+# - the cluster kept in a DATAFOLDER (the run command's, with the office's real data) lets the
+#   operating-system account in as its own role (peer) and every other role with its
+#   scram-sha-256 password, so that a login made on the users screen gets in where the login
+#   window proposes; PostgreSQL's durable defaults; no trust anywhere. A cluster made by an
+#   earlier version is brought in line at its next start.
+# - a throw-away cluster lets every role in as its operating-system account (peer) and its own
+#   superuser without password (trust), and trades durability for speed (fsync off).
 # ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
 # scram-sha-256 logins from that network.
 set -euo pipefail
@@ -93,6 +96,16 @@ escreve_hba() {
   rm -f "$pasta/hba.new"
 }
 
+# The kept cluster's socket: peer for the operating-system account (and for a bootstrap
+# superuser of another name, as it had), a password for every other role. The peer line comes
+# first, so the account's own role never takes a password from another account.
+linhas_socket_guardado() {
+  local contas=$peeruser
+  [ "$superuser" = "$peeruser" ] || contas="$peeruser,$superuser"
+  echo "local   all   $contas                       peer"
+  echo "local   all   all                       scram-sha-256"
+}
+
 novo=0
 if [ ! -f "$pasta/data/PG_VERSION" ]; then
   novo=1
@@ -102,8 +115,10 @@ if [ ! -f "$pasta/data/PG_VERSION" ]; then
   {
     if [ "$descartavel" = 1 ]; then
       echo "local   all   $superuser                trust"
+      echo "local   all   all                       peer"
+    else
+      linhas_socket_guardado
     fi
-    echo "local   all   all                       peer"
     echo "host    all   all         127.0.0.1/32  scram-sha-256"
     if [ -n "$rede" ]; then
       echo "host    all   all         $rede  scram-sha-256"
@@ -115,11 +130,25 @@ if [ ! -f "$pasta/data/PG_VERSION" ]; then
 fi
 
 # A kept cluster made by an earlier version let its superuser in over the socket by trust:
-# that line goes (the superuser then comes in by peer like every other role).
+# that line goes (the superuser then comes in by peer, as the operating-system account).
 mudou_hba=0
 linha_trust="^local[[:space:]]+all[[:space:]]+$superuser[[:space:]]+trust[[:space:]]*\$"
 if [ "$descartavel" = 0 ] && [ "$novo" = 0 ] && grep -Eq "$linha_trust" "$pasta/data/pg_hba.conf"; then
   grep -Ev "$linha_trust" "$pasta/data/pg_hba.conf" | escreve_hba
+  mudou_hba=1
+fi
+# It also let every role in over the socket by peer only, so a login with a password could not
+# get in where the login window proposes: that line becomes the two of linhas_socket_guardado.
+linha_peer='^local[[:space:]]+all[[:space:]]+all[[:space:]]+peer[[:space:]]*$'
+if [ "$descartavel" = 0 ] && [ "$novo" = 0 ] && grep -Eq "$linha_peer" "$pasta/data/pg_hba.conf"; then
+  novas=$(linhas_socket_guardado)
+  while IFS= read -r linha; do
+    if [[ $linha =~ $linha_peer ]]; then
+      printf '%s\n' "$novas"
+    else
+      printf '%s\n' "$linha"
+    fi
+  done < "$pasta/data/pg_hba.conf" | escreve_hba
   mudou_hba=1
 fi
 

@@ -41,10 +41,25 @@ QString DescricaoFalhaLigacao(const QSqlError &erro)
         return QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
                               "Tente de novo dentro de instantes.");
 
+    // Refused for the way it came in, whatever the password: the server's rules for this
+    // workstation or this kind of login (peer and ident over a socket take only the
+    // operating-system account of the same name).
+    static const QRegularExpression semRegra(
+        QStringLiteral("(?:no pg_hba\\.conf entry|pg_hba\\.conf rejects connection) for host \"([^\"]*)\""));
+    const QRegularExpressionMatch regra = semRegra.match(texto);
+    if (regra.hasMatch() && regra.captured(1) != u"[local]")
+        return QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
+                              "Peça ao administrador do servidor que autorize este endereço.")
+            .arg(regra.captured(1));
+    if (regra.hasMatch()
+        || contemAlgum(texto, {QStringLiteral("peer authentication failed"), QStringLiteral("ident authentication failed"),
+                               QStringLiteral("GSSAPI authentication failed")}))
+        return QStringLiteral("O servidor não aceita este login desta forma.\r"
+                              "Use \"Autenticação SQL\" com o endereço do servidor ou peça ao administrador do servidor.");
+
     static const QRegularExpression roleInexistente(QStringLiteral("role \"[^\"]*\" does not exist"));
     if (roleInexistente.match(texto).hasMatch()
-        || contemAlgum(texto, {QStringLiteral("password authentication failed"),
-                               QStringLiteral("no password supplied"), QStringLiteral("peer authentication failed")}))
+        || contemAlgum(texto, {QStringLiteral("password authentication failed"), QStringLiteral("no password supplied")}))
         return QStringLiteral("A password está errada ou o login não existe no servidor.");
 
     if (contemAlgum(texto, {QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),

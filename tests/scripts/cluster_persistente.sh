@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The kept cluster of the run command: durable settings, its superuser over the socket by peer
-# only, a wrong password over TCP refused; a cluster left by an earlier version (trust line,
-# started without fsync) is brought in line by the next start and still lets its owner in.
+# only, every other role over the socket with its password, a wrong password refused over TCP
+# and over the socket; a cluster left by an earlier version (trust line, every role by peer over
+# the socket, started without fsync) is brought in line by the next start and still lets its
+# owner in.
 set -euo pipefail
 
 pgcluster=${1:?pgcluster.sh}
@@ -36,7 +38,17 @@ tcp_entra() {
     -qAtX -c 'SELECT 1' >/dev/null 2>&1
 }
 
+# An office login (not the operating-system account) over the socket the login window proposes.
+socket_entra() {
+  PGPASSWORD=$1 PGCONNECT_TIMEOUT=10 "$bin/psql" -h "$ZPG_SOCKET" -p "$ZPG_PORT" -U maria -d postgres \
+    -qAtX -c 'SELECT 1' >/dev/null 2>&1
+}
+
 verifica_duravel
+su_sql "CREATE ROLE maria LOGIN PASSWORD 'Maria#2024'"
+socket_entra 'Maria#2024' || falha "a password certa de maria foi recusada pelo socket"
+if socket_entra 'errada'; then falha "maria entrou pelo socket com uma password errada"; fi
+if socket_entra ''; then falha "maria entrou pelo socket sem password"; fi
 su_sql "ALTER ROLE \"$ZPG_SUPERUSER\" PASSWORD 'Certa#2024'"
 tcp_entra 'Certa#2024' || falha "a password certa foi recusada por TCP"
 if tcp_entra 'errada'; then falha "uma password errada entrou por TCP"; fi
@@ -56,15 +68,17 @@ bash "$pgcluster" start "$estado" "$pasta"
 . "$estado"
 [ "$ZPG_PORT" = "$porta" ] || falha "um segundo arranque mudou a porta"
 
-# As an earlier version left it: a trust line for the superuser, the server without fsync.
+# As an earlier version left it: a trust line for the superuser, every role by peer over the
+# socket, the server without fsync.
 como_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 como_pg "$bin/pg_ctl" -D "$pasta/data" -m fast -w stop >/dev/null
-hba=$(cat "$pasta/data/pg_hba.conf")
-printf 'local   all   %s                trust\n%s\n' "$ZPG_SUPERUSER" "$hba" > "$raiz/hba"
+printf 'local   all   %s                trust\nlocal   all   all                       peer\nhost    all   all         127.0.0.1/32  scram-sha-256\n' \
+  "$ZPG_SUPERUSER" > "$raiz/hba"
 como_pg cp "$raiz/hba" "$pasta/data/pg_hba.conf"
 como_pg "$bin/pg_ctl" -D "$pasta/data" -l "$pasta/log" -w \
   -o "-p $ZPG_PORT -k $ZPG_SOCKET -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start >/dev/null
 [ "$(su_sql 'SHOW fsync')" = off ] || falha "o servidor antigo não ficou sem fsync"
+if socket_entra 'Maria#2024'; then falha "o servidor antigo deixou maria entrar pelo socket"; fi
 
 bash "$pgcluster" start "$estado" "$pasta"
 . "$estado"
@@ -72,9 +86,13 @@ verifica_duravel
 [ "$(su_sql 'SELECT session_user')" = "$ZPG_SUPERUSER" ] || falha "o dono não entra pelo socket"
 tcp_entra 'Certa#2024' || falha "a password certa foi recusada depois do acerto"
 if tcp_entra 'errada'; then falha "uma password errada entrou depois do acerto"; fi
+socket_entra 'Maria#2024' || falha "maria não entra pelo socket depois do acerto"
+if socket_entra 'errada'; then falha "maria entrou pelo socket com uma password errada depois do acerto"; fi
 
 # A second start of the corrected cluster keeps it as it is.
 bash "$pgcluster" start "$estado" "$pasta"
 . "$estado"
 verifica_duravel
-echo "cluster guardado: duradouro, sem trust, password errada recusada"
+socket_entra 'Maria#2024' || falha "maria não entra pelo socket depois do segundo arranque"
+[ "$(grep -c scram-sha-256 "$pasta/data/pg_hba.conf")" = 2 ] || falha "o segundo arranque mudou pg_hba.conf"
+echo "cluster guardado: duradouro, sem trust, logins com password pelo socket, password errada recusada"

@@ -25,8 +25,19 @@ const QString SemResposta = QStringLiteral("O servidor não responde ou não é 
                                            "Verifique o nome do servidor, a porta e a rede.");
 const QString Cheio = QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
                                      "Tente de novo dentro de instantes.");
+const QString DestaForma = QStringLiteral("O servidor não aceita este login desta forma.\r"
+                                          "Use \"Autenticação SQL\" com o endereço do servidor ou peça ao "
+                                          "administrador do servidor.");
+QString destePosto(const char *endereco)
+{
+    return QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
+                          "Peça ao administrador do servidor que autorize este endereço.")
+        .arg(QLatin1String(endereco));
+}
 
 QString tcp() { return QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port); }
+// The test cluster's socket takes every role as the operating-system account of its name only.
+QString socketSoPeer() { return QStringLiteral("%1:%2").arg(TestCluster::get().socketDir).arg(TestCluster::get().port); }
 
 void comoSuperutilizador(const QString &sql)
 {
@@ -116,6 +127,8 @@ void TstFalhaLigacao::falhasDoServidor_data()
         << QStringLiteral("127.0.0.1:%1").arg(m_muda->porta()) << base << role("certo") << Password << SemResposta;
     QTest::newRow("socket inexistente") << "/nao/existe:5432" << base << role("certo") << Password << SemResposta;
     QTest::newRow("demasiadas ligações") << tcp() << base << role("cheio") << Password << Cheio;
+    // The right password, refused for the way it came in: not told as a wrong password.
+    QTest::newRow("login SQL num socket só peer") << socketSoPeer() << base << role("certo") << Password << DestaForma;
     // Any other refusal: the server's own words, on one line.
     QTest::newRow("login sem entrada")
         << tcp() << base << role("barrado") << Password
@@ -162,11 +175,31 @@ void TstFalhaLigacao::textos_data()
     QTest::newRow("peer de outra conta")
         << "connection to server on socket \"/run/x/.s.PGSQL.5432\" failed: FATAL:  Peer authentication failed for "
            "user \"ana\"\n"
-        << LoginErrado;
-    QTest::newRow("outra recusa, com tabulações e linhas")
+        << DestaForma;
+    QTest::newRow("ident")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  Ident authentication failed for user "
+           "\"ana\"\n"
+        << DestaForma;
+    QTest::newRow("gssapi")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  GSSAPI authentication failed for user "
+           "\"ana\"\n"
+        << DestaForma;
+    QTest::newRow("socket sem linha")
+        << "connection to server on socket \"/run/x/.s.PGSQL.5432\" failed: FATAL:  no pg_hba.conf entry for host "
+           "\"[local]\", user \"ana\", database \"zelvani\", no encryption\n"
+        << DestaForma;
+    QTest::newRow("posto sem linha, com tabulações e linhas")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  no pg_hba.conf entry for host "
            "\"10.0.0.9\",\n\tuser \"ana\", database \"zelvani\", no encryption\n"
-        << "no pg_hba.conf entry for host \"10.0.0.9\", user \"ana\", database \"zelvani\", no encryption";
+        << destePosto("10.0.0.9");
+    QTest::newRow("posto recusado")
+        << "connection to server at \"fe80::1\", port 5432 failed: FATAL:  pg_hba.conf rejects connection for host "
+           "\"fe80::2\", user \"ana\", database \"zelvani\", SSL encryption\n"
+        << destePosto("fe80::2");
+    QTest::newRow("outra recusa, com tabulações e linhas")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  permission denied for database "
+           "\"zelvani\"\n\tDETAIL:  User does not have CONNECT privilege.\n"
+        << "permission denied for database \"zelvani\" DETAIL: User does not have CONNECT privilege.";
     QTest::newRow("texto do programa") << "Texto cifrado inválido" << "Texto cifrado inválido";
 }
 
