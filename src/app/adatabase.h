@@ -18,11 +18,13 @@ QString VersaoPrograma();
 
 // --- Database creation (adatabase_criacao.cpp) ---
 // Creates the database `nome` (lower-cased) on the server of the login values, owned by the
-// owner group, with the ICU pt-PT locale and the workstation's time zone, then runs the forced
+// owner role, with the ICU pt-PT locale and the workstation's time zone, then runs the forced
 // schema pass on it. False when the server could not be reached or refused the creation; `erro`
 // then receives the server's text. A database that exists already (made meanwhile by another
 // workstation, which it waits for) gives False with `jaExiste` set. Shows no message.
 bool CriaBaseDados(const QString &nome, QString *erro = nullptr, bool *jaExiste = nullptr);
+// What a login that may not create the database is told (in `erro`, before anything is made).
+QString TextoCriacaoSoAdministrador();
 // Whether the server of `conn` (any open connection, usually to `postgres`) has the
 // database `nome`; nullopt when that cannot be read.
 std::optional<bool> databaseExists(const Ligacao &conn, const QString &nome);
@@ -33,6 +35,7 @@ enum class EstadoEstrutura {
     Feita,            // the pass ran and stamped the database
     BaseMaisRecente,  // stamped by a newer program: left untouched
     Falhou,           // some step failed (see erro): what succeeded is kept, no stamp written
+    SemPermissao,     // due, but this login may not change the structure (erro says who may): nothing done
 };
 struct ResultadoEstrutura {
     EstadoEstrutura estado = EstadoEstrutura::Falhou;
@@ -40,16 +43,25 @@ struct ResultadoEstrutura {
 };
 // Runs the schema pass on `conn` (open, on the company database, no transaction open) when
 // forced or when the stamp is older than the program's; one transaction under an advisory lock.
+// In the company database the pass works as the owner role (a database of the earlier layout is
+// handed to it first), which only the server's superusers and the logins that may act as it
+// take; any other login gets SemPermissao before anything is changed.
 ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
+// Whether the login of `conn` may change the structure of its database (see ActualizaEstrutura);
+// False when that cannot be read.
+bool PodeAlterarEstrutura(const Ligacao &conn);
+// What a login that may not change the structure is told.
+QString TextoEstruturaSoAdministrador();
 // Whether the current schema of `conn` has a table of that name (any case); False on failure.
 bool ExisteTabela(const Ligacao &conn, const QString &nome);
 
 // --- Server logins (adatabase_logins.cpp, adatabase_gestor.cpp, sql/logins.sql) ---
-// Program logins hold LOGIN and membership of the owner group, nothing else. They are created,
-// re-passworded and disabled only through the functions zelvani_logins.cria_login(login,
+// Program logins hold LOGIN and membership of the program's group, nothing else. They are
+// created, re-passworded and disabled only through the functions zelvani_logins.cria_login(login,
 // verifier), define_password(login, verifier) and desactiva_login(login), which run as the
-// NOLOGIN role zelvani_gestor (CREATEROLE) and act only on plain members of the group; the
-// password travels as a SCRAM verifier computed here. A user changes his own password himself.
+// NOLOGIN role zelvani_gestor (CREATEROLE), act only on plain members of the group, and act on a
+// login other than the caller's own only for a program administrator (zelvani_administrador);
+// the password travels as a SCRAM verifier computed here. A user changes his own password himself.
 //
 // Creates the login (name lower-cased) on a private connection to the company database with the
 // login values; a disabled program login of that name is enabled again with this password. The

@@ -1,4 +1,4 @@
-// Creation of the company database on the server: the owner group, the database with the ICU
+// Creation of the company database on the server: the owner role, the database with the ICU
 // Portuguese locale and the office's time zone, then the forced schema pass inside it.
 
 #include "app/adatabase.h"
@@ -19,45 +19,37 @@ using namespace ADataBase::interno;
 
 namespace {
 
-// The group role that owns the database and everything in it, and our membership of it.
-bool preparaGrupo(const QSqlDatabase &db, QSqlError &erro)
+// The database is made for the owner role: by a superuser, by a login that may act as it, or by
+// one that may make it and act as it (CREATEROLE), each with CREATEDB.
+bool podeCriar(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    const auto falha = [&] {
-        erro = q.lastError();
-        return false;
-    };
-    if (!executaIsolado(q, db, "SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo')") || !q.next())
-        return falha();
-    if (!q.value(0).toBool() && !executaIsolado(q, db, "CREATE ROLE zelvani_grupo NOLOGIN")
-        && q.lastError().nativeErrorCode() != u"42710"
-        && q.lastError().nativeErrorCode() != u"23505") // made meanwhile elsewhere
-        return falha();
-    if (!executaIsolado(q, db,
-                        "SELECT r.rolsuper OR pg_has_role('zelvani_grupo', 'MEMBER') "
-                        "FROM pg_roles r WHERE r.rolname = current_user")
-        || !q.next())
-        return falha();
-    return q.value(0).toBool() || executaIsolado(q, db, "GRANT zelvani_grupo TO CURRENT_USER") || falha();
+    return verdade(db, FragmentoSql(QStringLiteral(
+                           "SELECT s.rolsuper OR (s.rolcreatedb AND (s.rolcreaterole OR CASE WHEN EXISTS "
+                           "(SELECT 1 FROM pg_roles WHERE rolname = ?) THEN pg_has_role(session_user, CAST(? AS name), "
+                           "'MEMBER') ELSE false END)) FROM pg_roles s WHERE s.rolname = session_user"),
+                       {QString::fromLatin1(Esquema::DonoBase), QString::fromLatin1(Esquema::DonoBase)}));
 }
 
-// The owner group, the database and its time zone, on a connection to `postgres`; autocommit,
-// since CREATE DATABASE cannot run inside a transaction.
+// The owner role and the program's group, the database and its time zone, on a connection to
+// `postgres`; autocommit, since CREATE DATABASE cannot run inside a transaction.
 bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
 {
-    if (!preparaGrupo(db, e))
-        return false;
     try {
+        if (!podeCriar(db)) {
+            e = QSqlError(QString(), ADataBase::TextoCriacaoSoAdministrador());
+            return false;
+        }
+        preparaPapeis(db);
         preparaGestor(db);
     } catch (const RuntimeError &falha) {
         e = QSqlError(QString(), falha.info().description);
         return false;
     }
     if (!executaFormatado(db,
-                          QStringLiteral("'CREATE DATABASE %I OWNER zelvani_grupo ENCODING ''UTF8'' "
+                          QStringLiteral("'CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' "
                                          "LOCALE_PROVIDER icu ICU_LOCALE ''pt-PT'' TEMPLATE template0', "
-                                         "CAST(? AS text)"),
-                          {nomeBd}, e))
+                                         "CAST(? AS text), CAST(? AS text)"),
+                          {nomeBd, QString::fromLatin1(Esquema::DonoBase)}, e))
         return false;
     // Server time is the office's time: the workstation's zone, when the server knows it.
     const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -133,6 +125,11 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
     Mervo::Fecha_Conneccao(nova);
     Mervo::Fecha_Conneccao(mestre);
     return true;
+}
+
+QString ADataBase::TextoCriacaoSoAdministrador()
+{
+    return QStringLiteral("A Base de Dados só pode ser criada pelo utilizador \"SA\" ou \"SUPERVISOR\".");
 }
 
 std::optional<bool> ADataBase::databaseExists(const Ligacao &conn, const QString &nome)

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,28 +187,6 @@ QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
              i.unico ? QStringLiteral(" NULLS NOT DISTINCT") : QString());
 }
 
-// The statements of sql/procedimentos.sql, each beginning at a line "-- #".
-QStringList instrucoesProcedimentos()
-{
-    QStringList instrucoes;
-    const QStringList linhas = QString::fromUtf8(sql_procedimentos).split(u'\n');
-    QString corrente;
-    bool dentro = false;
-    for (const QString &l : linhas) {
-        if (l.startsWith(u"-- #")) {
-            if (dentro && !corrente.trimmed().isEmpty())
-                instrucoes << corrente;
-            corrente.clear();
-            dentro = true;
-        }
-        if (dentro)
-            corrente += l + u'\n';
-    }
-    if (dentro && !corrente.trimmed().isEmpty())
-        instrucoes << corrente;
-    return instrucoes;
-}
-
 // The last-modified time of the program's folder, to the second; Null when unknown.
 QVariant dataPastaPrograma()
 {
@@ -220,7 +199,42 @@ QVariant dataPastaPrograma()
     return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void passagemCompleta(Passagem &p, const QString &carimbo)
+// The triggers the program's SQL makes.
+QStringList gatilhosDoPrograma()
+{
+    QStringList nomes;
+    static const QRegularExpression criacao(QStringLiteral("CREATE OR REPLACE TRIGGER ([a-z_0-9]+)"));
+    for (const char *sql : {sql_procedimentos, sql_direitos}) {
+        auto encontrados = criacao.globalMatch(QString::fromUtf8(sql));
+        while (encontrados.hasNext())
+            nomes << encontrados.next().captured(1);
+    }
+    return nomes;
+}
+
+// Triggers on the program's tables that the program did not make: a database of the earlier
+// layout let every login add them.
+void retiraGatilhosEstranhos(Passagem &p)
+{
+    QStringList nomes;
+    QStringList tabelas;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        tabelas << t.nomePg();
+    QSqlQuery q(p.db());
+    if (!p.passo(q, QStringLiteral("SELECT format('DROP TRIGGER %I ON %I', g.tgname, c.relname) FROM pg_trigger g "
+                                   "JOIN pg_class c ON c.oid = g.tgrelid "
+                                   "WHERE NOT g.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
+                                   "AND c.relname = ANY (string_to_array(?, ',')) "
+                                   "AND g.tgname <> ALL (string_to_array(?, ','))"),
+                 {tabelas.join(u','), gatilhosDoPrograma().join(u',')}, nullptr))
+        return;
+    while (q.next())
+        nomes << q.value(0).toString();
+    for (const QString &sql : std::as_const(nomes))
+        p.obrigatorio(sql);
+}
+
+void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa)
 {
     for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
         QSqlQuery q(p.db());
@@ -272,17 +286,26 @@ void passagemCompleta(Passagem &p, const QString &carimbo)
         }
     }
 
-    for (const QString &instrucao : instrucoesProcedimentos())
+    for (const QString &instrucao : instrucoesSql(sql_procedimentos))
         p.obrigatorio(instrucao);
+    retiraGatilhosEstranhos(p);
+    try {
+        // The login functions first: the grants below reach them.
+        preparaLoginsNaBase(p.db());
+        for (const QString &instrucao : instrucoesSql(sql_direitos))
+            p.obrigatorio(comChavesDireitos(p.db(), instrucao));
+        if (baseDaEmpresa) {
+            Salvaguarda passo(p.db());
+            concedeDireitos(p.db());
+            passo.concluir();
+        }
+    } catch (const RuntimeError &e) {
+        p.anotaFalha(QSqlError(QString(), e.info().description));
+    }
     // Budgets whose amounts drifted (written while the triggers were missing) are made right.
     p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
                   {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento});
     p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
-    try {
-        preparaLoginsNaBase(p.db());
-    } catch (const RuntimeError &e) {
-        p.anotaFalha(QSqlError(QString(), e.info().description));
-    }
 
     if (p.falhou())
         return;
@@ -315,14 +338,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
     try {
         Transaccao transaccao(ligacao);
         Passagem p(ligacao);
-        // Objects belong to the owner group when it owns this database and we may act as it.
-        if (Consulta::primeiroValor(
-                ligacao, "SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_grupo') "
-                         "THEN pg_has_role('zelvani_grupo', 'MEMBER') AND EXISTS (SELECT 1 FROM pg_database d "
-                         "JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = current_database() "
-                         "AND r.rolname = 'zelvani_grupo') ELSE false END")
-                .toBool())
-            Consulta::executa(ligacao, "SET LOCAL ROLE zelvani_grupo");
+        const PapelSessao papel = lePapel(ligacao);
         // The lock's wait is bounded too: the time-out comes before it.
         Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
         Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
@@ -340,15 +356,43 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
             return {EstadoEstrutura::BaseMaisRecente, {}};
         if (!forcar && armazenado == programa)
             return {EstadoEstrutura::Actualizada, {}};
+        // Before anything is changed.
+        if (!podeAlterarEstrutura(papel))
+            return {EstadoEstrutura::SemPermissao, TextoEstruturaSoAdministrador()};
 
         const CursorEspera cursor;
-        passagemCompleta(p, programa);
+        // Objects are the owner role's in the company database.
+        if (papel.baseDaEmpresa) {
+            if (papel.formatoAntigo)
+                converteParaDono(ligacao);
+            Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"),
+                                                    {QString::fromLatin1(Esquema::DonoBase)}));
+        }
+        passagemCompleta(p, programa, papel.baseDaEmpresa);
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro()};
         return {EstadoEstrutura::Feita, {}};
     } catch (const RuntimeError &e) {
         return {EstadoEstrutura::Falhou, e.info().description};
+    }
+}
+
+QString ADataBase::TextoEstruturaSoAdministrador()
+{
+    return QStringLiteral("A estrutura da base de dados só pode ser actualizada pelo utilizador \"SA\" ou "
+                          "\"SUPERVISOR\".\r\nPeça-lhe que entre no programa para a actualizar.");
+}
+
+bool ADataBase::PodeAlterarEstrutura(const Ligacao &conn)
+{
+    const QSqlDatabase ligacao = conn.bd();
+    if (!ligacao.isOpen())
+        return false;
+    try {
+        return podeAlterarEstrutura(lePapel(ligacao));
+    } catch (const RuntimeError &) {
+        return false;
     }
 }
 

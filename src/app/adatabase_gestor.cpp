@@ -24,61 +24,6 @@ using namespace ADataBase::interno;
 
 namespace {
 
-// A statement without values (DDL cannot be prepared); raises on failure.
-void executaDdl(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!executaIsolado(q, db, FragmentoSql(sql)))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-}
-
-// A statement that another session may have made needless meanwhile (the same role or grant,
-// made at the same moment): its duplicate errors are not failures.
-void executaSalvoDuplicado(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (executaIsolado(q, db, FragmentoSql(sql)))
-        return;
-    const QString estado = q.lastError().nativeErrorCode();
-    if (estado != u"42710" && estado != u"23505")
-        throw RuntimeError(ErroBaseDados(q.lastError()));
-}
-
-// The text that format() makes from `formato` and the names, each quoted with %I by the server.
-QString formata(const QSqlDatabase &db, const QString &formato, const QStringList &nomes)
-{
-    QString argumentos;
-    QVariantList valores;
-    for (const QString &n : nomes) {
-        argumentos += QStringLiteral(", CAST(? AS text)");
-        valores << n;
-    }
-    return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format(?%1)").arg(argumentos),
-                                                    QVariantList{formato} + valores))
-        .toString();
-}
-
-bool verdade(const QSqlDatabase &db, const FragmentoSql &sql) { return Consulta::primeiroValor(db, sql).toBool(); }
-
-// The statements of sql/logins.sql, each beginning at a line "-- #".
-QStringList instrucoesLogins()
-{
-    QStringList instrucoes;
-    QString corrente;
-    for (const QString &l : QString::fromUtf8(sql_logins).split(u'\n')) {
-        if (l.startsWith(u"-- #")) {
-            if (!corrente.trimmed().isEmpty())
-                instrucoes << corrente;
-            corrente.clear();
-        }
-        if (l.startsWith(u"-- #") || !corrente.isEmpty())
-            corrente += l + u'\n';
-    }
-    if (!corrente.trimmed().isEmpty())
-        instrucoes << corrente;
-    return instrucoes;
-}
-
 // Sets the role for the rest of the caller's transaction: "none" is the session's own.
 void definePapel(const QSqlDatabase &db, const QString &papel)
 {
@@ -103,12 +48,16 @@ void instalaFuncoes(const QSqlDatabase &db)
                          {gestor}));
     if (membroTemporario)
         executaDdl(db, formata(db, QStringLiteral("GRANT %I TO %I"), {gestor, sessionUser(db)}));
+    // The database belongs to the owner role: the managing role may make its schema, for now.
+    const QString base = Consulta::primeiroValor(db, FragmentoSql("SELECT current_database()::text")).toString();
+    executaDdl(db, formata(db, QStringLiteral("GRANT CREATE ON DATABASE %I TO %I"), {base, gestor}));
     definePapel(db, gestor);
     // A schema of that name made by someone else makes the functions fail: reported.
     executaDdl(db, formata(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %I"), {QString::fromLatin1(Esquema::EsquemaLogins)}));
-    for (const QString &instrucao : instrucoesLogins())
-        executaDdl(db, instrucao);
+    for (const QString &instrucao : instrucoesSql(sql_logins))
+        executaDdl(db, comChavesDireitos(db, instrucao));
     definePapel(db, QStringLiteral("none"));
+    executaDdl(db, formata(db, QStringLiteral("REVOKE CREATE ON DATABASE %I FROM %I"), {base, gestor}));
     if (membroTemporario)
         executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {gestor, sessionUser(db)}));
 }
@@ -129,13 +78,32 @@ void retiraCreaterole(const QSqlDatabase &db)
                                  "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
                                  "WHERE m.member = r.oid AND g.rolname = ?) "
                                  "ORDER BY r.rolname = session_user, r.rolname"),
-                             {QString::fromLatin1(Esquema::GrupoDono), QString::fromLatin1(Esquema::GestorLogins),
-                              QString::fromLatin1(Esquema::GrupoDono)}));
+                             {QString::fromLatin1(Esquema::GrupoPrograma), QString::fromLatin1(Esquema::GestorLogins),
+                              QString::fromLatin1(Esquema::GrupoPrograma)}));
         while (q.next())
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
         executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOCREATEROLE"), {nome}));
+}
+
+// "SUPERVISOR" and "SA", when they are logins of the program, may act as the owner role for the
+// structure, as the server's superusers do.
+void donoParaSemRestricoes(const QSqlDatabase &db)
+{
+    const QString dono = QString::fromLatin1(Esquema::DonoBase);
+    QStringList nomes;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE upper(r.rolname) IN ('SUPERVISOR', 'SA') "
+                                            "AND NOT r.rolsuper AND pg_has_role(r.oid, CAST(? AS name), 'MEMBER') "
+                                            "AND NOT pg_has_role(r.oid, CAST(? AS name), 'MEMBER')"),
+                             {QString::fromLatin1(Esquema::GrupoPrograma), dono}));
+        while (q.next())
+            nomes << q.value(0).toString();
+    }
+    for (const QString &nome : std::as_const(nomes))
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT %I TO %I"), {dono, nome}));
 }
 
 } // namespace
@@ -148,7 +116,7 @@ bool ADataBase::interno::podeGerirRoles(const QSqlDatabase &db)
 void ADataBase::interno::preparaGestor(const QSqlDatabase &db)
 {
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
-    const QString grupo = QString::fromLatin1(Esquema::GrupoDono);
+    const QString grupo = QString::fromLatin1(Esquema::GrupoPrograma);
     if (!podeGerirRoles(db) || !verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"),
                                                          {grupo})))
         return;
@@ -168,12 +136,8 @@ void ADataBase::interno::preparaGestor(const QSqlDatabase &db)
 
 void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
 {
-    // Only in the company's database (owned by the group), and only by a login that may.
-    if (!podeGerirRoles(db)
-        || !verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database d JOIN pg_roles r "
-                                                    "ON r.oid = d.datdba WHERE d.datname = current_database() "
-                                                    "AND r.rolname = ?)"),
-                                     {QString::fromLatin1(Esquema::GrupoDono)})))
+    // Only in the company's database, and only by a login that may.
+    if (!podeGerirRoles(db) || !lePapel(db).baseDaEmpresa)
         return;
     // Roles are made and changed by the session's own login, not by the group it may act as.
     Salvaguarda passo(db);
@@ -183,6 +147,7 @@ void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
     preparaGestor(db);
     instalaFuncoes(db);
     retiraCreaterole(db);
+    donoParaSemRestricoes(db);
     definePapel(db, papelAnterior);
     passo.concluir();
 }

@@ -4,7 +4,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+
+#include "util/fragmento_sql.h"
 
 namespace ADataBase::interno {
 
@@ -17,8 +20,50 @@ QString textoErro(const QSqlError &e);
 // can type them: "'GRANT x TO %I', CAST(? AS text)".
 bool executaFormatado(const QSqlDatabase &db, const QString &formato, const QVariantList &valores, QSqlError &erro);
 
+// A statement without values (DDL cannot be prepared); raises RuntimeError on failure.
+void executaDdl(const QSqlDatabase &db, const QString &sql);
+// A statement that another session may have made needless meanwhile (the same role or grant,
+// made at the same moment): its duplicate errors are not failures. Raises on any other.
+void executaSalvoDuplicado(const QSqlDatabase &db, const QString &sql);
+// The text that format() makes from `formato` and the names, each quoted with %I by the server.
+QString formata(const QSqlDatabase &db, const QString &formato, const QStringList &nomes);
+// The first value of a read, as a truth; raises on failure.
+bool verdade(const QSqlDatabase &db, const FragmentoSql &sql);
+
+// The statements of an embedded SQL file, each beginning at a line "-- #".
+QStringList instrucoesSql(const char *sql);
+// `sql` with the rights placeholders filled, quoted by the server: @esquema@ (the schema of the
+// tables), @chave_aplicacao@, @chave_utilizadores@ and @chave_gravar@ (the rights keys of the
+// program, of the users screen and of its save button). Raises RuntimeError.
+QString comChavesDireitos(const QSqlDatabase &db, const QString &sql);
+
 // Whether the session's login may make and change roles (a superuser or a CREATEROLE role).
 bool podeGerirRoles(const QSqlDatabase &db);
+
+// Who the session is, for the structure of the database it is connected to.
+struct PapelSessao {
+    bool superUtilizador = false; // the login is a superuser of the server
+    bool geraRoles = false;       // superuser, or CREATEROLE and CREATEDB: may convert a database
+    bool membroDono = false;      // may act as the owner role (it exists and the login is in it)
+    bool baseDaEmpresa = false;   // the database belongs to the owner role or to the program's group
+    bool formatoAntigo = false;   // ... and still to the group, or the owner role does not exist
+};
+PapelSessao lePapel(const QSqlDatabase &db);
+// Whether the session may change the structure: any database but the company's, or as the
+// owner role, or a login that may convert the company database to it.
+bool podeAlterarEstrutura(const PapelSessao &p);
+
+// The owner role and the program's group on the server (made when missing), the creating login
+// able to act as both. On the server's own database, before the company database is created.
+// Raises RuntimeError.
+void preparaPapeis(const QSqlDatabase &db);
+// Inside the pass's transaction, as the session's own login: a database of the earlier layout
+// (everything owned by the program's group) is handed to the owner role. Raises RuntimeError.
+void converteParaDono(const QSqlDatabase &db);
+// As the owner, inside the pass: the program's group gets exactly the work (CONNECT, TEMPORARY,
+// schema usage, rows of every table, sequences, the functions the program calls) and no
+// structure; CREATE goes from every schema. Raises RuntimeError.
+void concedeDireitos(const QSqlDatabase &db);
 // The role that owns the login functions (NOLOGIN, CREATEROLE, ADMIN OPTION on the owner group),
 // made or set right when the owner group exists and the login may; otherwise nothing. A role
 // or grant made by another session at the same moment is no failure. Raises RuntimeError.

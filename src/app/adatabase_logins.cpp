@@ -78,7 +78,14 @@ void ADataBase::DefinePasswordPropria(const Ligacao &conn, const QString &passwo
                                                                                 "session_user::text, CAST(? AS text))"),
                                                                  {verificadorScram(db, role, password)}))
                             .toString();
+    // A session working as the program's group changes its own login's password as itself, for
+    // this statement alone.
+    Transaccao t(db, Transaccao::Modo::JuntaSeAberta);
+    const QString papel = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    Consulta::executa(db, FragmentoSql("SET LOCAL ROLE NONE"));
     Consulta::executa(db, FragmentoSql(sql));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {papel}));
+    t.confirmar();
 }
 
 void ADataBase::DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password)

@@ -384,6 +384,19 @@ void ProcedimentoLogin::confirma()
         return;
     }
     if (comparacao > 0) {
+        // Only "SA" and "SUPERVISOR" update the structure: any other login waits for them.
+        if (!ADataBase::PodeAlterarEstrutura(geral)) {
+            Ponteiro::normal();
+            prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
+                               QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\n"
+                                              "Deve actualizar a respectiva base de dados.\r\n\r\n")
+                                   + ADataBase::TextoEstruturaSoAdministrador(),
+                               2, QStringLiteral("&Ok"));
+            Mervo::Utilizador_Saida(login);
+            fechaLigacaoGeral();
+            interrompe(Caixa::Password);
+            return;
+        }
         if (prompter.alertYesNo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
                                 QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\n"
                                                "Deve actualizar a respectiva base de dados."),
@@ -405,7 +418,7 @@ void ProcedimentoLogin::confirma()
             desactualizado();
             return;
         }
-        if (r.estado == ADataBase::EstadoEstrutura::Falhou) {
+        if (r.estado == ADataBase::EstadoEstrutura::Falhou || r.estado == ADataBase::EstadoEstrutura::SemPermissao) {
             prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
                                QStringLiteral("Não foi possível actualizar a Base de Dados.\r\n\r\n") + r.erro, 3,
                                QStringLiteral("&Ok"));

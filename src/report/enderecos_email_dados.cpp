@@ -17,12 +17,8 @@ const QString Uniao = QStringLiteral(
 QList<EnderecosEmailDados::Endereco> EnderecosEmailDados::ler(const QSqlDatabase &db, QString &erro)
 {
     erro.clear();
-    // Other programs read the view; the list itself reads the union, so a view replaced or
-    // dropped elsewhere meanwhile changes nothing here.
-    try {
-        Consulta::executa(db, FragmentoSql(QStringLiteral("CREATE OR REPLACE VIEW temp_emails AS ") + Uniao));
-    } catch (const RuntimeError &) {
-    }
+    // The view temp_emails, which other programs read, is the schema pass's: logins of the
+    // program make no objects. The list reads the same union itself.
     QList<Endereco> r;
     try {
         QSqlQuery q = Consulta::executa(

@@ -8,6 +8,7 @@
 #include "services/vigia_ligacao.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
@@ -38,6 +39,28 @@ QString nomeBaseDados(const QString &nome)
 QSqlError erroDe(const QString &texto)
 {
     return QSqlError(QString(), texto, QSqlError::ConnectionError);
+}
+
+// In the company database a server superuser, or a login that may act as the owner role, does
+// its ordinary work as the program's group: no code stored in the database ever runs with more.
+// The structure steps take the owner role for their own transaction. A role that does not exist
+// is never asked about (pg_has_role would fail).
+void trabalhaComoGrupo(const QSqlDatabase &db)
+{
+    const QString dono = QString::fromLatin1(Esquema::DonoBase), grupo = QString::fromLatin1(Esquema::GrupoPrograma);
+    QSqlQuery q(db);
+    executaIsolado(
+        q, db,
+        FragmentoSql(QStringLiteral(
+                         "SELECT set_config('role', CAST(? AS text), false) "
+                         "FROM pg_roles s, pg_database d JOIN pg_roles o ON o.oid = d.datdba "
+                         "WHERE s.rolname = session_user AND d.datname = current_database() AND o.rolname IN (?, ?) "
+                         "AND CASE WHEN s.rolsuper THEN true "
+                         "WHEN NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?) "
+                         "OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?) THEN false "
+                         "ELSE pg_has_role(session_user, CAST(? AS name), 'MEMBER') "
+                         "AND pg_has_role(session_user, CAST(? AS name), 'MEMBER') END"),
+                     {grupo, dono, grupo, dono, grupo, dono, grupo}));
 }
 
 // Sets every parameter of `db` (a reused object keeps nothing of before) and opens it.
@@ -76,6 +99,7 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
                    sql ? FragmentoSql(QStringLiteral("SELECT set_config('application_name', ?, false)"),
                                       {QStringLiteral("Zelvani:") + d.login.toLower()})
                        : FragmentoSql("SELECT set_config('application_name', 'Zelvani:' || session_user, false)"));
+    trabalhaComoGrupo(db);
     return true;
 }
 

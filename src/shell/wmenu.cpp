@@ -234,6 +234,10 @@ void WMenu::actualizaBaseDados()
         return;
     const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(Ligacao::geral(), true);
     QCoreApplication::processEvents();
+    if (r.estado == ADataBase::EstadoEstrutura::SemPermissao) {
+        p.alertInfo(QStringLiteral("Actualização da Base de Dados"), r.erro, 2, QStringLiteral("&Ok"));
+        return;
+    }
     // A pass that failed is not announced as finished.
     if (r.estado == ADataBase::EstadoEstrutura::Falhou) {
         PesquisaTabelas::partilhado().Erros(0, r.erro, QStringLiteral("Actualização da Base de Dados"),

@@ -38,7 +38,7 @@ void desactiva(const QSqlDatabase &db, const QString &login)
         Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = ? "
                                                                 "AND NOT r.rolsuper AND r.rolname <> session_user "
                                                                 "AND pg_has_role(r.oid, ?, 'MEMBER'))"),
-                                                 {role, QString::fromLatin1(Esquema::GrupoDono)}))
+                                                 {role, QString::fromLatin1(Esquema::GrupoPrograma)}))
             .toBool();
     if (gerido)
         ADataBase::DesactivaLogin(Ligacao(db), role);

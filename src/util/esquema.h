@@ -80,7 +80,8 @@ int totalIndices();
 QString nomeColuna(QStringView tabela, QStringView coluna);
 
 // Names every program object owns in the database.
-inline constexpr char GrupoDono[] = "zelvani_grupo";   // NOLOGIN role that owns database and objects
+inline constexpr char DonoBase[] = "zelvani_dono";     // NOLOGIN role that owns database and objects
+inline constexpr char GrupoPrograma[] = "zelvani_grupo"; // NOLOGIN role of every program login: the work, no structure
 inline constexpr char GestorLogins[] = "zelvani_gestor"; // NOLOGIN, CREATEROLE: owns the login functions
 inline constexpr char EsquemaLogins[] = "zelvani_logins"; // schema of the login functions
 inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks

@@ -173,13 +173,13 @@ void TstEsquema::freshPassBuildsTheCatalogue()
     QCOMPARE(dominios.size(), 10);
     QVERIFY(dominios.contains(QStringLiteral("ci128|citext|CHECK ((char_length((VALUE)::text) <= 128))")));
 
-    // The functions and the four triggers.
+    // The functions and the five triggers (the rights rows' guard among them).
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT proname FROM pg_proc WHERE proname IN "
                                               "('lancloggeral', 'm_trigger', 'm_trigger_orc') ORDER BY 1")),
              (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
-             (QStringList{"m_trigger_del|movviagens_ccustos", "m_trigger_ins|movviagens_ccustos",
+             (QStringList{"acessos_guarda|acessos", "m_trigger_del|movviagens_ccustos", "m_trigger_ins|movviagens_ccustos",
                           "m_trigger_orc|movcentrocustosorc", "m_trigger_upd|movviagens_ccustos"}));
 
     // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
@@ -259,13 +259,14 @@ void TstEsquema::unforcedEqualStampSendsNoDdl()
     QVERIFY(q.exec(QStringLiteral("BEGIN")));
     QVERIFY(q.exec(QStringLiteral("COMMIT")));
 
-    // Forced, the same pass mends both and sends only what the catalogue lacks plus the functions.
+    // Forced, the same pass mends both and sends only what the catalogue lacks plus the functions,
+    // the address view and the rights of its functions.
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
     QStringList ddl = apoio::ddlRegistado(db);
     ddl.removeDuplicates();
     ddl.sort();
-    QCOMPARE(ddl, (QStringList{"CREATE FUNCTION", "CREATE INDEX", "CREATE TRIGGER"}));
+    QCOMPARE(ddl, (QStringList{"CREATE FUNCTION", "CREATE INDEX", "CREATE TRIGGER", "CREATE VIEW", "REVOKE"}));
 }
 
 void TstEsquema::olderStampRunsThePass()
@@ -405,7 +406,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("4"));
+             QStringLiteral("5"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

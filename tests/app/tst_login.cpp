@@ -242,6 +242,7 @@ private Q_SLOTS:
     void baseAntigaActualizadaAPedido_data();
     void baseAntigaActualizadaAPedido();
     void baseAntigaRecusadaTerminaSemGravar();
+    void baseAntigaEsperaPeloAdministrador();
     void actualizacaoEnterSimEscNao_data();
     void actualizacaoEnterSimEscNao();
     void baseMaisRecenteLibertaTudo();
@@ -438,10 +439,22 @@ void TstLogin::baseAusenteCriadaAPedido()
     QCOMPARE(valor(QStringLiteral("postgres"), QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(nova)),
              QStringLiteral("0"));
 
-    // "&Sim": made, the success message, and still no login: the user confirms again.
+    // "&Sim" by a plain login: refused before anything is made, in Portuguese.
     prompter.clear();
     prompter.answers = {1, 1};
     j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));
+    QCOMPARE(prompter.calls[1].titulo, QStringLiteral("Criação da Base de Dados"));
+    QCOMPARE(prompter.calls[1].mensagem,
+             QStringLiteral("Não foi possível criar a Base de Dados.\r\r") + ADataBase::TextoCriacaoSoAdministrador());
+    QCOMPARE(valor(QStringLiteral("postgres"), QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(nova)),
+             QStringLiteral("0"));
+
+    // "&Sim" by the server's administrator: made, the success message, and still no login: the
+    // user confirms again.
+    prompter.clear();
+    prompter.answers = {1, 1};
+    j.confirma(socket(), QStringLiteral("SQL"), TestCluster::get().superuser, QString());
     QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));
     QCOMPARE(prompter.calls[1].titulo, QString());
     QCOMPARE(prompter.calls[1].mensagem, QStringLiteral("Base de Dados criada com sucesso."));
@@ -704,7 +717,7 @@ void TstLogin::baseAntigaActualizadaAPedido()
     RecordingPrompter prompter;
     prompter.answers = {1};
     Janela j(m_base);
-    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    j.confirma(socket(), QStringLiteral("SQL"), TestCluster::get().superuser, QString());
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertYesNo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("NOVA VERSÃO DO APLICATIVO"));
     QCOMPARE(prompter.calls[0].mensagem,
@@ -723,11 +736,32 @@ void TstLogin::baseAntigaRecusadaTerminaSemGravar()
     RecordingPrompter prompter;
     prompter.answers = {2};
     Janela j(m_base);
-    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    j.confirma(socket(), QStringLiteral("SQL"), TestCluster::get().superuser, QString());
     QCOMPARE(j.estados, QList<int>{0});
     QCOMPARE(j.menus, 0);
     QCOMPARE(j.vista.descarregada, 0); // ended at once: no choices saved
     QVERIFY(j.settings.allKeys().isEmpty());
+    QCOMPARE(valor(m_base, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("000000000001"));
+}
+
+// A login that may not change the structure is told who may, and nothing is asked or changed.
+void TstLogin::baseAntigaEsperaPeloAdministrador()
+{
+    executa(m_base, {QStringLiteral("UPDATE actualiza SET versao = '000000000001'")});
+    RecordingPrompter prompter;
+    Janela j(m_base);
+    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("NOVA VERSÃO DO APLICATIVO"));
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\nDeve actualizar a respectiva base de dados."
+                            "\r\n\r\n")
+                 + ADataBase::TextoEstruturaSoAdministrador());
+    QVERIFY(prompter.calls[0].mensagem.contains(QStringLiteral("\"SA\" ou \"SUPERVISOR\"")));
+    QCOMPARE(j.menus, 0);
+    QVERIFY(!geralAberta());
+    QVERIFY(j.vista.janelaActiva);
+    QCOMPARE(presencas(m_base, ana()), QStringLiteral("0"));
     QCOMPARE(valor(m_base, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("000000000001"));
 }
 
@@ -779,7 +813,7 @@ void TstLogin::actualizacaoEnterSimEscNao()
         vigia.start(5);
 
     Janela j(m_base);
-    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    j.confirma(socket(), QStringLiteral("SQL"), TestCluster::get().superuser, QString());
     if (dialogo) {
         Prompter::instalar(antigo);
         QCOMPARE(pergunta, QStringLiteral("Confirma a actualização da Base de Dados"));
@@ -830,7 +864,7 @@ void TstLogin::actualizacaoFalhadaNaoAbreOMenu()
     RecordingPrompter prompter;
     prompter.answers = {1, 1};
     Janela j(m_base);
-    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    j.confirma(socket(), QStringLiteral("SQL"), TestCluster::get().superuser, QString());
     executa(m_base, {QStringLiteral("DROP VIEW locker"), QStringLiteral("ALTER TABLE locker_guardada RENAME TO locker")});
 
     QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));

@@ -3,6 +3,7 @@
 // its schema built as the group; a login named with a back-quote, capitals and accents is
 // created without CREATEROLE, logs in over TCP with its password, and its password never
 // reaches the server.
+#include "apoio_direitos.h"
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
@@ -104,7 +105,7 @@ void TstLogins::createsTheCompanyDatabase()
     QCOMPARE(apoio::valor(a, QStringLiteral("SELECT pg_get_userbyid(datdba) || '|' || datlocprovider::text || '|' || "
                                             "daticulocale || '|' || pg_encoding_to_char(encoding) FROM pg_database "
                                             "WHERE datname = '%1'").arg(nome)),
-             QStringLiteral("zelvani_grupo|i|pt-PT|UTF8"));
+             QStringLiteral("zelvani_dono|i|pt-PT|UTF8"));
     QCOMPARE(apoio::valor(a, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zelvani_grupo'")),
              QStringLiteral("false"));
     const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -127,16 +128,18 @@ void TstLogins::createsTheCompanyDatabase()
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT (SELECT count(*) FROM paramgeral) || '|' || "
                                                  "(SELECT count(*) FROM locker) || '|' || "
                                                  "(SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal)")),
-                 QStringLiteral("1|1|4"));
+                 QStringLiteral("1|1|5"));
         QCOMPARE(apoio::linhas(db, QStringLiteral(
                      "SELECT DISTINCT pg_get_userbyid(relowner) FROM pg_class "
                      "WHERE relnamespace = 'public'::regnamespace "
                      "UNION SELECT DISTINCT pg_get_userbyid(proowner) FROM pg_proc WHERE proname IN ('lancloggeral', 'm_trigger', 'm_trigger_orc') "
                      "UNION SELECT DISTINCT pg_get_userbyid(typowner) FROM pg_type t WHERE typnamespace = 'public'::regnamespace "
                      "AND typtype = 'd'")),
-                 QStringList{QStringLiteral("zelvani_grupo")});
-        // The operating-system account was made a member so that it could give the database away.
-        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_has_role('%1', 'zelvani_grupo', 'MEMBER')")
+                 QStringList{QStringLiteral("zelvani_dono")});
+        // The operating-system account was made a member of both, so that it could give the
+        // database away and work as the program's logins do.
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_has_role('%1', 'zelvani_dono', 'MEMBER') AND "
+                                                 "pg_has_role('%1', 'zelvani_grupo', 'MEMBER')")
                                       .arg(TestCluster::get().peerUser)),
                  QStringLiteral("true"));
     }
@@ -169,6 +172,15 @@ void TstLogins::createdLoginWorksEndToEnd()
     const QString password = QStringLiteral("Pw'") + QUuid::createUuid().toString(QUuid::Id128);
     // Every statement of the creating session goes to the server's log.
     QSqlQuery(admin()).exec(QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(TestCluster::get().peerUser));
+
+    // The creating account manages users once its rights say so.
+    {
+        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("direitos"), m_bd.toLower());
+        QVERIFY(bd.open());
+        QVERIFY(apoio::defineDireitos(bd, TestCluster::get().peerUser));
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
 
     qint32 errNo = 1;
     QString errText = QStringLiteral("intacto");
@@ -209,8 +221,8 @@ void TstLogins::createdLoginWorksEndToEnd()
     QCOMPARE(ADataBase::LoginActual(conn.bd()), role);
     QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")),
              QStringLiteral("false"));
-    // As a member of the owner group it works with the tables and may run the pass.
-    QCOMPARE(ADataBase::ActualizaEstrutura(conn.bd(), true).estado, ADataBase::EstadoEstrutura::Feita);
+    // As a member of the program's group it works with the tables; the structure is not its.
+    QCOMPARE(ADataBase::ActualizaEstrutura(conn.bd(), true).estado, ADataBase::EstadoEstrutura::SemPermissao);
     Grava_LogGeral(conn, QStringLiteral("Menu do Zelvani"), QStringLiteral("Entrou"), QStringLiteral("Zelvani"));
     QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT utilizador || '|' || accao FROM loggeral")),
              login + QStringLiteral("|Entrou"));

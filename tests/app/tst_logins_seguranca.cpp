@@ -3,9 +3,11 @@
 // made by the program and then act over TCP with their passwords. A program login cannot raise
 // itself, run server programs or touch another login directly; through the managing role's
 // functions it creates, re-passwords and disables plain members of the group and nothing else.
+#include "apoio_direitos.h"
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
+#include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
@@ -127,6 +129,15 @@ void TstLoginsSeguranca::initTestCase()
     loginPeer();
     QString erro;
     QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
+    // The creating account, ana and bia manage users: their rights say so.
+    {
+        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("direitos"), m_bd);
+        QVERIFY(bd.open());
+        for (const QString &login : {TestCluster::get().peerUser, role(QStringLiteral("ana")), role(QStringLiteral("bia"))})
+            QVERIFY(apoio::defineDireitos(bd, login));
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
     qint32 errNo = 0;
     for (const auto &[nome, senha] : {std::pair{role(QStringLiteral("ana")), m_senhaAna},
                                       std::pair{role(QStringLiteral("bia")), m_senhaBia}}) {
@@ -189,6 +200,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
                                       .arg(role(QStringLiteral("fora")))),
                  (QStringList{
                      QStringLiteral("alvo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("autoriza|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("cria_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
@@ -385,29 +397,40 @@ void TstLoginsSeguranca::soVerificadoresScram()
     QCOMPARE(estadoDoRole(role(QStringLiteral("novo"))), QStringLiteral("<none>"));
 }
 
-// A login of an earlier version (CREATEROLE) loses it at the pass it runs itself; a server
-// administrator keeps it; a plain login's pass skips the step without failing.
+// A login of an earlier version (CREATEROLE) loses it at the next pass, which only the server's
+// administrator runs: a program login, even one that still holds CREATEROLE, is told who may and
+// changes nothing. A server administrator keeps CREATEROLE.
 void TstLoginsSeguranca::passagemRetiraCreaterole()
 {
     const QString velho = role(QStringLiteral("velho")), administrador = role(QStringLiteral("admin"));
-    {
-        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
-        QVERIFY(db.isOpen());
-        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, true);
-        QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
-        db.close();
+    for (const auto &[login, senha] : {std::pair{role(QStringLiteral("ana")), m_senhaAna}, std::pair{velho, QStringLiteral("Outra1")}}) {
+        {
+            QSqlDatabase db = comoLogin(login, senha, QStringLiteral("plano"));
+            QVERIFY(db.isOpen());
+            const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, true);
+            QCOMPARE(r.estado, ADataBase::EstadoEstrutura::SemPermissao);
+            QCOMPARE(r.erro, ADataBase::TextoEstruturaSoAdministrador());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plano"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    QCOMPARE(estadoDoRole(velho).section(u'|', 0, 4), QStringLiteral("true|false|true|false|zelvani_grupo"));
+
+    // The operating-system account made the database: it acts as the owner role for the pass and
+    // works as the program's group before and after it.
+    loginPeer();
+    Ligacao conn;
     {
-        QSqlDatabase db = comoLogin(velho, QStringLiteral("Outra1"), QStringLiteral("velho"));
-        QVERIFY(db.isOpen());
-        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, true);
-        QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
-        // The pass left the session's role as it was.
-        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT current_user")), velho);
-        db.close();
+        EstadoLogin &l = EstadoLogin::actual();
+        QString senha, tipo = l.TipoAutenticacao;
+        QVERIFY(Mervo::Abre_Connexao(conn, l.ServidorActual, m_bd, l.UtilizadorActual, senha, QString(), tipo, 120, 60, true));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("velho"));
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(conn, true);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
+    Mervo::Fecha_Conneccao(conn);
+
     QCOMPARE(estadoDoRole(velho).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
     QCOMPARE(estadoDoRole(administrador).section(u'|', 0, 4), QStringLiteral("true|false|true|true|zelvani_grupo"));
     QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "

@@ -2,7 +2,9 @@
 -- no CREATEROLE: these functions run as zelvani_gestor (NOLOGIN, CREATEROLE, ADMIN OPTION on
 -- zelvani_grupo), own schema zelvani_logins, and act only on a plain member of zelvani_grupo:
 -- a role with no attribute but LOGIN, no membership but the group's, and no members of its own.
--- The schema pass runs each statement, from a line "-- #", as zelvani_gestor.
+-- A login other than the caller's own is managed only for a program administrator.
+-- The schema pass runs each statement, from a line "-- #", as zelvani_gestor, with @esquema@
+-- the schema of the company's tables.
 
 -- # nome_valido: the name as a role can bear it whole. A longer name would be cut by the server
 -- after the checks, and quotes have no place in a login.
@@ -17,7 +19,7 @@ BEGIN
         RAISE EXCEPTION 'Nome de login inválido: %', coalesce(p_login, '(nulo)')
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF left(lower(p_login), 3) = 'pg_' OR p_login IN ('zelvani_grupo', 'zelvani_gestor') THEN
+    IF left(lower(p_login), 3) = 'pg_' OR p_login IN ('zelvani_grupo', 'zelvani_gestor', 'zelvani_dono') THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
     END IF;
@@ -31,7 +33,7 @@ LANGUAGE sql STABLE
 SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
-           AND r.rolname NOT IN ('zelvani_grupo', 'zelvani_gestor')
+           AND r.rolname NOT IN ('zelvani_grupo', 'zelvani_gestor', 'zelvani_dono')
            AND left(r.rolname, 3) <> 'pg_'
            AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1
            AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
@@ -63,6 +65,23 @@ BEGIN
 END
 $$;
 
+-- # autoriza: a login other than the caller's own only by a program administrator, as the
+-- server reads the rights; before anything else is looked at.
+CREATE OR REPLACE FUNCTION zelvani_logins.autoriza(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF lower(coalesce(p_login, '')) <> lower(session_user::text)
+       AND NOT coalesce(@esquema@.zelvani_administrador(session_user::text), false) THEN
+        RAISE EXCEPTION 'Só um administrador do programa pode criar, alterar ou desactivar o login de outro utilizador.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
 -- # verificador_valido: only a SCRAM verifier travels; anything else the server would take as
 -- a plain password.
 CREATE OR REPLACE FUNCTION zelvani_logins.verificador_valido(p_verificador text)
@@ -91,12 +110,17 @@ DECLARE
     v_oid oid;
     v_pode_entrar boolean;
 BEGIN
+    PERFORM zelvani_logins.autoriza(p_login);
     PERFORM zelvani_logins.nome_valido(p_login);
     PERFORM zelvani_logins.verificador_valido(p_verificador);
     SELECT oid, rolcanlogin INTO v_oid, v_pode_entrar FROM pg_roles WHERE rolname = p_login;
     IF v_oid IS NULL THEN
         EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', p_login, p_verificador);
         EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
+        -- The unrestricted logins update the structure, as the server's superusers do.
+        IF upper(p_login) IN ('SUPERVISOR', 'SA') AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_dono') THEN
+            EXECUTE format('GRANT zelvani_dono TO %I', p_login);
+        END IF;
     ELSIF NOT zelvani_logins.membro_simples(v_oid) THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
@@ -116,6 +140,7 @@ SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    PERFORM zelvani_logins.autoriza(p_login);
     PERFORM zelvani_logins.alvo(p_login);
     PERFORM zelvani_logins.verificador_valido(p_verificador);
     EXECUTE format('ALTER ROLE %I PASSWORD %L', p_login, p_verificador);
@@ -130,6 +155,7 @@ SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    PERFORM zelvani_logins.autoriza(p_login);
     PERFORM zelvani_logins.alvo(p_login);
     EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
 END

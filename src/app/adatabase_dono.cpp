@@ -1,0 +1,133 @@
+// Who owns the company database and what the program's logins may do in it. A NOLOGIN owner
+// role holds the database and every object in it; the program's group, of which every program
+// login is a member, gets the work and nothing of the structure. Only the server's superusers
+// and the logins that may act as the owner change the structure.
+
+#include "app/adatabase_interno.h"
+
+#include "app/sql_embutido.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+using namespace ADataBase::interno;
+
+namespace {
+
+QString dono() { return QString::fromLatin1(Esquema::DonoBase); }
+QString grupo() { return QString::fromLatin1(Esquema::GrupoPrograma); }
+
+// Raises on failure.
+void executaNomes(const QSqlDatabase &db, const QString &formato, const QStringList &nomes)
+{
+    executaDdl(db, formata(db, formato, nomes));
+}
+
+} // namespace
+
+ADataBase::interno::PapelSessao ADataBase::interno::lePapel(const QSqlDatabase &db)
+{
+    // pg_has_role fails on a role that does not exist: asked only when it does.
+    const std::optional<QSqlRecord> r = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral(
+                             "SELECT s.rolsuper, s.rolsuper OR (s.rolcreaterole AND s.rolcreatedb), "
+                             "CASE WHEN EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?) "
+                             "THEN s.rolsuper OR pg_has_role(session_user, CAST(? AS name), 'MEMBER') ELSE false END, "
+                             "o.rolname IN (?, ?), o.rolname = ? OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?) "
+                             "FROM pg_roles s, pg_database d JOIN pg_roles o ON o.oid = d.datdba "
+                             "WHERE s.rolname = session_user AND d.datname = current_database()"),
+                         {dono(), dono(), dono(), grupo(), grupo(), dono()}));
+    PapelSessao p;
+    if (!r)
+        return p;
+    p.superUtilizador = r->value(0).toBool();
+    p.geraRoles = r->value(1).toBool();
+    p.membroDono = r->value(2).toBool();
+    p.baseDaEmpresa = r->value(3).toBool();
+    p.formatoAntigo = p.baseDaEmpresa && r->value(4).toBool();
+    return p;
+}
+
+bool ADataBase::interno::podeAlterarEstrutura(const PapelSessao &p)
+{
+    if (!p.baseDaEmpresa)
+        return true;
+    return p.formatoAntigo ? p.geraRoles : p.membroDono;
+}
+
+void ADataBase::interno::preparaPapeis(const QSqlDatabase &db)
+{
+    for (const QString &papel : {dono(), grupo()}) {
+        if (!verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {papel})))
+            executaSalvoDuplicado(db, formata(db, QStringLiteral("CREATE ROLE %I NOLOGIN"), {papel}));
+        // The creating login acts as the owner for the structure and as the group for the work.
+        if (!verdade(db, FragmentoSql(QStringLiteral("SELECT rolsuper OR pg_has_role(session_user, CAST(? AS name), "
+                                                     "'MEMBER') FROM pg_roles WHERE rolname = session_user"),
+                                      {papel})))
+            executaSalvoDuplicado(
+                db, formata(db, QStringLiteral("GRANT %I TO %I"),
+                            {papel, Consulta::primeiroValor(db, FragmentoSql("SELECT session_user::text")).toString()}));
+    }
+}
+
+void ADataBase::interno::converteParaDono(const QSqlDatabase &db)
+{
+    Salvaguarda passo(db);
+    const QString papelAnterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    Consulta::executa(db, FragmentoSql("SET LOCAL ROLE NONE"));
+    preparaPapeis(db);
+    const QString base = Consulta::primeiroValor(db, FragmentoSql("SELECT current_database()::text")).toString();
+    executaNomes(db, QStringLiteral("ALTER DATABASE %I OWNER TO %I"), {base, dono()});
+    // Everything the group made here (tables, sequences, domains, functions, the extensions).
+    executaNomes(db, QStringLiteral("REASSIGN OWNED BY %I TO %I"), {grupo(), dono()});
+    // The address view was made by whichever login first listed the addresses: the pass makes
+    // it again as the owner.
+    if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
+                                                "WHERE c.relname = 'temp_emails' AND c.relnamespace = current_schema()::regnamespace "
+                                                "AND r.rolname <> ?)"),
+                                 {dono()})))
+        Consulta::executa(db, FragmentoSql("DROP VIEW temp_emails"));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {papelAnterior}));
+    passo.concluir();
+}
+
+void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
+{
+    const QString base = Consulta::primeiroValor(db, FragmentoSql("SELECT current_database()::text")).toString();
+    const QString esquema = Consulta::primeiroValor(db, FragmentoSql("SELECT current_schema()::text")).toString();
+    executaNomes(db, QStringLiteral("REVOKE CREATE ON DATABASE %I FROM PUBLIC, %I"), {base, grupo()});
+    executaNomes(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), {base, grupo()});
+    executaNomes(db, QStringLiteral("REVOKE CREATE ON SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
+    executaNomes(db, QStringLiteral("GRANT USAGE ON SCHEMA %I TO %I"), {esquema, grupo()});
+    // Exactly the rows: no TRUNCATE (it passes the row triggers), TRIGGER or REFERENCES.
+    executaNomes(db, QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
+    executaNomes(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I"),
+                 {esquema, grupo()});
+    executaNomes(db, QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
+    executaNomes(db, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %I TO %I"), {esquema, grupo()});
+    // Tables and sequences a table restore adds later are the group's to work with as well.
+    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT SELECT, INSERT, UPDATE, DELETE "
+                                    "ON TABLES TO %I"),
+                 {esquema, grupo()});
+    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT USAGE, SELECT ON SEQUENCES TO %I"),
+                 {esquema, grupo()});
+    executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
+                                    "varchar, varchar, text) FROM PUBLIC"),
+                 {esquema});
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
+                                    "varchar, varchar, text), %I.zelvani_administrador(text) TO %I"),
+                 {esquema, esquema, grupo()});
+    // The login functions ask it whether their caller may manage other logins.
+    const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
+    if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor}))) {
+        executaNomes(db, QStringLiteral("GRANT USAGE ON SCHEMA %I TO %I"), {esquema, gestor});
+        executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_administrador(text) TO %I"), {esquema, gestor});
+    }
+}
