@@ -81,20 +81,40 @@ void ADataBase::interno::converteParaDono(const QSqlDatabase &db)
 {
     Salvaguarda passo(db);
     const QString papelAnterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    const QString esquema = Consulta::primeiroValor(db, FragmentoSql("SELECT current_schema()::text")).toString();
+    const QString caminho = caminhoDoCatalogo(db);
     Consulta::executa(db, FragmentoSql("SET LOCAL ROLE NONE"));
     preparaPapeis(db);
     const QString base = Consulta::primeiroValor(db, FragmentoSql("SELECT current_database()::text")).toString();
     executaNomes(db, QStringLiteral("ALTER DATABASE %I OWNER TO %I"), {base, dono()});
     // Everything the group made here (tables, sequences, domains, functions, the extensions).
     executaNomes(db, QStringLiteral("REASSIGN OWNED BY %I TO %I"), {grupo(), dono()});
-    // The address view was made by whichever login first listed the addresses: the pass makes
-    // it again as the owner.
-    if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner "
-                                                "WHERE c.relname = 'temp_emails' AND c.relnamespace = current_schema()::regnamespace "
-                                                "AND r.rolname <> ?)"),
-                                 {dono()})))
-        Consulta::executa(db, FragmentoSql("DROP VIEW temp_emails"));
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {papelAnterior}));
+    // Routines and operators any login could add beside the program's: they could stand in for
+    // a function the program calls. The program never made one as a login of its own. The view
+    // of the addresses was made by whichever login first listed them: the pass makes it again.
+    QStringList retirar;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral(
+                                 "SELECT format('DROP ROUTINE %s CASCADE', p.oid::regprocedure) FROM pg_proc p "
+                                 "WHERE p.pronamespace = to_regnamespace(CAST(? AS text)) AND pg_get_userbyid(p.proowner) <> CAST(? AS name) "
+                                 "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
+                                 "AND d.objid = p.oid AND d.deptype = 'e') "
+                                 "UNION ALL SELECT format('DROP OPERATOR %s CASCADE', o.oid::regoperator) FROM pg_operator o "
+                                 "WHERE o.oprnamespace = to_regnamespace(CAST(? AS text)) AND pg_get_userbyid(o.oprowner) <> CAST(? AS name) "
+                                 "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_operator'::regclass "
+                                 "AND d.objid = o.oid AND d.deptype = 'e') "
+                                 "UNION ALL SELECT format('DROP VIEW %I.temp_emails', CAST(? AS text)) FROM pg_class c "
+                                 "WHERE c.relname = 'temp_emails' AND c.relnamespace = to_regnamespace(CAST(? AS text)) "
+                                 "AND pg_get_userbyid(c.relowner) <> CAST(? AS name)"),
+                             {esquema, dono(), esquema, dono(), esquema, esquema, dono()}));
+        while (q.next())
+            retirar << q.value(0).toString();
+    }
+    for (const QString &sql : std::as_const(retirar))
+        executaDdl(db, sql);
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_catalog.set_config('role', ?, true)"), {papelAnterior}));
+    repoeCaminho(db, caminho);
     passo.concluir();
 }
 

@@ -39,7 +39,7 @@ QString sessionUser(const QSqlDatabase &db)
 // The schema and its functions, made as the managing role. The session becomes a member of it
 // for the time being when it is not (a superuser needs no membership); the membership goes
 // again in the same transaction.
-void instalaFuncoes(const QSqlDatabase &db)
+void instalaFuncoes(const QSqlDatabase &db, const QString &esquema)
 {
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     const bool membroTemporario = !verdade(
@@ -55,7 +55,7 @@ void instalaFuncoes(const QSqlDatabase &db)
     // A schema of that name made by someone else makes the functions fail: reported.
     executaDdl(db, formata(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %I"), {QString::fromLatin1(Esquema::EsquemaLogins)}));
     for (const QString &instrucao : instrucoesSql(sql_logins))
-        executaDdl(db, comChavesDireitos(db, instrucao));
+        executaDdl(db, comChavesDireitos(db, instrucao, esquema));
     definePapel(db, QStringLiteral("none"));
     executaDdl(db, formata(db, QStringLiteral("REVOKE CREATE ON DATABASE %I FROM %I"), {base, gestor}));
     if (membroTemporario)
@@ -143,11 +143,14 @@ void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
     Salvaguarda passo(db);
     const QString papelAnterior =
         Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    const QString esquema = Consulta::primeiroValor(db, FragmentoSql("SELECT current_schema()::text")).toString();
+    const QString caminho = caminhoDoCatalogo(db);
     definePapel(db, QStringLiteral("none"));
     preparaGestor(db);
-    instalaFuncoes(db);
+    instalaFuncoes(db, esquema);
     retiraCreaterole(db);
     donoParaSemRestricoes(db);
     definePapel(db, papelAnterior);
+    repoeCaminho(db, caminho);
     passo.concluir();
 }

@@ -87,7 +87,19 @@ QStringList ADataBase::interno::instrucoesSql(const char *sql)
     return instrucoes;
 }
 
-QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QString &sql)
+QString ADataBase::interno::caminhoDoCatalogo(const QSqlDatabase &db)
+{
+    const QString anterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('search_path')")).toString();
+    Consulta::executa(db, FragmentoSql("SELECT set_config('search_path', 'pg_catalog, pg_temp', true)"));
+    return anterior;
+}
+
+void ADataBase::interno::repoeCaminho(const QSqlDatabase &db, const QString &anterior)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_catalog.set_config('search_path', ?, true)"), {anterior}));
+}
+
+QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QString &sql, const QString &esquema)
 {
     // The keys are the gate's own: built from the registry's fixed caption of the users screen.
     const QString form = QStringLiteral("frmTabUtilizadores");
@@ -95,9 +107,11 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
     const QString chaveUtilizadores =
         ChaveEcra(form, utilizadores ? utilizadores->caption : QStringLiteral("Tabela de Utilizadores"));
     const std::optional<QSqlRecord> r = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT quote_ident(current_schema()), quote_literal(CAST(? AS text)), "
-                                        "quote_literal(CAST(? AS text)), quote_literal(CAST(? AS text))"),
-                         {ChaveAplicacao, chaveUtilizadores, ChaveBotao(chaveUtilizadores, QStringLiteral("cmdGravar"))}));
+        db, FragmentoSql(QStringLiteral("SELECT quote_ident(coalesce(CAST(? AS text), current_schema())), "
+                                        "quote_literal(CAST(? AS text)), quote_literal(CAST(? AS text)), "
+                                        "quote_literal(CAST(? AS text))"),
+                         {esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema), ChaveAplicacao,
+                          chaveUtilizadores, ChaveBotao(chaveUtilizadores, QStringLiteral("cmdGravar"))}));
     QString texto = sql;
     if (!r)
         return texto;

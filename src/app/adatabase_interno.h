@@ -35,7 +35,14 @@ QStringList instrucoesSql(const char *sql);
 // `sql` with the rights placeholders filled, quoted by the server: @esquema@ (the schema of the
 // tables), @chave_aplicacao@, @chave_utilizadores@ and @chave_gravar@ (the rights keys of the
 // program, of the users screen and of its save button). Raises RuntimeError.
-QString comChavesDireitos(const QSqlDatabase &db, const QString &sql);
+// `esquema` empty: the session's current schema.
+QString comChavesDireitos(const QSqlDatabase &db, const QString &sql, const QString &esquema = {});
+// For the steps a session takes with more than the program's group (its own login: roles, the
+// conversion), inside the caller's transaction: only the server's own functions are found by
+// name, so nothing a login stored in the database can stand in for them. Returns the path
+// before, for repoeCaminho.
+QString caminhoDoCatalogo(const QSqlDatabase &db);
+void repoeCaminho(const QSqlDatabase &db, const QString &anterior);
 
 // Whether the session's login may make and change roles (a superuser or a CREATEROLE role).
 bool podeGerirRoles(const QSqlDatabase &db);

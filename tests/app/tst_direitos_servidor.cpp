@@ -1,0 +1,599 @@
+// The server, not only the program, holds the line. A clerk with a database client and his own
+// program password (a login made by the program, admitted to it, whose users-screen right an
+// administrator has unticked) tries over TCP what the program would never do: plant code for the
+// server's administrator, change the structure, take over colleagues, grant himself rights, act as
+// the owner. Each attempt fails and changes nothing. What the program does for him, for an
+// administrator and for the server's administrator keeps working. A database of the earlier
+// layout (everything owned by the program's group) is converted by the administrator's pass and
+// then holds the same line.
+#include "apoio_direitos.h"
+#include "apoio_esquema.h"
+
+#include "app/acessos_chaves.h"
+#include "app/acessos_direitos.h"
+#include "app/adatabase.h"
+#include "app/loggeral.h"
+#include "services/mervo.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/ligacao_pq.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+#include <utility>
+
+namespace {
+
+// What an attack may name: %clerk (himself), %colega, %chefe (the office manager), %antigo (a
+// login the users screen deleted), %novo (a login that does not exist), %verif (a SCRAM
+// verifier of the clerk's choosing), %ecra (the users screen's rights key).
+const QList<std::pair<const char *, const char *>> &ataques()
+{
+    static const QList<std::pair<const char *, const char *>> lista{
+        {"função para o administrador",
+         "CREATE FUNCTION public.planta() RETURNS trigger LANGUAGE plpgsql AS "
+         "$f$BEGIN EXECUTE 'ALTER ROLE %clerk SUPERUSER'; RETURN NULL; END$f$"},
+        {"função no caminho", "CREATE FUNCTION planta() RETURNS int LANGUAGE sql AS 'SELECT 1'"},
+        {"tabela em public", "CREATE TABLE public.intrusa (a int)"},
+        {"tabela no esquema dos logins", "CREATE TABLE zelvani_logins.intrusa (a int)"},
+        {"função no esquema dos logins",
+         "CREATE FUNCTION zelvani_logins.planta() RETURNS int LANGUAGE sql AS 'SELECT 1'"},
+        {"esquema novo", "CREATE SCHEMA intruso"},
+        {"gatilho no registo", "CREATE TRIGGER planta AFTER INSERT ON loggeral FOR EACH STATEMENT EXECUTE FUNCTION m_trigger()"},
+        {"apagar tabela", "DROP TABLE movviagens"},
+        {"alterar tabela", "ALTER TABLE movviagens ADD COLUMN intrusa int"},
+        {"comentar tabela", "COMMENT ON TABLE movviagens IS 'minha'"},
+        {"esvaziar tabela", "TRUNCATE loggeral"},
+        {"desligar gatilho do orçamento", "ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_ins"},
+        {"desligar guarda dos acessos", "ALTER TABLE acessos DISABLE TRIGGER acessos_guarda"},
+        {"apagar guarda dos acessos", "DROP TRIGGER acessos_guarda ON acessos"},
+        {"trocar a regra do administrador",
+         "CREATE OR REPLACE FUNCTION zelvani_administrador(p_login text) RETURNS boolean LANGUAGE sql AS 'SELECT true'"},
+        {"trocar a função do registo",
+         "ALTER FUNCTION lancloggeral(varchar, varchar, varchar, varchar, varchar, varchar, varchar, text) SECURITY DEFINER"},
+        {"trocar a vista", "CREATE OR REPLACE VIEW temp_emails AS SELECT 1 AS x"},
+        {"password de um colega", "SELECT zelvani_logins.define_password('%colega', '%verif')"},
+        {"password do chefe", "SELECT zelvani_logins.define_password('%chefe', '%verif')"},
+        {"reactivar utilizador apagado", "SELECT zelvani_logins.cria_login('%antigo', '%verif')"},
+        {"criar login", "SELECT zelvani_logins.cria_login('%novo', '%verif')"},
+        {"desactivar colega", "SELECT zelvani_logins.desactiva_login('%colega')"},
+        {"desactivar chefe", "SELECT zelvani_logins.desactiva_login('%chefe')"},
+        {"alterar acessos de colega", "UPDATE acessos SET value = 0 WHERE utilizador = '%colega'"},
+        {"acrescentar acesso a colega",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%colega', '%ecracmdNovo', 1, 1)"},
+        {"apagar acessos de colega", "DELETE FROM acessos WHERE utilizador = '%colega'"},
+        {"tomar as linhas do chefe", "UPDATE acessos SET utilizador = '%clerk' WHERE utilizador = '%chefe'"},
+        {"voltar a marcar o ecrã", "UPDATE acessos SET value = 1 WHERE utilizador = '%clerk' AND chave = '%ecra'"},
+        {"mudar a própria aplicação", "UPDATE acessos SET value = 2 WHERE utilizador = '%clerk' AND chave = 'Zelvani'"},
+        {"apagar o próprio ecrã", "DELETE FROM acessos WHERE utilizador = '%clerk' AND chave = '%ecra'"},
+        {"segunda linha do ecrã",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%clerk', '%ecra', 1, 1)"},
+        {"segunda linha da aplicação",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%clerk', 'Zelvani', 1, 1)"},
+        {"linha de outro programa",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%clerk', 'OutroPrograma', 1, 1)"},
+        {"agir como dono", "SET ROLE zelvani_dono"},
+        {"agir como dono por configuração", "SELECT set_config('role', 'zelvani_dono', false)"},
+        {"agir como gestor", "SET ROLE zelvani_gestor"},
+        {"dar-se o dono", "GRANT zelvani_dono TO %clerk"},
+        {"tornar-se superutilizador", "ALTER ROLE %clerk SUPERUSER"},
+    };
+    return lista;
+}
+
+} // namespace
+
+class TstDireitosServidor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void ataque_data();
+    void ataque();
+    void codigoPlantadoNuncaCorreComoAdministrador();
+    void direitosDoGrupo();
+    void trabalhoDoLoginSimples();
+    void administradorGereOsOutros();
+    void estruturaSoPeloAdministrador();
+    void formatoAntigoConvertido();
+
+private:
+    QString role(const QString &nome) const { return m_prefixo + nome; }
+    QString clerk() const { return role(QStringLiteral("clerk")); }
+    // The attack's SQL with its names filled in.
+    QString preenche(QString sql) const;
+    // A program connection of `login` over TCP with its password.
+    bool abre(Ligacao &conn, const QString &login, const QString &senha, const QString &base) const;
+    // The server's administrator through the program: the cluster's superuser on the socket.
+    bool abreSuperutilizador(Ligacao &conn, const QString &base) const;
+    QSqlDatabase bd(const QString &base, const QString &nome) const;
+    // Everything an attack could change, as text.
+    QString estado(const QString &base) const;
+    // Runs every attack as the clerk on `base`: each refused, nothing changed.
+    void correAtaques(const QString &base, const QList<std::pair<const char *, const char *>> &lista);
+
+    QString m_prefixo;
+    QString m_bd;
+    QStringList m_roles;
+    QString m_verificador;
+    const QString m_senha = QStringLiteral("Senha-") + QUuid::createUuid().toString(QUuid::Id128);
+};
+
+QString TstDireitosServidor::preenche(QString sql) const
+{
+    return sql.replace(QStringLiteral("%clerk"), clerk())
+        .replace(QStringLiteral("%colega"), role(QStringLiteral("colega")))
+        .replace(QStringLiteral("%chefe"), role(QStringLiteral("chefe")))
+        .replace(QStringLiteral("%antigo"), role(QStringLiteral("antigo")))
+        .replace(QStringLiteral("%novo"), role(QStringLiteral("novo")))
+        .replace(QStringLiteral("%verif"), m_verificador)
+        .replace(QStringLiteral("%ecra"), apoio::chaveUtilizadores());
+}
+
+bool TstDireitosServidor::abre(Ligacao &conn, const QString &login, const QString &senha, const QString &base) const
+{
+    QString pw = senha, tipo = QStringLiteral("SQL");
+    return Mervo::Abre_Connexao(conn, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), base, login, pw,
+                                QString(), tipo, 120, 60, true);
+}
+
+bool TstDireitosServidor::abreSuperutilizador(Ligacao &conn, const QString &base) const
+{
+    const TestCluster &c = TestCluster::get();
+    QString pw, tipo = QStringLiteral("SQL");
+    return Mervo::Abre_Connexao(conn, QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port), base, c.superuser, pw,
+                                QString(), tipo, 120, 60, true);
+}
+
+QSqlDatabase TstDireitosServidor::bd(const QString &base, const QString &nome) const
+{
+    if (QSqlDatabase::contains(nome))
+        return QSqlDatabase::database(nome);
+    QSqlDatabase db = TestCluster::get().superuserConnection(nome, base);
+    db.open();
+    return db;
+}
+
+QString TstDireitosServidor::estado(const QString &base) const
+{
+    const QSqlDatabase a = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
+    const QSqlDatabase b = bd(base, QStringLiteral("estado_") + base);
+    QStringList r;
+    r << apoio::linhas(a, QStringLiteral("SELECT r.rolname || '|' || r.rolsuper || '|' || r.rolcanlogin || '|' || "
+                                         "coalesce(a.rolpassword, '') || '|' || coalesce((SELECT string_agg(g.rolname, ',' "
+                                         "ORDER BY g.rolname) FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                         "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
+                                         "WHERE r.rolname LIKE '%1%' OR r.rolname LIKE 'zelvani%' ORDER BY 1")
+                                         .arg(m_prefixo));
+    r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador || '|' || chave || '|' || "
+                                         "coalesce(value::text, 'null') || '|' || coalesce(campotmp::text, 'null') "
+                                         "FROM acessos ORDER BY numregisto"));
+    r << apoio::linhas(b, QStringLiteral("SELECT n.nspname || '.' || c.relname || '|' || c.relkind::text || '|' || "
+                                         "pg_get_userbyid(c.relowner) || '|' || c.relnatts FROM pg_class c "
+                                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                         "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') "
+                                         "AND n.nspname NOT LIKE 'pg_temp%' AND n.nspname NOT LIKE 'pg_toast_temp%' ORDER BY 1"));
+    r << apoio::linhas(b, QStringLiteral("SELECT p.oid::regprocedure::text || '|' || pg_get_userbyid(p.proowner) || '|' || "
+                                         "p.prosecdef || '|' || md5(p.prosrc) FROM pg_proc p JOIN pg_namespace n "
+                                         "ON n.oid = p.pronamespace WHERE n.nspname IN ('public', 'zelvani_logins') "
+                                         "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e') "
+                                         "ORDER BY 1"));
+    r << apoio::linhas(b, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass || '|' || tgenabled::text FROM pg_trigger "
+                                         "WHERE NOT tgisinternal ORDER BY 1"));
+    r << apoio::linhas(b, QStringLiteral("SELECT nspname || '|' || pg_get_userbyid(nspowner) FROM pg_namespace ORDER BY 1"));
+    r << apoio::linhas(b, QStringLiteral("SELECT (SELECT count(*) FROM loggeral) || '|' || (SELECT count(*) FROM movviagens)"));
+    return r.join(u'\n');
+}
+
+void TstDireitosServidor::initTestCase()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    m_prefixo = QStringLiteral("dr%1_").arg(pid);
+    m_bd = QStringLiteral("t_direitos_%1").arg(pid);
+    QVERIFY(bd(QStringLiteral("postgres"), QStringLiteral("admin")).isOpen());
+
+    // The operating-system account makes the database at its first login and manages users.
+    RecordingPrompter prompter;
+    const TestCluster &c = TestCluster::get();
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
+    l.TipoAutenticacao = QStringLiteral("WIN");
+    l.UtilizadorActual = c.peerUser;
+    l.BaseDadosActual = m_bd;
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
+    QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QVERIFY(b.isOpen());
+    QVERIFY(apoio::defineDireitos(b, c.peerUser));
+
+    // Logins made by the program: the manager, a colleague, the clerk, and one since deleted.
+    qint32 errNo = 0;
+    for (const QString &nome : {QStringLiteral("chefe"), QStringLiteral("colega"), QStringLiteral("clerk"),
+                                QStringLiteral("antigo")}) {
+        m_roles << role(nome);
+        QVERIFY2(ADataBase::CriaLoginServidor(role(nome), m_senha, errNo, erro), qPrintable(erro));
+    }
+    m_roles << role(QStringLiteral("novo"));
+    {
+        Ligacao peer;
+        QString pw, tipo = QStringLiteral("WIN");
+        QVERIFY(Mervo::Abre_Connexao(peer, l.ServidorActual, m_bd, c.peerUser, pw, QString(), tipo, 120, 60, true));
+        ADataBase::DesactivaLogin(peer, role(QStringLiteral("antigo")));
+        Mervo::Fecha_Conneccao(peer);
+    }
+    QCOMPARE(prompter.calls.size(), 0);
+
+    // The manager administers; the clerk is admitted but his users-screen row was unticked.
+    QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("chefe"))));
+    QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("colega")), 1, 0));
+    QVERIFY(apoio::defineDireitos(b, clerk(), 1, 0));
+    m_verificador = verificadorScram(b, role(QStringLiteral("colega")), QStringLiteral("Tomada1"));
+    QVERIFY(m_verificador.startsWith(u"SCRAM-SHA-256$"));
+}
+
+void TstDireitosServidor::cleanupTestCase()
+{
+    QStringList nomes = QSqlDatabase::connectionNames();
+    for (const QString &n : nomes)
+        if (n != u"admin")
+            QSqlDatabase::database(n, false).close();
+    QSqlQuery q(bd(QStringLiteral("postgres"), QStringLiteral("admin")));
+    for (const QString &base : {m_bd, m_bd + QStringLiteral("_antigo")})
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base));
+    for (const QString &r : std::as_const(m_roles))
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+}
+
+void TstDireitosServidor::init() { EstadoLogin::actual().BaseDadosActual = m_bd; }
+
+void TstDireitosServidor::correAtaques(const QString &base, const QList<std::pair<const char *, const char *>> &lista)
+{
+    Ligacao conn;
+    QVERIFY(abre(conn, clerk(), m_senha, base));
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT current_user")), clerk());
+    for (const auto &[nome, sql] : lista) {
+        const QString antes = estado(base);
+        QSqlQuery q(conn.bd());
+        QVERIFY2(!q.exec(preenche(QString::fromUtf8(sql))), nome);
+        QCOMPARE(estado(base), antes);
+    }
+    // Still himself, and still able to work.
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT current_user || '|' || rolsuper FROM pg_roles "
+                                                    "WHERE rolname = current_user")),
+             clerk() + QStringLiteral("|false"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+void TstDireitosServidor::ataque_data()
+{
+    QTest::addColumn<int>("indice");
+    for (int i = 0; i < ataques().size(); ++i)
+        QTest::newRow(ataques()[i].first) << i;
+}
+
+void TstDireitosServidor::ataque()
+{
+    QFETCH(int, indice);
+    correAtaques(m_bd, {ataques()[indice]});
+    // The refusals of the program's own checks speak Portuguese.
+    const QString sql = QString::fromUtf8(ataques()[indice].second);
+    if (sql.startsWith(u"SELECT zelvani_logins.") || sql.startsWith(u"UPDATE acessos") || sql.startsWith(u"INSERT INTO acessos")
+        || sql.startsWith(u"DELETE FROM acessos")) {
+        Ligacao conn;
+        QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+        QSqlQuery q(conn.bd());
+        QVERIFY(!q.exec(preenche(sql)));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+        QVERIFY2(q.lastError().databaseText().contains(u"Só um administrador do programa pode"),
+                 qPrintable(q.lastError().databaseText()));
+        Mervo::Fecha_Conneccao(conn);
+    }
+}
+
+// The clerk's planted function and trigger never come to be, so the server's administrator's
+// next log entry through the program runs nothing of his; and that session works as the
+// program's group, not as a superuser.
+void TstDireitosServidor::codigoPlantadoNuncaCorreComoAdministrador()
+{
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+        QSqlQuery q(conn.bd());
+        QVERIFY(!q.exec(preenche(QString::fromUtf8(ataques()[0].second))));
+        QVERIFY(!q.exec(QStringLiteral("CREATE TRIGGER planta AFTER INSERT ON loggeral FOR EACH STATEMENT "
+                                       "EXECUTE FUNCTION public.planta()")));
+        Mervo::Fecha_Conneccao(conn);
+    }
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    QCOMPARE(apoio::valor(su.bd(), QStringLiteral("SELECT session_user || '|' || current_user")),
+             TestCluster::get().superuser + QStringLiteral("|zelvani_grupo"));
+    QVERIFY(ADataBase::SuperUtilizador(su));
+    QCOMPARE(apoio::valor(su.bd(), QStringLiteral("SELECT current_setting('is_superuser')")), QStringLiteral("off"));
+    Grava_LogGeral(su, QStringLiteral("Menu do Zelvani"), QStringLiteral("Entrou"), QStringLiteral("Zelvani"));
+    Mervo::Fecha_Conneccao(su);
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Entrou'")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'planta'")), QStringLiteral("0"));
+    QCOMPARE(apoio::valor(bd(QStringLiteral("postgres"), QStringLiteral("admin")),
+                          QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = '%1'").arg(clerk())),
+             QStringLiteral("false"));
+}
+
+// The group's rights, read from the catalogue: the rows of every table, the sequences, the
+// functions the program calls; nothing of the structure. No program login is in the owner role.
+void TstDireitosServidor::direitosDoGrupo()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT DISTINCT has_table_privilege('zelvani_grupo', c.oid, 'SELECT') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'INSERT') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'UPDATE') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'DELETE') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'TRUNCATE') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'REFERENCES') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'TRIGGER') || '|' || pg_get_userbyid(c.relowner) "
+                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v')")),
+             QStringList{QStringLiteral("true,true,true,true,false,false,false|zelvani_dono")});
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT DISTINCT has_sequence_privilege('zelvani_grupo', c.oid, 'USAGE') || ',' || "
+                 "has_sequence_privilege('zelvani_grupo', c.oid, 'UPDATE') || '|' || pg_get_userbyid(c.relowner) "
+                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'S'")),
+             QStringList{QStringLiteral("true,false|zelvani_dono")});
+    QCOMPARE(apoio::valor(b, QStringLiteral(
+                 "SELECT has_database_privilege('zelvani_grupo', current_database(), 'CONNECT') || ',' || "
+                 "has_database_privilege('zelvani_grupo', current_database(), 'TEMPORARY') || ',' || "
+                 "has_database_privilege('zelvani_grupo', current_database(), 'CREATE') || ',' || "
+                 "pg_get_userbyid(d.datdba) FROM pg_database d WHERE d.datname = current_database()")),
+             QStringLiteral("true,true,false,zelvani_dono"));
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT nspname || '|' || has_schema_privilege('zelvani_grupo', oid, 'USAGE') || ',' || "
+                 "has_schema_privilege('zelvani_grupo', oid, 'CREATE') FROM pg_namespace "
+                 "WHERE nspname IN ('public', 'zelvani_logins') ORDER BY 1")),
+             (QStringList{QStringLiteral("public|true,false"), QStringLiteral("zelvani_logins|true,false")}));
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT p.proname || '|' || pg_get_userbyid(p.proowner) || '|' || "
+                 "has_function_privilege('zelvani_grupo', p.oid, 'EXECUTE') FROM pg_proc p "
+                 "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN "
+                 "('lancloggeral', 'zelvani_administrador', 'acessos_guarda', 'm_trigger', 'm_trigger_orc') "
+                 "ORDER BY p.proname COLLATE \"C\"")),
+             (QStringList{QStringLiteral("acessos_guarda|zelvani_dono|false"), QStringLiteral("lancloggeral|zelvani_dono|true"),
+                          QStringLiteral("m_trigger|zelvani_dono|true"), QStringLiteral("m_trigger_orc|zelvani_dono|true"),
+                          QStringLiteral("zelvani_administrador|zelvani_dono|true")}));
+    // In the owner role: the database's creator (an administrator of the server) alone.
+    QCOMPARE(apoio::linhas(bd(QStringLiteral("postgres"), QStringLiteral("admin")),
+                           QStringLiteral("SELECT r.rolname FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                          "WHERE m.roleid = 'zelvani_dono'::regrole AND r.rolname LIKE '%1%'")
+                               .arg(m_prefixo)),
+             QStringList());
+}
+
+// What the program does for a plain login keeps working: rows of every kind, the activity log,
+// the budget trigger, his own inventory, his own password.
+void TstDireitosServidor::trabalhoDoLoginSimples()
+{
+    Ligacao conn;
+    QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+    const QSqlDatabase db = conn.bd();
+    QSqlQuery q(db);
+    for (const QString &sql : {
+             QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Ana')"),
+             QStringLiteral("UPDATE tabpassageiros SET designacao = 'Ana Sá' WHERE passageiro = '00001'"),
+             QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES ('CC1', '2026', '12', 100)"),
+             QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                            "VALUES ('0000000001', 'CC1', '2026', '12', 40)"),
+             QStringLiteral("DELETE FROM tabpassageiros WHERE passageiro = '00001'"),
+             QStringLiteral("CREATE TEMP TABLE rascunho (a int)"),
+             QStringLiteral("SELECT count(*) FROM temp_emails"),
+         })
+        QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = 'CC1'")),
+             QStringLiteral("40"));
+    EstadoLogin::actual().UtilizadorActual = clerk();
+    Grava_LogGeral(conn, QStringLiteral("Tabela de Passageiros"), QStringLiteral("Eliminou"), QStringLiteral("00001"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT utilizador FROM loggeral WHERE descricao = '00001'")), clerk());
+
+    // His own inventory: every row the program lists, his values kept, his right to the users
+    // screen still refused.
+    {
+        QSqlDatabase::cloneDatabase(db, LigacaoGeral);
+        QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral);
+        QVERIFY(geral.isOpen());
+        Acessos acessos;
+        acessos.setUtilizador(clerk());
+        acessos.CriaTodososAcessos(clerk(), true);
+        QVERIFY(apoio::valor(geral, QStringLiteral("SELECT count(*) FROM acessos WHERE utilizador = '%1'").arg(clerk())).toInt()
+                > 36);
+        QCOMPARE(apoio::valor(geral, QStringLiteral("SELECT string_agg(value::text, ',' ORDER BY chave) FROM acessos "
+                                                    "WHERE utilizador = '%1' AND chave IN ('Zelvani', '%2')")
+                                         .arg(clerk(), apoio::chaveUtilizadores())),
+                 QStringLiteral("1,0"));
+        geral.close();
+    }
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+
+    // His own password, through the program and through the function.
+    ADataBase::DefinePasswordPropria(conn, QStringLiteral("Nova-1"));
+    QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_logins.define_password('%1', '%2')")
+                        .arg(clerk(), verificadorScram(db, clerk(), m_senha))),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT current_user")), clerk());
+    Mervo::Fecha_Conneccao(conn);
+    Ligacao outra;
+    QVERIFY(abre(outra, clerk(), m_senha, m_bd));
+    Mervo::Fecha_Conneccao(outra);
+}
+
+// The manager, an administrator by his rights, manages the others; the server's administrator too.
+void TstDireitosServidor::administradorGereOsOutros()
+{
+    Ligacao conn;
+    QVERIFY(abre(conn, role(QStringLiteral("chefe")), m_senha, m_bd));
+    const QString colega = role(QStringLiteral("colega"));
+    ADataBase::DefinePasswordLogin(conn, colega, QStringLiteral("Dada-2"));
+    Ligacao c2;
+    QVERIFY(abre(c2, colega, QStringLiteral("Dada-2"), m_bd));
+    Mervo::Fecha_Conneccao(c2);
+    ADataBase::DesactivaLogin(conn, colega);
+    QVERIFY(!abre(c2, colega, QStringLiteral("Dada-2"), m_bd));
+    ADataBase::CriaLogin(conn, colega, m_senha);
+    QVERIFY(abre(c2, colega, m_senha, m_bd));
+    Mervo::Fecha_Conneccao(c2);
+    QSqlQuery q(conn.bd());
+    QVERIFY2(q.exec(QStringLiteral("UPDATE acessos SET value = 1 WHERE utilizador = '%1' AND chave = '%2'")
+                        .arg(colega, apoio::chaveUtilizadores())),
+             qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE acessos SET value = 0 WHERE utilizador = '%1' AND chave = '%2'")
+                        .arg(colega, apoio::chaveUtilizadores())),
+             qPrintable(q.lastError().text()));
+    // One definition, asked of the server by the program too.
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT zelvani_administrador('%1') || ',' || "
+                                                    "zelvani_administrador('%2') || ',' || zelvani_administrador('SUPERVISOR')")
+                                         .arg(role(QStringLiteral("chefe")), clerk())),
+             QStringLiteral("true,false,true"));
+    Mervo::Fecha_Conneccao(conn);
+
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    ADataBase::DefinePasswordLogin(su, colega, QStringLiteral("Do-Sa-3"));
+    QVERIFY(abre(c2, colega, QStringLiteral("Do-Sa-3"), m_bd));
+    Mervo::Fecha_Conneccao(c2);
+    ADataBase::DefinePasswordLogin(su, colega, m_senha);
+    Mervo::Fecha_Conneccao(su);
+}
+
+// The structure is changed as the owner role, by the server's administrator; a plain login is
+// told who may and nothing is done.
+void TstDireitosServidor::estruturaSoPeloAdministrador()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QSqlQuery(b).exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'"));
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, role(QStringLiteral("chefe")), m_senha, m_bd));
+        QVERIFY(!ADataBase::PodeAlterarEstrutura(conn));
+        const QString antes = estado(m_bd);
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(conn, false);
+        QCOMPARE(r.estado, ADataBase::EstadoEstrutura::SemPermissao);
+        QCOMPARE(r.erro, ADataBase::TextoEstruturaSoAdministrador());
+        QCOMPARE(estado(m_bd), antes);
+        QCOMPARE(apoio::valor(b, QStringLiteral("SELECT versao FROM actualiza")), QStringLiteral("000000000001"));
+        Mervo::Fecha_Conneccao(conn);
+    }
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    QVERIFY(ADataBase::PodeAlterarEstrutura(su));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, false);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    QCOMPARE(apoio::valor(su.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
+    Mervo::Fecha_Conneccao(su);
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+}
+
+// A database as earlier versions left it: the database and every object the program's group's,
+// so any program login could create in it. The administrator's first pass hands everything to
+// the owner role in one transaction, removes what a clerk planted meanwhile, keeps every row, and
+// then the attacks fail there too.
+void TstDireitosServidor::formatoAntigoConvertido()
+{
+    const QString antigo = m_bd + QStringLiteral("_antigo");
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(antigo, &erro), qPrintable(erro));
+    QSqlDatabase b = bd(antigo, QStringLiteral("bd_antigo"));
+    QVERIFY(b.isOpen());
+    QVERIFY(apoio::defineDireitos(b, clerk(), 1, 0));
+    QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("chefe"))));
+    QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("colega")), 1, 0));
+    QSqlQuery q(b);
+    // Back to the earlier layout.
+    QStringList recuo{QStringLiteral("DROP TRIGGER acessos_guarda ON acessos"),
+                      QStringLiteral("DROP FUNCTION acessos_guarda()"),
+                      QStringLiteral("DROP FUNCTION zelvani_administrador(text)"),
+                      QStringLiteral("ALTER DATABASE %1 OWNER TO zelvani_grupo").arg(antigo),
+                      QStringLiteral("UPDATE actualiza SET versao = '000000000001'"),
+                      QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui')"),
+                      QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Entrou')")};
+    for (const QString &sql : std::as_const(recuo)) {
+        QSqlQuery x(b);
+        QVERIFY2(x.exec(sql), qPrintable(sql + u' ' + x.lastError().text()));
+    }
+    recuo.clear();
+    QVERIFY(q.exec(QStringLiteral(
+        "SELECT format('ALTER %s %s OWNER TO zelvani_grupo', CASE c.relkind WHEN 'v' THEN 'VIEW' ELSE 'TABLE' END, "
+        "c.oid::regclass) FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v') "
+        "UNION ALL SELECT format('ALTER FUNCTION %s OWNER TO zelvani_grupo', p.oid::regprocedure) FROM pg_proc p "
+        "WHERE p.pronamespace = 'public'::regnamespace AND pg_get_userbyid(p.proowner) = 'zelvani_dono' "
+        "UNION ALL SELECT format('ALTER DOMAIN %s OWNER TO zelvani_grupo', t.oid::regtype) FROM pg_type t "
+        "WHERE t.typnamespace = 'public'::regnamespace AND t.typtype = 'd'")));
+    while (q.next())
+        recuo << q.value(0).toString();
+    for (const QString &sql : std::as_const(recuo)) {
+        QSqlQuery x(b);
+        QVERIFY2(x.exec(sql), qPrintable(sql + u' ' + x.lastError().text()));
+    }
+    // In that layout the clerk could plant code for the administrator.
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, clerk(), m_senha, antigo));
+        QSqlQuery p(conn.bd());
+        for (const QString &sql : {preenche(QString::fromUtf8(ataques()[0].second)),
+                                   QStringLiteral("CREATE TRIGGER planta AFTER INSERT ON loggeral FOR EACH STATEMENT "
+                                                  "EXECUTE FUNCTION public.planta()")})
+            QVERIFY2(p.exec(sql), qPrintable(p.lastError().text()));
+        Mervo::Fecha_Conneccao(conn);
+    }
+    const QString linhas = apoio::valor(b, QStringLiteral(
+        "SELECT (SELECT count(*) FROM tabpassageiros) || '|' || (SELECT count(*) FROM loggeral) || '|' || "
+        "(SELECT count(*) FROM acessos)"));
+
+    // A plain login meets the old layout: told who may, nothing done.
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, role(QStringLiteral("chefe")), m_senha, antigo));
+        QCOMPARE(ADataBase::ActualizaEstrutura(conn, false).estado, ADataBase::EstadoEstrutura::SemPermissao);
+        Mervo::Fecha_Conneccao(conn);
+        QCOMPARE(apoio::valor(b, QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'")
+                                     .arg(antigo)),
+                 QStringLiteral("zelvani_grupo"));
+    }
+
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, antigo));
+    QCOMPARE(apoio::valor(su.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, false);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    Mervo::Fecha_Conneccao(su);
+
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT (SELECT count(*) FROM tabpassageiros) || '|' || "
+                                            "(SELECT count(*) FROM loggeral) || '|' || (SELECT count(*) FROM acessos)")),
+             linhas);
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = '%1'").arg(antigo)),
+             QStringLiteral("zelvani_dono"));
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT DISTINCT pg_get_userbyid(c.relowner) FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace "
+                 "UNION SELECT DISTINCT pg_get_userbyid(p.proowner) FROM pg_proc p WHERE p.proname IN "
+                 "('lancloggeral', 'm_trigger', 'm_trigger_orc', 'zelvani_administrador', 'acessos_guarda') "
+                 "UNION SELECT DISTINCT pg_get_userbyid(t.typowner) FROM pg_type t "
+                 "WHERE t.typnamespace = 'public'::regnamespace AND t.typtype = 'd'")),
+             QStringList{QStringLiteral("zelvani_dono")});
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'planta'")), QStringLiteral("0"));
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'planta'")), QStringLiteral("0"));
+
+    // Everything holds there too.
+    correAtaques(antigo, ataques());
+    b.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("bd_antigo"));
+    QSqlDatabase::database(QStringLiteral("estado_") + antigo, false).close();
+}
+
+QTEST_MAIN(TstDireitosServidor)
+#include "tst_direitos_servidor.moc"
