@@ -100,9 +100,11 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
             p.Abort();
             return FimListagem::Cancelada;
         }
-        if (!cancelada)
+        // The page being drawn when the user cancelled keeps no footer: the cut shows.
+        if (!cancelada) {
             l.totais(p, y);
-        rodape(p, l);
+            rodape(p, l);
+        }
         if (saida.mostra)
             saida.mostra(p);
         else
