@@ -2,12 +2,14 @@
 
 #include "report/exporta_folha.h"
 #include "util/abridor.h"
+#include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/seletor_ficheiro.h"
 #include "util/sessao.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -29,6 +31,26 @@ QString caption(const QWidget *janela)
     return janela ? janela->windowTitle() : QString();
 }
 
+// Enter keeps the default answer; Esc never opens the file.
+bool querAbrir(const QString &titulo, const QString &mensagem, const QString &pergunta, int padrao)
+{
+    return Prompter::actual().alertYesNo(titulo, mensagem, pergunta, 1, QStringLiteral("&Sim"), QStringLiteral("&Não"),
+                                         padrao, 2)
+           == 1;
+}
+
+// The file is handed to the desktop; when no program takes it, the user is told so.
+void abre(const QString &ficheiro, QWidget *janela, const QString &titulo)
+{
+    if (Abridor::actual().abrirFicheiro(ficheiro, janela))
+        return;
+    Prompter::actual().alertInfo(titulo,
+                                 QStringLiteral("Não foi possível abrir o ficheiro \"%1\": não há nenhum programa "
+                                                "que o abra neste computador.\rO ficheiro ficou gravado.")
+                                     .arg(QDir::toNativeSeparators(ficheiro)),
+                                 2, QStringLiteral("&Ok"));
+}
+
 } // namespace
 
 ExportaFolhaPrevisao::Fabrica ExportaFolhaPrevisao::instalarFabrica(Fabrica f)
@@ -43,12 +65,17 @@ void ExportaFolhaPrevisao::ExportExcel(QWidget *janela, const QString &ficheiroI
     PedidoGravacao pedido;
     pedido.titulo = QStringLiteral("Indique a Localização do Ficheiro a Exportar:");
     pedido.filtro = QStringLiteral("Ficheiros Excel (*.xlsx)");
+    pedido.pasta = PastasUtilizador::documentos();
     QString ficheiro = SeletorFicheiro::actual().escolherGravacao(janela, pedido);
     if (ficheiro.isEmpty())
         return;
     // libxlsxwriter writes the .xlsx format only.
     if (QFileInfo(ficheiro).suffix().isEmpty())
         ficheiro += QStringLiteral(".xlsx");
+    if (const QString porque = PastasUtilizador::porQueNaoGrava(QFileInfo(ficheiro).absolutePath()); !porque.isEmpty()) {
+        Prompter::actual().alertInfo(caption(janela), porque, 2, QStringLiteral("&Ok"));
+        return;
+    }
     if (janela)
         janela->repaint();
     QApplication::processEvents();
@@ -76,11 +103,9 @@ void ExportaFolhaPrevisao::ExportExcel(QWidget *janela, const QString &ficheiroI
     }
     conversor.reset();
     Prompter::actual().alertInfo(caption(janela), QStringLiteral("Exportação terminada!"), 0, QStringLiteral("&Ok"));
-    if (Prompter::actual().alertYesNo(QStringLiteral("Exportação de Listagem para Excel"),
-                                      QStringLiteral("Pretende abrir o ficheiro exportado?"), QString(), 1,
-                                      QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
-        == 1)
-        Abridor::actual().abrirFicheiro(ficheiro, janela);
+    const QString tituloAbrir = QStringLiteral("Exportação de Listagem para Excel");
+    if (querAbrir(tituloAbrir, QStringLiteral("Pretende abrir o ficheiro exportado?"), QString(), 1))
+        abre(ficheiro, janela, tituloAbrir);
 }
 
 void ExportaFolhaPrevisao::ExportExcelClean(QWidget *janela, const QString &ficheiroItens, const QString &titulo)
@@ -108,8 +133,6 @@ void ExportaFolhaPrevisao::ExportExcelClean(QWidget *janela, const QString &fich
     conversor.reset();
     if (caminho.trimmed().isEmpty() || !QFileInfo::exists(caminho))
         return;
-    if (Prompter::actual().alertYesNo(QString(), QString(), QStringLiteral("Pretende abrir o ficheiro exportado?"), 1,
-                                      QStringLiteral("&Sim"), QStringLiteral("&Não"), 2)
-        == 1)
-        Abridor::actual().abrirFicheiro(caminho, janela);
+    if (querAbrir(QString(), QString(), QStringLiteral("Pretende abrir o ficheiro exportado?"), 2))
+        abre(caminho, janela, caption(janela));
 }

@@ -8,6 +8,7 @@
 #include "report/saida_documento.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -186,8 +186,9 @@ void WVSExportPDF::prepara(const QString &titulo, const ReportDocument *document
         m_pastaInicial = pasta;
         m_lblPath->setText(pasta + nomeDisco(titulo) + QStringLiteral(".pdf"));
     } else {
-        // The program's folder is not writable on Linux: the user's documents folder instead.
-        m_pastaInicial = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // The program's folder is not writable on Linux: the user's documents folder instead,
+        // made when this account has none yet.
+        m_pastaInicial = PastasUtilizador::documentos();
         if (!m_pastaInicial.endsWith(u'/'))
             m_pastaInicial += u'/';
         m_lblPath->setText(m_pastaInicial + nomeDisco(titulo) + QStringLiteral(".pdf"));
@@ -258,6 +259,13 @@ void WVSExportPDF::exportar()
         const QString alvo = m_lblPath->text().trimmed();
         if (alvo.isEmpty()) {
             aviso(QStringLiteral("Não pode exportar o documento sem indicar a localização do ficheiro!"));
+            return;
+        }
+        // A folder that is gone or closed to this user is said plainly; the window stays for
+        // another choice.
+        if (const QString porque = PastasUtilizador::porQueNaoGrava(QFileInfo(alvo).absolutePath());
+            !porque.isEmpty()) {
+            aviso(porque);
             return;
         }
         Ponteiro::definir(Qt::WaitCursor);

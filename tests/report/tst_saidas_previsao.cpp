@@ -1,5 +1,6 @@
 // The output roads as the report engine reaches them: the preview's two spreadsheet exports
-// (file chosen, old file kept on failure, open question, a converter that cannot be made) and
+// (file chosen, old file kept on failure, open question answered by a key or a button, a file no
+// program opens, a converter that cannot be made) and
 // the surface's e-mail road through Show with a destination, against a local SMTP server.
 
 #include "apoio_envio.h"
@@ -52,17 +53,25 @@ void TstSaidasPrevisao::initTestCase()
 void TstSaidasPrevisao::exportExcel_data()
 {
     QTest::addColumn<int>("resposta");
-    QTest::addRow("open it") << 1;
-    QTest::addRow("leave it closed") << 2;
+    QTest::addColumn<bool>("abre");        // the file is handed to the desktop
+    QTest::addColumn<bool>("semPrograma"); // and no program takes it
+    QTest::addRow("open it") << 1 << true << false;
+    QTest::addRow("Enter") << int(RecordingPrompter::Enter) << true << false;
+    QTest::addRow("leave it closed") << 2 << false << false;
+    QTest::addRow("Esc") << int(RecordingPrompter::Esc) << false << false;
+    QTest::addRow("no program opens it") << 1 << true << true;
 }
 
 void TstSaidasPrevisao::exportExcel()
 {
     QFETCH(int, resposta);
+    QFETCH(bool, abre);
+    QFETCH(bool, semPrograma);
     RecordingPrompter prompter;
     prompter.answers << 1 << resposta;
     RecordingFileChooser escolha;
     RecordingOpener abridor;
+    abridor.resposta = !semPrograma;
     const QString alvo = m_pasta.filePath("Viagens");
     escolha.saveAnswers << alvo;
     QWidget previsao;
@@ -72,15 +81,27 @@ void TstSaidasPrevisao::exportExcel()
     QCOMPARE(escolha.saves[0].pedido.titulo, QStringLiteral("Indique a Localização do Ficheiro a Exportar:"));
     QCOMPARE(escolha.saves[0].pedido.filtro, QStringLiteral("Ficheiros Excel (*.xlsx)"));
     QVERIFY(QFileInfo::exists(alvo + ".xlsx"));
-    QCOMPARE(prompter.operations(), (QStringList{"alertInfo", "alertYesNo"}));
+    QStringList operacoes{"alertInfo", "alertYesNo"};
+    if (semPrograma)
+        operacoes << "alertInfo";
+    QCOMPARE(prompter.operations(), operacoes);
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Mapa de Viagens"));
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Exportação terminada!"));
     QCOMPARE(prompter.calls[1].titulo, QStringLiteral("Exportação de Listagem para Excel"));
     QCOMPARE(prompter.calls[1].mensagem, QStringLiteral("Pretende abrir o ficheiro exportado?"));
     QCOMPARE(prompter.calls[1].defaultIndex, 1);
-    QCOMPARE(abridor.calls.size(), resposta == 1 ? 1 : 0);
-    if (resposta == 1)
+    QCOMPARE(prompter.calls[1].escIndex, 2);
+    QCOMPARE(abridor.calls.size(), abre ? 1 : 0);
+    if (abre)
         QCOMPARE(abridor.calls[0].endereco.toLocalFile(), alvo + ".xlsx");
+    if (semPrograma) {
+        QCOMPARE(prompter.calls[2].titulo, QStringLiteral("Exportação de Listagem para Excel"));
+        QCOMPARE(prompter.calls[2].mensagem,
+                 QStringLiteral("Não foi possível abrir o ficheiro \"%1.xlsx\": não há nenhum programa que o abra "
+                                "neste computador.\rO ficheiro ficou gravado.")
+                     .arg(alvo));
+        QCOMPARE(prompter.calls[2].icon, 2);
+    }
 
     // Cancelling the dialog ends it without a word.
     prompter.clear();
@@ -111,24 +132,41 @@ void TstSaidasPrevisao::exportExcelFalha()
 void TstSaidasPrevisao::exportExcelClean_data()
 {
     QTest::addColumn<int>("resposta");
-    QTest::addRow("open it") << 1;
-    QTest::addRow("leave it closed") << 2;
+    QTest::addColumn<bool>("abre");
+    QTest::addColumn<bool>("semPrograma");
+    QTest::addRow("open it") << 1 << true << false;
+    QTest::addRow("leave it closed") << 2 << false << false;
+    QTest::addRow("Enter") << int(RecordingPrompter::Enter) << false << false;
+    QTest::addRow("Esc") << int(RecordingPrompter::Esc) << false << false;
+    QTest::addRow("no program opens it") << 1 << true << true;
 }
 
 void TstSaidasPrevisao::exportExcelClean()
 {
     QFETCH(int, resposta);
+    QFETCH(bool, abre);
+    QFETCH(bool, semPrograma);
     RecordingPrompter prompter;
     prompter.answers << resposta;
     RecordingOpener abridor;
-    SaidasRelatorio::actuais().ExportExcelClean(nullptr, m_registo, "Mapa: Maio");
-    QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
+    abridor.resposta = !semPrograma;
+    QWidget previsao;
+    previsao.setWindowTitle("Mapa: Maio");
+    SaidasRelatorio::actuais().ExportExcelClean(&previsao, m_registo, "Mapa: Maio");
+    QCOMPARE(prompter.operations(), semPrograma ? QStringList({"alertYesNo", "alertInfo"}) : QStringList{"alertYesNo"});
     QCOMPARE(prompter.calls[0].titulo, QString());
     QCOMPARE(prompter.calls[0].pergunta, QStringLiteral("Pretende abrir o ficheiro exportado?"));
     QCOMPARE(prompter.calls[0].defaultIndex, 2);
-    QCOMPARE(abridor.calls.size(), resposta == 1 ? 1 : 0);
-    if (resposta == 1)
+    QCOMPARE(prompter.calls[0].escIndex, 2);
+    QCOMPARE(abridor.calls.size(), abre ? 1 : 0);
+    if (abre)
         QCOMPARE(QFileInfo(abridor.calls[0].endereco.toLocalFile()).fileName(), QStringLiteral("Mapa  Maio.xlsx"));
+    if (semPrograma) {
+        QCOMPARE(prompter.calls[1].titulo, QStringLiteral("Mapa: Maio"));
+        QVERIFY(prompter.calls[1].mensagem.startsWith(QStringLiteral("Não foi possível abrir o ficheiro \"")));
+        QVERIFY(prompter.calls[1].mensagem.endsWith(
+            QStringLiteral("Mapa  Maio.xlsx\": não há nenhum programa que o abra neste computador.\rO ficheiro ficou gravado.")));
+    }
 
     // A log that cannot be read: the plain critical box, and nothing to open.
     prompter.clear();
