@@ -3,9 +3,14 @@
 #include "util/cp1252.h"
 #include "util/twips.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 
 namespace {
 
@@ -64,6 +69,61 @@ void ControloBase::acrescentaParteVisivel(QWidget *parte)
     aplicaCores();
 }
 
+void ControloBase::filtraColagens()
+{
+    m_filtraColagens = true;
+    if (m_caixa)
+        m_caixa->setAcceptDrops(false);
+}
+
+std::optional<QString> ControloBase::colagem(const QString &, const QString &colado, const QString &) const
+{
+    return colado;
+}
+
+bool ControloBase::atalhoDeEdicao(const QKeyEvent *k)
+{
+    auto *linha = qobject_cast<QLineEdit *>(m_caixa.data());
+    if (!linha)
+        return false;
+    if (k->matches(QKeySequence::SelectAll)) {
+        linha->selectAll();
+        return true;
+    }
+    if (m_filtraColagens && k->matches(QKeySequence::Paste)) {
+        cola(QClipboard::Clipboard);
+        return true;
+    }
+    return false;
+}
+
+void ControloBase::cola(QClipboard::Mode modo)
+{
+    auto *linha = qobject_cast<QLineEdit *>(m_caixa.data());
+    if (!linha || linha->isReadOnly())
+        return;
+    const QString texto = linha->text();
+    const int inicio = linha->hasSelectedText() ? linha->selectionStart() : linha->cursorPosition();
+    const int fim = linha->hasSelectedText() ? linha->selectionEnd() : inicio;
+    const std::optional<QString> peca =
+        colagem(texto.left(inicio), QGuiApplication::clipboard()->text(modo), texto.mid(fim));
+    if (peca)
+        linha->insert(*peca);
+}
+
+// The box's own menu, its paste checked like a typed one.
+void ControloBase::menuDeContexto(const QPoint &posicaoGlobal)
+{
+    auto *linha = qobject_cast<QLineEdit *>(m_caixa.data());
+    QMenu *menu = linha->createStandardContextMenu();
+    for (QAction *a : menu->actions())
+        if (disconnect(a, &QAction::triggered, linha, &QLineEdit::paste)
+            || disconnect(a, SIGNAL(triggered()), linha, SLOT(paste())))
+            connect(a, &QAction::triggered, this, [this] { cola(QClipboard::Clipboard); });
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(posicaoGlobal);
+}
+
 int ControloBase::alturaMinima() const
 {
     const int minima = twipsParaPixels(this, kAlturaMinimaTwips);
@@ -81,6 +141,18 @@ bool ControloBase::eventFilter(QObject *obj, QEvent *e)
         } else if (e->type() == QEvent::FocusOut) {
             if (!focoEmprestado(static_cast<QFocusEvent *>(e)->reason()))
                 perde();
+        } else if (m_filtraColagens && qobject_cast<QLineEdit *>(m_caixa.data())) {
+            if (e->type() == QEvent::ContextMenu) {
+                menuDeContexto(static_cast<QContextMenuEvent *>(e)->globalPos());
+                return true;
+            }
+            // The selection's text, pasted where the middle button let go.
+            if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton
+                && QGuiApplication::clipboard()->supportsSelection()) {
+                static_cast<QLineEdit *>(m_caixa.data())->deselect();
+                cola(QClipboard::Selection);
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(obj, e);

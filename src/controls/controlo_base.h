@@ -13,11 +13,16 @@
 //   of an enabled one.
 // - Key events reach the screens as the classic codes: KeyAscii of a typed character,
 //   KeyCode (virtual-key code) and Shift (1 Shift, 2 Ctrl, 4 Alt) of a key.
+// - Select-all selects the box's whole text; a control that checks pastes gets every text
+//   pasted into its box (keys, context menu, middle button) through colagem() first.
 
+#include <QClipboard>
 #include <QColor>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 class QKeyEvent;
 
@@ -79,6 +84,16 @@ protected:
     virtual void focoGanho() {}
     virtual void focoPerdido() {}
 
+    // Pastes into the box go through colagem() (call once, from the constructor). Dropped
+    // text is not taken: it would reach the box unchecked.
+    void filtraColagens();
+    // The text to put in place of the box's selection when `colado` is pasted between
+    // `antes` and `depois`, or nothing to refuse it (the box then stays as it was).
+    virtual std::optional<QString> colagem(const QString &antes, const QString &colado, const QString &depois) const;
+    // Select-all and paste typed in the box are done here and never reach the controls'
+    // character filters. True when `k` was one of them (the event is then done with).
+    bool atalhoDeEdicao(const QKeyEvent *k);
+
     bool eventFilter(QObject *obj, QEvent *e) override;
     void changeEvent(QEvent *e) override;
 
@@ -86,9 +101,12 @@ private:
     void quandoFocoMuda(QWidget *antes, QWidget *agora);
     void perde();
     void aplicaCores();
+    void cola(QClipboard::Mode modo);
+    void menuDeContexto(const QPoint &posicaoGlobal);
 
     QPointer<QWidget> m_caixa;
     QList<QPointer<QWidget>> m_partes;
     bool m_comFoco = false;
     bool m_disabledPreto = true;
+    bool m_filtraColagens = false;
 };

@@ -24,6 +24,34 @@ QString juntaPecas(const QString &texto, const QString &separador)
     return pecas.join(QString());
 }
 
+bool soDigitos(QStringView s)
+{
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A text of the box that is a date and nothing more: digits and the date separator only,
+// no part longer than its place in the regional order, and accepted by the interpretation.
+bool dataCompleta(const QString &texto, const QString &ordem)
+{
+    const DefRegionais &r = DefRegionais::actuais();
+    const QString letras = QString(ordem).remove(u'-');
+    const QString &sep = r.SeparadorData;
+    if (!sep.isEmpty() && texto.contains(sep)) {
+        const QStringList partes = texto.split(sep);
+        if (partes.size() > 3)
+            return false;
+        for (qsizetype i = 0; i < partes.size(); ++i)
+            if (!soDigitos(partes.at(i)) || partes.at(i).size() > (i < letras.size() && letras.at(i) == u'Y' ? 4 : 2))
+                return false;
+    } else if (!soDigitos(texto) || texto.size() > 8) {
+        return false;
+    }
+    return InterpretaData(texto, RegrasData{ordem, sep, r.FormatoDataCurta}, Relogio::actual().hoje()).aceite();
+}
+
 } // namespace
 
 Edatas::Edatas(QWidget *parent) : ControloBase(parent)
@@ -50,6 +78,7 @@ Edatas::Edatas(QWidget *parent) : ControloBase(parent)
     m_baixo = seta(Qt::DownArrow, "UpDown1Baixo");
 
     defineCaixa(m_txtData);
+    filtraColagens();
     setDisabledPreto(false); // a disabled date control looks disabled
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -256,7 +285,7 @@ bool Edatas::filtraTecla(QKeyEvent *k)
     if (seta)
         passo(tecla == 38 ? 1 : -1, false);
     Q_EMIT KeyDown(tecla, shift);
-    if (seta)
+    if (seta || atalhoDeEdicao(k))
         return true;
 
     // Key press: the typed character, filtered.
@@ -286,6 +315,14 @@ bool Edatas::filtraTecla(QKeyEvent *k)
     if (!m_locked)
         m_txtData->insert(QString(QChar(cp1252::paraUnicode(static_cast<unsigned char>(ascii)))));
     return true;
+}
+
+std::optional<QString> Edatas::colagem(const QString &antes, const QString &colado, const QString &depois) const
+{
+    const QString peca = colado.trimmed();
+    if (m_locked || !dataCompleta(antes + peca + depois, m_ordem))
+        return std::nullopt;
+    return peca;
 }
 
 bool Edatas::eventFilter(QObject *obj, QEvent *e)

@@ -67,6 +67,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    std::optional<QString> colagem(const QString &antes, const QString &colado, const QString &depois) const override;
 
 private:
     // Reads a text into the value; on a refusal empties the control, shows the message

@@ -66,6 +66,7 @@ Inteiro::Inteiro(QWidget *parent) : ControloBase(parent), m_caixa(new QLineEdit(
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     defineCaixa(m_caixa);
+    filtraColagens();
     acrescentaParteVisivel(m_cima);
     acrescentaParteVisivel(m_baixo);
 
@@ -299,6 +300,8 @@ bool Inteiro::eventFilter(QObject *obj, QEvent *e)
                     refoca();
                 return true;
             }
+            if (atalhoDeEdicao(k))
+                return true;
             const int codigo = codigoCaracter(k);
             if (codigo >= 0 && filtraCaracter(codigo))
                 return true;
@@ -348,6 +351,17 @@ void Inteiro::quandoEditado()
     if (m_teclaPendente || Locked())
         return;
     recusaAcimaDoMaximo();
+}
+
+std::optional<QString> Inteiro::colagem(const QString &antes, const QString &colado, const QString &depois) const
+{
+    const std::optional<QString> peca = NumeroLido::formaDaCaixa(colado, false);
+    if (!peca)
+        return std::nullopt;
+    const QString texto = antes + *peca + depois;
+    if (!NumeroLido::numeroCompleto(texto) || texto.contains(u'.'))
+        return std::nullopt;
+    return peca;
 }
 
 void Inteiro::mousePressEvent(QMouseEvent *e)

@@ -61,6 +61,7 @@ protected:
     void focoPerdido() override;
     bool eventFilter(QObject *obj, QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    std::optional<QString> colagem(const QString &antes, const QString &colado, const QString &depois) const override;
 
 private:
     // The buttons take a value only inside their limits; the box shows it.

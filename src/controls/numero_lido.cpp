@@ -33,7 +33,96 @@ bool arredondaAcima(QStringView resto, bool ultimoPar)
     return !ultimoPar;
 }
 
+bool soDigitos(QStringView s)
+{
+    for (const QChar c : s)
+        if (!ehDigito(c))
+            return false;
+    return !s.isEmpty();
+}
+
+// Digits, or digits in groups of three after a first group of one to three, joined by
+// `separador`: the digits alone.
+std::optional<QString> semGrupos(QStringView s, const QString &separador)
+{
+    if (soDigitos(s))
+        return s.toString();
+    if (separador.isEmpty())
+        return std::nullopt;
+    const QList<QStringView> grupos = s.split(separador);
+    QString digitos;
+    for (qsizetype i = 0; i < grupos.size(); ++i) {
+        const QStringView g = grupos.at(i);
+        if (!soDigitos(g) || g.size() > 3 || (i > 0 && g.size() != 3))
+            return std::nullopt;
+        digitos += g;
+    }
+    return digitos;
+}
+
 } // namespace
+
+std::optional<QString> NumeroLido::formaDaCaixa(QStringView colado, bool comFraccao)
+{
+    const DefRegionais &r = DefRegionais::actuais();
+    QStringView t = colado.trimmed();
+    QString sinal;
+    if (t.startsWith(u'-')) {
+        sinal = QStringLiteral("-");
+        t = t.mid(1);
+    } else if (!r.SinalNegativo.isEmpty() && t.startsWith(r.SinalNegativo)) {
+        sinal = QStringLiteral("-");
+        t = t.mid(r.SinalNegativo.size());
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+
+    // The box's own form: "." is its decimal point whatever the region.
+    if (soDigitos(t))
+        return sinal + t.toString();
+    if (comFraccao) {
+        const qsizetype ponto = t.indexOf(u'.');
+        const QStringView inteiro = t.left(ponto), fraccao = t.mid(ponto + 1);
+        if (ponto >= 0 && (inteiro.isEmpty() || soDigitos(inteiro)) && (fraccao.isEmpty() || soDigitos(fraccao))
+            && !(inteiro.isEmpty() && fraccao.isEmpty()))
+            return sinal + t.toString();
+    }
+
+    // The regional form: grouped whole digits, the regional decimal separator.
+    const QString &decimal = r.SeparadorDecimal;
+    const QString milhares = r.SeparadorMilhares == decimal ? QString() : r.SeparadorMilhares;
+    QStringView inteiro = t, fraccao;
+    const qsizetype sep = decimal.isEmpty() ? -1 : t.indexOf(decimal);
+    if (sep >= 0) {
+        if (!comFraccao)
+            return std::nullopt;
+        inteiro = t.left(sep);
+        fraccao = t.mid(sep + decimal.size());
+        if (!fraccao.isEmpty() && !soDigitos(fraccao))
+            return std::nullopt;
+        if (inteiro.isEmpty() && fraccao.isEmpty())
+            return std::nullopt;
+    }
+    const std::optional<QString> digitos = inteiro.isEmpty() ? std::optional<QString>(QString()) : semGrupos(inteiro, milhares);
+    if (!digitos)
+        return std::nullopt;
+    return sinal + *digitos + (sep >= 0 ? u'.' + fraccao.toString() : QString());
+}
+
+bool NumeroLido::numeroCompleto(QStringView texto)
+{
+    qsizetype i = texto.startsWith(u'-') ? 1 : 0;
+    bool digito = false, ponto = false;
+    for (; i < texto.size(); ++i) {
+        if (ehDigito(texto[i]))
+            digito = true;
+        else if (texto[i] == u'.' && !ponto)
+            ponto = true;
+        else
+            return false;
+    }
+    return digito;
+}
 
 NumeroLido NumeroLido::ler(QStringView texto)
 {
@@ -61,6 +150,7 @@ NumeroLido NumeroLido::ler(QStringView texto)
             n.m_fraccao += texto[i];
         }
     }
+    n.m_casas = n.m_fraccao.size();
     while (n.m_fraccao.endsWith(u'0'))
         n.m_fraccao.chop(1);
     if (n.zero())

@@ -15,8 +15,19 @@ class NumeroLido {
 public:
     static NumeroLido ler(QStringView texto);
 
+    // A number pasted into an amount or integer box, read whole: blanks around it ignored,
+    // in the box's own form ("-1234.5") or the regional one ("-1.234,50"); with `comFraccao`
+    // false it takes no decimal part. Gives it in the box's form ("-1234.50", the digits as
+    // pasted), or nothing when anything is left over.
+    static std::optional<QString> formaDaCaixa(QStringView colado, bool comFraccao);
+    // The box's text is one number and nothing else: an optional leading "-", digits, at
+    // most one "." among them; at least one digit.
+    static bool numeroCompleto(QStringView texto);
+
     bool negativo() const { return m_negativo; }
     bool zero() const { return m_inteiro.isEmpty() && m_fraccao.isEmpty(); }
+    // The digits read after the decimal point, trailing zeros included.
+    qsizetype casasDecimais() const { return m_casas; }
 
     // -1, 0 or 1 as the number is below, equal to or above `n`.
     int compara(qint64 n) const;
@@ -38,4 +49,5 @@ private:
     bool m_negativo = false;
     QString m_inteiro; // no leading zeros; "" for 0
     QString m_fraccao; // no trailing zeros
+    qsizetype m_casas = 0;
 };

@@ -71,6 +71,7 @@ Valor::Valor(QWidget *parent) : ControloBase(parent), m_caixa(new QLineEdit(this
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_caixa->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     defineCaixa(m_caixa);
+    filtraColagens();
     connect(m_caixa, &QLineEdit::textEdited, this, &Valor::quandoEditado);
     ActFontSize();
     trataPerdaFoco(false);
@@ -194,6 +195,31 @@ bool Valor::cabeNoComprimento() const
     return m_comprimento <= 0 || m_caixa->text().size() - m_caixa->selectedText().size() < m_comprimento;
 }
 
+int Valor::casasPermitidas() const { return qBound(0, m_decimais, 4); }
+
+// Digits past the decimals would be rounded away when the field is left: they are not taken.
+bool Valor::cabemAsCasas(int codigo) const
+{
+    QString depois = m_caixa->text();
+    const int inicio = m_caixa->hasSelectedText() ? m_caixa->selectionStart() : m_caixa->cursorPosition();
+    const int fim = m_caixa->hasSelectedText() ? m_caixa->selectionEnd() : inicio;
+    depois.replace(inicio, fim - inicio, QChar(cp1252::paraUnicode(static_cast<unsigned char>(codigo))));
+    const qsizetype casas = NumeroLido::ler(depois).casasDecimais();
+    return casas <= casasPermitidas() || casas <= NumeroLido::ler(m_caixa->text()).casasDecimais();
+}
+
+std::optional<QString> Valor::colagem(const QString &antes, const QString &colado, const QString &depois) const
+{
+    const std::optional<QString> peca = NumeroLido::formaDaCaixa(colado, true);
+    if (!peca)
+        return std::nullopt;
+    const QString texto = antes + *peca + depois;
+    if (!NumeroLido::numeroCompleto(texto) || NumeroLido::ler(texto).casasDecimais() > casasPermitidas()
+        || (m_comprimento > 0 && texto.size() > m_comprimento))
+        return std::nullopt;
+    return peca;
+}
+
 void Valor::demasiadoGrande()
 {
     Prompter::actual().messageBox(QStringLiteral("Número demasiado Grande !\r"
@@ -275,7 +301,7 @@ bool Valor::filtraCaracter(int codigo)
     emit KeyPress(codigo);
     if (codigo == 0)
         return true;
-    if (codigo != 8 && !cabeNoComprimento())
+    if (codigo != 8 && (!cabeNoComprimento() || !cabemAsCasas(codigo)))
         return true;
     if (codigo == original)
         return false;
@@ -300,6 +326,8 @@ bool Valor::eventFilter(QObject *obj, QEvent *e)
             emit KeyDown(tecla, shift);
             if (seta)
                 return true; // one line: nothing to move to
+            if (atalhoDeEdicao(k))
+                return true;
             const int codigo = codigoCaracter(k);
             if (codigo >= 0 && filtraCaracter(codigo))
                 return true;

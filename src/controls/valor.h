@@ -76,6 +76,7 @@ protected:
     void focoGanho() override;
     void focoPerdido() override;
     bool eventFilter(QObject *obj, QEvent *e) override;
+    std::optional<QString> colagem(const QString &antes, const QString &colado, const QString &depois) const override;
 
 private:
     // The text the box holds while the user edits: "1234.5", "1234.00", "-0.25", "7".
@@ -88,6 +89,10 @@ private:
     bool filtraCaracter(int codigo);
     void insere(int codigo);
     bool cabeNoComprimento() const;
+    // The decimals the box takes: `Decimais`, at most the four an amount holds.
+    int casasPermitidas() const;
+    // Whether typing `codigo` over the selection keeps the decimals within those.
+    bool cabemAsCasas(int codigo) const;
     // Reads the box's number into the value; false after the too-large message.
     bool leTexto();
     void demasiadoGrande();

@@ -486,8 +486,9 @@ void TstEdatas::lockedTakesNothing()
     QVERIFY(j.data->botaoCima()->isEnabled());
 }
 
-// Text put in by the clipboard passes no key filter; it is read like typing when the box is
-// left, and a text that is no date is reported, never dropped silently.
+// Text put in through the box's own paste() (a user's paste is checked before it gets there)
+// passes no key filter; it is read like typing when the box is left, and a text that is no
+// date is reported, never dropped silently.
 void TstEdatas::pastedTextIsRead()
 {
     RegionaisGuard g(barras());

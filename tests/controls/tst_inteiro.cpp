@@ -187,12 +187,21 @@ void TstInteiro::coladoComoDigitado()
     QCOMPARE(j.caixa()->text(), QStringLiteral("100"));
     QVERIFY(j.caixa()->hasFocus());
 
-    // Ctrl+V typed stays refused by the key filter: nothing pasted, nothing said.
+    // Ctrl+V pastes the same way; a text that is no whole number is not pasted, silently.
     prompter.clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("999"));
+    QTest::keyClick(j.caixa(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(j.caixa(), Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(mensagens(prompter).isEmpty());
+    QCOMPARE(mensagens(prompter), QStringList{grande(100)});
     QCOMPARE(j.caixa()->text(), QStringLiteral("100"));
+    prompter.clear();
+    for (const QString &t : {QStringLiteral("7,5"), QStringLiteral("abc"), QStringLiteral("-")}) {
+        QGuiApplication::clipboard()->setText(t);
+        QTest::keyClick(j.caixa(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(j.caixa(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(j.caixa()->text(), QStringLiteral("100"));
+    }
+    QVERIFY(mensagens(prompter).isEmpty());
 }
 
 void TstInteiro::setasEBotoes()

@@ -62,11 +62,12 @@ private slots:
     void textoDeEdicao();
     void digitacao_data();
     void digitacao();
-    void valorArredondadoAntesDeSair();
+    void casasAMaisRecusadas_data();
+    void casasAMaisRecusadas();
     void demasiadoGrande_data();
     void demasiadoGrande();
     void coladoChegaAoValor();
-    void atalhosDeColarRecusados();
+    void atalhosDeEdicao();
     void teclaSemLibertacaoContaAoSair();
     void enterEEscFormatamSemSair_data();
     void enterEEscFormatamSemSair();
@@ -168,19 +169,19 @@ void TstValor::digitacao_data()
 
     const DefRegionais pt = RegionaisGuard::diaMesAno();
     const DefRegionais us = RegionaisGuard::mesDiaAno();
-    QTest::newRow("vírgula regional é o ponto") << pt << "1,239" << "1.239" << qint64(12400) << "1,24";
-    QTest::newRow("ponto é sempre o ponto") << pt << "1.239" << "1.239" << qint64(12400) << "1,24";
+    QTest::newRow("vírgula regional é o ponto") << pt << "1,25" << "1.25" << qint64(12500) << "1,25";
+    QTest::newRow("ponto é sempre o ponto") << pt << "1.25" << "1.25" << qint64(12500) << "1,25";
     QTest::newRow("vírgula de milhares recusada") << us << "1,239" << "1239" << qint64(12390000) << "1,239.00";
-    QTest::newRow("ponto com ponto regional") << us << "1.239" << "1.239" << qint64(12400) << "1.24";
+    QTest::newRow("ponto com ponto regional") << us << "1.25" << "1.25" << qint64(12500) << "1.25";
+    QTest::newRow("terceira casa recusada") << pt << "1,239" << "1.23" << qint64(12300) << "1,23";
     QTest::newRow("segundo ponto recusado") << pt << "1..5" << "1.5" << qint64(15000) << "1,50";
     QTest::newRow("segundo menos recusado") << pt << "--5" << "-5" << qint64(-50000) << "-5,00";
     QTest::newRow("menos depois dos dígitos") << pt << "12-3" << "12-3" << qint64(120000) << "12,00";
     QTest::newRow("negativo") << pt << "-7.5" << "-7.5" << qint64(-75000) << "-7,50";
     QTest::newRow("letras recusadas") << pt << "1a2b" << "12" << qint64(120000) << "12,00";
-    QTest::newRow("agrupado") << pt << "1234567.891" << "1234567.891" << qint64(12345678900) << "1.234.567,89";
-    QTest::newRow("agrupado ponto") << us << "-1234567.891" << "-1234567.891" << qint64(-12345678900)
+    QTest::newRow("agrupado") << pt << "1234567.89" << "1234567.89" << qint64(12345678900) << "1.234.567,89";
+    QTest::newRow("agrupado ponto") << us << "-1234567.89" << "-1234567.89" << qint64(-12345678900)
                                     << "-1,234,567.89";
-    QTest::newRow("meio para longe do zero") << pt << "0.125" << "0.125" << qint64(1300) << "0,13";
     QTest::newRow("o maior aceite") << pt << "922337203685477" << "922337203685477"
                                     << qint64(9223372036854770000) << "922.337.203.685.477,00";
     QTest::newRow("apagar") << pt << "12\b5" << "15" << qint64(150000) << "15,00";
@@ -212,14 +213,43 @@ void TstValor::digitacao()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-void TstValor::valorArredondadoAntesDeSair()
+// Nothing typed is rounded away when the field is left: a digit past `Decimais` (at most the
+// four an amount holds) is refused at the key, also a point that would leave too many after it.
+void TstValor::casasAMaisRecusadas_data()
 {
+    QTest::addColumn<int>("decimais");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("caixa");
+    QTest::newRow("terceira casa") << 2 << "1.239" << "1.23";
+    QTest::newRow("zero também") << 2 << "1.230" << "1.23";
+    QTest::newRow("sem decimais") << 0 << "7.5" << "7.";
+    QTest::newRow("acima de 4 guarda 4") << 6 << "0.123456" << "0.1234";
+    QTest::newRow("ponto antes de três dígitos") << 2 << "1234←←←." << "1234";
+    QTest::newRow("ponto antes de dois dígitos") << 2 << "1234←←." << "12.34";
+}
+
+void TstValor::casasAMaisRecusadas()
+{
+    QFETCH(int, decimais);
+    QFETCH(QString, teclas);
+    QFETCH(QString, caixa);
     RegionaisGuard r(RegionaisGuard::diaMesAno());
+    RecordingPrompter prompter;
     Janela j;
+    j.valor->setDecimais(decimais);
     j.entra();
-    QTest::keyClicks(j.caixa(), QStringLiteral("1.239"));
-    QCOMPARE(j.valor->valor(), Moeda::deBruto(12400));
-    QCOMPARE(j.caixa()->text(), QStringLiteral("1.239"));
+    for (const QChar c : teclas) {
+        if (c == QChar(0x2190))
+            QTest::keyClick(j.caixa(), Qt::Key_Left);
+        else
+            QTest::keyClicks(j.caixa(), QString(c));
+    }
+    QCOMPARE(j.caixa()->text(), caixa);
+    const Moeda lido = *NumeroLido::ler(caixa).moeda();
+    QCOMPARE(j.valor->valor(), lido);
+    j.sai();
+    QCOMPARE(j.valor->valor(), lido);
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 void TstValor::demasiadoGrande_data()
@@ -282,7 +312,9 @@ void TstValor::coladoChegaAoValor()
     QCOMPARE(j.valor->valor(), Moeda());
 }
 
-void TstValor::atalhosDeColarRecusados()
+// Select-all selects, paste goes in where it reads as part of one number; the cut shortcut
+// stays refused like any other control character.
+void TstValor::atalhosDeEdicao()
 {
     RegionaisGuard r(RegionaisGuard::diaMesAno());
     Janela j;
@@ -291,11 +323,20 @@ void TstValor::atalhosDeColarRecusados()
     QGuiApplication::clipboard()->setText(QStringLiteral("99"));
     j.caixa()->setCursorPosition(0);
     QTest::keyClick(j.caixa(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(j.caixa()->text(), QStringLiteral("12"));
-    QCOMPARE(j.caixa()->cursorPosition(), 2); // refused: the caret went to the end
+    QCOMPARE(j.caixa()->text(), QStringLiteral("9912"));
+    QCOMPARE(j.valor->valor(), Moeda::deInteiro(9912));
+    QGuiApplication::clipboard()->setText(QStringLiteral("-1"));
+    QTest::keyClick(j.caixa(), Qt::Key_V, Qt::ControlModifier); // a sign in the middle
+    QCOMPARE(j.caixa()->text(), QStringLiteral("9912"));
+    j.caixa()->setCursorPosition(0);
     QTest::keyClick(j.caixa(), Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(j.caixa()->text(), QStringLiteral("12"));
-    QCOMPARE(j.valor->valor(), Moeda::deInteiro(12));
+    QCOMPARE(j.caixa()->text(), QStringLiteral("9912"));
+    QCOMPARE(j.caixa()->cursorPosition(), 4); // refused: the caret went to the end
+    QTest::keyClick(j.caixa(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(j.caixa()->selectedText(), QStringLiteral("9912"));
+    QTest::keyClicks(j.caixa(), QStringLiteral("3"));
+    QCOMPARE(j.caixa()->text(), QStringLiteral("3"));
+    QCOMPARE(j.valor->valor(), Moeda::deInteiro(3));
 }
 
 void TstValor::teclaSemLibertacaoContaAoSair()

@@ -247,7 +247,7 @@ void TstFrmMovViagensCentroCustos::actualizar_data()
 {
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("peso");
-    QTest::newRow("share") << "12.345" << "12,35";
+    QTest::newRow("share") << "12.345" << "12,34"; // the third decimal is refused at the key
     QTest::newRow("over 100") << "150" << "100,00";
     QTest::newRow("negative") << "-5" << "0,00";
 }
