@@ -1,7 +1,9 @@
 #include "backup/cimport_export_xml.h"
 
+#include "backup/ficheiro_tabela_cabecalho.h"
 #include "backup/ficheiro_tabela_dat.h"
 #include "backup/ficheiro_tabela_xml.h"
+#include "backup/pasta_execucao.h"
 #include "backup/transferencia_dados.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -50,6 +52,15 @@ void relataErro(const QString &procedimento, const RuntimeError &e)
 }
 
 } // namespace
+
+// A table of the destination in a table restore, with its data file and what the file's header
+// asks of it.
+struct CImportExportXML::Alvo {
+    TabelaBd tabela;
+    QString sqlNome; // the catalogue's name
+    QString ficheiro;
+    FicheiroTabelaCabecalho::Plano plano;
+};
 
 CImportExportXML::CImportExportXML(QObject *parent) : QObject(parent) {}
 CImportExportXML::~CImportExportXML() = default;
@@ -116,7 +127,7 @@ QString CImportExportXML::pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propri
 {
     if (!m_pasta.isEmpty())
         return m_pasta;
-    propria = std::make_unique<QTemporaryDir>();
+    propria = PastaExecucao::nova();
     if (!propria->isValid())
         throw RuntimeError(ErroNumero::CaminhoInvalido, propria->errorString());
     return propria->path();
@@ -207,6 +218,17 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
     return r;
 }
 
+void CImportExportXML::ajustaEstrutura(const QSqlDatabase &db, const QList<Alvo> &alvos, QString &tabelaEmCurso)
+{
+    for (const Alvo &a : alvos) {
+        if (a.ficheiro.isEmpty())
+            continue;
+        tabelaEmCurso = a.tabela.nome;
+        accao(QStringLiteral("Verificando Estrutura da Tabela (") + a.tabela.nome + u')');
+        mudaEstrutura(db, a.sqlNome, a.plano.estrutura);
+    }
+}
+
 CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, bool)
 {
     Resultado r;
@@ -235,48 +257,28 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             return r;
         }
         const QSqlDatabase db = destino.bd();
-        struct Alvo {
-            TabelaBd tabela;
-            QString sqlNome; // the catalogue's name
-            QString ficheiro;
-        };
         QList<Alvo> alvos;
         QStringList tratadas;
         {
             Transaccao t(db);
-            limitaEsperaBloqueio(db);
             for (const TabelaBd &tabela : tabelas(db)) {
                 if (excluidaNaReposicao(m_listaExclusao, tabela.nome))
                     continue;
                 alvos << Alvo{tabela, QString(),
-                              ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".dat"))};
+                              ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".dat")), {}};
             }
-            // Structure: add what the live table lacks, widen what the file says is wider.
+            // Every data file's header is checked before any statement changes a thing.
             for (Alvo &a : alvos) {
                 if (a.ficheiro.isEmpty())
                     continue;
                 tabelaEmCurso = a.tabela.nome;
-                accao(QStringLiteral("Verificando Estrutura da Tabela (") + a.tabela.nome + u')');
                 const TabelaEsquema &te = NomesTransferencia::tabela(a.tabela.nome);
                 a.sqlNome = te.nome;
-                const FicheiroTabelaDat::Leitor leitor(a.ficheiro);
-                for (const FicheiroTabelaDat::Coluna &cf : leitor.colunas()) {
-                    const ColunaEsquema &ce = NomesTransferencia::coluna(te, cf.nome);
-                    const auto viva = std::find_if(a.tabela.colunas.cbegin(), a.tabela.colunas.cend(),
-                                                   [&](const ColunaBd &c) { return c.nomePg == ce.nomePg(); });
-                    if (viva == a.tabela.colunas.cend()) {
-                        if (ce.tipo == TipoColuna::Identidade)
-                            throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
-                                               QStringLiteral("A coluna %1 não pode ser reposta.").arg(ce.nome));
-                        adicionaColuna(db, te.nome, ce.nome, ce.tipoPg());
-                        continue;
-                    }
-                    const bool texto = cf.tipo.contains(QStringLiteral("char"), Qt::CaseInsensitive);
-                    if (texto && viva->genero == Genero::Varchar && viva->tamanho > 0 && cf.precisao > viva->tamanho
-                        && cf.precisao <= 8000)
-                        alargaColuna(db, te.nome, ce.nome, cf.precisao, viva->dominioCi);
-                }
+                a.plano = FicheiroTabelaCabecalho::daReposicao(QFileInfo(a.ficheiro).fileName(),
+                                                               FicheiroTabelaDat::Leitor(a.ficheiro).colunas(), te, a.tabela);
             }
+            limitaEsperaBloqueio(db);
+            ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
                 if (!a.ficheiro.isEmpty())
                     bloqueia(db, a.sqlNome);
@@ -293,11 +295,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
                 apaga(db, a.sqlNome);
                 accao(QStringLiteral("Copiando Tabela (") + a.tabela.nome + u')');
                 FicheiroTabelaDat::Leitor leitor(a.ficheiro);
-                const TabelaEsquema &te = NomesTransferencia::tabela(a.tabela.nome);
-                QStringList colunas;
-                for (const FicheiroTabelaDat::Coluna &cf : leitor.colunas())
-                    colunas << NomesTransferencia::coluna(te, cf.nome).nome;
-                Carga carga(db, a.sqlNome, colunas);
+                Carga carga(db, a.sqlNome, a.plano.colunas);
                 QList<FicheiroTabelaDat::Campo> campos;
                 QByteArray valor;
                 qint64 conta = 0;
@@ -459,13 +457,32 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         {
             const QSqlDatabase db = destino.bd();
             Transaccao t(db);
-            limitaEsperaBloqueio(db);
-            for (const TabelaBd &tabela : tabelas(db)) {
-                if (excluidaXml(m_listaExclusao, tabela.nome))
+            QList<TabelaBd> lista;
+            for (const TabelaBd &tabela : tabelas(db))
+                if (!excluidaXml(m_listaExclusao, tabela.nome))
+                    lista << tabela;
+            const auto ficheiroXml = [&](const TabelaBd &tabela) {
+                return ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".xml"));
+            };
+            // Every file's columns are checked before any statement changes a thing.
+            QList<FicheiroTabelaCabecalho::PlanoXml> planos;
+            for (const TabelaBd &tabela : std::as_const(lista)) {
+                const QString ficheiro = ficheiroXml(tabela);
+                if (ficheiro.isEmpty()) {
+                    planos.append(FicheiroTabelaCabecalho::PlanoXml{});
                     continue;
+                }
+                tabelaEmCurso = tabela.nome;
+                planos.append(FicheiroTabelaCabecalho::daReposicaoXml(QFileInfo(ficheiro).fileName(),
+                                                                      FicheiroTabelaXml::Leitor(ficheiro).colunas(),
+                                                                      NomesTransferencia::tabela(tabela.nome), tabela));
+            }
+            limitaEsperaBloqueio(db);
+            for (qsizetype n = 0; n < lista.size(); ++n) {
+                const TabelaBd &tabela = lista[n];
                 tabelaEmCurso = tabela.nome;
                 accao(QStringLiteral("Abrindo Tabela (") + tabela.nome + u')');
-                const QString ficheiro = ficheiroDe(extraccao.ficheiros, m_prefixo + tabela.nome + QStringLiteral(".xml"));
+                const QString ficheiro = ficheiroXml(tabela);
                 if (ficheiro.isEmpty()) {
                     if (blnShowMSG)
                         Prompter::actual().alertInfo(QStringLiteral("Importação de dados (XML)"),
@@ -480,15 +497,8 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                 apaga(db, te.nome);
                 FicheiroTabelaXml::Leitor leitor(ficheiro);
                 // The identity is left to the server; every other column keeps its value or NULL.
-                QStringList colunas;
-                QList<qsizetype> indices;
-                for (qsizetype i = 0; i < leitor.colunas().size(); ++i) {
-                    const ColunaEsquema &ce = NomesTransferencia::coluna(te, leitor.colunas()[i]);
-                    if (ce.nomePg() == tabela.identidade)
-                        continue;
-                    colunas << ce.nome;
-                    indices << i;
-                }
+                const QStringList &colunas = planos[n].colunas;
+                const QList<qsizetype> &indices = planos[n].indices;
                 accao(QStringLiteral("Copiando Tabela (") + tabela.nome + u')');
                 const QString texto = QStringLiteral("Copiando Tabela (") + tabela.nome + QStringLiteral(") registo ");
                 qint64 conta = 0;

@@ -4,12 +4,14 @@
 // through AccaoActual and returns its outcome.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QSqlDatabase;
 class QTemporaryDir;
 
 class CImportExportXML : public QObject {
@@ -75,6 +77,10 @@ signals:
     void progressoZip(const QString &item, int percentagem);
 
 private:
+    struct Alvo;
+    // The structure steps of a table restore (columns added or widened), table by table, in the
+    // restore's transaction; `tabelaEmCurso` follows them.
+    void ajustaEstrutura(const QSqlDatabase &db, const QList<Alvo> &alvos, QString &tabelaEmCurso);
     QString pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const;
     bool abreLigacao(class Ligacao &conn, const QString &baseDados);
     void accao(const QString &texto);

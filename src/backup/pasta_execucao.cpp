@@ -1,5 +1,7 @@
 #include "backup/pasta_execucao.h"
 
+#include "backup/pastas_abandonadas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,9 @@ std::unique_ptr<QTemporaryDir> nova()
 {
     const QString temp = qEnvironmentVariable("TEMP");
     const QString base = temp.isEmpty() ? QDir::tempPath() : temp;
-    return std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("Zelvani-XXXXXX")));
+    // Folders of runs killed half-way go now.
+    PastasAbandonadas::remove(base);
+    return std::make_unique<QTemporaryDir>(PastasAbandonadas::modelo(base));
 }
 
 QString copiaCompleta(const QString &origem, const QString &destino)

@@ -9,7 +9,8 @@
 namespace PastaExecucao {
 
 // A new private folder under $TEMP when it is set, else the system's temporary folder; removed
-// with the object. Invalid when it cannot be made.
+// with the object. Invalid when it cannot be made. The folders there of runs whose process is
+// gone are removed first.
 std::unique_ptr<QTemporaryDir> nova();
 
 // Copies `origem` to `destino` + ".part", checks its size, then renames it over `destino`, so

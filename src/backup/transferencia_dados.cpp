@@ -245,6 +245,14 @@ void limitaEsperaBloqueio(const QSqlDatabase &db)
     Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '30s'"));
 }
 
+void mudaEstrutura(const QSqlDatabase &db, const QString &tabela, const MudancaEstrutura &m)
+{
+    for (const MudancaEstrutura::Acrescimo &a : m.acrescentar)
+        adicionaColuna(db, tabela, a.coluna, a.tipoPg);
+    for (const MudancaEstrutura::Alargamento &a : m.alargar)
+        alargaColuna(db, tabela, a.coluna, a.tamanho, a.dominioCi);
+}
+
 void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg)
 {
     Consulta::executa(db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(tabela, coluna, tipoPg)));

@@ -51,6 +51,25 @@ void iniciaInstantaneo(const QSqlDatabase &db);
 
 // --- Restore ---
 void limitaEsperaBloqueio(const QSqlDatabase &db);
+
+// What a data file asks of its table's structure before its rows go in.
+struct MudancaEstrutura {
+    struct Acrescimo {
+        QString coluna; // the catalogue's name
+        QString tipoPg;
+    };
+    struct Alargamento {
+        QString coluna;
+        int tamanho = 0;
+        bool dominioCi = false;
+    };
+    QList<Acrescimo> acrescentar;
+    QList<Alargamento> alargar;
+    bool vazia() const { return acrescentar.isEmpty() && alargar.isEmpty(); }
+};
+// The structure steps of a table restore, in the caller's transaction: the columns the table
+// lacks added, text columns widened. `tabela` is the catalogue's name.
+void mudaEstrutura(const QSqlDatabase &db, const QString &tabela, const MudancaEstrutura &m);
 void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg);
 // varchar(n) or ciN widened to `tamanho` characters (a domain ciM made when missing).
 void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, int tamanho, bool dominioCi);

@@ -1,7 +1,9 @@
 // The run's own files: the control file and the archive's copy to its destination.
 #include "backup/info_empresa_xml.h"
 #include "backup/pasta_execucao.h"
+#include "backup/pastas_abandonadas.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,6 +36,8 @@ private slots:
     void controloInvalido_data();
     void controloInvalido();
     void pastaDaExecucao();
+    void pastasAbandonadas_data();
+    void pastasAbandonadas();
     void copiaSubstituiSoQuandoCompleta();
     void discoCheioDeixaOAnterior();
 };
@@ -112,6 +116,46 @@ void TstFicheirosExecucao::pastaDaExecucao()
     }
     QVERIFY(!QFileInfo::exists(caminho)); // nothing left behind
     qunsetenv("TEMP");
+}
+
+void TstFicheirosExecucao::pastasAbandonadas_data()
+{
+    // A process that has ended: its number is free again.
+    QProcess acabado;
+    acabado.start("true", {});
+    QVERIFY(acabado.waitForFinished());
+    const qint64 morto = acabado.processId() > 0 ? acabado.processId() : 999999;
+    const qint64 eu = QCoreApplication::applicationPid();
+    const qint64 inicio = PastasAbandonadas::inicioDoProcesso(eu);
+    QVERIFY(inicio > 0);
+
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("removida");
+    QTest::newRow("dono terminado") << QStringLiteral("Zelvani-execucao-%1-%2-a1B2c3").arg(morto).arg(inicio) << true;
+    QTest::newRow("dono a correr") << QStringLiteral("Zelvani-execucao-%1-%2-a1B2c3").arg(eu).arg(inicio) << false;
+    QTest::newRow("número reaproveitado") << QStringLiteral("Zelvani-execucao-%1-%2-a1B2c3").arg(eu).arg(inicio - 1) << true;
+    QTest::newRow("outro nome") << QStringLiteral("Zelvani-%1-a1B2c3").arg(morto) << false;
+    QTest::newRow("sem marca completa") << QStringLiteral("Zelvani-execucao-%1-a1B2c3").arg(morto) << false;
+}
+
+void TstFicheirosExecucao::pastasAbandonadas()
+{
+    QFETCH(QString, nome);
+    QFETCH(bool, removida);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath(nome + "/sub"));
+    escreve(base.filePath(nome + "/sub/ZelvaniTabHoteis.dat"), "x");
+    QCOMPARE(PastasAbandonadas::remove(base.path()), removida ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(base.filePath(nome)), !removida);
+    // A new run's folder carries its owner, so the next run's sweep leaves it alone.
+    qputenv("TEMP", base.path().toUtf8());
+    const auto p = PastaExecucao::nova();
+    qunsetenv("TEMP");
+    QVERIFY(p->isValid());
+    QVERIFY(QFileInfo(p->path()).fileName().startsWith(
+        QStringLiteral("Zelvani-execucao-%1-").arg(QCoreApplication::applicationPid())));
+    QCOMPARE(PastasAbandonadas::remove(base.path()), 0);
+    QVERIFY(QFileInfo::exists(p->path()));
 }
 
 void TstFicheirosExecucao::copiaSubstituiSoQuandoCompleta()

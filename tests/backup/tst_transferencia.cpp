@@ -3,6 +3,7 @@
 #include "backup/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
 #include "support/recording_prompter.h"
+#include "util/erros_numeros.h"
 #include "util/esquema.h"
 
 #include <QSignalSpy>
@@ -66,6 +67,43 @@ void substituiMembro(const QString &zip, const QString &membro, const QByteArray
     QVERIFY(ZipArchive::pack(zip, ficheiros, 0).ok);
 }
 
+// A data file's header: the column count, then name, type and length of each column.
+QByteArray cabecalhoDat(const QList<std::pair<QByteArray, int>> &colunas)
+{
+    auto txt = [](const QByteArray &t) { return QByteArray(1, char(t.size())) + QByteArray(1, 0) + t; };
+    QByteArray b = QByteArray(1, char(colunas.size())) + QByteArray(1, 0);
+    for (const auto &[nome, tamanho] : colunas)
+        b += txt(nome) + txt("varchar") + QByteArray(1, char(tamanho)) + QByteArray(3, 0);
+    return b;
+}
+
+// A table's rows as rowset XML with the given columns (all text).
+QByteArray tabelaXml(const QStringList &colunas, const QStringList &linhas)
+{
+    QByteArray b = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                   "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                   "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                   "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>";
+    int n = 0;
+    for (const QString &c : colunas)
+        b += QStringLiteral("<s:AttributeType name='%1' rs:number='%2'><s:datatype dt:type='string'/></s:AttributeType>")
+                 .arg(c)
+                 .arg(++n)
+                 .toUtf8();
+    b += "</s:ElementType></s:Schema><rs:data>";
+    for (const QString &l : linhas)
+        b += "<z:row " + l.toUtf8() + "/>";
+    return b + "</rs:data></xml>";
+}
+
+QStringList estruturaDe(const QSqlDatabase &db)
+{
+    return apoio::linhas(db, "SELECT c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) "
+                             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind = 'r' "
+                             "AND c.relnamespace = 'public'::regnamespace AND a.attnum > 0 AND NOT a.attisdropped "
+                             "ORDER BY 1");
+}
+
 } // namespace
 
 class TstTransferencia : public QObject {
@@ -79,6 +117,10 @@ private slots:
     void falhaAMeioDeixaTudo_data();
     void falhaAMeioDeixaTudo();
     void alargaEAcrescentaColunas();
+    void cabecalhoRecusado_data();
+    void cabecalhoRecusado();
+    void cabecalhoXmlRecusado_data();
+    void cabecalhoXmlRecusado();
     void tabelasEmFalta();
     void ligacaoRecusada();
     void xmlIdaEVolta();
@@ -262,6 +304,110 @@ void TstTransferencia::alargaEAcrescentaColunas()
     QCOMPARE(apoio_backup::conteudo(m_bd->connection(), "TabAgencias").size(), antes.size());
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT contacto, email FROM tabagencias ORDER BY numregisto"),
              apoio::linhas(m_bd->connection(), "SELECT repeat('c', 80), 'a@x.pt' UNION ALL SELECT '', NULL UNION ALL SELECT 'x\\ty', 'b'"));
+}
+
+void TstTransferencia::cabecalhoRecusado_data()
+{
+    QTest::addColumn<QByteArray>("cabecalho");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<qint32>("numero");
+    QTest::newRow("nenhuma coluna") << cabecalhoDat({})
+                                    << "O ficheiro ZelvaniTabHoteis.dat não indica nenhuma coluna da tabela TabHoteis."
+                                    << ErroNumero::ConteudoNaoSuportadoCom;
+    QTest::newRow("coluna repetida") << cabecalhoDat({{"Hotel", 5}, {"Designacao", 100}, {"hotel", 5}})
+                                     << "O ficheiro ZelvaniTabHoteis.dat indica a coluna \"hotel\" mais de uma vez."
+                                     << ErroNumero::ConteudoNaoSuportadoCom;
+    QTest::newRow("coluna que a tabela não tem")
+        << cabecalhoDat({{"Hotel", 5}, {"Estrelas", 5}})
+        << "O ficheiro ZelvaniTabHoteis.dat indica a coluna \"Estrelas\", que a tabela TabHoteis não tem." << 3265;
+    QTest::newRow("coluna sem nome") << cabecalhoDat({{"Hotel", 5}, {" ", 5}})
+                                     << "O ficheiro ZelvaniTabHoteis.dat indica uma coluna sem nome."
+                                     << ErroNumero::ConteudoNaoSuportadoCom;
+    QTest::newRow("coluna numerada pela tabela")
+        << cabecalhoDat({{"NumRegisto", 18}, {"Hotel", 5}})
+        << "O ficheiro ZelvaniTabHoteis.dat indica a coluna \"NumRegisto\", que a tabela TabHoteis numera por si e que "
+           "por isso não pode ser reposta."
+        << ErroNumero::ConteudoNaoSuportadoCom;
+}
+
+void TstTransferencia::cabecalhoRecusado()
+{
+    QFETCH(QByteArray, cabecalho);
+    QFETCH(QString, mensagem);
+    QFETCH(qint32, numero);
+    QTemporaryDir run;
+    const QString zip = m_pasta.filePath("cabecalho.zip");
+    m_bd->exec("INSERT INTO tabhoteis (hotel, designacao) VALUES ('H1', 'Hotel Um')");
+    CImportExportXML copia;
+    configura(copia, zip, run.path());
+    QVERIFY(copia.ExportDataBin(false).feito);
+    substituiMembro(zip, "ZelvaniTabHoteis.dat", cabecalho);
+    // A table restored before it would gain a column and a wider one: neither happens.
+    m_bd->exec("ALTER TABLE tabagencias DROP COLUMN observacoes");
+    m_bd->exec("ALTER TABLE tabagencias ALTER COLUMN contacto TYPE varchar(30)");
+    m_bd->exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const auto antes = fotografia(m_bd->connection());
+    const QStringList estrutura = estruturaDe(m_bd->connection());
+
+    RecordingPrompter prompter;
+    CImportExportXML reposicao;
+    configura(reposicao, zip, run.path());
+    const auto r = reposicao.ImportDataBin(true, false);
+    QVERIFY(!r.feito);
+    QCOMPARE(r.erro, mensagem);
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("CImportExportXML"));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("ImportDataBin_TabHoteis"));
+    QCOMPARE(prompter.calls[0].errorDescription, mensagem);
+    QCOMPARE(prompter.calls[0].errorNumber, numero);
+    QCOMPARE(fotografia(m_bd->connection()), antes);
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hotel || designacao FROM tabhoteis"), QStringList{"H1Hotel Um"});
+    QCOMPARE(estruturaDe(m_bd->connection()), estrutura);
+}
+
+void TstTransferencia::cabecalhoXmlRecusado_data()
+{
+    QTest::addColumn<QStringList>("colunas");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("nenhuma coluna") << QStringList{}
+                                    << "O ficheiro ZelvaniTabHoteis.xml não indica nenhuma coluna da tabela TabHoteis.";
+    QTest::newRow("coluna repetida") << QStringList{"NumRegisto", "Hotel", "HOTEL"}
+                                     << "O ficheiro ZelvaniTabHoteis.xml indica a coluna \"HOTEL\" mais de uma vez.";
+    QTest::newRow("coluna que a tabela não tem")
+        << QStringList{"Hotel", "Estrelas"}
+        << "O ficheiro ZelvaniTabHoteis.xml indica a coluna \"Estrelas\", que a tabela TabHoteis não tem.";
+    // Known to the catalogue, but this restore adds no column.
+    QTest::newRow("coluna que a tabela perdeu")
+        << QStringList{"Hotel", "Zona"}
+        << "O ficheiro ZelvaniTabHoteis.xml indica a coluna \"Zona\", que a tabela TabHoteis não tem.";
+}
+
+void TstTransferencia::cabecalhoXmlRecusado()
+{
+    QFETCH(QStringList, colunas);
+    QFETCH(QString, mensagem);
+    QTemporaryDir run;
+    const QString zip = m_pasta.filePath("cabecalho_xml.zip");
+    m_bd->exec("INSERT INTO tabhoteis (hotel, designacao) VALUES ('H1', 'Hotel Um')");
+    CImportExportXML copia;
+    configura(copia, zip, run.path());
+    QVERIFY(copia.ExportDataXML(false).feito);
+    substituiMembro(zip, "ZelvaniTabHoteis.xml", tabelaXml(colunas, {}));
+    m_bd->exec("ALTER TABLE tabhoteis DROP COLUMN zona");
+    m_bd->exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const auto antes = fotografia(m_bd->connection());
+
+    RecordingPrompter prompter;
+    CImportExportXML reposicao;
+    configura(reposicao, zip, run.path());
+    const auto r = reposicao.ImportDataXML(true);
+    QVERIFY(!r.feito);
+    QCOMPARE(r.erro, mensagem);
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("ImportDataXML_TabHoteis"));
+    QCOMPARE(prompter.calls[0].errorDescription, mensagem);
+    QCOMPARE(fotografia(m_bd->connection()), antes);
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hotel || designacao FROM tabhoteis"), QStringList{"H1Hotel Um"});
 }
 
 void TstTransferencia::tabelasEmFalta()
