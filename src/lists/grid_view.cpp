@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 GridView::GridView(QWidget *parent) : QTreeView(parent), m_modelo(new GridModel(this))
 {
     setModel(m_modelo);
@@ -35,6 +37,33 @@ GridView::GridView(QWidget *parent) : QTreeView(parent), m_modelo(new GridModel(
         m_marcouNoClique = true;
         Q_EMIT marcacaoClicada(r + 1);
     });
+
+    // Widths follow what the columns hold.
+    connect(m_modelo, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &, int primeira, int ultima) {
+        const std::size_t novas = std::size_t(ultima - primeira + 1);
+        if (m_necessidades.size() + novas == std::size_t(colunas()) && std::size_t(primeira) <= m_necessidades.size())
+            m_necessidades.insert(m_necessidades.begin() + primeira, novas, Necessidade{});
+        sincronizaNecessidades();
+        for (int c = primeira; c <= ultima; ++c) {
+            m_necessidades[std::size_t(c)] = Necessidade{};
+            m_necessidades[std::size_t(c)].legenda = m_modelo->coluna(c).texto;
+            medeLegenda(c);
+        }
+        if (linhas() > 0)
+            medeLinhas(0, linhas() - 1, primeira, ultima);
+    });
+    connect(m_modelo, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex &, int primeira, int ultima) {
+        if (std::size_t(ultima) < m_necessidades.size())
+            m_necessidades.erase(m_necessidades.begin() + primeira, m_necessidades.begin() + ultima + 1);
+        sincronizaNecessidades();
+    });
+    connect(m_modelo, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int primeira, int ultima) { medeLinhas(primeira, ultima); });
+    connect(m_modelo, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &de, const QModelIndex &ate, const QList<int> &papeis) {
+                if (papeis.isEmpty() || papeis.contains(Qt::DisplayRole) || papeis.contains(Qt::FontRole))
+                    medeLinhas(de.row(), ate.row(), de.column(), ate.column());
+            });
 }
 
 // --- Columns ---
@@ -63,7 +92,8 @@ void GridView::setLarguraTwips(int coluna, int twips)
         return;
     }
     header()->showSection(coluna);
-    header()->resizeSection(coluna, px);
+    sincronizaNecessidades();
+    header()->resizeSection(coluna, std::max(px, m_necessidades[std::size_t(coluna)].px()));
 }
 
 int GridView::posicaoColuna(int coluna) const
@@ -145,6 +175,18 @@ void GridView::setMultiSeleccao(bool multi)
 void GridView::keyPressEvent(QKeyEvent *event)
 {
     Q_EMIT teclaPremida(event);
+    // The tick lives in the first cell, but the current cell is the one last clicked: Space
+    // ticks the row wherever it is.
+    const bool espaco = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (espaco && caixas() && linhaActual() > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            const int r = linhaActual() - 1;
+            m_modelo->setData(m_modelo->index(r, 0), m_modelo->marcada(r) ? Qt::Unchecked : Qt::Checked,
+                              Qt::CheckStateRole);
+        }
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 
@@ -172,6 +214,8 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
 void GridView::changeEvent(QEvent *event)
 {
     QTreeView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         m_modelo->setFonte(font());
+        remedeTudo();
+    }
 }

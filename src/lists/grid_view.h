@@ -4,10 +4,17 @@
 // Rows are addressed from 1 in display order; the current row is the one "selected".
 // Column widths are in twips (a hidden section is a column of width 0). The view never sorts
 // by itself: a header click is reported and the list's owner decides.
+// The twips widths were drawn for a smaller font than the program's: a shown column is never
+// narrower than its caption, and a cell that reads as a number, an amount, a date or a time is
+// never cut: its column grows to it as rows come (the user may still drag it narrower).
+// Space ticks or unticks the current row of a list with tick boxes, whichever cell has the focus.
 
 #include "lists/grid_model.h"
 
+#include <QSet>
 #include <QTreeView>
+
+#include <vector>
 
 class QKeyEvent;
 
@@ -70,6 +77,21 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // What a column needs to show its caption and its numbers whole, in pixels.
+    struct Necessidade {
+        QString legenda;     // the caption as the column was added (no sort marks)
+        int legendaPx = 0;
+        int celulasPx = 0;
+        QSet<QString> formas; // shapes of numbers already measured (digits as "0")
+        int px() const { return std::max(legendaPx, celulasPx); }
+    };
+    void sincronizaNecessidades();
+    void medeLegenda(int coluna);
+    // Measures the number cells of rows primeira..ultima and widens what needs it.
+    void medeLinhas(int primeira, int ultima, int colunaInicial = 0, int colunaFinal = -1);
+    void remedeTudo();
+
     GridModel *m_modelo;
     bool m_marcouNoClique = false;
+    std::vector<Necessidade> m_necessidades; // per column
 };

@@ -1,12 +1,15 @@
 // The list core: sort values by kind (amounts by value, negatives and cut keys included; dates
 // by their stored text; texts in Portuguese order without case), stable sorts that keep the
 // current row, ticks only while boxes show, bold and colour cells, widths in twips and hidden
-// columns, display positions, 1-based rows and the clicks and ticks the view reports.
+// columns, display positions, 1-based rows and the clicks and ticks the view reports; Space
+// ticking the current row; columns as wide as their captions and their numbers, dates and times.
 #include "lists/grid_view.h"
 #include "support/regionais_guard.h"
+#include "util/ediv.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QtTest>
 
 namespace {
@@ -46,6 +49,11 @@ private Q_SLOTS:
     void largurasEmTwips();
     void posicoesEClique();
     void marcacaoPeloUtilizador();
+    void marcacaoPeloEspaco_data();
+    void marcacaoPeloEspaco();
+    void largurasDoQueSeLe_data();
+    void largurasDoQueSeLe();
+    void largurasDepoisDeLargadas();
 };
 
 void TstGrid::valorOrdem_data()
@@ -274,6 +282,140 @@ void TstGrid::marcacaoPeloUtilizador()
     QCOMPARE(marcacao.at(0).at(0).toInt(), 2);
     QVERIFY(v.modelo()->marcada(1));
     QCOMPARE(linha.count(), 0); // a tick is not a row click
+}
+
+void TstGrid::marcacaoPeloEspaco_data()
+{
+    QTest::addColumn<bool>("caixas");
+    QTest::addColumn<int>("celula"); // the cell clicked before the key
+    QTest::addRow("the tick's cell") << true << 0;
+    QTest::addRow("another cell of the row") << true << 2;
+    QTest::addRow("a list without boxes") << false << 1;
+}
+
+void TstGrid::marcacaoPeloEspaco()
+{
+    QFETCH(bool, caixas);
+    QFETCH(int, celula);
+    GridView v;
+    v.resize(500, 300);
+    v.acrescentaColuna(ColunaGrelha{QString(), 0, {}, {}}, 350);
+    v.acrescentaColuna(ColunaGrelha{QStringLiteral("Tabelas a Transitar"), 0, {}, {}}, 3800);
+    v.acrescentaColuna(ColunaGrelha{QStringLiteral("Nº Registos"), 1, {}, {}}, 1100);
+    for (const char *t : {"TabAgencias", "TabHoteis", "TabViaturas"}) {
+        LinhaGrelha l;
+        l.celulas = {QString(), QString::fromLatin1(t), QStringLiteral("12")};
+        v.modelo()->acrescentaLinha(std::move(l));
+    }
+    v.setCaixas(caixas);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QSignalSpy marcacao(&v, &GridView::marcacaoClicada);
+    const QRect r = v.visualRect(v.modelo()->index(1, celula));
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, celula == 0 ? QPoint(r.right() - 2, r.center().y()) : r.center());
+    QCOMPARE(v.linhaActual(), 2);
+    QCOMPARE(marcacao.count(), 0);
+    QTest::keyClick(&v, Qt::Key_Space);
+    QCOMPARE(v.modelo()->marcada(1), caixas);
+    QCOMPARE(marcacao.count(), caixas ? 1 : 0);
+    if (caixas)
+        QCOMPARE(marcacao.at(0).at(0).toInt(), 2);
+    // Again: back as it was; the other rows never move, nor does the current row.
+    QTest::keyClick(&v, Qt::Key_Space);
+    QVERIFY(!v.modelo()->marcada(1));
+    QCOMPARE(marcacao.count(), caixas ? 2 : 0);
+    QVERIFY(!v.modelo()->marcada(0) && !v.modelo()->marcada(2));
+    QCOMPARE(v.linhaActual(), 2);
+    // Down and Space: the next row.
+    QTest::keyClick(&v, Qt::Key_Down);
+    QTest::keyClick(&v, Qt::Key_Space);
+    QCOMPARE(v.modelo()->marcada(2), caixas);
+}
+
+namespace {
+
+// The widest width a cell text takes without being cut, bold (as the selected row of some
+// lists shows it), in the view's font.
+int larguraSemCorte(const GridView &v, const QString &texto)
+{
+    QFont negrito = v.font();
+    negrito.setBold(true);
+    const int margem = v.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &v) + 1;
+    return QFontMetrics(negrito).horizontalAdvance(texto) + 2 * margem;
+}
+
+} // namespace
+
+void TstGrid::largurasDoQueSeLe_data()
+{
+    QTest::addColumn<QString>("legenda");
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<QStringList>("textos");
+    QTest::addColumn<QString>("maisLargo"); // "" when the column keeps its twips width
+    QTest::addRow("date") << "Data" << 1100 << QStringList{"13-12-2024", "01-01-2025"} << "13-12-2024";
+    QTest::addRow("date and time") << "Data" << 1100 << QStringList{"13-12-2024 18:45:07"} << "13-12-2024 18:45:07";
+    QTest::addRow("amount") << "Valor" << 1000 << QStringList{"1,00", "150.000,00", "-2,50"} << "150.000,00";
+    QTest::addRow("percentage") << "%" << 300 << QStringList{"100,00%"} << "100,00%";
+    QTest::addRow("text stays cut") << "Motivo" << 1500
+                                    << QStringList{"Um motivo comprido que não cabe na coluna dele"} << "";
+}
+
+void TstGrid::largurasDoQueSeLe()
+{
+    QFETCH(QString, legenda);
+    QFETCH(int, twips);
+    QFETCH(QStringList, textos);
+    QFETCH(QString, maisLargo);
+    // The texts come with new rows, or are written into rows already there.
+    for (const bool escritas : {false, true}) {
+        GridView v;
+        v.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        const int px = EDiv::ConvertTwipsToPixels(&v, twips);
+        const int c = v.acrescentaColuna(ColunaGrelha{legenda, 1, {}, {}}, twips);
+        for (const QString &t : textos) {
+            LinhaGrelha l;
+            l.celulas = {escritas ? QString() : t};
+            const int r = v.modelo()->acrescentaLinha(std::move(l));
+            if (escritas)
+                v.modelo()->setCelula(r, c, t);
+        }
+        const int largura = v.header()->sectionSize(c);
+        if (maisLargo.isEmpty()) {
+            QCOMPARE(largura, std::max(px, v.header()->sectionSizeHint(c)));
+        } else {
+            QVERIFY2(larguraSemCorte(v, maisLargo) > px, "the case must be cut at its twips width");
+            QVERIFY2(largura >= larguraSemCorte(v, maisLargo),
+                     qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(larguraSemCorte(v, maisLargo))));
+            QVERIFY(largura <= larguraSemCorte(v, maisLargo) + 8); // no more than it needs
+        }
+        QVERIFY(largura >= v.header()->sectionSizeHint(c)); // its caption whole
+    }
+}
+
+void TstGrid::largurasDepoisDeLargadas()
+{
+    GridView v;
+    v.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    const int c = v.acrescentaColuna(ColunaGrelha{QStringLiteral("C.Custo"), 0, {}, {}}, 700);
+    const int oculta = v.acrescentaColuna(ColunaGrelha{QStringLiteral("Nº Registo"), 0, {}, {}}, 0);
+    // A caption wider than the twips: the caption.
+    QVERIFY(EDiv::ConvertTwipsToPixels(&v, 700) < v.header()->sectionSizeHint(c));
+    QCOMPARE(v.header()->sectionSize(c), v.header()->sectionSizeHint(c));
+    LinhaGrelha l;
+    l.celulas = {QStringLiteral("1"), QStringLiteral("123456789012")};
+    v.modelo()->acrescentaLinha(l);
+    QVERIFY(v.header()->isSectionHidden(oculta)); // a hidden column stays hidden
+    // The user drags it narrower: the same texts leave it so; a wider number widens it again.
+    v.header()->resizeSection(c, 20);
+    v.modelo()->setCelula(0, c, QStringLiteral("2"));
+    QCOMPARE(v.header()->sectionSize(c), 20);
+    v.modelo()->setCelula(0, c, QStringLiteral("12.345.678,90"));
+    QVERIFY(v.header()->sectionSize(c) >= larguraSemCorte(v, QStringLiteral("12.345.678,90")));
+    // A bigger font: the widths follow.
+    const int antes = v.header()->sectionSize(c);
+    v.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    QVERIFY(v.header()->sectionSize(c) > antes);
+    QVERIFY(v.header()->sectionSize(c) >= larguraSemCorte(v, QStringLiteral("12.345.678,90")));
 }
 
 QTEST_MAIN(TstGrid)

@@ -41,13 +41,15 @@ QStringList descreve(const GridView &v)
     return r;
 }
 
-// The same description built from widths in twips.
+// The same description built from widths in twips; a shown column is never narrower than its
+// caption.
 QStringList esperado(const GridView &v, const QStringList &colunas)
 {
     QStringList r;
-    for (const QString &c : colunas) {
-        QStringList p = c.split(u'|');
-        p[1] = QString::number(EDiv::ConvertTwipsToPixels(&v, p[1].toInt()));
+    for (int i = 0; i < colunas.size(); ++i) {
+        QStringList p = colunas[i].split(u'|');
+        const int px = EDiv::ConvertTwipsToPixels(&v, p[1].toInt());
+        p[1] = QString::number(px > 0 ? std::max(px, v.header()->sectionSizeHint(i)) : 0);
         r << p.join(u'|');
     }
     return r;
