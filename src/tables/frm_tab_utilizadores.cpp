@@ -10,15 +10,55 @@
 #include "util/seletor_cor.h"
 #include "util/sessao.h"
 
+#include "controls/controlo_base.h"
+
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
 
+namespace {
+
+// The column of captions and the column of boxes of the right-hand panel, in twips.
+constexpr int XRotulos = 4560;
+constexpr int XCaixas = 6120;
+
+// This screen's own captions are longer than the column the twips leave them in the program's
+// font: the boxes of the panel move right, keeping their right edges, until the widest caption
+// fits beside them; buttons keep their widths.
+void afastaCaixas(QWidget *ecra, const QWidget *painel, const QList<QLabel *> &legendas, QWidget *depoisDaPaleta)
+{
+    const int xRotulos = ControloBase::twipsParaPixels(ecra, XRotulos, Qt::Horizontal);
+    const int xCaixas = ControloBase::twipsParaPixels(ecra, XCaixas, Qt::Horizontal);
+    int precisa = 0;
+    for (QLabel *l : legendas) {
+        const int largura = l->fontMetrics().horizontalAdvance(QString(l->text()).remove(u'&'));
+        l->resize(largura + 2, l->height());
+        precisa = std::max(precisa, largura);
+    }
+    const int espaco = ControloBase::twipsParaPixels(ecra, 90, Qt::Horizontal);
+    const int desvio = std::max(0, xRotulos + precisa + espaco - xCaixas);
+    if (desvio == 0)
+        return;
+    for (QWidget *w : ecra->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->x() != xCaixas || !painel->geometry().contains(w->geometry()))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w))
+            w->move(w->x() + desvio, w->y());
+        else
+            w->setGeometry(w->x() + desvio, w->y(), w->width() - desvio, w->height());
+    }
+    depoisDaPaleta->move(depoisDaPaleta->x() + desvio, depoisDaPaleta->y());
+}
+
+} // namespace
+
 frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(DescricoesMestres::utilizadores(), parent)
 {
-    auto *l = rotulo(QStringLiteral("Password / Confir."), 4560, 720);
+    // Placed wide, so that they keep the program's font; their widths are set below.
+    auto *l = rotulo(QStringLiteral("Password / Confir."), XRotulos, 720, 3000);
     l->setToolTip(QStringLiteral("Password / Confirmação"));
     auto caixaPassword = [this](const char *nome, int x) {
         auto *e = new QLineEdit(this);
@@ -31,31 +71,44 @@ frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(Descricoe
         e->installEventFilter(this);
         return e;
     };
-    m_password = caixaPassword("txtPassword", 6120);
+    m_password = caixaPassword("txtPassword", XCaixas);
     rotulo(QStringLiteral("/"), 8880, 720, 375, 285)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_confirmacao = caixaPassword("txtConfPassword", 9240);
 
-    rotulo(QStringLiteral("Cor Menu Principal"), 4560, 1440)->setToolTip(QStringLiteral("Cor de Fundo do Menu Principal"));
+    auto *cor = rotulo(QStringLiteral("Cor Menu Principal"), XRotulos, 1440, 3000);
+    cor->setToolTip(QStringLiteral("Cor de Fundo do Menu Principal"));
     m_paleta = new QPushButton(QStringLiteral("Pa&leta de Cores"), this);
     m_paleta->setObjectName(QStringLiteral("cmdFormBackColor_Palete"));
     m_paleta->setAutoDefault(false);
-    poeNoLugar(m_paleta, 6120, 1440, 1455, 285);
+    poeNoLugar(m_paleta, XCaixas, 1440, 1455, 285);
     m_amostra = new QLabel(this);
     m_amostra->setObjectName(QStringLiteral("lblFormBackColor"));
     m_amostra->setFrameShape(QFrame::Box);
     m_amostra->setAutoFillBackground(true);
     poeNoLugar(m_amostra, 7680, 1440, 1575, 285);
+    // The button as wide as its caption, the sample after it.
+    if (const int falta = m_paleta->sizeHint().width() - m_paleta->width(); falta > 0) {
+        m_paleta->resize(m_paleta->width() + falta, m_paleta->height());
+        m_amostra->move(m_amostra->x() + falta, m_amostra->y());
+    }
     mostraCor(Qt::black);
 
-    QLabel *rodape = rotulo(QStringLiteral("Dados para rodapé do Email"), 4560, 2040, 7455);
+    QLabel *rodape = rotulo(QStringLiteral("Dados para rodapé do Email"), XRotulos, 2040, 7455);
     QFont f = rodape->font();
     f.setBold(true);
     rodape->setFont(f);
     auto *linha = new QFrame(this);
     linha->setFrameShape(QFrame::HLine);
-    poeNoLugar(linha, 4560, 2280, 12000 - 4560, 30);
+    poeNoLugar(linha, XRotulos, 2280, 12000 - XRotulos, 30);
 
     m_acessos = botao("cmdAcessos", QStringLiteral("Aces&sos"), 6120, 6840);
+    QList<QLabel *> legendas{l, cor};
+    for (QLabel *outra : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (outra != rodape && outra->x() == ControloBase::twipsParaPixels(this, XRotulos, Qt::Horizontal)
+            && !legendas.contains(outra))
+            legendas << outra;
+    if (const auto *painel = findChild<QFrame *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
+        afastaCaixas(this, painel, legendas, m_amostra);
     connect(m_paleta, &QPushButton::clicked, this, &frmTabUtilizadores::EscolheCor);
     connect(m_acessos, &QPushButton::clicked, this, &frmTabUtilizadores::Acessos);
 }
