@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
@@ -334,6 +335,14 @@ void WVSPrint::tomaPastaItens(std::shared_ptr<FicheiroRegisto> pasta)
 
 void WVSPrint::maximiza()
 {
+    // Where the window manager does not maximise windows (or there is none), the window takes
+    // the free part of its screen itself; one that does maximise it later changes nothing.
+    if (const QScreen *ecra = screen()) {
+        const QRect janela = geometry(), moldura = frameGeometry();
+        const QMargins margens(janela.left() - moldura.left(), janela.top() - moldura.top(),
+                               moldura.right() - janela.right(), moldura.bottom() - janela.bottom());
+        setGeometry(ecra->availableGeometry().marginsRemoved(margens));
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -8,6 +8,7 @@
 #include "report/wvs_find.h"
 #include "report/wvs_print.h"
 #include "report/wvs_processando.h"
+#include "util/ediv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,6 +29,8 @@ class TstWVSPrint : public QObject {
     Q_OBJECT
 private slots:
     void umaPagina();
+    void tamanhoAoAbrir_data();
+    void tamanhoAoAbrir();
     void navegacaoMantemOZoom();
     void listaDeZoom();
     void teclas();
@@ -65,6 +69,33 @@ void TstWVSPrint::umaPagina()
     QCOMPARE(w.accao(14)->toolTip(), QStringLiteral("Exportar para Excel - Remover cabeçalho/rodapé"));
     QCOMPARE(w.cmdFirst()->text(), QStringLiteral("<<"));
     QVERIFY(w.cmdFirst()->font().bold());
+}
+
+void TstWVSPrint::tamanhoAoAbrir_data()
+{
+    QTest::addColumn<bool>("maximizar");
+    QTest::addRow("maximised") << true;
+    QTest::addRow("as drawn") << false;
+}
+
+void TstWVSPrint::tamanhoAoAbrir()
+{
+    QFETCH(bool, maximizar);
+    WVSPrint w(QStringLiteral("Listagem"));
+    enche(w.documento(), 1);
+    const QRect livre = w.screen()->availableGeometry();
+    // Before any window manager could act on it: the size the window keeps where none
+    // maximises it.
+    w.mostraDuranteDesenho(maximizar, 3);
+    if (maximizar) {
+        QCOMPARE(w.normalGeometry().size(), livre.size());
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+    } else {
+        QCOMPARE(w.size(), QSize(EDiv::ConvertTwipsToPixels(&w, 8790), EDiv::ConvertTwipsToPixels(&w, 6045)));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(livre.contains(w.frameGeometry()));
+    w.fecha();
 }
 
 void TstWVSPrint::navegacaoMantemOZoom()
