@@ -111,6 +111,32 @@ void PageView::resizeEvent(QResizeEvent *e)
     actualiza();
 }
 
+QRectF PageView::papel(int k, double s) const
+{
+    const QSize g = grelha();
+    const QSizeF p = tamanhoPagina() * s;
+    const int total = int(std::ceil(p.width() * g.width())) + Borda * (g.width() + 1);
+    // Narrower than the window: centred.
+    const double x0 = std::max(0, (viewport()->width() - total) / 2) - horizontalScrollBar()->value();
+    const double y0 = -verticalScrollBar()->value();
+    const int col = k % g.width();
+    const int lin = k / g.width();
+    return QRectF(x0 + Borda + col * (p.width() + Borda), y0 + Borda + lin * (p.height() + Borda), p.width(),
+                  p.height());
+}
+
+QRect PageView::rectanguloNoEcra(int pagina, const QRectF &area) const
+{
+    if (!m_doc || m_doc->paginaEmVista() < 1)
+        return {};
+    const int k = pagina - m_doc->paginaEmVista();
+    if (k < 0 || k >= paginasVisiveis() || pagina > m_doc->numeroPaginas())
+        return {};
+    const double s = escala();
+    const QRectF r = QRectF(area.topLeft() * s, area.size() * s).translated(papel(k, s).topLeft());
+    return QRect(viewport()->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
+}
+
 void PageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -119,20 +145,11 @@ void PageView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double s = escala();
-    const QSize g = grelha();
-    const QSizeF p = tamanhoPagina() * s;
-    const int total = int(std::ceil(p.width() * g.width())) + Borda * (g.width() + 1);
-    // Narrower than the window: centred.
-    const double x0 = std::max(0, (viewport()->width() - total) / 2) - horizontalScrollBar()->value();
-    const double y0 = -verticalScrollBar()->value();
-    for (int k = 0; k < g.width() * g.height(); ++k) {
+    for (int k = 0; k < paginasVisiveis(); ++k) {
         const int numero = m_doc->paginaEmVista() + k;
         if (numero > m_doc->numeroPaginas())
             break;
-        const int col = k % g.width();
-        const int lin = k / g.width();
-        const QRectF papel(x0 + Borda + col * (p.width() + Borda), y0 + Borda + lin * (p.height() + Borda), p.width(),
-                           p.height());
+        const QRectF papel = this->papel(k, s);
         painter.fillRect(papel.translated(3, 3), Qt::black);
         painter.fillRect(papel, Qt::white);
         painter.save();
@@ -171,4 +188,7 @@ void PageView::mostraArea(const QRectF &area)
     };
     ajusta(horizontalScrollBar(), r.left(), r.right(), viewport()->width());
     ajusta(verticalScrollBar(), r.top(), r.bottom(), viewport()->height());
+    // What is asked to be seen may just have been drawn over (a find's frame), even when
+    // nothing had to scroll.
+    viewport()->update();
 }

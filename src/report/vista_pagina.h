@@ -20,6 +20,9 @@ public:
     int paginasVisiveis() const;
     // Scroll ranges and a repaint from the document as it stands.
     void actualiza();
+    // Where an area of a page (twips) stands on the screen, in global pixels; empty when the
+    // page is not among those shown.
+    QRect rectanguloNoEcra(int pagina, const QRectF &area) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -31,6 +34,8 @@ private:
     void mostraArea(const QRectF &area);
     QSizeF tamanhoPagina() const;
     QSize grelha() const; // columns x rows of pages shown
+    // The paper of the k-th page shown, in viewport pixels at scale s.
+    QRectF papel(int k, double s) const;
 
     QPointer<ReportDocument> m_doc;
     QList<QMetaObject::Connection> m_ligacoes;

@@ -4,6 +4,7 @@
 #include "app/frm_icons.h"
 #include "report/documento_relatorio.h"
 #include "report/numero_inicial.h"
+#include "report/vista_pagina.h"
 #include "report/wvs_print.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -140,6 +142,12 @@ bool WVSFind::eventFilter(QObject *o, QEvent *e)
 
 void WVSFind::procurar()
 {
+    // The position belongs to the last text's occurrence: another text is looked for from the
+    // top of the first page, so that one above it is not missed.
+    if (m_texto->text() != m_textoProcurado) {
+        m_textoProcurado = m_texto->text();
+        m_posicao.reset();
+    }
     int primeira = int(std::nearbyint(numeroInicial(m_ini->text())));
     const int ultima = int(std::nearbyint(numeroInicial(m_fim->text())));
     const bool marca = m_marca->isChecked();
@@ -172,4 +180,23 @@ void WVSFind::procurar()
         m_doc.fechaPagina();
     }
     m_doc.mostraArea(QRectF(r.topLeft(), QPointF(r.right(), r.bottom() + 1000)));
+    if (m_previsao)
+        afastaDe(m_previsao->VP()->rectanguloNoEcra(achada, r));
+}
+
+// This window is modal over the preview: standing over the occurrence it would hide it.
+void WVSFind::afastaDe(const QRect &ocorrencia)
+{
+    const int margem = EDiv::ConvertTwipsToPixels(this, 240);
+    const QRect janela = frameGeometry();
+    const QRect livre = ocorrencia.adjusted(-margem, -margem, margem, margem);
+    if (ocorrencia.isEmpty() || !isVisible() || !janela.intersects(livre))
+        return;
+    const QRect ecra = screen()->availableGeometry();
+    int topo = ocorrencia.bottom() + margem;
+    if (topo + janela.height() > ecra.bottom())
+        topo = ocorrencia.top() - margem - janela.height();
+    if (topo < ecra.top())
+        return;
+    move(janela.left(), topo);
 }

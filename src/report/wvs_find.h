@@ -1,7 +1,8 @@
 #pragma once
 // WVSFind, "find in the preview": a text over a range of pages, one occurrence per press of
 // "&Procurar"; the preview turns to its page and brings it into view, and it is framed in red
-// when asked (the frame stays in the document).
+// when asked (the frame stays in the document). A new text starts again from the top of the
+// first page; the window steps aside when it stands over the occurrence.
 
 #include <QDialog>
 
@@ -42,6 +43,8 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    void afastaDe(const QRect &ocorrencia);
+
     ReportDocument &m_doc;
     WVSPrint *m_previsao;
     QLineEdit *m_ini;
@@ -52,5 +55,6 @@ private:
     QPushButton *m_procurar;
     QPushButton *m_cancelar;
     std::optional<QPointF> m_posicao;
+    QString m_textoProcurado; // the text the search position belongs to
     int m_paginaAchado = 1;
 };
