@@ -15,6 +15,7 @@
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/registo_forms.h"
 #include "util/sessao.h"
@@ -192,7 +193,8 @@ void frmSegurancas::Carrega()
     MervoListas::Cria_lvwLISTA(m_lvwTabelas, QStringLiteral(",350/Tabelas a Transitar,3800/Nº Registos,1100,D/"));
     m_lvwTabelas->setCaixas(true);
     Prepara_Form(this);
-    // A remembered folder that is gone leaves the tree where it was.
+    // A remembered folder that is gone leaves the tree where it was. With nothing remembered the
+    // copies get a folder of their own among the user's documents, never the program's folder.
     QSettings s;
     s.beginGroup(QStringLiteral("frmSegurancas"));
     const QString dir = s.value(QStringLiteral("dirLocal")).toString();
@@ -202,7 +204,7 @@ void frmSegurancas::Carrega()
     else if (!drv.isEmpty() && QFileInfo(drv).isDir())
         setPasta(drv);
     else
-        setPasta(QDir::currentPath());
+        setPasta(PastasUtilizador::copiasSeguranca());
     QFont f = m_lblNomeEmpresa->font();
     f.setPointSize(14);
     m_lblNomeEmpresa->setFont(f);

@@ -11,6 +11,7 @@
 #include "services/zip_archive.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/relatorio_erro.h"
@@ -107,6 +108,10 @@ void frmSegurancas::cmdExecutar_Click()
         }
         if (m_pasta.isEmpty() || !QFileInfo(m_pasta).isDir()) {
             p.alertInfo(windowTitle(), QStringLiteral("O caminho indicado é inválido!"), 2, Ok);
+            return;
+        }
+        if (const QString porque = copia ? PastasUtilizador::porQueNaoGrava(m_pasta) : QString(); !porque.isEmpty()) {
+            p.alertInfo(windowTitle(), porque, 2, Ok);
             return;
         }
         Execucao x;
