@@ -140,4 +140,6 @@ private:
     bool m_eliminando = false;
     qint16 m_diasViagem = 0;
     QString m_adiantamentoModo;
+    // The version of the stored trip shown, as read or as last saved here ("" for none).
+    QString m_versao;
 };

@@ -8,6 +8,7 @@
 #include "lists/historico_documentos_entrada.h"
 #include "lists/mervo_listas.h"
 #include "movements/frm_mov_viagens_interno.h"
+#include "movements/registo_alterado.h"
 #include "movements/viagens_limite.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
@@ -98,6 +99,7 @@ std::optional<ViagemDados> frmMovViagens::recolheViagem()
     c.Custo_Saldo = custos.Saldo;
     c.Observacoes = u.txtObservacoes->toPlainText();
     c.AdiantamentoModo = m_adiantamentoModo;
+    d.versao = m_versao;
 
     // Every cell is read before the transaction: a message shown inside it would hold every
     // other workstation's save behind the Locker row.
@@ -181,21 +183,31 @@ void frmMovViagens::cmdGravar_Click()
         return;
     }
 
-    QString processo;
+    QString processo, versao;
     try {
         const std::optional<ViagemDados> dados = recolheViagem();
         if (!dados)
             return;
         processo = Viagens::GravaViagemCompleta(ligacao(), Opcao, EstadoLogin::actual().UtilizadorActual, rotulo,
-                                                *dados, m_observador);
+                                                *dados, m_observador, &versao);
+    } catch (const RegistoAlterado &) {
+        // Nothing written: what the user entered gives way to the trip as now stored.
+        RegistoAlterado::avisa();
+        protegido("Gravar", [&] {
+            CarregaGrelha(rotulo);
+            QCoreApplication::processEvents();
+            u.lvwTabela->setFocus();
+        });
+        return;
     } catch (const RuntimeError &e) {
         // Rolled back: the database is as before and the screen keeps what the user entered.
         reportaErro(e, "Gravar");
         return;
     }
     try {
-        // Saved: a second press must update this trip, never make another.
+        // Saved: a second press must update this trip, as saved here, never make another.
         u.lblIdProcesso->setText(processo);
+        m_versao = versao;
         Viagens::VerificaMaxViagens(ligacao(), processo, u.txtPassageiro->text());
         CarregaGrelha(processo);
         QCoreApplication::processEvents();

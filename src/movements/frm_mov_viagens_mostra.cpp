@@ -51,6 +51,7 @@ void frmMovViagens::LimpaCampos()
 {
     Controlos &u = m_ui;
     u.lblIdProcesso->clear();
+    m_versao.clear();
     // Blank boxes: their lookups would only empty the labels.
     for (CodigoMestre &c : m_codigos) {
         c.caixa->clear();
@@ -86,6 +87,7 @@ void frmMovViagens::MostraViagemSeleccionada()
     if (viagem) {
         const ViagemCabecalho &c = viagem->cabecalho;
         u.lblIdProcesso->setText(viagem->IDProcesso);
+        m_versao = viagem->Versao;
         u.chkComViatura->setChecked(c.ComViatura == 1);
         u.chkComSeguro->setChecked(c.ComSeguro == 1);
         u.chkComDespesas->setChecked(c.ComDespesas == 1);

@@ -38,6 +38,14 @@ void regista(const QSqlDatabase &db, const QString &opcao, const QString &accao,
     Grava_LogGeral(Ligacao(db), opcao, accao, descricao);
 }
 
+// A trip's legs and centre rows are changed with its header: the screens tell a trip changed
+// elsewhere by a new version of the header row alone.
+void tocaCabecalho(const QSqlDatabase &db, const QString &processo)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = diasviagem WHERE idprocesso = ?"),
+                                       {chave(processo)}));
+}
+
 QString proximoProcesso(const QSqlDatabase &db, const QString &tabela)
 {
     const QString n = Mervo::GetProximoCodigo(Ligacao(db), tabela, QStringLiteral("IDProcesso"));
@@ -100,6 +108,7 @@ void GravaViagemLinha(const QSqlDatabase &db, const QString &opcao, const QStrin
                                                           "hotelentrada, hotelsaida, eliminar) "
                                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"),
                                            v));
+    tocaCabecalho(db, processo);
     regista(db, opcao, accao,
             DescricaoLinha(processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino));
 }
@@ -132,6 +141,7 @@ void GravaViagemCCusto(const QSqlDatabase &db, const QString &opcao, const QStri
                                            {txt(processo), txt(c.CentroCusto), txt(ano), txt(mes), num(c.Peso),
                                             num(c.Valor)}));
     }
+    tocaCabecalho(db, processo);
     regista(db, opcao, accao, DescricaoCCusto(processo, c.CentroCusto));
 }
 
@@ -150,6 +160,7 @@ void EliminaRegistosMarcados(const QSqlDatabase &db, const QString &opcao, const
                                                    q.value(3).toString(), q.value(4).toString()));
     }
     std::sort(eliminados.begin(), eliminados.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    bool eliminou = !eliminados.empty();
     for (const auto &e : eliminados)
         regista(db, opcao, Eliminou, e.second);
 
@@ -163,6 +174,9 @@ void EliminaRegistosMarcados(const QSqlDatabase &db, const QString &opcao, const
             eliminados.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
     }
     std::sort(eliminados.begin(), eliminados.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    eliminou = eliminou || !eliminados.empty();
+    if (eliminou)
+        tocaCabecalho(db, processo);
     for (const auto &e : eliminados)
         regista(db, opcao, Eliminou, e.second);
 }

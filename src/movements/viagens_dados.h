@@ -2,7 +2,8 @@
 // The trip store: a trip's header, legs and cost-centre rows as values, and the writers of the
 // group `Viagens`. The writers work inside a transaction their caller holds on the connection
 // given: they begin, commit and roll back nothing, catch nothing and leave `Locker` alone.
-// Every failure raises RuntimeError.
+// Every failure raises RuntimeError. Whatever changes a trip's legs or centre rows writes its
+// header row too: a new version of that row (xmin) is how a screen learns the trip changed.
 
 #include "util/moeda.h"
 

@@ -124,12 +124,14 @@ QList<EstadoBilheteLista> EstadosBilhete(const QSqlDatabase &db)
 std::optional<ViagemGuardada> LeViagem(const QSqlDatabase &db, qint64 numRegisto)
 {
     const auto linha = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT * FROM movviagens WHERE numregisto = ?"), {numRegisto}));
+        db, FragmentoSql(QStringLiteral("SELECT xmin::text AS versao_lida, * FROM movviagens WHERE numregisto = ?"),
+                         {numRegisto}));
     if (!linha)
         return std::nullopt;
     const QSqlRecord &r = *linha;
     ViagemGuardada v;
     v.IDProcesso = texto(r, "idprocesso");
+    v.Versao = texto(r, "versao_lida");
     ViagemCabecalho &c = v.cabecalho;
     c.ComViatura = pequeno(r, "comviatura");
     c.ComSeguro = pequeno(r, "comseguro");

@@ -30,6 +30,7 @@ struct EstadoBilheteLista {
 struct ViagemGuardada {
     QString IDProcesso;
     ViagemCabecalho cabecalho; // PassageiroNome not read
+    QString Versao;            // of the header row, read with it: what a save checks
 };
 
 // A stored leg with the names of its places and hotel ("" when not found).

@@ -1,5 +1,6 @@
 #include "movements/viagens_escrita.h"
 
+#include "movements/registo_alterado.h"
 #include "movements/viagens_valores.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -46,14 +47,17 @@ QVariantList valoresCabecalho(const ViagemCabecalho &c, const DataDias *dd)
             txt(c.Observacoes)};
 }
 
-void insereCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c, const DataDias *dd)
+// Returns the new row's version.
+QString insereCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c, const DataDias *dd)
 {
     QVariantList v = valoresCabecalho(c, dd);
     v << txt(processo) << txt(dd ? dd->data : QString());
-    Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movviagens (") + QLatin1String(ColunasCabecalho)
-                                           + QStringLiteral(", idprocesso, data) VALUES (")
-                                           + QStringLiteral("?, ").repeated(31) + QStringLiteral("?)"),
-                                       v));
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("INSERT INTO movviagens (") + QLatin1String(ColunasCabecalho)
+                             + QStringLiteral(", idprocesso, data) VALUES (") + QStringLiteral("?, ").repeated(31)
+                             + QStringLiteral("?) RETURNING xmin::text"),
+                         v));
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 // Rows travel to the server as one bound JSON array of arrays, read back by position.
@@ -177,7 +181,7 @@ DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas)
 }
 
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dd)
+                                  const DataDias *dd, const QString &versao)
 {
     QString p = processo;
     // A blank number would store a trip no one can find again.
@@ -185,8 +189,7 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
         p = ProximoProcessoViagem(db);
-        insereCabecalho(db, p, c, dd);
-        return {p, false};
+        return {p, false, insereCabecalho(db, p, c, dd)};
     }
     QString sql = QStringLiteral("UPDATE movviagens SET ");
     sql += QString::fromLatin1(ColunasCabecalho).replace(QStringLiteral(", "), QStringLiteral("=?, "));
@@ -195,12 +198,25 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     if (dd)
         v << txt(dd->data);
     v << chave(p);
+    // Every writer of the trip's rows writes its header too, so a new version of the header row
+    // is a change of any of them. Checked by the update itself: a save that waited for another
+    // one's commit sees that one's version.
+    if (!versao.isEmpty()) {
+        sql += QStringLiteral(" AND xmin = ?::xid");
+        v << versao;
+    }
+    sql += QStringLiteral(" RETURNING xmin::text");
     QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
-    if (q.numRowsAffected() > 0)
-        return {p, true};
+    if (q.next())
+        return {p, true, q.value(0).toString()};
+    q.finish();
+    if (!versao.isEmpty()
+        && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movviagens WHERE idprocesso = ?"),
+                                                    {chave(p)}))
+               .isValid())
+        throw RegistoAlterado();
     // Deleted meanwhile on another workstation: written again under the same number.
-    insereCabecalho(db, p, c, dd);
-    return {p, false};
+    return {p, false, insereCabecalho(db, p, c, dd)};
 }
 
 Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QList<ViagemLinha> &linhas)

@@ -3,6 +3,8 @@
 // all its legs or centre rows at once: the rows that already hold the values are left alone
 // (no dead row versions under the budget sums), the rest go in one statement each. They log
 // nothing themselves: they hand back the entries, in the order the one-by-one writers log them.
+// The legs and centre rows are written after the header in the same transaction: the header
+// row's new version is what tells other workstations that the trip changed.
 
 #include "app/loggeral.h"
 #include "movements/viagens_dados.h"
@@ -32,12 +34,15 @@ DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas);
 struct CabecalhoEscrito {
     QString processo;
     bool alterado = false; // a stored row changed, else one inserted
+    QString versao;        // the header row's version as written
 };
 
 // Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
-// trip's date and days.
+// trip's date and days. With `versao` (the header's version when a screen read it) a stored
+// header of another version is left alone and RegistoAlterado raised; a header gone meanwhile
+// is written again all the same.
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dataDias);
+                                  const DataDias *dataDias, const QString &versao = {});
 
 struct Escritas {
     QList<EntradaLogGeral> log;

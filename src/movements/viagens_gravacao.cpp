@@ -21,7 +21,8 @@ QString TextoBloqueio(const QString &rotulo, const QString &login)
 }
 
 QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
-                            const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador)
+                            const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
+                            QString *versaoGravada)
 {
     const auto passo = [&](PassoGravacao p, const QString &processo) {
         if (observador)
@@ -47,7 +48,8 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
     // The activity log is written in one go before the commit, in the order of the writes.
     QList<EntradaLogGeral> log;
-    const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos);
+    const escrita::CabecalhoEscrito cabecalho =
+        escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, rotulo == NovoRegisto ? QString() : dados.versao);
     const QString p = cabecalho.processo;
     log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
                            DescricaoCabecalho(p, dados.cabecalho.PassageiroNome)};
@@ -98,6 +100,10 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
     passo(PassoGravacao::DataDias, p);
 
     t.confirmar();
+    // Every write above ran in the transaction itself, none in a savepoint: each version of the
+    // header it wrote carries the version the first one returned.
+    if (versaoGravada)
+        *versaoGravada = cabecalho.versao;
     return p;
 }
 

@@ -15,6 +15,9 @@ struct ViagemDados {
     ViagemCabecalho cabecalho;
     QList<ViagemLinha> linhas;   // top to bottom
     QList<ViagemCCusto> centros; // top to bottom
+    // The version of the stored trip the screen shows (ViagemGuardada::Versao); empty: none
+    // checked (a new trip, the import).
+    QString versao;
 };
 
 namespace Viagens {
@@ -43,8 +46,11 @@ QString TextoBloqueio(const QString &rotulo, const QString &login);
 // Saves the trip shown under `rotulo` (its number, or NovoRegisto) and returns its number.
 // Commits on success; on any failure rolls back, so the database is exactly as before, and
 // raises RuntimeError. `opcao` names the caller in the activity log, `login` in the Locker row.
+// A stored trip whose header, legs or centre rows another workstation changed since the screen
+// read version `dados.versao` is not saved: RegistoAlterado, raised right after the Locker row
+// is taken. `versaoGravada`, when given, receives the saved trip's version.
 QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
                             const QString &rotulo, const ViagemDados &dados,
-                            const ObservadorGravacao &observador = {});
+                            const ObservadorGravacao &observador = {}, QString *versaoGravada = nullptr);
 
 } // namespace Viagens
