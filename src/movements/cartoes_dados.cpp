@@ -4,6 +4,7 @@
 #include "app/texto_alteracoes.h"
 #include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
+#include "movements/registo_alterado.h"
 #include "movements/viagens_dados.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
@@ -126,7 +127,7 @@ QList<CartaoGrelha> CarregaGrelha(const QSqlDatabase &db, const FiltroCartoes &f
 std::optional<CartaoLido> Le(const QSqlDatabase &db, qint64 numRegisto)
 {
     const auto linha = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT numregisto, idprocesso, %1 FROM movcartoes WHERE numregisto = ?")
+        db, FragmentoSql(QStringLiteral("SELECT numregisto, idprocesso, %1, xmin::text FROM movcartoes WHERE numregisto = ?")
                              .arg(QLatin1String(Colunas)),
                          {numRegisto}));
     if (!linha)
@@ -154,11 +155,19 @@ std::optional<CartaoLido> Le(const QSqlDatabase &db, qint64 numRegisto)
     c.PagamentoData = l.value(17).toString();
     c.PagamentoAlertData = l.value(18).toString();
     c.PagamentoAlertExecutado = marca(l.value(19));
+    r.Versao = l.value(20).toString();
     return r;
 }
 
+qint64 NumRegistoDoProcesso(const QSqlDatabase &db, const QString &processo)
+{
+    return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT numregisto FROM movcartoes WHERE idprocesso = ?"),
+                                                    {semBrancosFinais(processo)}))
+        .toLongLong();
+}
+
 QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &processo, const CartaoRegisto &cartao,
-              const FonteNumero &fonte)
+              const FonteNumero &fonte, const QString &versao)
 {
     Transaccao t(db);
     QString id = semBrancosFinais(processo);
@@ -170,10 +179,21 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &proce
         QVariantList v = valores(cartao);
         v << id;
         QString sets = QString::fromLatin1(Colunas).replace(QStringLiteral(", "), QStringLiteral(" = ?, "));
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("UPDATE movcartoes SET %1 = ? WHERE idprocesso = ?").arg(sets), v));
+        QString sql = QStringLiteral("UPDATE movcartoes SET %1 = ? WHERE idprocesso = ?").arg(sets);
+        // Only the version the screen read is overwritten. The update itself checks it: one that
+        // waits for another workstation's save sees that save's version once it goes on.
+        if (!versao.isEmpty()) {
+            sql += QStringLiteral(" AND xmin = ?::xid");
+            v << versao;
+        }
+        QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
         if (q.numRowsAffected() > 0)
             accao = QStringLiteral("Alterou");
+        else if (!versao.isEmpty()
+                 && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movcartoes WHERE idprocesso = ?"),
+                                                             {id}))
+                        .isValid())
+            throw RegistoAlterado();
         else
             // Deleted meanwhile on another workstation: written again under the same number.
             insere(db, id, cartao);

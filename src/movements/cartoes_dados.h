@@ -48,6 +48,7 @@ struct CartaoLido {
     qint64 NumRegisto = 0;
     QString IDProcesso;
     CartaoRegisto campos;
+    QString Versao; // of the row (xmin), read with it: what a save checks
 };
 
 struct FiltroCartoes {
@@ -70,13 +71,17 @@ QList<CartaoGrelha> CarregaGrelha(const QSqlDatabase &db, const FiltroCartoes &f
 // The card of that row number, or nothing when it has gone.
 std::optional<CartaoLido> Le(const QSqlDatabase &db, qint64 numRegisto);
 
+// The row of the card of that process number, or 0 when there is none.
+qint64 NumRegistoDoProcesso(const QSqlDatabase &db, const QString &processo);
+
 // Saves a card and returns its process number. `processo` empty: a new card, always inserted,
 // under a number drawn inside the transaction (drawn again, at most TentativasNumero times, when
 // another workstation inserted it first). Otherwise the card of that number is updated, or
-// inserted again under it when another workstation deleted it. Marks the card's new documents
-// saved and writes the activity-log entry with the change text.
+// inserted again under it when another workstation deleted it; with `versao` (CartaoLido::Versao
+// of the card shown) a card changed since is left as it is and RegistoAlterado raised. Marks the
+// card's new documents saved and writes the activity-log entry with the change text.
 QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &processo, const CartaoRegisto &cartao,
-              const FonteNumero &fonte = {});
+              const FonteNumero &fonte = {}, const QString &versao = {});
 
 // Deletes the card (row `numRegisto` of process `processo`) with its documents and writes the
 // log entry. Both are needed, so that a row and another card's documents never go together.

@@ -13,6 +13,7 @@
 #include "lists/pesquisa_codigos.h"
 #include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
+#include "movements/registo_alterado.h"
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
 #include "services/pesquisa_tabelas.h"
@@ -354,8 +355,10 @@ void frmMovCartoes::defineModo(Modo modo, const QString &processo)
 {
     m_modo = modo;
     m_processo = modo == Modo::Cartao ? processo : QString();
-    if (modo != Modo::Cartao)
+    if (modo != Modo::Cartao) {
         m_numRegisto = 0;
+        m_versao.clear();
+    }
     m_idProcesso->setText(modo == Modo::Novo ? NovoRegisto : m_processo);
 }
 
@@ -375,6 +378,11 @@ void frmMovCartoes::LimpaCampos()
 }
 
 void frmMovCartoes::CarregaGrelha(const QString &cartao)
+{
+    carregaGrelha([&cartao](const CartaoGrelha &l) { return l.Cartao == cartao; });
+}
+
+void frmMovCartoes::carregaGrelha(const std::function<bool(const CartaoGrelha &)> &lembrar)
 {
     m_carregandoGrelha = true;
     GrelhaMovimentos::limpa(m_grelha);
@@ -396,7 +404,7 @@ void frmMovCartoes::CarregaGrelha(const QString &cartao)
         QList<QStringList> celulas;
         celulas.reserve(linhas.size());
         for (const CartaoGrelha &l : std::as_const(linhas)) {
-            if (l.Cartao == cartao)
+            if (lembrar(l))
                 lembrada = int(celulas.size());
             celulas << QStringList{QString::number(l.NumRegisto), l.Cartao, l.Motivo,
                                    Cartoes::TextoValorGrelha(l.CartaoValor)};
@@ -424,6 +432,7 @@ void frmMovCartoes::CarregaCartao()
         const CartaoRegisto &c = lido->campos;
         m_numRegisto = lido->NumRegisto;
         defineModo(Modo::Cartao, lido->IDProcesso);
+        m_versao = lido->Versao;
         m_cartao->setText(c.Cartao);
         m_codigoEncomenda->setText(c.CodigoEncomenda);
         m_valor->setValor(c.CartaoValor);
@@ -504,7 +513,24 @@ void frmMovCartoes::cmdGravar_Click()
     try {
         const Ponteiro::Ocupado ampulheta;
         // A new card is always inserted: its number is drawn inside the save's transaction.
-        Cartoes::Grava(bd(), Caption, m_modo == Modo::Novo ? QString() : m_processo, campos(), m_fonte);
+        if (m_modo == Modo::Novo)
+            Cartoes::Grava(bd(), Caption, QString(), campos(), m_fonte);
+        else
+            Cartoes::Grava(bd(), Caption, m_processo, campos(), m_fonte, m_versao);
+    } catch (const RegistoAlterado &) {
+        // Nothing written: the card of that process number shown again as now stored (its card
+        // number, even its row, perhaps changed too).
+        RegistoAlterado::avisa();
+        qint64 n = 0;
+        try {
+            n = Cartoes::NumRegistoDoProcesso(bd(), m_processo);
+        } catch (const RuntimeError &) {
+            // The grid's last card, as after any load that finds none.
+        }
+        carregaGrelha([n](const CartaoGrelha &l) { return l.NumRegisto == n; });
+        QCoreApplication::processEvents();
+        m_grelha->setFocus();
+        return;
     } catch (const RuntimeError &e) {
         // The fields and the mode stay as they were: a new card draws afresh next time.
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));

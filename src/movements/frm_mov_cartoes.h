@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class Edatas;
 class GridView;
 class QCheckBox;
@@ -58,6 +60,8 @@ protected:
 private:
     enum class Modo { Nenhum, Novo, Cartao };
     void defineModo(Modo modo, const QString &processo = QString());
+    // CarregaGrelha, loading the last row `lembrar` picks (else the last card in sorted order).
+    void carregaGrelha(const std::function<bool(const CartaoGrelha &)> &lembrar);
     CartaoRegisto campos() const;
     void teclaLargada(int tecla, bool repeticao);
 
@@ -99,6 +103,8 @@ private:
     // The shown card: its row and its number go together, so a delete acts on that card only.
     qint64 m_numRegisto = 0;
     QString m_processo;
+    // The shown card's version as read: a save over a card changed since is refused.
+    QString m_versao;
     bool m_carregandoGrelha = false;
     bool m_carregandoCartao = false;
     bool m_teclaPremida = false;
