@@ -13,6 +13,7 @@
 #include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
 #include "movements/orcamentos_dados.h"
+#include "movements/registo_alterado.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"
@@ -277,6 +278,7 @@ void frmMovCentroCustosOrc::Carrega()
 void frmMovCentroCustosOrc::LimpaCampos()
 {
     m_numMostrado = 0;
+    m_mostrado.reset();
     m_centroCusto->clear();
     m_designacao->clear();
     m_ano->setValor(anoActual());
@@ -341,6 +343,7 @@ void frmMovCentroCustosOrc::MostraRegisto()
     m_percentAnual->setValor(r->AlertPercentAnual);
     m_observacoes->setPlainText(r->Observacoes);
     m_numMostrado = n;
+    m_mostrado = r;
 }
 
 void frmMovCentroCustosOrc::bloqueiaChave(bool bloqueia)
@@ -429,7 +432,15 @@ void frmMovCentroCustosOrc::cmdGravar_Click()
     r.Observacoes = m_observacoes->toPlainText();
     try {
         const Ponteiro::Ocupado ampulheta;
-        Orcamentos::Grava(bd(), Caption, r);
+        // Add mode shows no stored row: its key's row, if any, is written over as it stands.
+        Orcamentos::Grava(bd(), Caption, r, modoAdicao() ? std::nullopt : m_mostrado);
+    } catch (const RegistoAlterado &) {
+        // Nothing written: the row shown again as now stored (its key cannot have changed).
+        RegistoAlterado::avisa();
+        CarregaGrelha(r.CentroCusto, r.Ano, r.Mes);
+        QCoreApplication::processEvents();
+        m_grelha->setFocus();
+        return;
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));
         return;

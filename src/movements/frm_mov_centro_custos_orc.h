@@ -5,7 +5,11 @@
 // the annual percentage spread over the centre's year, delete, and the copy of every centre's
 // latest budget into the months of this month, this year or the next year.
 
+#include "movements/orcamentos_dados.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class GridView;
 class Inteiro;
@@ -78,4 +82,6 @@ private:
     QPushButton *m_fechar = nullptr;
     bool m_carregandoGrelha = false;
     qint64 m_numMostrado = 0;
+    // The shown row as read: a save over a row changed since is refused.
+    std::optional<OrcamentoRegisto> m_mostrado;
 };

@@ -4,6 +4,7 @@
 #include "app/texto_alteracoes.h"
 #include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
+#include "movements/registo_alterado.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -50,6 +51,30 @@ QStringList colunasCopiadas()
     return r;
 }
 
+// The columns the record area shows, in the order registo() reads them.
+const char *const ColunasRegisto =
+    "centrocusto, ano, mes, orcamento, alertpercentmensal, alertpercentanual, observacoes";
+
+OrcamentoRegisto registo(const QSqlRecord &l)
+{
+    OrcamentoRegisto r;
+    r.CentroCusto = l.value(0).toString();
+    r.Ano = l.value(1).toString();
+    r.Mes = l.value(2).toString();
+    r.Orcamento = moeda(l.value(3));
+    r.AlertPercentMensal = moeda(l.value(4));
+    r.AlertPercentAnual = moeda(l.value(5));
+    r.Observacoes = l.value(6).toString();
+    return r;
+}
+
+// What a save writes over, as the record area shows it.
+bool mesmosValores(const OrcamentoRegisto &a, const OrcamentoRegisto &b)
+{
+    return a.Orcamento == b.Orcamento && a.AlertPercentMensal == b.AlertPercentMensal
+           && a.AlertPercentAnual == b.AlertPercentAnual && a.Observacoes == b.Observacoes;
+}
+
 } // namespace
 
 QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &texto, const QString &ano,
@@ -86,21 +111,12 @@ QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &text
 std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto)
 {
     const auto linha = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT centrocusto, ano, mes, orcamento, alertpercentmensal, "
-                                        "alertpercentanual, observacoes FROM movcentrocustosorc WHERE numregisto = ?"),
+        db, FragmentoSql(QStringLiteral("SELECT %1 FROM movcentrocustosorc WHERE numregisto = ?")
+                             .arg(QLatin1String(ColunasRegisto)),
                          {numRegisto}));
     if (!linha)
         return std::nullopt;
-    const QSqlRecord &l = *linha;
-    OrcamentoRegisto r;
-    r.CentroCusto = l.value(0).toString();
-    r.Ano = l.value(1).toString();
-    r.Mes = l.value(2).toString();
-    r.Orcamento = moeda(l.value(3));
-    r.AlertPercentMensal = moeda(l.value(4));
-    r.AlertPercentAnual = moeda(l.value(5));
-    r.Observacoes = l.value(6).toString();
-    return r;
+    return registo(*linha);
 }
 
 std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &centroCusto, const QString &ano)
@@ -119,7 +135,8 @@ std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &c
     }
 }
 
-QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r)
+QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r,
+              const std::optional<OrcamentoRegisto> &mostrado)
 {
     const QString centro = semBrancosFinais(r.CentroCusto);
     const QString ano = semBrancosFinais(r.Ano);
@@ -131,12 +148,18 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
     // lock the same rows in opposite order.
     Transaccao t(db, bloqueioOrcamento());
     GuardaValoresAnteriores(Tabela, chave, conn);
-    const QVariant existente = Consulta::primeiroValor(
-        db, FragmentoSql(QStringLiteral("SELECT numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
-                                        "AND mes = ? FOR UPDATE"),
+    const auto guardado = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT %1, numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
+                                        "AND mes = ? FOR UPDATE")
+                             .arg(QLatin1String(ColunasRegisto)),
                          {centro, ano, mes}));
     QString accao;
-    if (existente.isValid()) {
+    if (guardado) {
+        // Saved or spread over on another workstation since the screen read it: saving would put
+        // the values read back. Gone meanwhile: inserted again, as a new row always is.
+        if (mostrado && !mesmosValores(registo(*guardado), *mostrado))
+            throw RegistoAlterado();
+        const QVariant existente = guardado->value(7);
         accao = QStringLiteral("Alterou");
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movcentrocustosorc SET orcamento = ?, "
                                                           "alertpercentmensal = ?, alertpercentanual = ?, "

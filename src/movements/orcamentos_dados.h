@@ -53,8 +53,13 @@ std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &c
 
 // Writes the row of the record's centre, year and month (updated when it exists, else
 // inserted), gives every month of that centre and year its annual percentage and writes the
-// activity-log entry with the change text. Returns "Adicionou" or "Alterou".
-QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &registo);
+// activity-log entry with the change text. Returns "Adicionou" or "Alterou". With `mostrado`
+// (the row of that key as the screen read it) a stored row whose budget, percentages or notes
+// are no longer those is left as it is, and RegistoAlterado raised: another workstation saved
+// it, or spread another annual percentage over its year. Executado is the trigger's: not
+// compared.
+QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &registo,
+              const std::optional<OrcamentoRegisto> &mostrado = std::nullopt);
 
 // Deletes row `numRegisto` with its log entry (description `descricao`); false when it had gone.
 bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao);
