@@ -42,6 +42,8 @@ private Q_SLOTS:
     void rotuloDoUtilizador();
     void arvoreDoUtilizador();
     void marcarPropagaPelaArvore();
+    void espacoMarcaONoActual();
+    void cabeNaJanela();
     void entradasDoMenu();
     void gravarEscreveCadaNoEFecha();
     void gravacaoQueFalhaNaoMudaNada();
@@ -269,6 +271,47 @@ void TstAcessosEditor::marcarPropagaPelaArvore()
     QCOMPARE(marcas(ed.get()).filter(QRegularExpression(QStringLiteral("^\\+"))), QStringList());
     no(ed.get(), QStringLiteral("Zelvani"))->setCheckState(0, Qt::Checked);
     QCOMPARE(marcas(ed.get()).filter(QRegularExpression(QStringLiteral("^-"))), QStringList());
+}
+
+void TstAcessosEditor::espacoMarcaONoActual()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    ed->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ed.get()));
+    ed->expandir();
+    QTreeWidget *arvore = ed->TreeView1();
+    arvore->setFocus();
+    // Space on a screen clears it with its buttons, as a click on its box would.
+    arvore->setCurrentItem(no(ed.get(), CaptionUm));
+    QTest::keyClick(arvore, Qt::Key_Space);
+    QCOMPARE(marcas(ed.get()).mid(5),
+             (QStringList{"-" + CaptionUm, "-Imprimir", "-Opção", "-Apagar", "-Gravar", "-Segundo", "-" + Longa,
+                          "-Sim"}));
+    // On a button: it is ticked, and so is its screen.
+    arvore->setCurrentItem(no(ed.get(), QStringLiteral("Gravar")));
+    QTest::keyClick(arvore, Qt::Key_Space);
+    QCOMPARE(marcas(ed.get()).mid(5),
+             (QStringList{"+" + CaptionUm, "-Imprimir", "-Opção", "-Apagar", "+Gravar", "-Segundo", "-" + Longa,
+                          "-Sim"}));
+    QCOMPARE(arvore->currentItem(), no(ed.get(), QStringLiteral("Gravar")));
+}
+
+void TstAcessosEditor::cabeNaJanela()
+{
+    std::unique_ptr<frmAcessos> ed(editor());
+    QVERIFY(ed->CarregaArvore());
+    ed->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ed.get()));
+    // Every control lies inside the window, the tree above the buttons.
+    const QRect janela = ed->rect();
+    for (QWidget *w : ed->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible())
+            continue;
+        QVERIFY2(janela.contains(w->geometry()), qPrintable(w->objectName()));
+    }
+    const auto *gravar = ed->findChild<QPushButton *>(QStringLiteral("cmdGravar"));
+    QVERIFY(ed->TreeView1()->geometry().bottom() < gravar->geometry().top());
 }
 
 void TstAcessosEditor::entradasDoMenu()
