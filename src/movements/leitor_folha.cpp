@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 #include <cmath>
@@ -19,6 +20,7 @@ const QByteArray AssinaturaOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 } // namespace
 
 LeitorFolha::LeitorFolha(const QString &caminho)
+    : m_ficheiro(QFileInfo(caminho).fileName())
 {
     QByteArray inicio;
     {
@@ -35,31 +37,7 @@ LeitorFolha::LeitorFolha(const QString &caminho)
         leXls(caminho);
     else
         throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoLivro());
-}
-
-QString LeitorFolha::texto(int linha, int coluna) const
-{
-    if (coluna < 1 || coluna > Colunas)
-        return QString();
-    const auto i = m_linhas.find(linha);
-    return i == m_linhas.end() ? QString() : i->second[std::size_t(coluna - 1)];
-}
-
-void LeitorFolha::guarda(int linha, int coluna, QString texto)
-{
-    if (linha < 1)
-        return;
-    marcaLinha(linha);
-    if (coluna < 1 || coluna > Colunas)
-        return;
-    if (!texto.isEmpty())
-        m_linhas[linha][std::size_t(coluna - 1)] = std::move(texto);
-}
-
-void LeitorFolha::marcaLinha(int linha)
-{
-    if (linha > m_ultimaLinha)
-        m_ultimaLinha = linha;
+    m_tabela.conclui();
 }
 
 QString LeitorFolha::textoNumero(double valor)
@@ -140,4 +118,27 @@ QString LeitorFolha::erroVazio() { return QStringLiteral("O ficheiro está vazio
 QString LeitorFolha::erroProtegido()
 {
     return QStringLiteral("O ficheiro está protegido por palavra-passe e não pode ser lido.");
+}
+
+QString LeitorFolha::erroInvalida(const QString &ficheiro, const QString &detalhe)
+{
+    return QStringLiteral("O ficheiro %1 não é uma folha de cálculo válida: %2").arg(ficheiro, detalhe);
+}
+
+QString LeitorFolha::erroLinhas(const QString &ficheiro)
+{
+    return erroInvalida(ficheiro, QStringLiteral("a folha tem mais de 1.048.576 linhas."));
+}
+
+QString LeitorFolha::erroColunas(const QString &ficheiro, int linha)
+{
+    if (linha < 1)
+        return erroInvalida(ficheiro, QStringLiteral("a folha tem mais de 16.384 colunas."));
+    return erroInvalida(ficheiro, QStringLiteral("a linha %1 tem mais de 16.384 colunas.").arg(linha));
+}
+
+QString LeitorFolha::erroTextoCelula(const QString &ficheiro, int linha, int coluna)
+{
+    return erroInvalida(ficheiro,
+                        QStringLiteral("a célula da linha %1, coluna %2 tem mais de 32.767 caracteres.").arg(linha).arg(coluna));
 }

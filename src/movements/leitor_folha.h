@@ -4,25 +4,32 @@
 // 26, rows from 1 to the last row the sheet uses. The whole sheet is read at construction and
 // the file is closed before the constructor returns, on every path. Any failure raises
 // RuntimeError with a Portuguese description fit to show the user.
+//
+// A workbook past the format's own limits is refused, however small on disk: a cell of more
+// than 32,767 characters, more than 1,048,576 rows or 16,384 columns, more shared texts than
+// the sheets have text cells to use them, or parts that inflate far beyond the file. Only the
+// 26 columns of the rows read are kept, and of the shared texts only those the sheet shows.
+
+#include "movements/leitor_folha_tabela.h"
 
 #include <QDate>
 #include <QString>
 #include <QTime>
 
-#include <array>
-#include <map>
-
 class LeitorFolha {
 public:
-    static constexpr int Colunas = 26;
-    using Linha = std::array<QString, Colunas>;
+    static constexpr int Colunas = TabelaFolha::Colunas;
+    // The format's limits.
+    static constexpr int MaximoLinhas = 1048576;
+    static constexpr int MaximoColunas = 16384;
+    static constexpr int MaximoCaracteres = 32767;
 
     explicit LeitorFolha(const QString &caminho);
 
     // The last row of the used range, at least 1.
-    int ultimaLinha() const { return m_ultimaLinha; }
+    int ultimaLinha() const { return m_tabela.ultimaLinha(); }
     // The cell's text (1-based row and column); "" for an empty cell or outside the sheet.
-    QString texto(int linha, int coluna) const;
+    QString texto(int linha, int coluna) const { return m_tabela.texto(linha, coluna); }
 
     // What a cell becomes as text, also used by the two formats' readers.
     // A number: plain decimal, at most 15 significant digits, the regional decimal separator,
@@ -41,13 +48,17 @@ public:
     static QString erroDanificado(const QString &detalhe);
     static QString erroVazio();
     static QString erroProtegido();
+    // A workbook beyond the format's limits; `ficheiro` is the file's name.
+    static QString erroInvalida(const QString &ficheiro, const QString &detalhe);
+    static QString erroLinhas(const QString &ficheiro);
+    // `linha` 0: the sheet as a whole.
+    static QString erroColunas(const QString &ficheiro, int linha);
+    static QString erroTextoCelula(const QString &ficheiro, int linha, int coluna);
 
 private:
-    void guarda(int linha, int coluna, QString texto);
-    void marcaLinha(int linha);
     void leXlsx(const QString &caminho);
     void leXls(const QString &caminho);
 
-    std::map<int, Linha> m_linhas; // sparse: a crafted sheet may name row 1,048,576 alone
-    int m_ultimaLinha = 1;
+    QString m_ficheiro;
+    TabelaFolha m_tabela;
 };

@@ -95,10 +95,14 @@ void LeitorFolha::leXls(const QString &caminho)
     unsigned short colunas = 0;
     if (const int r = freexl_worksheet_dimensions(l.h, &linhas, &colunas); r != FREEXL_OK)
         falha(caminho, r);
+    if (linhas > unsigned(MaximoLinhas))
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroLinhas(m_ficheiro));
+    if (colunas > MaximoColunas)
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroColunas(m_ficheiro, 0));
 
     const unsigned short ate = std::min<unsigned short>(colunas, Colunas);
     for (unsigned int r = 0; r < linhas; ++r) {
-        marcaLinha(int(r + 1));
+        m_tabela.marcaLinha(int(r + 1));
         for (unsigned short c = 0; c < ate; ++c) {
             FreeXL_CellValue v;
             if (const int e = freexl_get_cell_value(l.h, r, c, &v); e != FREEXL_OK)
@@ -114,7 +118,10 @@ void LeitorFolha::leXls(const QString &caminho)
             case FREEXL_CELL_TIME: t = textoIso(v.value.text_value); break;
             default: break;
             }
-            guarda(int(r + 1), c + 1, std::move(t));
+            if (t.size() > MaximoCaracteres)
+                throw RuntimeError(ErroNumero::ArgumentoInvalido, erroTextoCelula(m_ficheiro, int(r + 1), c + 1));
+            if (const TabelaFolha::Id id = m_tabela.textoUnico(t))
+                m_tabela.celula(int(r + 1), c + 1, id);
         }
     }
 }

@@ -1,6 +1,8 @@
-// The .xlsx side of the sheet reader: the archive through libzip, each part streamed into
-// QXmlStreamReader so that no part is held whole, only columns 1-26 kept.
+// The .xlsx side of the sheet reader: the archive through libzip, each part streamed through
+// ParteXml so that no part is held whole. The sheet is read before the shared texts, so that of
+// these only the ones its kept cells show are kept.
 #include "movements/leitor_folha.h"
+#include "movements/leitor_folha_xml.h"
 
 #include "util/runtime_error.h"
 
@@ -8,95 +10,110 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QXmlStreamReader>
+#include <QStringDecoder>
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-// A workbook part larger than this is refused unread (a zip bomb would otherwise fill memory).
-constexpr zip_uint64_t TamanhoMaximoParte = zip_uint64_t(256) << 20;
-constexpr int UltimaLinhaFolha = 1048576;
-
-struct Arquivo {
-    zip_t *z = nullptr;
-    ~Arquivo()
-    {
-        if (z)
-            zip_discard(z);
-    }
-};
-
-struct Entrada {
-    zip_file_t *f = nullptr;
-    ~Entrada()
-    {
-        if (f)
-            zip_fclose(f);
-    }
-};
+// What a workbook's parts may inflate to in all: this much, or this many times the file's size
+// when that is more. Ordinary workbooks inflate to a fifth of either or less.
+constexpr quint64 OrcamentoMinimo = quint64(48) << 20;
+constexpr quint64 RazaoMaxima = 48;
+// UTF-8 bytes past which a text surely has more than 32,767 characters (a UTF-16 unit takes at
+// most 3 bytes).
+constexpr std::size_t BytesMaximos = 3 * std::size_t(LeitorFolha::MaximoCaracteres);
+// Values up to this size are converted once and looked up by their bytes afterwards.
+constexpr std::size_t ValorCurto = 256;
 
 [[noreturn]] void danificado(const QString &detalhe)
 {
     throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroDanificado(detalhe));
 }
 
-// Streams part `nome` through a reader, handing every token to `fn`. False when the archive
-// has no such part.
-template <typename Fn>
-bool percorre(zip_t *z, const QString &nome, Fn &&fn)
+[[noreturn]] void recusa(const QString &mensagem)
 {
-    const QByteArray n = nome.toUtf8();
-    const zip_int64_t indice = zip_name_locate(z, n.constData(), 0);
-    if (indice < 0)
-        return false;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, zip_uint64_t(indice), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-        && st.size > TamanhoMaximoParte)
-        danificado(QStringLiteral("a parte %1 é demasiado grande.").arg(nome));
-    Entrada e;
-    e.f = zip_fopen_index(z, zip_uint64_t(indice), 0);
-    if (!e.f)
-        danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
-                       .arg(nome, QString::fromLocal8Bit(zip_strerror(z))));
+    throw RuntimeError(ErroNumero::ArgumentoInvalido, mensagem);
+}
 
-    QXmlStreamReader x;
-    std::vector<char> buf(1 << 16);
-    zip_uint64_t lidos = 0;
-    bool fim = false;
-    for (;;) {
-        if (!fim) {
-            const zip_int64_t k = zip_fread(e.f, buf.data(), buf.size());
-            if (k < 0)
-                danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
-                               .arg(nome, QString::fromLocal8Bit(zip_file_strerror(e.f))));
-            lidos += zip_uint64_t(k);
-            if (lidos > TamanhoMaximoParte)
-                danificado(QStringLiteral("a parte %1 é demasiado grande.").arg(nome));
-            if (k == 0)
-                fim = true;
-            else
-                x.addData(QByteArray(buf.data(), qsizetype(k)));
-        }
-        for (;;) {
-            const QXmlStreamReader::TokenType t = x.readNext();
-            if (x.hasError()) {
-                if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError && !fim)
-                    break;
-                danificado(QStringLiteral("a parte %1 não é XML válido (%2).").arg(nome, x.errorString()));
-            }
-            // No workbook part declares a DTD; one here can only be an entity trick.
-            if (t == QXmlStreamReader::DTD)
-                danificado(QStringLiteral("a parte %1 contém uma declaração DTD.").arg(nome));
-            if (t == QXmlStreamReader::EndDocument)
-                return true;
-            fn(x);
-        }
+QString deUtf8Validado(std::string_view v)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString r = utf8(QByteArrayView(v.data(), qsizetype(v.size())));
+    if (utf8.hasError())
+        danificado(QStringLiteral("contém texto que não é UTF-8 válido."));
+    return r;
+}
+
+// Texts of a sheet are mostly plain ASCII, which converts several times faster as Latin-1.
+QString deUtf8(std::string_view v)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, v.data() + i, 8);
+        if (w & 0x8080808080808080ull)
+            return deUtf8Validado(v);
     }
+    for (; i < v.size(); ++i)
+        if (static_cast<unsigned char>(v[i]) >= 0x80)
+            return deUtf8Validado(v);
+    return QString::fromLatin1(v.data(), qsizetype(v.size()));
+}
+
+// A whole number as written in an attribute or a value: blanks around, an optional sign.
+bool inteiro(std::string_view v, qint64 &n)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r' || v.front() == '\n'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
+        v.remove_suffix(1);
+    const bool negativo = !v.empty() && v.front() == '-';
+    if (!v.empty() && (v.front() == '-' || v.front() == '+'))
+        v.remove_prefix(1);
+    if (v.empty() || v.size() > 18)
+        return false;
+    n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    if (negativo)
+        n = -n;
+    return true;
+}
+
+// The number, or 0 when there is none, as a style or format number is read.
+int inteiroOuZero(std::string_view v)
+{
+    qint64 n = 0;
+    return inteiro(v, n) && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
+// Whether UTF-8 text has more UTF-16 units than a cell may hold.
+bool excedeCaracteres(std::string_view s)
+{
+    if (s.size() <= std::size_t(LeitorFolha::MaximoCaracteres))
+        return false;
+    std::size_t unidades = 0;
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            unidades += b >= 0xF0 ? 2 : 1;
+    }
+    return unidades > std::size_t(LeitorFolha::MaximoCaracteres);
 }
 
 // "xl/" + a target relative to the workbook, or the archive path of an absolute one.
@@ -105,11 +122,6 @@ QString alvo(const QString &target)
     if (target.startsWith(u'/'))
         return QDir::cleanPath(target.mid(1));
     return QDir::cleanPath(QStringLiteral("xl/") + target);
-}
-
-bool terminaEm(const QString &tipo, QStringView fim)
-{
-    return tipo.endsWith(fim);
 }
 
 // Whether a number format code shows a date or time: d, m, y, h or s outside quoted text,
@@ -149,147 +161,121 @@ bool idDeData(int id)
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-// "AB12" -> column 28, row 12; false when it is no cell reference.
-bool referencia(QStringView r, int &coluna, int &linha)
+enum class Referencia { Certa, Invalida, LinhaAlem, ColunaAlem };
+
+// "AB12" -> column 28, row 12.
+Referencia referencia(std::string_view r, int &coluna, int &linha)
 {
-    qsizetype i = 0;
+    std::size_t i = 0;
     qint64 c = 0;
-    while (i < r.size() && r.at(i).isLetter() && r.at(i).unicode() < 128) {
-        c = c * 26 + (r.at(i).toUpper().unicode() - u'A' + 1);
-        if (c > 16384)
-            return false;
+    while (i < r.size() && ((r[i] >= 'A' && r[i] <= 'Z') || (r[i] >= 'a' && r[i] <= 'z'))) {
+        if (c <= LeitorFolha::MaximoColunas)
+            c = c * 26 + ((r[i] & ~0x20) - 'A' + 1);
         ++i;
     }
     if (i == 0 || i == r.size())
-        return false;
-    bool ok = false;
-    const int l = r.sliced(i).toInt(&ok);
-    if (!ok || l < 1 || l > UltimaLinhaFolha)
-        return false;
+        return Referencia::Invalida;
+    qint64 l = 0;
+    for (std::size_t j = i; j < r.size(); ++j) {
+        if (r[j] < '0' || r[j] > '9')
+            return Referencia::Invalida;
+        if (l <= LeitorFolha::MaximoLinhas)
+            l = l * 10 + (r[j] - '0');
+    }
+    if (l < 1)
+        return Referencia::Invalida;
+    linha = int(std::min<qint64>(l, LeitorFolha::MaximoLinhas + 1));
+    if (l > LeitorFolha::MaximoLinhas)
+        return Referencia::LinhaAlem;
+    if (c > LeitorFolha::MaximoColunas)
+        return Referencia::ColunaAlem;
     coluna = int(c);
-    linha = l;
-    return true;
+    return Referencia::Certa;
 }
 
 struct Livro {
     QString folha;
+    QStringList outrasFolhas; // the workbook's other worksheets, for the shared texts' count
     QString partilhadas;
     QString estilos;
     bool sistema1904 = false;
 };
 
-Livro livro(zip_t *z)
+Livro livro(zip_t *z, OrcamentoLeitura &orcamento)
 {
     Livro r;
     QStringList idsFolhas;
-    const bool temLivro = percorre(z, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamReader &x) {
-        if (!x.isStartElement())
-            return;
-        if (x.name() == u"workbookPr") {
-            const QStringView d = x.attributes().value(QStringLiteral("date1904"));
-            r.sistema1904 = d == u"1" || d == u"true";
-        } else if (x.name() == u"sheet") {
-            for (const QXmlStreamAttribute &a : x.attributes())
-                if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                    idsFolhas << a.value().toString();
+    {
+        ParteXml p(z, QStringLiteral("xl/workbook.xml"), orcamento);
+        if (!p.existe())
+            recusa(LeitorFolha::erroNaoLivro());
+        for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
+            if (t != ParteXml::Token::Inicio)
+                continue;
+            if (p.nome() == "workbookPr") {
+                const std::string_view d = p.atributo("date1904");
+                r.sistema1904 = d == "1" || d == "true";
+            } else if (p.nome() == "sheet") {
+                const std::string_view id = p.atributoPrefixado("id");
+                if (!id.empty())
+                    idsFolhas << deUtf8(id);
+            }
         }
-    });
-    if (!temLivro)
-        throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroNaoLivro());
+    }
 
     QHash<QString, QString> folhas;
-    percorre(z, QStringLiteral("xl/_rels/workbook.xml.rels"), [&](QXmlStreamReader &x) {
-        if (!x.isStartElement() || x.name() != u"Relationship")
-            return;
-        const QXmlStreamAttributes a = x.attributes();
-        if (a.value(QStringLiteral("TargetMode")) == u"External")
-            return;
-        const QString tipo = a.value(QStringLiteral("Type")).toString();
-        const QString destino = alvo(a.value(QStringLiteral("Target")).toString());
-        if (terminaEm(tipo, u"/worksheet"))
-            folhas.insert(a.value(QStringLiteral("Id")).toString(), destino);
-        else if (terminaEm(tipo, u"/sharedStrings"))
+    ParteXml p(z, QStringLiteral("xl/_rels/workbook.xml.rels"), orcamento);
+    for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
+        if (t != ParteXml::Token::Inicio || p.nome() != "Relationship")
+            continue;
+        if (p.atributo("TargetMode") == "External")
+            continue;
+        const QString tipo = deUtf8(p.atributo("Type"));
+        const QString destino = alvo(deUtf8(p.atributo("Target")));
+        if (tipo.endsWith(u"/worksheet"))
+            folhas.insert(deUtf8(p.atributo("Id")), destino);
+        else if (tipo.endsWith(u"/sharedStrings"))
             r.partilhadas = destino;
-        else if (terminaEm(tipo, u"/styles"))
+        else if (tipo.endsWith(u"/styles"))
             r.estilos = destino;
-    });
+    }
     // Chart sheets are in the list too: the first sheet that is a worksheet.
-    for (const QString &id : idsFolhas)
-        if (folhas.contains(id)) {
-            r.folha = folhas.value(id);
-            break;
-        }
+    for (const QString &id : idsFolhas) {
+        const auto f = folhas.constFind(id);
+        if (f == folhas.cend())
+            continue;
+        if (r.folha.isEmpty())
+            r.folha = f.value();
+        else if (f.value() != r.folha && !r.outrasFolhas.contains(f.value()))
+            r.outrasFolhas << f.value();
+    }
     if (r.folha.isEmpty())
-        throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroNaoLivro());
-    return r;
-}
-
-// The texts of the shared-string table: the runs of each item joined, phonetic runs left out.
-std::vector<QString> partilhadas(zip_t *z, const QString &parte)
-{
-    std::vector<QString> r;
-    if (parte.isEmpty())
-        return r;
-    QString actual;
-    bool emItem = false;
-    bool emTexto = false;
-    int fonetica = 0;
-    percorre(z, parte, [&](QXmlStreamReader &x) {
-        switch (x.tokenType()) {
-        case QXmlStreamReader::StartElement:
-            if (x.name() == u"si") {
-                emItem = true;
-                actual.clear();
-            } else if (x.name() == u"rPh") {
-                ++fonetica;
-            } else if (x.name() == u"t") {
-                emTexto = emItem && fonetica == 0;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (x.name() == u"si") {
-                r.push_back(actual);
-                emItem = false;
-            } else if (x.name() == u"rPh") {
-                --fonetica;
-            } else if (x.name() == u"t") {
-                emTexto = false;
-            }
-            break;
-        case QXmlStreamReader::Characters:
-            if (emTexto)
-                actual += x.text();
-            break;
-        default: break;
-        }
-    });
+        recusa(LeitorFolha::erroNaoLivro());
     return r;
 }
 
 // Per cell style (index of cellXfs): whether its number format shows a date or time.
-std::vector<bool> estilosData(zip_t *z, const QString &parte)
+std::vector<bool> estilosData(zip_t *z, const QString &parte, OrcamentoLeitura &orcamento)
 {
     std::vector<bool> r;
-    if (parte.isEmpty())
-        return r;
     QHash<int, bool> formatos;
     bool emXfs = false;
-    percorre(z, parte, [&](QXmlStreamReader &x) {
-        if (x.isStartElement()) {
-            const QXmlStreamAttributes a = x.attributes();
-            if (x.name() == u"numFmt")
-                formatos.insert(a.value(QStringLiteral("numFmtId")).toInt(),
-                                codigoDeData(a.value(QStringLiteral("formatCode"))));
-            else if (x.name() == u"cellXfs")
+    ParteXml p(z, parte, orcamento);
+    for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
+        if (t == ParteXml::Token::Inicio) {
+            if (p.nome() == "numFmt") {
+                const int id = inteiroOuZero(p.atributo("numFmtId"));
+                formatos.insert(id, codigoDeData(deUtf8(p.atributo("formatCode"))));
+            } else if (p.nome() == "cellXfs") {
                 emXfs = true;
-            else if (emXfs && x.name() == u"xf") {
-                const int id = a.value(QStringLiteral("numFmtId")).toInt();
+            } else if (emXfs && p.nome() == "xf") {
+                const int id = inteiroOuZero(p.atributo("numFmtId"));
                 r.push_back(idDeData(id) || formatos.value(id, false));
             }
-        } else if (x.isEndElement() && x.name() == u"cellXfs") {
+        } else if (p.nome() == "cellXfs") {
             emXfs = false;
         }
-    });
+    }
     return r;
 }
 
@@ -309,11 +295,325 @@ QString textoIso(const QString &v)
     return v;
 }
 
+// The cell kinds by what their value becomes; the character is also the kind's mark in the
+// look-up of values already converted.
+enum class Tipo : char { Partilhado = 's', Texto = 't', Booleano = 'b', DataIso = 'i', Numero = 'n', NumeroData = 'd' };
+
+Tipo tipoDe(std::string_view t)
+{
+    if (t == "s")
+        return Tipo::Partilhado;
+    if (t.empty() || t == "n")
+        return Tipo::Numero;
+    if (t == "b")
+        return Tipo::Booleano;
+    if (t == "d")
+        return Tipo::DataIso;
+    return Tipo::Texto; // inlineStr, str, e, and a kind this reader does not know: as written
+}
+
+QString textoCelula(Tipo tipo, const QString &valor, bool sistema1904)
+{
+    switch (tipo) {
+    case Tipo::Booleano:
+        if (valor.isEmpty())
+            return QString();
+        return valor.trimmed() == u"1" ? QStringLiteral("True") : QStringLiteral("False");
+    case Tipo::DataIso: return textoIso(valor.trimmed());
+    case Tipo::Numero:
+    case Tipo::NumeroData: {
+        const QString t = valor.trimmed();
+        if (t.isEmpty())
+            return QString();
+        bool ok = false;
+        const double n = t.toDouble(&ok);
+        if (!ok)
+            return valor;
+        return tipo == Tipo::NumeroData ? LeitorFolha::textoSerial(n, sistema1904) : LeitorFolha::textoNumero(n);
+    }
+    case Tipo::Partilhado:
+    case Tipo::Texto: break;
+    }
+    return valor;
+}
+
+struct HashTexto {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// One pass over the sheet: cells of columns 1-26 into the table, the shared texts they use
+// noted, the format's limits checked on every cell.
+class LeituraFolha {
+public:
+    LeituraFolha(TabelaFolha &tabela, const std::vector<bool> &datas, bool sistema1904, const QString &ficheiro)
+        : m_tabela(tabela)
+        , m_datas(datas)
+        , m_sistema1904(sistema1904)
+        , m_ficheiro(ficheiro)
+    {
+    }
+
+    void le(ParteXml &p)
+    {
+        for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
+            const std::string_view nome = p.nome();
+            if (t == ParteXml::Token::Inicio) {
+                if (nome == "row") {
+                    inicioLinha(p.atributo("r"));
+                } else if (nome == "c") {
+                    inicioCelula(p);
+                } else if (m_emCelula && nome == "rPh") {
+                    ++m_fonetica;
+                } else if (m_emCelula && (nome == "v" || (nome == "t" && m_fonetica == 0))) {
+                    if (!p.texto(m_valor, BytesMaximos))
+                        recusa(LeitorFolha::erroTextoCelula(m_ficheiro, m_linha, m_coluna));
+                }
+            } else if (nome == "c" && m_emCelula) {
+                m_emCelula = false;
+                fechaCelula();
+            } else if (nome == "rPh") {
+                --m_fonetica;
+            }
+        }
+    }
+
+    // Cells of shared texts in the sheet, in any column: as many texts as the sheet can use.
+    quint64 celulasTexto() const { return m_celulasTexto; }
+    // The shared texts the kept cells show: index -> their place in the table.
+    const std::unordered_map<quint32, TabelaFolha::Id> &partilhadosUsados() const { return m_usados; }
+    // Raises the failure when a kept cell named a shared text past the last of `existentes`.
+    void verificaIndices(quint64 existentes) const
+    {
+        if (m_maiorIndice && *m_maiorIndice >= existentes)
+            danificado(QStringLiteral("a célula da linha %1, coluna %2 refere um texto que não existe.")
+                           .arg(m_celulaMaior.first)
+                           .arg(m_celulaMaior.second));
+    }
+
+private:
+    void inicioLinha(std::string_view r)
+    {
+        if (!r.empty()) {
+            qint64 n = 0;
+            if (!inteiro(r, n) || n < 1)
+                danificado(QStringLiteral("número de linha inválido (%1).").arg(deUtf8(r)));
+            if (n > LeitorFolha::MaximoLinhas)
+                recusa(LeitorFolha::erroLinhas(m_ficheiro));
+            m_linha = int(n);
+        } else {
+            if (m_linha >= LeitorFolha::MaximoLinhas)
+                recusa(LeitorFolha::erroLinhas(m_ficheiro));
+            ++m_linha;
+        }
+        m_coluna = 0;
+    }
+
+    void inicioCelula(ParteXml &p)
+    {
+        m_tipo = Tipo::Numero;
+        m_estilo = 0;
+        bool comReferencia = false;
+        for (const ParteXml::Atributo &a : p.atributos()) {
+            if (a.nome == "r") {
+                const std::string_view r = p.valor(a);
+                comReferencia = !r.empty();
+                if (comReferencia)
+                    referenciaCelula(r);
+            } else if (a.nome == "t") {
+                m_tipo = tipoDe(p.valor(a));
+            } else if (a.nome == "s") {
+                m_estilo = inteiroOuZero(p.valor(a));
+            }
+        }
+        if (!comReferencia) {
+            if (m_linha == 0)
+                m_linha = 1;
+            if (m_coluna >= LeitorFolha::MaximoColunas)
+                recusa(LeitorFolha::erroColunas(m_ficheiro, m_linha));
+            ++m_coluna;
+        }
+        m_valor.clear();
+        m_fonetica = 0;
+        m_emCelula = true;
+    }
+
+    void referenciaCelula(std::string_view r)
+    {
+        int c = 0;
+        int l = 0;
+        switch (referencia(r, c, l)) {
+        case Referencia::Certa:
+            m_coluna = c;
+            m_linha = l;
+            break;
+        case Referencia::LinhaAlem: recusa(LeitorFolha::erroLinhas(m_ficheiro));
+        case Referencia::ColunaAlem: recusa(LeitorFolha::erroColunas(m_ficheiro, l));
+        case Referencia::Invalida: danificado(QStringLiteral("referência de célula inválida (%1).").arg(deUtf8(r)));
+        }
+    }
+
+    void fechaCelula()
+    {
+        if (m_tipo == Tipo::Partilhado)
+            ++m_celulasTexto;
+        if (excedeCaracteres(m_valor))
+            recusa(LeitorFolha::erroTextoCelula(m_ficheiro, m_linha, m_coluna));
+        if (m_coluna > LeitorFolha::Colunas) {
+            m_tabela.marcaLinha(m_linha);
+            return;
+        }
+        const TabelaFolha::Id id = m_tipo == Tipo::Partilhado ? partilhado() : valor();
+        if (id)
+            m_tabela.celula(m_linha, m_coluna, id);
+        else
+            m_tabela.marcaLinha(m_linha);
+    }
+
+    TabelaFolha::Id partilhado()
+    {
+        qint64 i = 0;
+        if (!inteiro(m_valor, i) || i < 0 || i > qint64(std::numeric_limits<quint32>::max()))
+            verificaIndicePara(m_linha, m_coluna);
+        const auto indice = quint32(i);
+        if (m_ultimoIndice && *m_ultimoIndice == indice)
+            return m_ultimoId;
+        auto [u, novo] = m_usados.try_emplace(indice, 0);
+        if (novo)
+            u->second = m_tabela.reservaTexto();
+        if (!m_maiorIndice || indice > *m_maiorIndice) {
+            m_maiorIndice = indice;
+            m_celulaMaior = {m_linha, m_coluna};
+        }
+        m_ultimoIndice = indice;
+        m_ultimoId = u->second;
+        return u->second;
+    }
+
+    [[noreturn]] static void verificaIndicePara(int linha, int coluna)
+    {
+        danificado(QStringLiteral("a célula da linha %1, coluna %2 refere um texto que não existe.")
+                       .arg(linha)
+                       .arg(coluna));
+    }
+
+    TabelaFolha::Id valor()
+    {
+        Tipo tipo = m_tipo;
+        if (tipo == Tipo::Numero && m_estilo >= 0 && std::size_t(m_estilo) < m_datas.size()
+            && m_datas[std::size_t(m_estilo)])
+            tipo = Tipo::NumeroData;
+        if (m_valor.size() > ValorCurto)
+            return m_tabela.textoUnico(textoCelula(tipo, deUtf8(m_valor), m_sistema1904));
+        m_chave.assign(1, char(tipo));
+        m_chave += m_valor;
+        if (const auto c = m_convertidos.find(std::string_view(m_chave)); c != m_convertidos.end())
+            return c->second;
+        const TabelaFolha::Id id = m_tabela.novoTexto(textoCelula(tipo, deUtf8(m_valor), m_sistema1904));
+        m_convertidos.emplace(m_chave, id);
+        return id;
+    }
+
+    TabelaFolha &m_tabela;
+    const std::vector<bool> &m_datas;
+    const bool m_sistema1904;
+    const QString &m_ficheiro;
+
+    int m_linha = 0;
+    int m_coluna = 0;
+    Tipo m_tipo = Tipo::Numero;
+    int m_estilo = 0;
+    std::string m_valor;
+    bool m_emCelula = false;
+    int m_fonetica = 0;
+
+    quint64 m_celulasTexto = 0;
+    std::unordered_map<quint32, TabelaFolha::Id> m_usados;
+    std::optional<quint32> m_maiorIndice;
+    std::pair<int, int> m_celulaMaior;
+    std::optional<quint32> m_ultimoIndice;
+    TabelaFolha::Id m_ultimoId = 0;
+    std::unordered_map<std::string, TabelaFolha::Id, HashTexto, std::equal_to<>> m_convertidos;
+    std::string m_chave;
+};
+
+quint64 contaCelulasTexto(zip_t *z, const QString &parte, OrcamentoLeitura &orcamento)
+{
+    quint64 n = 0;
+    ParteXml p(z, parte, orcamento);
+    for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;)
+        if (t == ParteXml::Token::Inicio && p.nome() == "c" && p.atributo("t") == "s")
+            ++n;
+    return n;
+}
+
+// The shared-text table: its texts joined from their runs (phonetic runs left out), each
+// checked against the cell limit, only those the sheet shows kept; no more texts than text
+// cells to use them.
+void textosPartilhados(zip_t *z, const Livro &l, const LeituraFolha &folha, TabelaFolha &tabela,
+                       OrcamentoLeitura &orcamento)
+{
+    quint64 itens = 0;
+    quint64 limite = folha.celulasTexto();
+    bool outrasContadas = l.outrasFolhas.isEmpty();
+    const auto &usados = folha.partilhadosUsados();
+    ParteXml p(z, l.partilhadas, orcamento);
+    std::string texto;
+    bool emItem = false;
+    int fonetica = 0;
+    const auto excedido = [&] {
+        return recusa(LeitorFolha::erroInvalida(
+            orcamento.ficheiro(),
+            QStringLiteral("o %1.º texto partilhado tem mais de 32.767 caracteres.").arg(itens + 1)));
+    };
+    for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
+        const std::string_view nome = p.nome();
+        if (t == ParteXml::Token::Inicio) {
+            if (nome == "si") {
+                emItem = true;
+                texto.clear();
+            } else if (nome == "rPh") {
+                ++fonetica;
+            } else if (nome == "t" && emItem && fonetica == 0) {
+                if (!p.texto(texto, BytesMaximos))
+                    excedido();
+            }
+        } else if (nome == "rPh") {
+            --fonetica;
+        } else if (nome == "si") {
+            emItem = false;
+            if (excedeCaracteres(texto))
+                excedido();
+            if (++itens > limite && !outrasContadas) {
+                for (const QString &outra : l.outrasFolhas)
+                    limite += contaCelulasTexto(z, outra, orcamento);
+                outrasContadas = true;
+            }
+            if (itens > limite)
+                recusa(LeitorFolha::erroInvalida(
+                    orcamento.ficheiro(),
+                    QStringLiteral("a tabela de textos partilhados tem mais textos do que as folhas têm células de "
+                                   "texto (%1).")
+                        .arg(limite)));
+            if (const auto u = usados.find(quint32(itens - 1)); u != usados.end())
+                tabela.defineTexto(u->second, deUtf8(texto));
+        }
+    }
+    folha.verificaIndices(itens);
+}
+
 } // namespace
 
 void LeitorFolha::leXlsx(const QString &caminho)
 {
-    Arquivo a;
+    struct Arquivo {
+        zip_t *z = nullptr;
+        ~Arquivo()
+        {
+            if (z)
+                zip_discard(z);
+        }
+    } a;
     int erro = 0;
     a.z = zip_open(QFile::encodeName(caminho).constData(), ZIP_RDONLY, &erro);
     if (!a.z) {
@@ -326,118 +626,16 @@ void LeitorFolha::leXlsx(const QString &caminho)
         danificado(detalhe);
     }
 
-    const Livro l = livro(a.z);
-    const std::vector<QString> textos = partilhadas(a.z, l.partilhadas);
-    const std::vector<bool> datas = estilosData(a.z, l.estilos);
-
-    int linha = 0;
-    int coluna = 0;
-    int estilo = 0;
-    QString tipo;
-    QString valor;
-    bool emCelula = false;
-    bool emValor = false;
-    bool emTextoInline = false;
-    int fonetica = 0;
-    auto fechaCelula = [&] {
-        if (coluna > Colunas) {
-            marcaLinha(linha);
-            return;
-        }
-        QString t;
-        if (tipo == u"s") {
-            bool ok = false;
-            const qsizetype i = valor.trimmed().toLongLong(&ok);
-            if (!ok || i < 0 || std::size_t(i) >= textos.size())
-                danificado(QStringLiteral("a célula da linha %1, coluna %2 refere um texto que não existe.")
-                               .arg(linha)
-                               .arg(coluna));
-            t = textos[std::size_t(i)];
-        } else if (tipo == u"inlineStr" || tipo == u"str" || tipo == u"e") {
-            t = valor;
-        } else if (tipo == u"b") {
-            if (!valor.isEmpty())
-                t = valor.trimmed() == u"1" ? QStringLiteral("True") : QStringLiteral("False");
-        } else if (tipo == u"d") {
-            t = textoIso(valor.trimmed());
-        } else if (tipo.isEmpty() || tipo == u"n") {
-            if (!valor.trimmed().isEmpty()) {
-                bool ok = false;
-                const double n = valor.trimmed().toDouble(&ok);
-                if (!ok)
-                    t = valor;
-                else if (estilo >= 0 && std::size_t(estilo) < datas.size() && datas[std::size_t(estilo)])
-                    t = textoSerial(n, l.sistema1904);
-                else
-                    t = textoNumero(n);
-            }
-        } else {
-            t = valor; // a type this reader does not know: its value as written
-        }
-        guarda(linha, coluna, std::move(t));
-    };
-
-    const bool temFolha = percorre(a.z, l.folha, [&](QXmlStreamReader &x) {
-        switch (x.tokenType()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView nome = x.name();
-            if (nome == u"row") {
-                const QStringView r = x.attributes().value(QStringLiteral("r"));
-                bool ok = false;
-                const int n = r.toInt(&ok);
-                if (!r.isEmpty() && (!ok || n < 1 || n > UltimaLinhaFolha))
-                    danificado(QStringLiteral("número de linha inválido (%1).").arg(r));
-                linha = r.isEmpty() ? linha + 1 : n;
-                coluna = 0;
-            } else if (nome == u"c") {
-                const QXmlStreamAttributes at = x.attributes();
-                const QStringView r = at.value(QStringLiteral("r"));
-                int c = 0;
-                int l2 = 0;
-                if (!r.isEmpty() && referencia(r, c, l2)) {
-                    coluna = c;
-                    linha = l2;
-                } else {
-                    if (!r.isEmpty())
-                        danificado(QStringLiteral("referência de célula inválida (%1).").arg(r));
-                    ++coluna;
-                    if (linha == 0)
-                        linha = 1;
-                }
-                tipo = at.value(QStringLiteral("t")).toString();
-                estilo = at.hasAttribute(QStringLiteral("s")) ? at.value(QStringLiteral("s")).toInt() : 0;
-                valor.clear();
-                emCelula = true;
-            } else if (emCelula && nome == u"v") {
-                emValor = true;
-            } else if (emCelula && nome == u"rPh") {
-                ++fonetica;
-            } else if (emCelula && nome == u"t") {
-                emTextoInline = fonetica == 0;
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
-            const QStringView nome = x.name();
-            if (nome == u"c" && emCelula) {
-                emCelula = false;
-                fechaCelula();
-            } else if (nome == u"v") {
-                emValor = false;
-            } else if (nome == u"rPh") {
-                --fonetica;
-            } else if (nome == u"t") {
-                emTextoInline = false;
-            }
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (emValor || emTextoInline)
-                valor += x.text();
-            break;
-        default: break;
-        }
-    });
-    if (!temFolha)
-        danificado(QStringLiteral("falta a folha %1.").arg(l.folha));
+    OrcamentoLeitura orcamento(m_ficheiro,
+                               std::max(OrcamentoMinimo, RazaoMaxima * quint64(std::max<qint64>(QFileInfo(caminho).size(), 0))));
+    const Livro l = livro(a.z, orcamento);
+    const std::vector<bool> datas = estilosData(a.z, l.estilos, orcamento);
+    LeituraFolha folha(m_tabela, datas, l.sistema1904, m_ficheiro);
+    {
+        ParteXml p(a.z, l.folha, orcamento);
+        if (!p.existe())
+            danificado(QStringLiteral("falta a folha %1.").arg(l.folha));
+        folha.le(p);
+    }
+    textosPartilhados(a.z, l, folha, m_tabela, orcamento);
 }

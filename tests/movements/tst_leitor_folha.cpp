@@ -1,5 +1,5 @@
 // The sheet reader on workbooks the test writes: both formats, the cell kinds, the used range,
-// and every file it must refuse with its message.
+// every file it must refuse with its message, and the format's limits on crafted workbooks.
 #include "movements/apoio_folhas.h"
 #include "movements/leitor_folha.h"
 #include "util/regionais.h"
@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QtEndian>
 
 using namespace apoio_folhas;
 
@@ -201,6 +203,11 @@ private Q_SLOTS:
             << QByteArray() << QByteArray() << QByteArray() << 40 << QStringList{"1", "", ""};
         QTest::newRow("sem células") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << 1
                                      << QStringList{"", "", ""};
+        QTest::newRow("fins de linha como o XML os lê")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c>"
+                          "<c r=\"B1\" t=\"str\"><v>a&#13;b</v></c>"
+                          "<c r=\"C1\" t=\"str\"><v><![CDATA[x\r\ny<z>]]></v></c></row>")
+            << QByteArray() << QByteArray() << QByteArray() << 1 << QStringList{"a\nb\nc", "a\rb", "x\ny<z>"};
         QTest::newRow("só a última linha da folha")
             << QByteArray(R"(<row r="1048576"><c r="Z1048576"><v>1</v></c></row>)") << QByteArray() << QByteArray()
             << QByteArray() << 1048576 << QStringList{"", "", ""};
@@ -270,6 +277,172 @@ private Q_SLOTS:
         QCOMPARE(l.texto(3, 13), QStringLiteral("05-03-2024 14:30:00"));
     }
 
+    // Workbooks past the format's limits (and one past what its size can hold) are refused with
+    // a message naming the file, however small they are on disk.
+    void limites_data()
+    {
+        QTest::addColumn<QByteArray>("dados");
+        QTest::addColumn<QByteArray>("partilhadas");
+        QTest::addColumn<QString>("motivo");
+        // The big ones are made in the test itself, one at a time: `repetido` `vezes` times after
+        // the sheet's data (or after the shared texts when `nasPartilhadas`).
+        QTest::addColumn<QByteArray>("repetido");
+        QTest::addColumn<int>("vezes");
+        QTest::addColumn<bool>("nasPartilhadas");
+        const QByteArray x(32768, 'x');
+        const QByteArray emoji = QStringLiteral("😀").toUtf8().repeated(16384);
+        QTest::newRow("célula de 32.768 caracteres")
+            << QByteArray(R"(<row r="3"><c r="B3" t="inlineStr"><is><t>)" + x + "</t></is></c></row>") << QByteArray()
+            << "a célula da linha 3, coluna 2 tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("célula de runs que juntos passam o limite")
+            << QByteArray(R"(<row r="2"><c r="A2" t="inlineStr"><is><r><t>)" + x.left(20000) + "</t></r><r><t>"
+                          + x.left(12768) + "</t></r></is></c></row>")
+            << QByteArray() << "a célula da linha 2, coluna 1 tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("célula longa fora das 26 colunas")
+            << QByteArray(R"(<row r="1"><c r="AD1" t="str"><v>)" + x + "</v></c></row>") << QByteArray()
+            << "a célula da linha 1, coluna 30 tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("16.384 caracteres de 4 bytes: 32.768 unidades")
+            << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + emoji + "</t></is></c></row>")
+            << QByteArray() << "a célula da linha 1, coluna 1 tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("40.000 entidades, um carácter cada")
+            << QByteArray(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + QByteArray("&amp;").repeated(40000)
+                          + "</t></is></c></row>")
+            << QByteArray() << "a célula da linha 1, coluna 1 tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("texto partilhado de 32.768 caracteres")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)")
+            << QByteArray("<si><t>curto</t></si><si><t>" + x + "</t></si>")
+            << "o 2.º texto partilhado tem mais de 32.767 caracteres."
+            << QByteArray() << 0 << false;
+        QTest::newRow("linha 1.048.577")
+            << QByteArray(R"(<row r="1048577"><c><v>1</v></c></row>)") << QByteArray()
+            << "a folha tem mais de 1.048.576 linhas."
+            << QByteArray() << 0 << false;
+        QTest::newRow("1.048.577 linhas sem número")
+            << QByteArray() << QByteArray() << "a folha tem mais de 1.048.576 linhas." << QByteArray("<row/>")
+            << 1048577 << false;
+        QTest::newRow("célula na linha 1.048.577")
+            << QByteArray(R"(<row r="7"><c r="C1048577"><v>1</v></c></row>)") << QByteArray()
+            << "a folha tem mais de 1.048.576 linhas."
+            << QByteArray() << 0 << false;
+        QTest::newRow("coluna 16.385")
+            << QByteArray(R"(<row r="4"><c r="XFE4"><v>1</v></c></row>)") << QByteArray()
+            << "a linha 4 tem mais de 16.384 colunas." << QByteArray() << 0 << false;
+        QTest::newRow("16.385 células sem referência")
+            << QByteArray("<row>" + QByteArray("<c/>").repeated(16385) + "</row>") << QByteArray()
+            << "a linha 1 tem mais de 16.384 colunas."
+            << QByteArray() << 0 << false;
+        QTest::newRow("mais textos partilhados do que células de texto")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="AB1" t="s"><v>1</v></c></row>)")
+            << QByteArray("<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>")
+            << "a tabela de textos partilhados tem mais textos do que as folhas têm células de texto (2)."
+            << QByteArray() << 0 << false;
+        QTest::newRow("um milhão de textos partilhados para uma célula")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QByteArray()
+            << "a tabela de textos partilhados tem mais textos do que as folhas têm células de texto (1)."
+            << QByteArray("<si><t>texto</t></si>") << 1000000 << true;
+        QTest::newRow("49 MB de brancos em poucos KB")
+            << QByteArray(R"(<row r="1"><c r="A1"><v>1</v></c></row>)") << QByteArray()
+            << "o conteúdo descomprimido passa de 48 MB, desproporcionado ao tamanho do ficheiro."
+            << QByteArray(1 << 20, ' ') << 49 << false;
+    }
+    void limites()
+    {
+        QFETCH(QByteArray, dados);
+        QFETCH(QByteArray, partilhadas);
+        QFETCH(QString, motivo);
+        QFETCH(QByteArray, repetido);
+        QFETCH(int, vezes);
+        QFETCH(bool, nasPartilhadas);
+        (nasPartilhadas ? partilhadas : dados) += repetido.repeated(vezes);
+        const QString f = caminho("limite.xlsx");
+        QVERIFY(apoio_folhas::xlsxManual(f, dados, {}, partilhadas));
+        QCOMPARE(erroDe(f), QStringLiteral("O ficheiro limite.xlsx não é uma folha de cálculo válida: ") + motivo);
+    }
+
+    // Up to the limits everything is read.
+    void noLimite()
+    {
+        const QString f = caminho("no_limite.xlsx");
+        const QByteArray x(32767, 'x');
+        const QByteArray emoji = QStringLiteral("😀").toUtf8().repeated(16383);
+        QVERIFY(apoio_folhas::xlsxManual(
+            f,
+            R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + x + R"(</t></is></c><c r="B1" t="s"><v>0</v></c>)"
+                R"(<c r="C1" t="inlineStr"><is><t>)" + emoji + R"(</t></is></c><c r="XFD1"><v>1</v></c></row>)"
+                R"(<row r="1048576"><c r="A1048576"><v>2</v></c></row>)",
+            {}, "<si><t>" + QByteArray("&lt;").repeated(32767) + "</t></si>"));
+        const LeitorFolha l(f);
+        QCOMPARE(l.texto(1, 1), QString::fromLatin1(x));
+        QCOMPARE(l.texto(1, 2), QString(32767, u'<'));
+        QCOMPARE(l.texto(1, 3), QString::fromUtf8(emoji));
+        QCOMPARE(l.ultimaLinha(), 1048576);
+        QCOMPARE(l.texto(1048576, 1), QStringLiteral("2"));
+    }
+
+    // Rows out of order or given twice are joined as a sheet shows them; texts shared with
+    // cells of another worksheet count among the texts the workbook can use.
+    void linhasForaDeOrdemEOutraFolha()
+    {
+        const QString f = caminho("ordem.xlsx");
+        QVERIFY(arquivo(
+            f, {{QStringLiteral("[Content_Types].xml"), TiposConteudo},
+                {QStringLiteral("xl/workbook.xml"),
+                 livro(R"(<sheet name="F" sheetId="1" r:id="rId1"/><sheet name="G" sheetId="2" r:id="rId2"/>)")},
+                {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                 relacoesLivro(relacao("rId1", "worksheet", "worksheets/sheet1.xml")
+                               + relacao("rId2", "worksheet", "worksheets/sheet2.xml")
+                               + relacao("rId3", "sharedStrings", "sharedStrings.xml"))},
+                {QStringLiteral("xl/worksheets/sheet1.xml"),
+                 folha(R"(<row r="5"><c r="A5" t="s"><v>2</v></c></row><row r="2"><c r="A2"><v>1</v></c></row>)"
+                       R"(<row r="5"><c r="B5"><v>7</v></c><c r="A5" t="s"><v>0</v></c></row>)")},
+                {QStringLiteral("xl/worksheets/sheet2.xml"),
+                 folha(R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>1</v></c></row>)")},
+                {QStringLiteral("xl/sharedStrings.xml"),
+                 R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                 "<si><t>zero</t></si><si><t>um</t></si><si><t>dois</t></si></sst>"}}));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), 5);
+        QCOMPARE(l.texto(2, 1), QStringLiteral("1"));
+        QCOMPARE(l.texto(5, 1), QStringLiteral("zero"));
+        QCOMPARE(l.texto(5, 2), QStringLiteral("7"));
+    }
+
+    // The .xls side keeps the same row and column limits (a dimension record claiming more).
+    void xlsLimites_data()
+    {
+        QTest::addColumn<int>("campo"); // offset in the DIMENSIONS record
+        QTest::addColumn<int>("valor");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("linhas") << 8 << 1048577 << "a folha tem mais de 1.048.576 linhas.";
+        QTest::newRow("colunas") << 14 << 16385 << "a folha tem mais de 16.384 colunas.";
+    }
+    void xlsLimites()
+    {
+        QFETCH(int, campo);
+        QFETCH(int, valor);
+        QFETCH(QString, motivo);
+        const QString f = caminho("dimensoes.xls");
+        QVERIFY(apoio_folhas::xls(f, QStringLiteral("ws = wb.add_sheet('V')\nws.write(0, 0, 'Nome')\n")));
+        QFile x(f);
+        QVERIFY(x.open(QIODevice::ReadWrite));
+        QByteArray b = x.readAll();
+        const qsizetype i = b.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+        QVERIFY(i > 0);
+        if (campo == 8)
+            qToLittleEndian(quint32(valor), b.data() + i + campo);
+        else
+            qToLittleEndian(quint16(valor), b.data() + i + campo);
+        QVERIFY(x.seek(0));
+        QCOMPARE(x.write(b), b.size());
+        x.close();
+        QCOMPARE(erroDe(f), QStringLiteral("O ficheiro dimensoes.xls não é uma folha de cálculo válida: ") + motivo);
+    }
+
     void recusa_data()
     {
         QTest::addColumn<QString>("nome");
@@ -282,6 +455,7 @@ private Q_SLOTS:
         QTest::newRow("XML estragado") << "xml.xlsx" << "O ficheiro está danificado: ";
         QTest::newRow("DTD") << "dtd.xlsx" << "O ficheiro está danificado: ";
         QTest::newRow("texto partilhado inexistente") << "indice.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("texto que não é UTF-8") << "latin1.xlsx" << "O ficheiro está danificado: ";
         QTest::newRow("protegido por palavra-passe")
             << "cifrado.xlsx" << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
         QTest::newRow("contentor sem livro") << "ole.xls" << "O ficheiro não é um livro .xls ou .xlsx válido.";
@@ -310,6 +484,8 @@ private Q_SLOTS:
         } else if (nome == u"indice.xlsx")
             QVERIFY(apoio_folhas::xlsxManual(f, R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)", {},
                                              "<si><t>só um</t></si>"));
+        else if (nome == u"latin1.xlsx")
+            QVERIFY(apoio_folhas::xlsxManual(f, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>S\xe1</t></is></c></row>"));
         else if (nome == u"cifrado.xlsx")
             QVERIFY(grava(f, contentorCifrado()));
         else if (nome == u"ole.xls") {
