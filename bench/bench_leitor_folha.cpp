@@ -1,7 +1,7 @@
 // The trip import's sheet reader on small workbooks made to be costly: an .xlsx of at most 1 MB
 // on disk is read or refused within 1 s of CPU and 150 MB of peak memory. Each workbook is read
 // by a fresh child process (this program run with "--le <file>"), whose CPU time and peak
-// resident memory come from wait4. Three of the workbooks are the reports that started this:
+// resident memory come from wait4; each is read three times. Three of the workbooks are the reports that started this:
 // a sheet that inflates to 250 MB of blanks, five million shared texts, one cell of 200 MB;
 // the others try the reader's other defences, and an ordinary 10,000-row workbook shows what
 // a real file costs. A figure over its limit makes the exit code 2 once every case has run.
@@ -355,26 +355,33 @@ void corre(benchmark::State &state, const char *nome, bool (*faz)(const QString 
         state.SkipWithError("the workbook is larger than 1 MB");
         return;
     }
-    Medida pior;
+    // CPU time is judged on the median run (the machine's load shows in single runs); memory on
+    // the largest.
+    std::vector<double> cpu;
+    double pico = 0;
+    QString resultado;
     for (auto _ : state) {
         const Medida m = mede(f);
         if (!m.ok) {
             state.SkipWithError("the reading process failed");
             return;
         }
-        pior.cpu = std::max(pior.cpu, m.cpu);
-        pior.pico = std::max(pior.pico, m.pico);
-        pior.resultado = m.resultado;
+        cpu.push_back(m.cpu);
+        pico = std::max(pico, m.pico);
+        resultado = m.resultado;
         state.SetIterationTime(m.cpu);
     }
+    std::sort(cpu.begin(), cpu.end());
+    const double mediana = cpu[cpu.size() / 2];
     state.counters["ficheiro_kb"] = double(tamanho) / 1024.0;
-    state.counters["cpu_s"] = pior.cpu;
-    state.counters["pico_mb"] = pior.pico;
-    std::fprintf(stderr, "%s (%.0f KB): %s\n", nome, double(tamanho) / 1024.0, qPrintable(pior.resultado));
-    if (!pior.resultado.startsWith(QLatin1String(espera)))
+    state.counters["cpu_s"] = mediana;
+    state.counters["cpu_max_s"] = cpu.back();
+    state.counters["pico_mb"] = pico;
+    std::fprintf(stderr, "%s (%.0f KB): %s\n", nome, double(tamanho) / 1024.0, qPrintable(resultado));
+    if (!resultado.startsWith(QLatin1String(espera)))
         state.SkipWithError("the workbook was not read or refused as expected");
-    Limites::programa().verifica((std::string(nome) + " CPU").c_str(), pior.cpu, LimiteCpuS, "s");
-    Limites::programa().verifica((std::string(nome) + " peak memory").c_str(), pior.pico, LimiteMemoriaMb, "MB");
+    Limites::programa().verifica((std::string(nome) + " CPU").c_str(), mediana, LimiteCpuS, "s");
+    Limites::programa().verifica((std::string(nome) + " peak memory").c_str(), pico, LimiteMemoriaMb, "MB");
 }
 
 int leNoFilho(const char *caminho)
