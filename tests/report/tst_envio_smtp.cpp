@@ -140,27 +140,35 @@ void TstEnvioSmtp::falhas_data()
     QTest::addColumn<bool>("confiaCA");
     QTest::addColumn<QString>("destino");
     QTest::addColumn<int>("anexoMb");
+    QTest::addColumn<QString>("remetente");
+    QTest::addColumn<bool>("recusaMensagem");
     QTest::addColumn<QString>("primeiraLinha"); // what the user reads first
     const int plain = int(ServidorSmtp::Modo::Plain);
-    QTest::addRow("refused login") << plain << "errada" << false << true << "ana@cliente.pt" << 0
+    const QString ana = QStringLiteral("ana@cliente.pt");
+    const QString empresa = QStringLiteral("viagens@empresa.pt");
+    QTest::addRow("refused login") << plain << "errada" << false << true << ana << 0 << empresa << false
                                    << "O servidor de e-mail recusou o utilizador ou a password.";
-    QTest::addRow("refused recipient")
-        << plain << "certa" << false << true << "ana@cliente.pt; recusado@cliente.pt" << 0
-        << "O servidor de e-mail recusou o destinatário recusado@cliente.pt.";
-    QTest::addRow("closed port") << -1 << "certa" << false << true << "ana@cliente.pt" << 0
+    QTest::addRow("refused recipient") << plain << "certa" << false << true << "ana@cliente.pt; recusado@cliente.pt"
+                                       << 0 << empresa << false
+                                       << "O servidor de e-mail recusou o destinatário recusado@cliente.pt.";
+    QTest::addRow("refused sender") << plain << "certa" << false << true << ana << 0 << "recusado@cliente.pt"
+                                    << false << "O servidor de e-mail recusou o remetente recusado@cliente.pt.";
+    QTest::addRow("refused message") << plain << "certa" << false << true << ana << 0 << empresa << true
+                                     << "O servidor de e-mail recusou a mensagem.";
+    QTest::addRow("closed port") << -1 << "certa" << false << true << ana << 0 << empresa << false
                                  << "Não foi possível ligar ao servidor de e-mail 127.0.0.1 (porto %1).";
-    QTest::addRow("server never answers") << int(ServidorSmtp::Modo::Mudo) << "certa" << false << true
-                                          << "ana@cliente.pt" << 0 << "O servidor de e-mail não respondeu a tempo.";
+    QTest::addRow("server never answers") << int(ServidorSmtp::Modo::Mudo) << "certa" << false << true << ana << 0
+                                          << empresa << false << "O servidor de e-mail não respondeu a tempo.";
     QTest::addRow("connection dropped at the greeting")
-        << int(ServidorSmtp::Modo::Corta) << "certa" << false << true << "ana@cliente.pt" << 0
+        << int(ServidorSmtp::Modo::Corta) << "certa" << false << true << ana << 0 << empresa << false
         << "A ligação ao servidor de e-mail foi interrompida antes de o envio terminar.";
     QTest::addRow("connection dropped in the data")
-        << int(ServidorSmtp::Modo::CortaDados) << "certa" << false << true << "ana@cliente.pt" << 16
+        << int(ServidorSmtp::Modo::CortaDados) << "certa" << false << true << ana << 16 << empresa << false
         << "A ligação ao servidor de e-mail foi interrompida antes de o envio terminar.";
     QTest::addRow("untrusted certificate")
-        << int(ServidorSmtp::Modo::StartTls) << "certa" << true << false << "ana@cliente.pt" << 0
+        << int(ServidorSmtp::Modo::StartTls) << "certa" << true << false << ana << 0 << empresa << false
         << "Não foi possível estabelecer uma ligação segura (SSL) com o servidor de e-mail.";
-    QTest::addRow("no STARTTLS offered") << plain << "certa" << true << true << "ana@cliente.pt" << 0
+    QTest::addRow("no STARTTLS offered") << plain << "certa" << true << true << ana << 0 << empresa << false
                                          << "O servidor de e-mail não aceita ligação segura (SSL).";
 }
 
@@ -172,11 +180,14 @@ void TstEnvioSmtp::falhas()
     QFETCH(bool, confiaCA);
     QFETCH(QString, destino);
     QFETCH(int, anexoMb);
+    QFETCH(QString, remetente);
+    QFETCH(bool, recusaMensagem);
     QFETCH(QString, primeiraLinha);
     std::unique_ptr<ServidorSmtp> servidor;
     if (modo >= 0)
         servidor = std::make_unique<ServidorSmtp>(ServidorSmtp::Modo(modo), QStringLiteral("agencia"),
-                                                  QStringLiteral("certa"), QStringLiteral("recusado@cliente.pt"));
+                                                  QStringLiteral("certa"), QStringLiteral("recusado@cliente.pt"),
+                                                  recusaMensagem);
     QTemporaryDir pasta;
     QString anexos;
     if (anexoMb > 0) {
@@ -191,7 +202,7 @@ void TstEnvioSmtp::falhas()
     mailer.port = servidor ? servidor->porta() : portaFechada();
     mailer.login = QStringLiteral("agencia");
     mailer.password = senha;
-    mailer.sender = QStringLiteral("viagens@empresa.pt");
+    mailer.sender = remetente;
     if (servidor && confiaCA)
         mailer.caFile = servidor->ficheiroCA();
     mailer.responseTimeoutSeconds = 3;

@@ -106,9 +106,10 @@ public:
     // drops it while the message's data is coming in.
     enum class Modo { Plain, StartTls, Tls, Mudo, Corta, CortaDados };
 
-    // `recusa`: a recipient the server refuses (Plain, StartTls and Tls).
+    // `recusa`: an address the server refuses as sender or recipient; `recusaMensagem`: it
+    // refuses every message once its data has come (Plain, StartTls and Tls).
     explicit ServidorSmtp(Modo modo, const QString &utilizador = {}, const QString &senha = {},
-                          const QString &recusa = {})
+                          const QString &recusa = {}, bool recusaMensagem = false)
     {
         QStringList args{QStringLiteral(ZELVANI_SERVIDOR_SMTP), QStringLiteral("--pasta"), m_pasta.path()};
         static const char *const nomes[] = {"plain", "starttls", "tls", "mudo", "corta", "corta-dados"};
@@ -131,6 +132,8 @@ public:
             args << QStringLiteral("--utilizador") << utilizador << QStringLiteral("--senha") << senha;
         if (!recusa.isEmpty())
             args << QStringLiteral("--recusa") << recusa;
+        if (recusaMensagem)
+            args << QStringLiteral("--recusa-mensagem");
         m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_processo.start(QStringLiteral("/usr/bin/python3"), args);
         if (!m_processo.waitForStarted(10000))

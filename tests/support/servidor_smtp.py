@@ -4,7 +4,8 @@
 Modes: plain (AUTH without TLS), starttls (STARTTLS required before AUTH), tls (TLS from the
 first byte), mudo (accepts the connection and never answers), corta (greets, then drops the
 connection), corta-dados (accepts sender and recipients, then drops the connection while the
-message is coming in). --recusa ADDRESS makes the first three refuse that recipient. Each
+message is coming in). --recusa ADDRESS makes the first three refuse that address as sender or
+recipient; --recusa-mensagem makes them refuse every message once its data has come. Each
 message received is saved in --pasta as N.eml (the data as received) and N.json (envelope and
 login). Prints the port on the first line, then serves until stdin closes.
 """
@@ -28,10 +29,18 @@ def porta_livre():
 
 
 class Guarda:
-    def __init__(self, pasta, recusa=""):
+    def __init__(self, pasta, recusa="", recusa_mensagem=False):
         self.pasta = pasta
         self.recusa = recusa.lower()
+        self.recusa_mensagem = recusa_mensagem
         self.n = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.recusa and address.lower() == self.recusa:
+            return "553 5.7.1 <%s>: Sender address rejected: not owned by user" % address
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.recusa and address.lower() == self.recusa:
@@ -40,6 +49,8 @@ class Guarda:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.recusa_mensagem:
+            return "554 5.6.0 Message rejected: content not accepted"
         self.n += 1
         base = os.path.join(self.pasta, str(self.n))
         with open(base + ".eml", "wb") as f:
@@ -109,6 +120,7 @@ def main():
     a.add_argument("--utilizador", default="")
     a.add_argument("--senha", default="")
     a.add_argument("--recusa", default="")
+    a.add_argument("--recusa-mensagem", action="store_true")
     o = a.parse_args()
     porta = porta_livre()
     if o.modo in ("mudo", "corta", "corta-dados"):
@@ -128,7 +140,7 @@ def main():
         if o.modo == "starttls":
             parametros["tls_context"] = contexto
             parametros["require_starttls"] = True
-        controlador = Controller(Guarda(o.pasta, o.recusa), hostname="127.0.0.1", port=porta,
+        controlador = Controller(Guarda(o.pasta, o.recusa, o.recusa_mensagem), hostname="127.0.0.1", port=porta,
                                  ssl_context=contexto if o.modo == "tls" else None,
                                  ready_timeout=10, **parametros)
         controlador.start()
