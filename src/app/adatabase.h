@@ -5,7 +5,9 @@
 
 #include "services/ligacao.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace ADataBase {
@@ -52,6 +54,28 @@ ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
 bool PodeAlterarEstrutura(const Ligacao &conn);
 // What a login that may not change the structure is told.
 QString TextoEstruturaSoAdministrador();
+
+// The program's views over the tables (the addresses' view), in the caller's transaction: taken
+// away before a column they read changes type, which a view would forbid, and those made again
+// after. Raise RuntimeError.
+QStringList RetiraVistas(const QSqlDatabase &db);
+void RefazVistas(const QSqlDatabase &db, const QStringList &nomes);
+
+// One structure step of a restore inside the caller's transaction on `db`: for as long as the
+// object lives the session acts as the owner role (in the company database). Raises
+// RuntimeError with TextoEstruturaSoAdministrador, before anything is changed, for a login
+// that may not change the structure. Elsewhere the session acts as itself.
+class PapelDono {
+public:
+    explicit PapelDono(const QSqlDatabase &db);
+    ~PapelDono();
+    PapelDono(const PapelDono &) = delete;
+    PapelDono &operator=(const PapelDono &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_anterior; // empty: nothing to put back
+};
 // Whether the current schema of `conn` has a table of that name (any case); False on failure.
 bool ExisteTabela(const Ligacao &conn, const QString &nome);
 

@@ -3,6 +3,7 @@
 // login is a member, gets the work and nothing of the structure. Only the server's superusers
 // and the logins that may act as the owner change the structure.
 
+#include "app/adatabase.h"
 #include "app/adatabase_interno.h"
 
 #include "app/sql_embutido.h"
@@ -14,6 +15,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -150,4 +152,64 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
         executaNomes(db, QStringLiteral("GRANT USAGE ON SCHEMA %I TO %I"), {esquema, gestor});
         executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_administrador(text) TO %I"), {esquema, gestor});
     }
+}
+
+ADataBase::PapelDono::PapelDono(const QSqlDatabase &db) : m_db(db)
+{
+    const PapelSessao papel = lePapel(db);
+    if (!podeAlterarEstrutura(papel))
+        throw RuntimeError(NumeroErroSqlState(QStringLiteral("42501")), TextoEstruturaSoAdministrador());
+    // A database of the earlier layout is its group's until the next pass: the session works on.
+    if (!papel.baseDaEmpresa || papel.formatoAntigo)
+        return;
+    const QString anterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {dono()}));
+    m_anterior = anterior;
+}
+
+ADataBase::PapelDono::~PapelDono()
+{
+    if (m_anterior.isEmpty())
+        return;
+    // A failed transaction is rolled back, and its role with it: nothing to put back then.
+    QSqlQuery q(m_db);
+    executaIsolado(q, m_db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {m_anterior}));
+}
+
+namespace {
+
+// The views of sql/direitos.sql: their statements and names.
+QList<std::pair<QString, QString>> vistas()
+{
+    static const QRegularExpression criacao(QStringLiteral("CREATE OR REPLACE VIEW @esquema@\\.([a-z_0-9]+)"));
+    QList<std::pair<QString, QString>> r;
+    for (const QString &instrucao : instrucoesSql(sql_direitos)) {
+        const QRegularExpressionMatch m = criacao.match(instrucao);
+        if (m.hasMatch())
+            r.append({m.captured(1), instrucao});
+    }
+    return r;
+}
+
+} // namespace
+
+QStringList ADataBase::RetiraVistas(const QSqlDatabase &db)
+{
+    QStringList retiradas;
+    for (const auto &[nome, instrucao] : vistas()) {
+        if (!verdade(db, FragmentoSql(QStringLiteral("SELECT to_regclass(quote_ident(current_schema()) || '.' || "
+                                                     "quote_ident(CAST(? AS text))) IS NOT NULL"),
+                                      {nome})))
+            continue;
+        executaNomes(db, QStringLiteral("DROP VIEW %I"), {nome});
+        retiradas << nome;
+    }
+    return retiradas;
+}
+
+void ADataBase::RefazVistas(const QSqlDatabase &db, const QStringList &nomes)
+{
+    for (const auto &[nome, instrucao] : vistas())
+        if (nomes.contains(nome))
+            executaDdl(db, comChavesDireitos(db, instrucao));
 }

@@ -381,7 +381,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
 QString ADataBase::TextoEstruturaSoAdministrador()
 {
     return QStringLiteral("A estrutura da base de dados só pode ser actualizada pelo utilizador \"SA\" ou "
-                          "\"SUPERVISOR\".\r\nPeça-lhe que entre no programa para a actualizar.");
+                          "\"SUPERVISOR\".");
 }
 
 bool ADataBase::PodeAlterarEstrutura(const Ligacao &conn)

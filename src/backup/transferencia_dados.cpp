@@ -1,3 +1,4 @@
+#include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
 
 #include "util/consulta.h"
@@ -247,10 +248,20 @@ void limitaEsperaBloqueio(const QSqlDatabase &db)
 
 void mudaEstrutura(const QSqlDatabase &db, const QString &tabela, const MudancaEstrutura &m)
 {
+    if (m.vazia())
+        return;
+    // The structure is the owner role's: only a login that may act as it changes it, and a
+    // refusal comes before any change.
+    const ADataBase::PapelDono dono(db);
     for (const MudancaEstrutura::Acrescimo &a : m.acrescentar)
         adicionaColuna(db, tabela, a.coluna, a.tipoPg);
+    if (m.alargar.isEmpty())
+        return;
+    // A view forbids a new type for a column it reads.
+    const QStringList vistas = ADataBase::RetiraVistas(db);
     for (const MudancaEstrutura::Alargamento &a : m.alargar)
         alargaColuna(db, tabela, a.coluna, a.tamanho, a.dominioCi);
+    ADataBase::RefazVistas(db, vistas);
 }
 
 void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg)

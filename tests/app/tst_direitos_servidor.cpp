@@ -6,6 +6,7 @@
 // administrator and for the server's administrator keeps working. A database of the earlier
 // layout (everything owned by the program's group) is converted by the administrator's pass and
 // then holds the same line.
+#include "apoio_acessos.h"
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
 
@@ -20,6 +21,8 @@
 #include "util/sessao.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -101,6 +104,8 @@ private Q_SLOTS:
     void direitosDoGrupo();
     void trabalhoDoLoginSimples();
     void administradorGereOsOutros();
+    void portaEServidorConcordam_data();
+    void portaEServidorConcordam();
     void estruturaSoPeloAdministrador();
     void formatoAntigoConvertido();
 
@@ -467,6 +472,79 @@ void TstDireitosServidor::administradorGereOsOutros()
     Mervo::Fecha_Conneccao(c2);
     ADataBase::DefinePasswordLogin(su, colega, m_senha);
     Mervo::Fecha_Conneccao(su);
+}
+
+void TstDireitosServidor::portaEServidorConcordam_data()
+{
+    // Value of each row; "-" no row, "n" Null.
+    QTest::addColumn<QString>("aplicacao");
+    QTest::addColumn<QString>("ecra");
+    QTest::addColumn<QString>("gravar");
+    QTest::addColumn<bool>("administrador");
+    QTest::newRow("tudo concedido") << "1" << "1" << "1" << true;
+    QTest::newRow("botão sem linha") << "1" << "1" << "-" << true;
+    QTest::newRow("ecrã nulo") << "1" << "n" << "1" << true;
+    QTest::newRow("outros valores") << "2" << "2" << "1" << true;
+    QTest::newRow("botão recusado") << "1" << "1" << "0" << false;
+    QTest::newRow("botão nulo") << "1" << "1" << "n" << false;
+    QTest::newRow("ecrã recusado") << "1" << "0" << "1" << false;
+    QTest::newRow("ecrã sem linha") << "1" << "-" << "1" << false;
+    QTest::newRow("programa recusado") << "0" << "1" << "1" << false;
+    QTest::newRow("programa nulo") << "n" << "1" << "1" << false;
+    QTest::newRow("programa sem linha") << "-" << "1" << "1" << false;
+}
+
+// The server's rule is the gate's: a login is an administrator exactly when the program admits
+// it and the gate opens the users screen with its save button enabled.
+void TstDireitosServidor::portaEServidorConcordam()
+{
+    QFETCH(QString, aplicacao);
+    QFETCH(QString, ecra);
+    QFETCH(QString, gravar);
+    QFETCH(bool, administrador);
+    const QString login = role(QStringLiteral("porta"));
+    QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QSqlQuery q(b);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(login)));
+    const QString chaveEcra = apoio::chaveUtilizadores();
+    for (const auto &[chave, valor] : {std::pair{ChaveAplicacao, aplicacao}, std::pair{chaveEcra, ecra},
+                                       std::pair{ChaveBotao(chaveEcra, QStringLiteral("cmdGravar")), gravar}}) {
+        if (valor == u"-")
+            continue;
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%1', '%2', %3, 1)")
+                           .arg(login, chave, valor == u"n" ? QStringLiteral("NULL") : valor)));
+    }
+    const bool servidor = apoio::valor(b, QStringLiteral("SELECT zelvani_administrador('%1')").arg(login)) == u"true";
+
+    // The gate, over a users screen with its save button.
+    EntradaEcra utilizadores;
+    utilizadores.form = QStringLiteral("frmTabUtilizadores");
+    utilizadores.caption = QStringLiteral("Tabela de Utilizadores");
+    utilizadores.botoes = {apoio_acessos::b("cmdGravar", QStringLiteral("&Gravar"))};
+    QPointer<QPushButton> botao;
+    utilizadores.constroi = [&botao] {
+        auto w = std::make_unique<apoio_acessos::EcraTeste>(QStringLiteral("frmTabUtilizadores"),
+                                                            QStringLiteral("Tabela de Utilizadores"));
+        botao = w->botao(QStringLiteral("cmdGravar"), QStringLiteral("&Gravar"));
+        return std::unique_ptr<QWidget>(std::move(w));
+    };
+    RegistoEcras registo(QList<EntradaEcra>{utilizadores});
+    bool porta = false;
+    {
+        QSqlDatabase geral = TestCluster::get().superuserConnection(LigacaoGeral, m_bd);
+        QVERIFY(geral.open());
+        EstadoLogin::actual().UtilizadorActual = login;
+        EstadoLogin::actual().SuperUtilizador = false;
+        const apoio_acessos::AnfitriaoGravador anfitriao;
+        Acessos acessos(registo);
+        acessos.setUtilizador(login);
+        porta = acessos.CheckUtilizApp() && acessos.FormAcessos(utilizadores.form, true, false) && botao
+                && botao->isEnabled();
+        geral.close();
+    }
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+    QCOMPARE(servidor, porta);
+    QCOMPARE(servidor, administrador);
 }
 
 // The structure is changed as the owner role, by the server's administrator; a plain login is

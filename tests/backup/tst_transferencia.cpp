@@ -280,7 +280,9 @@ void TstTransferencia::alargaEAcrescentaColunas()
 {
     QTemporaryDir run;
     const QString zip = m_pasta.filePath("estrutura.zip");
-    // The archive comes from a database whose agency contact was wider.
+    // The archive comes from a database whose agency contact was wider (the addresses' view,
+    // which reads the agencies, is set aside for these changes by hand).
+    m_bd->exec("DROP VIEW temp_emails");
     m_bd->exec("ALTER TABLE tabagencias ALTER COLUMN contacto TYPE varchar(80)");
     m_bd->exec("ALTER TABLE tabagencias ALTER COLUMN designacao TYPE ci128");
     m_bd->exec("UPDATE tabagencias SET contacto = repeat('c', 80) WHERE agencia = 'A1'");

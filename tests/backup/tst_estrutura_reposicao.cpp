@@ -1,0 +1,134 @@
+// The structure steps of a table restore belong to the owner role: a program login is refused
+// before anything changes, with the message that says who may; the server's administrator adds
+// the column as the owner and goes on working as the program's group.
+#include "app/adatabase.h"
+#include "backup/transferencia_dados.h"
+#include "services/mervo.h"
+#include "support/recording_prompter.h"
+#include "support/test_database.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+#include "util/transaccao.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TstEstruturaReposicao : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginSimplesRecusado();
+    void administradorAcrescentaComoDono();
+
+private:
+    QString valor(const QString &sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin_bd")));
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<nada>");
+    }
+    QString m_bd;
+    QString m_login;
+    const QString m_senha = QStringLiteral("Senha-Reposicao1");
+};
+
+void TstEstruturaReposicao::initTestCase()
+{
+    const TestCluster &c = TestCluster::get();
+    const qint64 pid = QCoreApplication::applicationPid();
+    m_bd = QStringLiteral("t_estrutura_reposicao_%1").arg(pid);
+    m_login = QStringLiteral("er%1_clerk").arg(pid);
+    RecordingPrompter prompter;
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
+    l.TipoAutenticacao = QStringLiteral("SQL");
+    l.UtilizadorActual = c.superuser;
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
+    QSqlDatabase admin = c.superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
+    QVERIFY(admin.open());
+    QSqlQuery q(admin);
+    QVERIFY(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(m_login, m_senha)));
+    QVERIFY(c.superuserConnection(QStringLiteral("admin_bd"), m_bd).open());
+}
+
+void TstEstruturaReposicao::cleanupTestCase()
+{
+    QSqlDatabase::database(QStringLiteral("admin_bd")).close();
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin")));
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_bd));
+    q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_login));
+}
+
+void TstEstruturaReposicao::loginSimplesRecusado()
+{
+    Ligacao conn;
+    QString pw = m_senha, tipo = QStringLiteral("SQL");
+    QVERIFY(Mervo::Abre_Connexao(conn, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), m_bd, m_login, pw,
+                                 QString(), tipo, 120, 60, true));
+    const QSqlDatabase db = conn.bd();
+    {
+        Transaccao t(db);
+        // Nothing to change: nothing asked.
+        TransferenciaDados::mudaEstrutura(db, QStringLiteral("TabHoteis"), {});
+        TransferenciaDados::MudancaEstrutura m;
+        m.acrescentar << TransferenciaDados::MudancaEstrutura::Acrescimo{QStringLiteral("Extra"), QStringLiteral("integer")};
+        m.alargar << TransferenciaDados::MudancaEstrutura::Alargamento{QStringLiteral("Contacto"), 200, false};
+        try {
+            TransferenciaDados::mudaEstrutura(db, QStringLiteral("TabHoteis"), m);
+            QFAIL("a program login changed the structure");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.info().description, ADataBase::TextoEstruturaSoAdministrador());
+        }
+    }
+    Mervo::Fecha_Conneccao(conn);
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM pg_attribute WHERE attrelid = 'tabhoteis'::regclass "
+                                  "AND attname = 'extra'")),
+             QStringLiteral("0"));
+    QCOMPARE(valor(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
+                                  "WHERE attrelid = 'tabhoteis'::regclass AND attname = 'contacto'")),
+             QStringLiteral("character varying(50)"));
+}
+
+void TstEstruturaReposicao::administradorAcrescentaComoDono()
+{
+    const TestCluster &c = TestCluster::get();
+    Ligacao conn;
+    QString pw, tipo = QStringLiteral("SQL");
+    QVERIFY(Mervo::Abre_Connexao(conn, QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port), m_bd, c.superuser, pw,
+                                 QString(), tipo, 120, 60, true));
+    const QSqlDatabase db = conn.bd();
+    {
+        Transaccao t(db);
+        TransferenciaDados::MudancaEstrutura m;
+        m.acrescentar << TransferenciaDados::MudancaEstrutura::Acrescimo{QStringLiteral("Extra"), QStringLiteral("integer")};
+        TransferenciaDados::mudaEstrutura(db, QStringLiteral("TabHoteis"), m);
+        // A column the addresses' view reads is widened too.
+        TransferenciaDados::MudancaEstrutura largo;
+        largo.alargar << TransferenciaDados::MudancaEstrutura::Alargamento{QStringLiteral("Designacao"), 200, true};
+        TransferenciaDados::mudaEstrutura(db, QStringLiteral("TabPassageiros"), largo);
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("SELECT count(*) FROM temp_emails")), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("SELECT current_user")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("zelvani_grupo"));
+        t.confirmar();
+    }
+    Mervo::Fecha_Conneccao(conn);
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM pg_attribute WHERE attrelid = 'tabhoteis'::regclass "
+                                  "AND attname = 'extra'")),
+             QStringLiteral("1"));
+    QCOMPARE(valor(QStringLiteral("SELECT pg_get_userbyid(relowner) FROM pg_class WHERE oid = 'tabhoteis'::regclass")),
+             QStringLiteral("zelvani_dono"));
+    QCOMPARE(valor(QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
+                                  "WHERE attrelid = 'tabpassageiros'::regclass AND attname = 'designacao'")),
+             QStringLiteral("ci200"));
+    QCOMPARE(valor(QStringLiteral("SELECT pg_get_userbyid(relowner) || '|' || "
+                                  "has_table_privilege('zelvani_grupo', oid, 'SELECT') FROM pg_class "
+                                  "WHERE oid = 'temp_emails'::regclass")),
+             QStringLiteral("zelvani_dono|true"));
+}
+
+QTEST_GUILESS_MAIN(TstEstruturaReposicao)
+#include "tst_estrutura_reposicao.moc"
