@@ -1,8 +1,9 @@
 // The company's copies. Table level: 500,000 activity-log rows copied into an archive and put
 // back, each way at least 100,000 rows a second. Whole database (ZELVANI_BENCH_MB megabytes of
 // generated data, 1024 by default: ten years of trips and of activity log): the backup at most
-// 1.3 times pg_dump -Fc plus zipping its output, the restore at most 1.3 times pg_restore of the
-// same dump, both measured in the same run.
+// 1.3 times pg_dump -Fc plus zipping its output, the restore (read straight from the archive) at
+// most 1.1 times pg_restore of the same dump, both measured in the same run (the restores a few
+// times each, the fastest compared).
 //
 // Like bench_avisos it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running.
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "apoio_bd.h"
@@ -30,12 +32,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr qint64 LinhasTabela = 500000;
 constexpr double MinimoLinhasSegundo = 100000;
 constexpr double RazaoMaxima = 1.3;
+constexpr double RazaoMaximaReposicao = 1.1;
+// Turns of pg_restore and of the program's restore (ZELVANI_BENCH_VOLTAS, 3 by default).
+const int Voltas = qEnvironmentVariableIsSet("ZELVANI_BENCH_VOLTAS") ? qMax(1, qEnvironmentVariableIntValue("ZELVANI_BENCH_VOLTAS")) : 3;
+
+double menor(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+double mediana(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 QString g_servidor;
 
@@ -204,7 +220,8 @@ void BM_EmpresaCompleta(benchmark::State &state)
 {
     const EstadoLogin &l = EstadoLogin::actual();
     QTemporaryDir pasta;
-    const QString dump = pasta.filePath(l.BaseDadosActual + QStringLiteral(".dump"));
+    // Named as the program names its dumps: the restore checks the name.
+    const QString dump = pasta.filePath(QStringLiteral("Zelvani_") + l.BaseDadosActual + QStringLiteral(".dump"));
     const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
     double base = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
     for (auto _ : state) {
@@ -232,44 +249,92 @@ void BM_EmpresaCompleta(benchmark::State &state)
         ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
         nossa = m.fecha(state, "copia");
 
-        // pg_restore of the same dump into an empty database.
+        // pg_restore of the same dump into an empty database, and the program's whole restore,
+        // in turns: on a shared machine the load comes and goes, so each is run a few times and
+        // the fastest runs are compared (the medians are shown beside them).
         QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
-        EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
-        m.reinicia();
-        ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
-                                          {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
-                                           g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
-                                           QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
-                                          l, pasta.path())
-                         .ok;
-        baseRepoe = m.fecha(state, "pg_restore");
-        EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
-        // The program's whole restore: extraction, new database, restore, swap.
-        QSqlDatabase::database(LigacaoGeral).close();
-        QTemporaryDir extraidos;
-        m.reinicia();
-        passo.reinicia();
-        const auto x = ZipArchive::extract(zip, QStringLiteral("*.*"), extraidos.path());
-        passo.fecha(state, "reposicao_unzip");
-        ok = ok && x.ok;
-        EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
-        passo.reinicia();
-        ok = ok && EmpresaCompleta::restaura(l, pasta.path(), x.ficheiros.value(0), viva + QStringLiteral("_reposicao"), d.dono).ok;
-        passo.fecha(state, "reposicao_pg_restore");
-        EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
-        ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"), viva + QStringLiteral("_anterior_1"), 5000)
-                       == EmpresaCompletaDados::Troca::Feita;
-        EmpresaCompletaDados::apagaAnteriores(admin, viva, QString());
-        nossaRepoe = m.fecha(state, "reposicao");
-        QSqlDatabase::database(LigacaoGeral).open();
+        std::vector<double> passosRestauro;
+        const auto pgRestore = [&] {
+            EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
+            Medida mb;
+            ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
+                                              {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                                               g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                               QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
+                                              l, pasta.path())
+                             .ok;
+            const double t = mb.fecha(state, "pg_restore");
+            EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
+            return t;
+        };
+        // The program's whole restore: the archive's description and dump checked, new database,
+        // the dump streamed from the archive into pg_restore, swap.
+        const auto reposicao = [&] {
+            QSqlDatabase::database(LigacaoGeral).close();
+            Medida mr;
+            passo.reinicia();
+            const EmpresaCompleta::ArquivoCopia arquivo(zip);
+            ok = ok && arquivo.temDescricao() && arquivo.dumpValido()
+                 && EmpresaCompleta::verifica(l, pasta.path(), arquivo).ok;
+            passo.fecha(state, "reposicao_verificacao");
+            passo.reinicia();
+            EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
+            passo.fecha(state, "reposicao_cria");
+            passo.reinicia();
+            ok = ok && EmpresaCompleta::restaura(l, pasta.path(), arquivo, viva + QStringLiteral("_reposicao"), d.dono).ok;
+            passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore"));
+            EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
+            ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"),
+                                                   viva + QStringLiteral("_anterior_1"), 5000)
+                           == EmpresaCompletaDados::Troca::Feita;
+            const double t = mr.fecha(state, "reposicao");
+            // The safety copy goes before the next turn, outside the measure: a first restore has
+            // no older copy to drop. (A null name to keep would match none.)
+            EmpresaCompletaDados::apagaAnteriores(admin, viva, QStringLiteral("-"));
+            QSqlDatabase::database(LigacaoGeral).open();
+            return t;
+        };
+        std::vector<double> bases, nossas;
+        for (int volta = 0; volta < Voltas && ok; ++volta) {
+            if (volta % 2 == 0) {
+                bases.push_back(pgRestore());
+                nossas.push_back(reposicao());
+            } else {
+                nossas.push_back(reposicao());
+                bases.push_back(pgRestore());
+            }
+        }
+        baseRepoe = menor(bases);
+        nossaRepoe = menor(nossas);
+        state.counters["pg_restore_s"] = baseRepoe;
+        state.counters["reposicao_s"] = nossaRepoe;
+        state.counters["pg_restore_mediana_s"] = mediana(bases);
+        state.counters["reposicao_mediana_s"] = mediana(nossas);
+        state.counters["reposicao_razao_mediana"] = mediana(nossas) / mediana(bases);
+        state.counters["reposicao_pg_restore_s"] = menor(passosRestauro);
+
+        // Reading the archive's dump once through, checksum included: what checking it whole
+        // before the restore would add (the restore checks it as it reads instead).
+        {
+            const ZipArchive::Leitura arquivo(zip);
+            const auto membro = arquivo.abre(QFileInfo(dump).fileName());
+            QByteArray bloco(1 << 20, Qt::Uninitialized);
+            passo.reinicia();
+            qint64 n = membro ? 1 : -1;
+            while (n > 0)
+                n = membro->le(bloco.data(), bloco.size());
+            passo.fecha(state, "leitura_do_dump");
+            ok = ok && n == 0;
+        }
         if (!ok)
             state.SkipWithError("full backup or restore failed");
         state.SetIterationTime(nossa + nossaRepoe);
     }
     Limites::programa().verifica("full backup / (pg_dump + zip)", nossa / base, RazaoMaxima, "x");
-    Limites::programa().verifica("full restore / pg_restore", nossaRepoe / baseRepoe, RazaoMaxima, "x");
+    state.counters["reposicao_razao"] = nossaRepoe / baseRepoe;
+    Limites::programa().verifica("full restore / pg_restore", nossaRepoe / baseRepoe, RazaoMaximaReposicao, "x");
 }
 BENCHMARK(BM_EmpresaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

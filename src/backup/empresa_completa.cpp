@@ -10,6 +10,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <atomic>
+#include <cstring>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace EmpresaCompleta {
 
 namespace {
@@ -36,11 +48,165 @@ QStringList ligacao(const EstadoLogin &login)
     return a;
 }
 
-} // namespace
+// Feeds an archive's member to a child's standard input from a thread of its own, through a
+// pipe the child opens as its input file. Each block goes out only once the next one has been
+// read: the last one only when the member's end has been reached with its checksum verified,
+// never when the member turns out damaged.
+class Alimentador {
+public:
+    enum class Fim { Completa, Cortada, Danificada };
 
-QString nomeBd(const EstadoLogin &login) { return login.BaseDadosActual.trimmed().toLower(); }
+    Alimentador(std::unique_ptr<ZipArchive::Membro> membro, bool inteira)
+        : m_membro(std::move(membro)), m_inteira(inteira)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            m_erro = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_leitura = fds[0];
+        m_escrita = fds[1];
+        // A larger pipe keeps the reader busy while the next block is inflated.
+        ::fcntl(m_escrita, F_SETPIPE_SZ, 1 << 20);
+        m_capacidade = ::fcntl(m_escrita, F_GETPIPE_SZ);
+        ::fcntl(m_escrita, F_SETFL, ::fcntl(m_escrita, F_GETFL) | O_NONBLOCK);
+    }
+    ~Alimentador()
+    {
+        m_desistir = true;
+        termina();
+        fecha(m_leitura);
+    }
+    Alimentador(const Alimentador &) = delete;
+    Alimentador &operator=(const Alimentador &) = delete;
 
-Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta)
+    bool valido() const { return m_escrita >= 0; }
+    const QString &erro() const { return m_erro; }
+    // The reading end as a file the child's standard input opens.
+    QString ficheiroLeitura() const { return QStringLiteral("/dev/fd/%1").arg(m_leitura); }
+
+    // After the child has started with its own reading end: ours goes and the feeding begins.
+    // `aoDanificar` runs on the feeding thread when the member turns out damaged.
+    void comeca(std::function<void()> aoDanificar)
+    {
+        fecha(m_leitura);
+        m_aoDanificar = std::move(aoDanificar);
+        m_thread = std::thread([this] { alimenta(); });
+    }
+
+    // Once the child has ended: waits for the feeding. What the child left unread of a whole
+    // member is still read through, so that a damaged member is known as such even when the
+    // child gave up on it first.
+    Fim termina()
+    {
+        m_parar = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        fecha(m_escrita);
+        return m_fim;
+    }
+
+private:
+    static void fecha(int &fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    // The pipe is full. Topped up a page at a time, each page the child takes would wake this
+    // thread (and cost the child the waking): it is left to half empty itself first.
+    void esperaEspaco()
+    {
+        int naFila = 0;
+        while (!m_parar && m_capacidade > 0 && ::ioctl(m_escrita, FIONREAD, &naFila) == 0 && naFila > m_capacidade / 2) {
+            const timespec ms{0, 1000000};
+            ::nanosleep(&ms, nullptr);
+        }
+        pollfd p{m_escrita, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+    }
+
+    // False when the child no longer reads.
+    bool escreve(const char *d, qint64 n)
+    {
+        while (n > 0) {
+            if (m_parar)
+                return false;
+            const ssize_t w = ::write(m_escrita, d, static_cast<size_t>(n));
+            if (w > 0) {
+                d += w;
+                n -= w;
+            } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                esperaEspaco();
+            } else if (w < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // EPIPE: the child closed its input. The signal is blocked on this thread; take it.
+                const timespec zero{0, 0};
+                sigset_t s;
+                sigemptyset(&s);
+                sigaddset(&s, SIGPIPE);
+                ::sigtimedwait(&s, nullptr, &zero);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void alimenta()
+    {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &s, nullptr);
+        constexpr qint64 Bloco = 1 << 20;
+        QByteArray guardado(Bloco, Qt::Uninitialized), lido(Bloco, Qt::Uninitialized);
+        qint64 nGuardado = 0;
+        bool cortada = false;
+        for (;;) {
+            if (m_desistir) {
+                m_fim = Fim::Cortada;
+                return;
+            }
+            const qint64 n = m_membro->le(lido.data(), Bloco);
+            if (n < 0) {
+                m_erro = m_membro->erro();
+                m_fim = Fim::Danificada;
+                if (!cortada && m_aoDanificar)
+                    m_aoDanificar();
+                return;
+            }
+            if (!cortada && nGuardado > 0 && !escreve(guardado.constData(), nGuardado)) {
+                cortada = true;
+                if (!m_inteira) {
+                    m_fim = Fim::Cortada;
+                    return;
+                }
+            }
+            if (n == 0)
+                break;
+            std::swap(guardado, lido);
+            nGuardado = n;
+        }
+        if (!cortada)
+            fecha(m_escrita); // the end of the input
+        m_fim = Fim::Completa; // read to its end, its checksum verified
+    }
+
+    std::unique_ptr<ZipArchive::Membro> m_membro;
+    const bool m_inteira;
+    int m_leitura = -1, m_escrita = -1;
+    int m_capacidade = 0;
+    std::function<void()> m_aoDanificar;
+    std::thread m_thread;
+    std::atomic<bool> m_parar{false}, m_desistir{false};
+    Fim m_fim = Fim::Cortada;
+    QString m_erro;
+};
+
+Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
+                        const QString &pasta, Alimentador *entrada)
 {
     Resultado r;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,6 +230,8 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     p.setProgram(programa);
     p.setArguments(argumentos);
     p.setStandardOutputFile(QProcess::nullDevice());
+    if (entrada)
+        p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
     QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
     QObject::connect(&p, &QProcess::errorOccurred, &espera, [&](QProcess::ProcessError e) {
@@ -71,7 +239,11 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
             espera.quit();
     });
     p.start();
-    if (p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart)
+    const bool arrancou = p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart;
+    if (arrancou && entrada)
+        // A damaged input stops the tool before it can reach its end.
+        entrada->comeca([&p] { QMetaObject::invokeMethod(&p, [&p] { p.kill(); }, Qt::QueuedConnection); });
+    if (arrancou)
         espera.exec();
     QFile::remove(passFile);
     if (p.error() == QProcess::FailedToStart) {
@@ -80,9 +252,35 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     }
     r.erro = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (entrada && entrada->termina() == Alimentador::Fim::Danificada) {
+        r.ok = false;
+        r.erro = QStringLiteral("O arquivo está danificado (%1).").arg(entrada->erro());
+        return r;
+    }
     if (!r.ok && r.erro.isEmpty())
         r.erro = QStringLiteral("%1 terminou com o código %2.").arg(programa).arg(p.exitCode());
     return r;
+}
+
+} // namespace
+
+QString nomeBd(const EstadoLogin &login) { return login.BaseDadosActual.trimmed().toLower(); }
+
+Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta)
+{
+    return correProcesso(programa, argumentos, login, pasta, nullptr);
+}
+
+Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
+                const Entrada &entrada)
+{
+    std::unique_ptr<ZipArchive::Membro> membro = entrada.arquivo ? entrada.arquivo->abre(entrada.membro) : nullptr;
+    if (!membro)
+        return {false, QStringLiteral("O arquivo não contém o ficheiro %1 ou não o deixa ler.").arg(entrada.membro)};
+    Alimentador alimentador(std::move(membro), entrada.inteira);
+    if (!alimentador.valido())
+        return {false, alimentador.erro()};
+    return correProcesso(programa, argumentos, login, pasta, &alimentador);
 }
 
 bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
@@ -102,7 +300,13 @@ DbReport leDbReport(const QString &caminho)
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QByteArray b = f.readLine();
+    return leDbReport(f.readLine());
+}
+
+DbReport leDbReport(const QByteArray &conteudo)
+{
+    const qsizetype fim = conteudo.indexOf('\n');
+    QByteArray b = fim < 0 ? conteudo : conteudo.left(fim + 1);
     while (b.endsWith('\n') || b.endsWith('\r'))
         b.chop(1);
     const std::u16string t = cp1252::descodificar(std::string(b.constData(), static_cast<std::size_t>(b.size())));
@@ -132,24 +336,62 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const QString
     return corre(QStringLiteral("pg_restore"), {QStringLiteral("--list"), ficheiro}, login, pasta);
 }
 
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const QString &ficheiro, const QString &destino,
+bool cabecalhoDump(const QString &ficheiro)
+{
+    QFile f(ficheiro);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
+}
+
+ArquivoCopia::ArquivoCopia(const QString &caminho) : m_arquivo(caminho)
+{
+    for (const QString &nome : m_arquivo.nomes())
+        if (m_dump.isEmpty() && nome.endsWith(QStringLiteral(".dump"), Qt::CaseInsensitive))
+            m_dump = nome;
+    // The description is one short line.
+    if (const auto d = m_arquivo.conteudo(NomeDbReport, 1 << 20)) {
+        m_descricao = leDbReport(*d);
+        m_temDescricao = true;
+    }
+}
+
+bool ArquivoCopia::dumpValido() const
+{
+    if (!m_dump.startsWith(QStringLiteral("Zelvani"), Qt::CaseInsensitive))
+        return false;
+    const std::unique_ptr<ZipArchive::Membro> m = m_arquivo.abre(m_dump);
+    if (!m)
+        return false;
+    char inicio[5];
+    qint64 lidos = 0;
+    while (lidos < 5) {
+        const qint64 n = m->le(inicio + lidos, 5 - lidos);
+        if (n <= 0)
+            return false;
+        lidos += n;
+    }
+    return QByteArrayView(inicio, 5) == "PGDMP";
+}
+
+Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia)
+{
+    // The list needs only the dump's start: the rest is not read.
+    return corre(QStringLiteral("pg_restore"), {QStringLiteral("--list")}, login, pasta,
+                 Entrada{&copia.arquivo(), copia.dump(), false});
+}
+
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
                    const QString &dono)
 {
-    // The login functions' schema belongs to its own role, which another server may lack: the
-    // schema pass makes it again in the restored database.
+    // From a pipe pg_restore reads the dump once, in order, on one connection. The login
+    // functions' schema belongs to its own role, which another server may lack: the schema pass
+    // makes it again in the restored database.
     return corre(QStringLiteral("pg_restore"),
                  ligacao(login) + QStringList{QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
                                               QStringLiteral("--no-owner"),
                                               QStringLiteral("--role=") + dono,
                                               QStringLiteral("--exclude-schema=") + QString::fromLatin1(Esquema::EsquemaLogins),
-                                              QStringLiteral("-d"), destino, ficheiro},
-                 login, pasta);
-}
-
-bool cabecalhoDump(const QString &ficheiro)
-{
-    QFile f(ficheiro);
-    return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
+                                              QStringLiteral("-d"), destino},
+                 login, pasta, Entrada{&copia.arquivo(), copia.dump(), true});
 }
 
 } // namespace EmpresaCompleta

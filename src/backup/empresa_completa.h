@@ -2,10 +2,13 @@
 // The whole company database as one archive: a pg_dump in custom format beside a one-line
 // description, and its restore into a new database that takes the live one's name by rename
 // only once it is complete. The server tools run as child processes with an argument list;
-// the password reaches them through a password file in the run's own folder.
+// the password reaches them through a password file in the run's own folder. A restore reads
+// the dump straight from the archive into pg_restore: no unpacked copy is ever written.
 
+#include "services/zip_archive.h"
 #include "util/sessao.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +27,20 @@ struct Resultado {
 // loop. `pasta` receives the password file.
 Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta);
 
+// What a tool reads on its standard input: an archive's member, fed while it reads.
+struct Entrada {
+    const ZipArchive::Leitura *arquivo = nullptr;
+    QString membro;
+    // Read to its end (and its checksum verified) even when the tool stops reading first.
+    bool inteira = true;
+};
+// The same with `entrada` on the tool's standard input. The member's last block reaches the
+// tool only once the member's checksum has been verified, and a damaged member stops the tool
+// before that: a restore that depends on it never reaches its end. The result fails when the
+// member is damaged.
+Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
+                const Entrada &entrada);
+
 // The database name on the server (`BaseDadosActual` lower-cased).
 QString nomeBd(const EstadoLogin &login);
 
@@ -35,17 +52,45 @@ struct DbReport {
 // The first line read back: database before the first "'", company up to a final run of seven
 // "'" (else up to the next "'"); three "" when there is no file.
 DbReport leDbReport(const QString &caminho);
+// The same from the file's bytes.
+DbReport leDbReport(const QByteArray &conteudo);
 
 // pg_dump of the company database into `ficheiro` (custom format, uncompressed).
 Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &ficheiro);
 // pg_restore --list of a dump: proves it can be read.
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const QString &ficheiro);
-// The dump into `destino` (an empty database made for it), in one transaction, stopping at
-// the first error, every object owned by `dono` (the live database's owner).
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const QString &ficheiro, const QString &destino,
-                   const QString &dono);
 
 // True when the file starts as a custom-format dump does.
 bool cabecalhoDump(const QString &ficheiro);
+
+// A full-copy archive opened for a restore: its description and its dump read where they lie.
+class ArquivoCopia {
+public:
+    explicit ArquivoCopia(const QString &caminho);
+
+    const ZipArchive::Leitura &arquivo() const { return m_arquivo; }
+    // The archive opened and holding a whole description.
+    bool temDescricao() const { return m_temDescricao; }
+    const DbReport &descricao() const { return m_descricao; }
+    // The first member named "*.dump"; "" when there is none.
+    const QString &dump() const { return m_dump; }
+    // The dump is named as the product's dumps are and starts as a custom-format dump does.
+    bool dumpValido() const;
+
+private:
+    ZipArchive::Leitura m_arquivo;
+    QString m_dump;
+    DbReport m_descricao;
+    bool m_temDescricao = false;
+};
+
+// pg_restore --list over the start of the archive's dump: proves it can be read.
+Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia);
+// The archive's dump streamed into `destino` (an empty database made for it) by pg_restore, in
+// one transaction, stopping at the first error, every object owned by `dono` (the live
+// database's owner). Fails when the dump is damaged: pg_restore is stopped before the dump's
+// last block reaches it.
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
+                   const QString &dono);
 
 } // namespace EmpresaCompleta

@@ -22,6 +22,9 @@ class QRadioButton;
 class QTemporaryDir;
 class QTreeView;
 struct RegistoLogSegurancas;
+namespace EmpresaCompleta {
+class ArquivoCopia;
+}
 
 class frmSegurancas : public QDialog {
     Q_OBJECT
@@ -93,8 +96,7 @@ private:
     std::optional<bool> reposicaoTabelas(Execucao &x);
     std::optional<bool> copiaCompleta(Execucao &x);
     std::optional<bool> reposicaoCompleta(Execucao &x);
-    bool importaEmpresa(const QString &dump, const QString &relatorio, const QStringList &extraidos, const QString &pasta,
-                        const QString &loginEntrada);
+    bool importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta, const QString &loginEntrada);
     void configuraTransferencia(class CImportExportXML &xml, const Execucao &x, const QString &zip, const QString &excluir);
 
     QLabel *m_lblNomeEmpresa;

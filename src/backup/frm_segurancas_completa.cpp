@@ -103,23 +103,13 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     x.arquivo = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
     const QDir pasta(x.pasta->path());
     estado(QStringLiteral("Descompactando Informação !"));
-    QStringList extraidos;
+    // The archive is read where it lies: its dump goes straight to pg_restore.
+    std::unique_ptr<EmpresaCompleta::ArquivoCopia> arquivo;
     {
         Ponteiro::Ocupado ocupado;
-        const auto r = ZipArchive::extract(x.destino + x.arquivo, QStringLiteral("*.*"), pasta.path(),
-                                           [this](const QString &i, int pc) { progresso(i, pc); });
-        if (r.ok)
-            extraidos = r.ficheiros;
+        arquivo = std::make_unique<EmpresaCompleta::ArquivoCopia>(x.destino + x.arquivo);
     }
-    QString dump, relatorio;
-    for (const QString &f : std::as_const(extraidos)) {
-        const QString nome = QFileInfo(f).fileName();
-        if (dump.isEmpty() && nome.endsWith(QStringLiteral(".dump"), Qt::CaseInsensitive))
-            dump = f;
-        if (nome.compare(EmpresaCompleta::NomeDbReport, Qt::CaseInsensitive) == 0)
-            relatorio = f;
-    }
-    if (relatorio.isEmpty()) {
+    if (!arquivo->temDescricao()) {
         p.alertInfo(windowTitle(),
                     QStringLiteral("Não existe ficheiro de controle ou a origem não contém ficheiros válidos para esta "
                                    "importação !\rNão vai ser possivel importar os dados!"),
@@ -129,7 +119,7 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     EDiv::ControlEnabled(this, false);
     bool ok = false;
     try {
-        ok = importaEmpresa(dump, relatorio, extraidos, pasta.path(), x.loginEntrada);
+        ok = importaEmpresa(*arquivo, pasta.path(), x.loginEntrada);
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
@@ -140,15 +130,11 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     return ok;
 }
 
-bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio, const QStringList &extraidos,
-                                   const QString &pasta, const QString &loginEntrada)
+bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
+                                   const QString &loginEntrada)
 {
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
-    const auto apagaExtraidos = [&] {
-        for (const QString &f : extraidos)
-            QFile::remove(f);
-    };
     Ponteiro::definir(Qt::ArrowCursor);
     p.opcoes().titleColor = CorReposicao;
     if (p.alertYesNo(QStringLiteral("Importação de Empresa completa"),
@@ -156,15 +142,13 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
                      QStringLiteral("Confirma a importação"), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
         != 1)
         return false;
-    if (dump.isEmpty()) {
+    if (arquivo.dump().isEmpty()) {
         p.alertInfo(windowTitle(), QStringLiteral("O ficheiro selecionado não contém um dos ficheiros da base de dados (MDF)!"),
                     2, Ok);
         return false;
     }
-    if (!QFileInfo(dump).fileName().startsWith(QStringLiteral("Zelvani"), Qt::CaseInsensitive)
-        || !EmpresaCompleta::cabecalhoDump(dump)) {
+    if (!arquivo.dumpValido()) {
         p.alertInfo(windowTitle(), QStringLiteral("Os ficheiros encontrados dentro do Zip são inválidos!"), 2, Ok);
-        apagaExtraidos();
         return false;
     }
     estado(QStringLiteral("Abrindo Empresa !"));
@@ -176,12 +160,12 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
         return false;
     const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(servidor); });
     const QSqlDatabase db = servidor.bd();
-    const auto lista = EmpresaCompleta::verifica(l, pasta, dump);
+    const auto lista = EmpresaCompleta::verifica(l, pasta, arquivo);
     if (!lista.ok) {
         reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), lista.erro);
         return false;
     }
-    const EmpresaCompleta::DbReport d = EmpresaCompleta::leDbReport(relatorio);
+    const EmpresaCompleta::DbReport &d = arquivo.descricao();
     if (!confirmaEmpresa(d.baseDados, d.empresa))
         return false;
     estado(QStringLiteral("Comparando Origem e Destino !"));
@@ -196,7 +180,6 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
             || p.alertYesNo(QStringLiteral("Importação de empresa completa"), QStringLiteral("Por favor confirme de novo"),
                             QString(), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
                    != 1) {
-            apagaExtraidos();
             return false;
         }
     } else {
@@ -206,7 +189,6 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
                                         "é irreversível!"),
                          QStringLiteral("Pretende Continuar?"), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
             != 1) {
-            apagaExtraidos();
             return false;
         }
     }
@@ -216,7 +198,7 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
     estado(QStringLiteral("Sobrepondo Empresa !"));
     const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
     EmpresaCompletaDados::criaComo(db, nova, descricao);
-    const auto restauro = EmpresaCompleta::restaura(l, pasta, dump, nova, descricao.dono);
+    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova, descricao.dono);
     if (!restauro.ok) {
         EmpresaCompletaDados::apaga(db, nova);
         reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), restauro.erro);
@@ -265,6 +247,5 @@ bool frmSegurancas::importaEmpresa(const QString &dump, const QString &relatorio
         QSqlQuery(geral.bd()).exec(QStringLiteral("ANALYZE"));
         Grava_LogGeral(geral, windowTitle(), QStringLiteral("Executou"), QStringLiteral("Reposição de Segurança"), QString());
     }
-    apagaExtraidos();
     return true;
 }

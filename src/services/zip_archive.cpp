@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -520,4 +521,208 @@ std::optional<QList<ZipArchive::Entrada>> ZipArchive::deMemoria(const QByteArray
         entradas << std::move(e);
     }
     return entradas;
+}
+
+namespace {
+
+// A member's read failure as the user reads it.
+QString textoDano(zip_error_t *erro)
+{
+    switch (zip_error_code_zip(erro)) {
+    case ZIP_ER_CRC:
+        return QStringLiteral("a soma de controlo não confere com o conteúdo");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("os dados comprimidos estão danificados");
+    case ZIP_ER_EOF:
+        return QStringLiteral("o arquivo termina antes do fim do membro");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("não foi possível ler o arquivo");
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+        return QStringLiteral("o membro está gravado de uma forma que este programa não lê");
+    default:
+        return textoErro(erro);
+    }
+}
+
+} // namespace
+
+ZipArchive::Leitura::Leitura(const QString &arquivo)
+{
+    int codigo = 0;
+    Arquivo za(zip_open(QFile::encodeName(arquivo).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo));
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, codigo);
+        m_erro = QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivo, textoErro(&e));
+        zip_error_fini(&e);
+        return;
+    }
+    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char *bruto = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!bruto) {
+            m_erro = textoErro(zip_get_error(za.get()));
+            return;
+        }
+        const QString completo = nomeDaEntrada(bruto);
+        if (completo.endsWith(u'/') || completo.endsWith(u'\\'))
+            continue;
+        const QString nome = nomeBase(completo);
+        if (!nomeSimples(nome)) {
+            m_erro = QStringLiteral("O arquivo contém um nome inválido: \"%1\"").arg(completo);
+            return;
+        }
+        m_nomes << nome;
+        m_indices << static_cast<quint64>(i);
+    }
+    m_arquivo = za.release();
+}
+
+ZipArchive::Leitura::~Leitura()
+{
+    if (m_arquivo)
+        zip_discard(m_arquivo);
+}
+
+QStringList ZipArchive::Leitura::nomes() const { return m_nomes; }
+
+qint64 ZipArchive::Leitura::indice(const QString &nome) const
+{
+    for (qsizetype i = 0; i < m_nomes.size(); ++i)
+        if (m_nomes[i].compare(nome, Qt::CaseInsensitive) == 0)
+            return static_cast<qint64>(m_indices[i]);
+    return -1;
+}
+
+// How a member's bytes are read: deflated data inflated here (several times faster than
+// through libzip, the checksum folded into the inflating), anything else through libzip.
+struct ZipArchive::Membro::Fluxo {
+    explicit Fluxo(zip_file_t *f) : ficheiro(f) {}
+    ~Fluxo() { zip_fclose(ficheiro); }
+    Fluxo(const Fluxo &) = delete;
+    Fluxo &operator=(const Fluxo &) = delete;
+
+    zip_file_t *ficheiro;                       // the data as stored when `inflacao` is set
+    std::unique_ptr<inflate_state> inflacao;
+    QByteArray entrada;
+    bool entradaAcabou = false;
+    quint32 crc = 0;                            // as the archive states it
+    qint64 produzidos = 0;
+};
+
+std::unique_ptr<ZipArchive::Membro> ZipArchive::Leitura::abre(const QString &nome) const
+{
+    const qint64 i = m_arquivo ? indice(nome) : -1;
+    if (i < 0)
+        return nullptr;
+    const auto indiceZip = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    if (zip_stat_index(m_arquivo, indiceZip, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)
+        || st.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max()))
+        return nullptr;
+    const bool inflaAqui = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
+                           && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+                           && st.encryption_method == ZIP_EM_NONE;
+    zip_file_t *f = zip_fopen_index(m_arquivo, indiceZip, inflaAqui ? ZIP_FL_COMPRESSED : 0);
+    if (!f)
+        return nullptr;
+    auto fluxo = std::make_unique<Membro::Fluxo>(f);
+    if (inflaAqui) {
+        fluxo->inflacao = std::make_unique<inflate_state>();
+        isal_inflate_init(fluxo->inflacao.get());
+        fluxo->inflacao->crc_flag = ISAL_GZIP_NO_HDR; // the zip checksum, kept as it inflates
+        fluxo->entrada.resize(256 << 10);
+        fluxo->crc = st.crc;
+    }
+    return std::unique_ptr<Membro>(new Membro(std::move(fluxo), m_nomes[m_indices.indexOf(indiceZip)],
+                                              static_cast<qint64>(st.size)));
+}
+
+std::optional<QByteArray> ZipArchive::Leitura::conteudo(const QString &nome, qint64 maximo) const
+{
+    const std::unique_ptr<Membro> m = abre(nome);
+    if (!m || m->tamanho() > maximo)
+        return std::nullopt;
+    QByteArray b(static_cast<qsizetype>(m->tamanho()) + 1, Qt::Uninitialized);
+    qsizetype lidos = 0;
+    for (;;) {
+        const qint64 r = m->le(b.data() + lidos, b.size() - lidos);
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0)
+            break;
+        lidos += static_cast<qsizetype>(r);
+        if (lidos > m->tamanho())
+            return std::nullopt; // more than the archive states
+    }
+    if (lidos != m->tamanho())
+        return std::nullopt;
+    b.resize(lidos);
+    return b;
+}
+
+ZipArchive::Membro::Membro(std::unique_ptr<Fluxo> fluxo, const QString &nome, qint64 tamanho)
+    : m_fluxo(std::move(fluxo)), m_nome(nome), m_tamanho(tamanho)
+{
+}
+
+ZipArchive::Membro::~Membro() = default;
+
+qint64 ZipArchive::Membro::falha(int codigo)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, codigo);
+    m_erro = QStringLiteral("%1: %2").arg(m_nome, textoDano(&e));
+    zip_error_fini(&e);
+    return -1;
+}
+
+qint64 ZipArchive::Membro::le(char *destino, qint64 n)
+{
+    if (!m_erro.isEmpty())
+        return -1;
+    if (n <= 0)
+        return 0;
+    Fluxo &f = *m_fluxo;
+    if (!f.inflacao) {
+        const zip_int64_t r = zip_fread(f.ficheiro, destino, static_cast<zip_uint64_t>(n));
+        if (r < 0)
+            return falha(zip_error_code_zip(zip_file_get_error(f.ficheiro)));
+        return static_cast<qint64>(r);
+    }
+    inflate_state &s = *f.inflacao;
+    for (;;) {
+        if (s.block_state == ISAL_BLOCK_FINISH) {
+            if (f.produzidos != m_tamanho)
+                return falha(ZIP_ER_INCONS);
+            if (s.crc != f.crc)
+                return falha(ZIP_ER_CRC);
+            return 0;
+        }
+        if (s.avail_in == 0 && !f.entradaAcabou) {
+            const zip_int64_t r = zip_fread(f.ficheiro, f.entrada.data(), static_cast<zip_uint64_t>(f.entrada.size()));
+            if (r < 0)
+                return falha(zip_error_code_zip(zip_file_get_error(f.ficheiro)));
+            f.entradaAcabou = r == 0;
+            s.next_in = reinterpret_cast<uint8_t *>(f.entrada.data());
+            s.avail_in = static_cast<uint32_t>(r);
+        }
+        const auto pedidos = static_cast<uint32_t>(std::min<qint64>(n, std::numeric_limits<uint32_t>::max()));
+        s.next_out = reinterpret_cast<uint8_t *>(destino);
+        s.avail_out = pedidos;
+        if (isal_inflate(&s) < 0)
+            return falha(ZIP_ER_COMPRESSED_DATA);
+        const qint64 obtidos = pedidos - s.avail_out;
+        f.produzidos += obtidos;
+        if (f.produzidos > m_tamanho)
+            return falha(ZIP_ER_INCONS);
+        if (obtidos > 0)
+            return obtidos;
+        if (s.block_state != ISAL_BLOCK_FINISH && f.entradaAcabou && s.avail_in == 0)
+            return falha(ZIP_ER_EOF);
+    }
 }

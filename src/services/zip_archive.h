@@ -10,7 +10,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct zip;
 
 class ZipArchive {
 public:
@@ -49,4 +52,63 @@ public:
     // The members of an archive in memory; nothing when it cannot be read, a member is damaged
     // or a member's name is not a plain file name.
     static std::optional<QList<Entrada>> deMemoria(const QByteArray &zip);
+
+    class Membro;
+    // An archive opened to read its members where they lie, nothing written to disk. Members are
+    // known by their bare names (compared without regard to case); an archive holding a name
+    // that is not a plain file name is not opened.
+    class Leitura {
+    public:
+        explicit Leitura(const QString &arquivo);
+        ~Leitura();
+        Leitura(const Leitura &) = delete;
+        Leitura &operator=(const Leitura &) = delete;
+
+        bool aberta() const { return m_arquivo != nullptr; }
+        // Why it is not open ("" when it is).
+        const QString &erro() const { return m_erro; }
+        // The bare names of the members, directory entries left out, in archive order.
+        QStringList nomes() const;
+        // A member read whole, its checksum verified; nothing when it is missing, larger than
+        // `maximo` bytes or damaged.
+        std::optional<QByteArray> conteudo(const QString &nome, qint64 maximo) const;
+        // A member read in order from its start; nullptr when it is missing or cannot be read.
+        // One member at a time, and the archive outlives it.
+        std::unique_ptr<Membro> abre(const QString &nome) const;
+
+    private:
+        qint64 indice(const QString &nome) const;
+
+        zip *m_arquivo = nullptr;
+        QString m_erro;
+        QStringList m_nomes;
+        QList<quint64> m_indices;
+    };
+
+    class Membro {
+    public:
+        ~Membro();
+        Membro(const Membro &) = delete;
+        Membro &operator=(const Membro &) = delete;
+
+        const QString &nome() const { return m_nome; }
+        // Its size once read (as the archive states it).
+        qint64 tamanho() const { return m_tamanho; }
+        // Up to `n` bytes into `destino`: how many; 0 at the end, once its size and checksum
+        // have been verified; -1 when the member turns out damaged (see erro()).
+        qint64 le(char *destino, qint64 n);
+        // Why it could not be read, in Portuguese.
+        const QString &erro() const { return m_erro; }
+
+    private:
+        friend class Leitura;
+        struct Fluxo;
+        Membro(std::unique_ptr<Fluxo> fluxo, const QString &nome, qint64 tamanho);
+        qint64 falha(int codigo);
+
+        std::unique_ptr<Fluxo> m_fluxo;
+        QString m_nome;
+        qint64 m_tamanho;
+        QString m_erro;
+    };
 };

@@ -1,4 +1,5 @@
 #include "apoio_backup.h"
+#include "apoio_zip.h"
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "services/zip_archive.h"
@@ -10,6 +11,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -37,6 +42,15 @@ QStringList tabelas(const QSqlDatabase &db)
     return r;
 }
 
+// Enough activity-log rows that the dump is some megabytes.
+void enche(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    QVERIFY(q.exec("INSERT INTO loggeral (data, hora, utilizador, opcao, accao, descricao, detalhe) SELECT '2024-01-01', "
+                   "'10:00:00', 'ana', 'o', 'a', 'linha ' || g, md5(g::text) || md5((g * 7)::text) "
+                   "FROM generate_series(1, 100000) g"));
+}
+
 } // namespace
 
 class TstEmpresaCompleta : public QObject {
@@ -52,6 +66,9 @@ private slots:
     void reposicaoRecusas_data();
     void reposicaoRecusas();
     void reposicaoFalhadaApagaNova();
+    void reposicaoSemCopiaNoDisco();
+    void reposicaoArquivoDanificado_data();
+    void reposicaoArquivoDanificado();
     void outraLigacaoImpedeTroca();
 
 private:
@@ -244,6 +261,86 @@ void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
     QVERIFY(prompter.operations().contains("alertError"));
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+}
+
+void TstEmpresaCompleta::reposicaoSemCopiaNoDisco()
+{
+    enche(QSqlDatabase::database(LigacaoGeral));
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    const apoio_zip::LugarMembro dump = apoio_zip::lugar([&] {
+        QFile f(zip);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }(), ".dump");
+    QVERIFY(dump.local >= 0);
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("DELETE FROM loggeral");
+    // No file of this process (nor of pg_restore) may grow past a megabyte: an unpacked dump
+    // could not be written.
+    rlimit antigo{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &antigo) == 0);
+    const rlimit limite{1 << 20, antigo.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limite) == 0);
+    const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto repoe = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &antigo);
+        std::signal(SIGXFSZ, sinal);
+    });
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT count(*) FROM loggeral WHERE opcao = 'o'"),
+             QStringList{"100000"});
+}
+
+void TstEmpresaCompleta::reposicaoArquivoDanificado_data()
+{
+    QTest::addColumn<bool>("soSoma");
+    QTest::addColumn<QString>("causa");
+    // Bytes changed half-way: the restore is stopped while it reads.
+    QTest::newRow("dados comprimidos") << false << "os dados comprimidos estão danificados";
+    // The data whole but the stored checksum wrong: found only at the dump's end, before its
+    // last block reaches pg_restore.
+    QTest::newRow("soma de controlo") << true << "a soma de controlo não confere com o conteúdo";
+}
+
+void TstEmpresaCompleta::reposicaoArquivoDanificado()
+{
+    QFETCH(bool, soSoma);
+    QFETCH(QString, causa);
+    enche(QSqlDatabase::database(LigacaoGeral));
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QFile f(zip);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    const apoio_zip::LugarMembro dump = apoio_zip::lugar(b, ".dump");
+    QVERIFY(dump.local >= 0 && dump.tamanho > 1000000);
+    if (soSoma) {
+        QVERIFY(!(apoio_zip::le16(b, dump.local + 6) & 8)); // no data descriptor
+        apoio_zip::trocaSoma(b, dump);
+    } else {
+        b.replace(dump.dados + dump.tamanho / 2, 4096, QByteArray(4096, '\xff'));
+    }
+    f.seek(0);
+    f.write(b);
+    f.close();
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("ImportMDFLDF"));
+    const QString erro = prompter.calls.last().errorDescription;
+    QVERIFY2(erro.startsWith("O arquivo está danificado (" + m_nome + ".dump: "), qPrintable(erro));
+    if (!causa.isEmpty())
+        QCOMPARE(erro, "O arquivo está danificado (" + m_nome + ".dump: " + causa + ").");
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QVERIFY(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT sucesso FROM logsegurancas").endsWith("0"));
 }
 
 void TstEmpresaCompleta::outraLigacaoImpedeTroca()

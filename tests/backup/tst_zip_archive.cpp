@@ -1,5 +1,7 @@
+#include "apoio_zip.h"
 #include "services/zip_archive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,7 +51,42 @@ private slots:
     void arquivoDanificado();
     void progresso();
     void ficheiroGrande();
+    void leituraNoLugar_data();
+    void leituraNoLugar();
+    void leituraNoLugarDanificada_data();
+    void leituraNoLugarDanificada();
 };
+
+namespace {
+
+// A file of `tamanho` bytes of varied text, as dumps and data files are.
+QByteArray texto(qsizetype tamanho)
+{
+    QByteArray b;
+    quint32 x = 12345;
+    while (b.size() < tamanho) {
+        x = x * 1103515245u + 12345u;
+        b += "Registo " + QByteArray::number(x % 100000) + (x & 0x100 ? " Lisboa\t" : " Porto\n");
+    }
+    b.truncate(tamanho);
+    return b;
+}
+
+// A member read through in pieces of `bloco` bytes; "<falhou: why>" when reading fails.
+QByteArray leMembro(ZipArchive::Membro &m, qint64 bloco)
+{
+    QByteArray r, b(bloco, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = m.le(b.data(), bloco);
+        if (n < 0)
+            return "<falhou: " + m.erro().toUtf8() + ">";
+        if (n == 0)
+            return r;
+        r.append(b.constData(), n);
+    }
+}
+
+} // namespace
 
 void TstZipArchive::idaEVolta_data()
 {
@@ -229,6 +266,96 @@ void TstZipArchive::ficheiroGrande()
     QVERIFY2(e.ok, qPrintable(e.erro));
     QVERIFY(le(destino.filePath("grande.dat")) == grande);
     QCOMPARE(le(destino.filePath("b.xml")), QByteArray("<xml/>"));
+}
+
+void TstZipArchive::leituraNoLugar_data()
+{
+    QTest::addColumn<int>("nivel");
+    QTest::addColumn<int>("tamanho");
+    QTest::addColumn<int>("bloco");
+    QTest::newRow("guardado") << 0 << 300000 << 65536;
+    QTest::newRow("comprimido, blocos grandes") << 3 << 300000 << (1 << 20);
+    QTest::newRow("comprimido, blocos pequenos") << 3 << 300000 << 7;
+    QTest::newRow("vazio") << 3 << 0 << 4096;
+    // Deflated in pieces on several threads.
+    QTest::newRow("grande") << 3 << 9 * 1024 * 1024 + 777 << 1000000;
+}
+
+void TstZipArchive::leituraNoLugar()
+{
+    QFETCH(int, nivel);
+    QFETCH(int, tamanho);
+    QFETCH(int, bloco);
+    QTemporaryDir pasta;
+    const QByteArray dados = texto(tamanho);
+    escreve(pasta.filePath("Zelvani.dump"), dados);
+    escreve(pasta.filePath("DbReport.txt"), "Zelvani'Empresa'\r\n");
+    const QString zip = pasta.filePath("x.zip");
+    QVERIFY(ZipArchive::pack(zip, {pasta.filePath("Zelvani.dump"), pasta.filePath("DbReport.txt")}, nivel).ok);
+
+    const ZipArchive::Leitura arquivo(zip);
+    QVERIFY2(arquivo.aberta(), qPrintable(arquivo.erro()));
+    QCOMPARE(arquivo.nomes(), QStringList({"Zelvani.dump", "DbReport.txt"}));
+    QCOMPARE(arquivo.conteudo("dbreport.TXT", 100), QByteArray("Zelvani'Empresa'\r\n"));
+    QCOMPARE(arquivo.conteudo("DbReport.txt", 10), std::nullopt); // larger than allowed
+    QCOMPARE(arquivo.conteudo("nada.txt", 100), std::nullopt);
+    QVERIFY(!arquivo.abre("nada.txt"));
+    const auto membro = arquivo.abre("Zelvani.dump");
+    QVERIFY(membro);
+    QCOMPARE(membro->tamanho(), qint64(tamanho));
+    QVERIFY(leMembro(*membro, bloco) == dados);
+    // Read again from its start.
+    QVERIFY(leMembro(*arquivo.abre("Zelvani.dump"), 4096) == dados);
+    // Nothing was written beside the archive.
+    QCOMPARE(QDir(pasta.path()).entryList(QDir::Files).size(), 3);
+}
+
+void TstZipArchive::leituraNoLugarDanificada_data()
+{
+    QTest::addColumn<int>("nivel");
+    QTest::addColumn<bool>("soSoma");
+    QTest::addColumn<QString>("erro");
+    QTest::newRow("guardado, bytes trocados")
+        << 0 << false << "a.dat: a soma de controlo não confere com o conteúdo";
+    QTest::newRow("comprimido, soma trocada")
+        << 3 << true << "a.dat: a soma de controlo não confere com o conteúdo";
+    QTest::newRow("comprimido, dados estragados") << 3 << false << "a.dat: os dados comprimidos estão danificados";
+}
+
+void TstZipArchive::leituraNoLugarDanificada()
+{
+    QFETCH(int, nivel);
+    QFETCH(bool, soSoma);
+    QFETCH(QString, erro);
+    QTemporaryDir pasta;
+    const QByteArray dados = texto(2000000);
+    escreve(pasta.filePath("a.dat"), dados);
+    const QString zip = pasta.filePath("x.zip");
+    QVERIFY(ZipArchive::pack(zip, {pasta.filePath("a.dat")}, nivel).ok);
+    QByteArray bytes = le(zip);
+    const apoio_zip::LugarMembro l = apoio_zip::lugar(bytes, "a.dat");
+    QVERIFY(l.local >= 0);
+    if (soSoma)
+        apoio_zip::trocaSoma(bytes, l);
+    else if (nivel == 0)
+        bytes[l.dados + l.tamanho / 2] = char(bytes[l.dados + l.tamanho / 2] ^ 0x55);
+    else
+        bytes.replace(l.dados + l.tamanho / 2, 4096, QByteArray(4096, '\xff'));
+    escreve(zip, bytes);
+
+    const ZipArchive::Leitura arquivo(zip);
+    QVERIFY(arquivo.aberta());
+    const auto membro = arquivo.abre("a.dat");
+    QVERIFY(membro);
+    QCOMPARE(QString::fromUtf8(leMembro(*membro, 65536)), "<falhou: " + erro + ">");
+    QCOMPARE(membro->erro(), erro);
+    QCOMPARE(arquivo.conteudo("a.dat", 1 << 30), std::nullopt);
+
+    // A truncated archive does not open.
+    escreve(zip, bytes.left(bytes.size() / 2));
+    const ZipArchive::Leitura truncado(zip);
+    QVERIFY(!truncado.aberta());
+    QVERIFY(truncado.erro().startsWith("Não foi possível abrir o arquivo " + zip + ": "));
 }
 
 QTEST_GUILESS_MAIN(TstZipArchive)
