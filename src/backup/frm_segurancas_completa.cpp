@@ -28,6 +28,8 @@
 namespace {
 
 const QString Ok = QStringLiteral("&Ok");
+const QString TextoReposicaoSoAdministrador =
+    QStringLiteral("A reposição da empresa completa só pode ser feita pelo utilizador \"SA\" ou \"SUPERVISOR\".");
 
 void reporta(const QString &opcao, const QString &procedimento, const QString &texto)
 {
@@ -136,6 +138,11 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
     Ponteiro::definir(Qt::ArrowCursor);
+    // The whole company is restored as the owner role: only "SA" and "SUPERVISOR" may.
+    if (!ADataBase::PodeAlterarEstrutura(Ligacao::geral())) {
+        p.alertInfo(QStringLiteral("Importação de Empresa completa"), TextoReposicaoSoAdministrador, 2, Ok);
+        return false;
+    }
     p.opcoes().titleColor = CorReposicao;
     if (p.alertYesNo(QStringLiteral("Importação de Empresa completa"),
                      QStringLiteral("Tenha em atenção que, ao importar a empresa, toda a informação existente é sobreposta!"),
