@@ -54,8 +54,9 @@ void instalaFuncoes(const QSqlDatabase &db, const QString &esquema)
     definePapel(db, gestor);
     // A schema of that name made by someone else makes the functions fail: reported.
     executaDdl(db, formata(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %I"), {QString::fromLatin1(Esquema::EsquemaLogins)}));
-    for (const QString &instrucao : instrucoesSql(sql_logins))
-        executaDdl(db, comChavesDireitos(db, instrucao, esquema));
+    for (const char *ficheiro : {sql_logins, sql_presenca})
+        for (const QString &instrucao : instrucoesSql(ficheiro))
+            executaDdl(db, comChavesDireitos(db, instrucao, esquema));
     definePapel(db, QStringLiteral("none"));
     executaDdl(db, formata(db, QStringLiteral("REVOKE CREATE ON DATABASE %I FROM %I"), {base, gestor}));
     if (membroTemporario)

@@ -1,0 +1,2 @@
+-- Who is at work in the company database: made by the schema pass as zelvani_gestor, like
+-- sql/logins.sql, each statement from a line "-- #", @esquema@ the schema of the tables.
