@@ -85,7 +85,8 @@ Leitura valorLinha(const QSqlDatabase &db, const QString &utilizador, const QStr
 {
     QSqlQuery q(db);
     if (!executaIsolado(q, db,
-                        FragmentoSql(QStringLiteral("SELECT value FROM acessos WHERE utilizador = ? AND chave = ?"),
+                        FragmentoSql(QStringLiteral("SELECT value FROM acessos WHERE utilizador = ? AND chave = ? "
+                                                    "ORDER BY numregisto LIMIT 1"),
                                      {utilizador, chave}))) {
         if (erro)
             *erro = q.lastError();
@@ -231,9 +232,7 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
         }
 
         executaIsolado(q, db,
-                       FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE campotmp = 0 AND utilizador = ? AND chave "
-                                                   "LIKE ?"),
-                                    {m_utilizador, prefixo}));
+                       FragmentoSql(QStringLiteral("SELECT zelvani_apaga_acessos(?, ?)"), {m_utilizador, prefixo}));
         exclusivo.confirmar();
     }
 

@@ -129,7 +129,7 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
 
 QString ADataBase::TextoCriacaoSoAdministrador()
 {
-    return QStringLiteral("A Base de Dados só pode ser criada pelo utilizador \"SA\" ou \"SUPERVISOR\".");
+    return QStringLiteral("A Base de Dados só pode ser criada pelo administrador do servidor de base de dados.");
 }
 
 std::optional<bool> ADataBase::databaseExists(const Ligacao &conn, const QString &nome)

@@ -140,12 +140,27 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                  {esquema, grupo()});
     executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT USAGE, SELECT ON SEQUENCES TO %I"),
                  {esquema, grupo()});
+    // The rights rows and the log are read by everyone and locked whole by nobody: the rights
+    // change column by column (their guard decides whose), rows of both leave only through the
+    // functions, and the log is written only through its own.
+    const TabelaEsquema *acessos = Esquema::tabela(u"Acessos");
+    QStringList colunas;
+    for (const ColunaEsquema &c : acessos->colunas)
+        if (c.tipo != TipoColuna::Identidade)
+            colunas << c.nomePg();
+    executaNomes(db, QStringLiteral("REVOKE UPDATE, DELETE ON %I.%I FROM %I"), {esquema, acessos->nomePg(), grupo()});
+    executaDdl(db, formata(db, QStringLiteral("GRANT UPDATE (%1) ON %I.%I TO %I").arg(colunas.join(u", ")),
+                           {esquema, acessos->nomePg(), grupo()}));
+    executaNomes(db, QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON %I.%I FROM %I"),
+                 {esquema, Esquema::tabela(u"LogGeral")->nomePg(), grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text) FROM PUBLIC"),
                  {esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
-                                    "varchar, varchar, text), %I.zelvani_administrador(text) TO %I"),
-                 {esquema, esquema, grupo()});
+                                    "varchar, varchar, text), %I.zelvani_administrador(text), "
+                                    "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
+                                    "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor}))) {

@@ -161,6 +161,12 @@ void passoExtra(Passagem &p, const TabelaEsquema &t)
         p.obrigatorio(QStringLiteral("INSERT INTO paramgeral (empresa_designacao) "
                                      "SELECT ? WHERE NOT EXISTS (SELECT 1 FROM paramgeral)"),
                       {QStringLiteral("Não definida")});
+    } else if (nome == u"acessos") {
+        // Before the unique key: a key stored twice keeps its first row, the one the gate read
+        // first; the unique index takes the place of the plain one.
+        p.obrigatorio(QStringLiteral("DELETE FROM acessos a USING acessos b WHERE b.utilizador = a.utilizador "
+                                     "AND b.chave = a.chave AND b.numregisto < a.numregisto"));
+        p.obrigatorio(QStringLiteral("DROP INDEX IF EXISTS acessos_idx_utilizadorchave"));
     } else if (nome == u"locker") {
         // Exactly one row with an empty text, and never none in between: trip saves elsewhere
         // update it to serialise themselves.
@@ -234,7 +240,7 @@ void retiraGatilhosEstranhos(Passagem &p)
         p.obrigatorio(sql);
 }
 
-void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa)
+void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, bool antesDaSeparacao)
 {
     for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
         QSqlQuery q(p.db());
@@ -287,11 +293,11 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa)
     }
 
     for (const QString &instrucao : instrucoesSql(sql_procedimentos))
-        p.obrigatorio(instrucao);
+        p.obrigatorio(comChavesDireitos(p.db(), instrucao));
     retiraGatilhosEstranhos(p);
     try {
         // The login functions first: the grants below reach them.
-        preparaLoginsNaBase(p.db());
+        preparaLoginsNaBase(p.db(), antesDaSeparacao);
         for (const QString &instrucao : instrucoesSql(sql_direitos))
             p.obrigatorio(comChavesDireitos(p.db(), instrucao));
         if (baseDaEmpresa) {
@@ -368,7 +374,8 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
             Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"),
                                                     {QString::fromLatin1(Esquema::DonoBase)}));
         }
-        passagemCompleta(p, programa, papel.baseDaEmpresa);
+        // 0.1.2 stopped letting "SA" and "SUPERVISOR" logins act as the owner role.
+        passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2));
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro()};
@@ -380,8 +387,8 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
 
 QString ADataBase::TextoEstruturaSoAdministrador()
 {
-    return QStringLiteral("A estrutura da base de dados só pode ser actualizada pelo utilizador \"SA\" ou "
-                          "\"SUPERVISOR\".");
+    return QStringLiteral("A estrutura da base de dados só pode ser actualizada pelo administrador do servidor de "
+                          "base de dados.");
 }
 
 bool ADataBase::PodeAlterarEstrutura(const Ligacao &conn)

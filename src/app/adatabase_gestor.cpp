@@ -88,23 +88,50 @@ void retiraCreaterole(const QSqlDatabase &db)
         executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOCREATEROLE"), {nome}));
 }
 
-// "SUPERVISOR" and "SA", when they are logins of the program, may act as the owner role for the
-// structure, as the server's superusers do.
-void donoParaSemRestricoes(const QSqlDatabase &db)
+// No login the program made or manages acts as the owner role. Earlier versions granted it from
+// the login functions (the managing role is the grantor) and, up to the version that stopped it,
+// to logins named "SA" or "SUPERVISOR" from the pass itself: those go when the database's stamp
+// is older. A membership the server's administrator gave by hand to any other login stays.
+void retiraDonoDosLogins(const QSqlDatabase &db, bool antesDaSeparacao)
 {
-    const QString dono = QString::fromLatin1(Esquema::DonoBase);
     QStringList nomes;
     {
         QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE upper(r.rolname) IN ('SUPERVISOR', 'SA') "
-                                            "AND NOT r.rolsuper AND pg_has_role(r.oid, CAST(? AS name), 'MEMBER') "
-                                            "AND NOT pg_has_role(r.oid, CAST(? AS name), 'MEMBER')"),
-                             {QString::fromLatin1(Esquema::GrupoPrograma), dono}));
+            db, FragmentoSql(QStringLiteral(
+                                 "SELECT r.rolname FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
+                                 "JOIN pg_roles d ON d.oid = m.roleid LEFT JOIN pg_roles g ON g.oid = m.grantor "
+                                 "WHERE d.rolname = ? AND NOT r.rolsuper AND (g.rolname = ? OR (CAST(? AS boolean) "
+                                 "AND upper(r.rolname::text COLLATE \"default\") IN ('SA', 'SUPERVISOR') "
+                                 "AND pg_has_role(r.oid, CAST(? AS name), 'MEMBER')))"),
+                             {QString::fromLatin1(Esquema::DonoBase), QString::fromLatin1(Esquema::GestorLogins),
+                              antesDaSeparacao, QString::fromLatin1(Esquema::GrupoPrograma)}));
         while (q.next())
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
-        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT %I TO %I"), {dono, nome}));
+        executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::DonoBase), nome}));
+}
+
+// One login cannot take every connection the server has: the program's logins made before the
+// limit (no attribute, the group's membership alone) get it too.
+void limitaLigacoes(const QSqlDatabase &db)
+{
+    QStringList nomes;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE r.rolconnlimit < 0 AND r.rolcanlogin "
+                                            "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication "
+                                            "OR r.rolbypassrls) "
+                                            "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
+                                            "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                            "WHERE m.member = r.oid AND g.rolname = ?)"),
+                             {QString::fromLatin1(Esquema::GrupoPrograma)}));
+        while (q.next())
+            nomes << q.value(0).toString();
+    }
+    for (const QString &nome : std::as_const(nomes))
+        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I CONNECTION LIMIT ") + QString::number(Esquema::LigacoesPorLogin),
+                               {nome}));
 }
 
 } // namespace
@@ -133,9 +160,13 @@ void ADataBase::interno::preparaGestor(const QSqlDatabase &db)
                                                  "WHERE g.rolname = ? AND r.rolname = ? AND m.admin_option)"),
                                   {grupo, gestor})))
         executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT %I TO %I WITH ADMIN OPTION"), {grupo, gestor}));
+    // Disabling a login ends its open sessions.
+    if (!verdade(db, FragmentoSql(QStringLiteral("SELECT pg_has_role(CAST(? AS name), 'pg_signal_backend', 'MEMBER')"),
+                                  {gestor})))
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT pg_signal_backend TO %I"), {gestor}));
 }
 
-void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
+void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db, bool antesDaSeparacao)
 {
     // Only in the company's database, and only by a login that may.
     if (!podeGerirRoles(db) || !lePapel(db).baseDaEmpresa)
@@ -150,7 +181,8 @@ void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db)
     preparaGestor(db);
     instalaFuncoes(db, esquema);
     retiraCreaterole(db);
-    donoParaSemRestricoes(db);
+    retiraDonoDosLogins(db, antesDaSeparacao);
+    limitaLigacoes(db);
     definePapel(db, papelAnterior);
     repoeCaminho(db, caminho);
     passo.concluir();

@@ -1,4 +1,5 @@
 #include "app/adatabase_interno.h"
+#include "util/esquema.h"
 
 #include "app/acessos_chaves.h"
 #include "app/registo_ecras.h"
@@ -101,22 +102,36 @@ void ADataBase::interno::repoeCaminho(const QSqlDatabase &db, const QString &ant
 
 QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QString &sql, const QString &esquema)
 {
-    // The keys are the gate's own: built from the registry's fixed caption of the users screen.
-    const QString form = QStringLiteral("frmTabUtilizadores");
-    const EntradaEcra *utilizadores = RegistoEcras::programa().entrada(form);
-    const QString chaveUtilizadores =
-        ChaveEcra(form, utilizadores ? utilizadores->caption : QStringLiteral("Tabela de Utilizadores"));
-    const std::optional<QSqlRecord> r = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT quote_ident(coalesce(CAST(? AS text), current_schema())), "
-                                        "quote_literal(CAST(? AS text)), quote_literal(CAST(? AS text)), "
-                                        "quote_literal(CAST(? AS text))"),
-                         {esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema), ChaveAplicacao,
-                          chaveUtilizadores, ChaveBotao(chaveUtilizadores, QStringLiteral("cmdGravar"))}));
+    // The keys are the gate's own: built from the registry's fixed captions of the screens.
+    const auto chaveEcra = [](const QString &form, const QString &captionPadrao) {
+        const EntradaEcra *e = RegistoEcras::programa().entrada(form);
+        return ChaveEcra(form, e ? e->caption : captionPadrao);
+    };
+    const QString utilizadores = chaveEcra(QStringLiteral("frmTabUtilizadores"), QStringLiteral("Tabela de Utilizadores"));
+    const QString parametros = chaveEcra(QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"));
+    const QString historico = chaveEcra(QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"));
+    const QList<std::pair<QString, QString>> chaves{
+        {QStringLiteral("@chave_aplicacao@"), ChaveAplicacao},
+        {QStringLiteral("@chave_utilizadores@"), utilizadores},
+        {QStringLiteral("@chave_gravar@"), ChaveBotao(utilizadores, QStringLiteral("cmdGravar"))},
+        {QStringLiteral("@chave_parametros@"), parametros},
+        {QStringLiteral("@chave_parametros_gravar@"), ChaveBotao(parametros, QStringLiteral("cmdGravar"))},
+        {QStringLiteral("@chave_historico@"), historico},
+        {QStringLiteral("@chave_historico_reduz@"), ChaveBotao(historico, QStringLiteral("cmdReduz"))},
+    };
+    QStringList marcas{QStringLiteral("quote_ident(coalesce(CAST(? AS text), current_schema()))")};
+    QVariantList valores{esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema)};
+    for (const auto &[marca, chave] : chaves) {
+        marcas << QStringLiteral("quote_literal(CAST(? AS text))");
+        valores << chave;
+    }
+    const std::optional<QSqlRecord> r =
+        Consulta::primeiraLinha(db, FragmentoSql(QStringLiteral("SELECT ") + marcas.join(u", "), valores));
     QString texto = sql;
     if (!r)
         return texto;
-    return texto.replace(QStringLiteral("@esquema@"), r->value(0).toString())
-        .replace(QStringLiteral("@chave_aplicacao@"), r->value(1).toString())
-        .replace(QStringLiteral("@chave_utilizadores@"), r->value(2).toString())
-        .replace(QStringLiteral("@chave_gravar@"), r->value(3).toString());
+    texto.replace(QStringLiteral("@esquema@"), r->value(0).toString());
+    for (qsizetype i = 0; i < chaves.size(); ++i)
+        texto.replace(chaves[i].first, r->value(int(i) + 1).toString());
+    return texto.replace(QStringLiteral("@limite_ligacoes@"), QString::number(Esquema::LigacoesPorLogin));
 }

@@ -34,7 +34,10 @@ bool verdade(const QSqlDatabase &db, const FragmentoSql &sql);
 QStringList instrucoesSql(const char *sql);
 // `sql` with the rights placeholders filled, quoted by the server: @esquema@ (the schema of the
 // tables), @chave_aplicacao@, @chave_utilizadores@ and @chave_gravar@ (the rights keys of the
-// program, of the users screen and of its save button). Raises RuntimeError.
+// program, of the users screen and of its save button), @chave_parametros@ and
+// @chave_parametros_gravar@ (the general parameters screen and its save), @chave_historico@ and
+// @chave_historico_reduz@ (the users' history screen and its purge), and @limite_ligacoes@.
+// Raises RuntimeError.
 // `esquema` empty: the session's current schema.
 QString comChavesDireitos(const QSqlDatabase &db, const QString &sql, const QString &esquema = {});
 // For the steps a session takes with more than the program's group (its own login: roles, the
@@ -80,6 +83,8 @@ void preparaGestor(const QSqlDatabase &db);
 // (sql/logins.sql), and CREATEROLE taken from program logins of earlier versions. Runs as the
 // session's own login and leaves the role setting as it found it; a failure takes the whole
 // step back and raises RuntimeError. Elsewhere, or for another login, nothing.
-void preparaLoginsNaBase(const QSqlDatabase &db);
+// `antesDaSeparacao`: the database was last passed by a version that let "SA" and "SUPERVISOR"
+// logins act as the owner role.
+void preparaLoginsNaBase(const QSqlDatabase &db, bool antesDaSeparacao);
 
 } // namespace ADataBase::interno

@@ -384,7 +384,7 @@ void ProcedimentoLogin::confirma()
         return;
     }
     if (comparacao > 0) {
-        // Only "SA" and "SUPERVISOR" update the structure: any other login waits for them.
+        // Only the server's administrator updates the structure: any other login waits for him.
         if (!ADataBase::PodeAlterarEstrutura(geral)) {
             Ponteiro::normal();
             prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),

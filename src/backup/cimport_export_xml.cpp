@@ -278,6 +278,11 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
                                                                FicheiroTabelaDat::Leitor(a.ficheiro).colunas(), te, a.tabela);
             }
             limitaEsperaBloqueio(db);
+            QStringList repostas;
+            for (const Alvo &a : std::as_const(alvos))
+                if (!a.ficheiro.isEmpty())
+                    repostas << a.sqlNome;
+            const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
                 if (!a.ficheiro.isEmpty())
@@ -478,6 +483,11 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                                                                       NomesTransferencia::tabela(tabela.nome), tabela));
             }
             limitaEsperaBloqueio(db);
+            QStringList repostas;
+            for (const TabelaBd &tabela : std::as_const(lista))
+                if (!ficheiroXml(tabela).isEmpty())
+                    repostas << NomesTransferencia::tabela(tabela.nome).nome;
+            const DonoDasTabelasGuardadas dono(db, repostas);
             for (qsizetype n = 0; n < lista.size(); ++n) {
                 const TabelaBd &tabela = lista[n];
                 tabelaEmCurso = tabela.nome;

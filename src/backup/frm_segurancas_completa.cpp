@@ -29,7 +29,7 @@ namespace {
 
 const QString Ok = QStringLiteral("&Ok");
 const QString TextoReposicaoSoAdministrador =
-    QStringLiteral("A reposição da empresa completa só pode ser feita pelo utilizador \"SA\" ou \"SUPERVISOR\".");
+    QStringLiteral("A reposição da empresa completa só pode ser feita pelo administrador do servidor de base de dados.");
 
 void reporta(const QString &opcao, const QString &procedimento, const QString &texto)
 {
@@ -138,7 +138,7 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
     Ponteiro::definir(Qt::ArrowCursor);
-    // The whole company is restored as the owner role: only "SA" and "SUPERVISOR" may.
+    // The whole company is restored as the owner role: only the server's administrator may.
     if (!ADataBase::PodeAlterarEstrutura(Ligacao::geral())) {
         p.alertInfo(QStringLiteral("Importação de Empresa completa"), TextoReposicaoSoAdministrador, 2, Ok);
         return false;

@@ -62,7 +62,8 @@ QString detalhe(const QSqlDatabase &db, qint64 numRegisto)
 
 void reduz(const QSqlDatabase &db, const QString &corte)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM loggeral WHERE data < ?"), {corte}));
+    // Lines leave the history only through the server's function, which checks the purge right.
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_reduz_historico(?)"), {corte}));
 }
 
 } // namespace LogGeralDados

@@ -246,6 +246,21 @@ void limitaEsperaBloqueio(const QSqlDatabase &db)
     Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '30s'"));
 }
 
+DonoDasTabelasGuardadas::DonoDasTabelasGuardadas(const QSqlDatabase &db, const QStringList &tabelas)
+{
+    static const QStringList guardadas{QStringLiteral("Acessos"), QStringLiteral("LogGeral")};
+    for (const QString &tabela : tabelas) {
+        if (!guardadas.contains(tabela, Qt::CaseInsensitive))
+            continue;
+        if (!ADataBase::PodeAlterarEstrutura(Ligacao(db)))
+            throw RuntimeError(NumeroErroSqlState(QStringLiteral("42501")),
+                               QStringLiteral("A tabela %1 só pode ser reposta pelo administrador do servidor de base de dados.")
+                                   .arg(tabela));
+        m_dono.emplace(db);
+        return;
+    }
+}
+
 void mudaEstrutura(const QSqlDatabase &db, const QString &tabela, const MudancaEstrutura &m)
 {
     if (m.vazia())

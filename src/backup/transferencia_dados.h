@@ -5,6 +5,7 @@
 // column changes of a restore. Names that come from a file reach here already checked against
 // the catalogue.
 
+#include "app/adatabase.h"
 #include "backup/ficheiro_tabela_dat.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct pg_conn;
 
@@ -51,6 +53,18 @@ void iniciaInstantaneo(const QSqlDatabase &db);
 
 // --- Restore ---
 void limitaEsperaBloqueio(const QSqlDatabase &db);
+
+// The rights rows and the activity log are replaced only as the owner role: the program's logins
+// may neither empty nor lock them. For a restore that writes one of `tabelas` (catalogue names)
+// the rest of the caller's transaction works as that role; a login that may not take it is
+// refused before anything changes (RuntimeError naming the table).
+class DonoDasTabelasGuardadas {
+public:
+    DonoDasTabelasGuardadas(const QSqlDatabase &db, const QStringList &tabelas);
+
+private:
+    std::optional<ADataBase::PapelDono> m_dono;
+};
 
 // What a data file asks of its table's structure before its rows go in.
 struct MudancaEstrutura {

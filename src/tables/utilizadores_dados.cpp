@@ -46,7 +46,8 @@ void desactiva(const QSqlDatabase &db, const QString &login)
 
 void eliminaAcessos(const QSqlDatabase &db, const QString &login)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM acessos WHERE utilizador = ?"), {login}));
+    // Rights rows leave only through the server's function: nobody may lock the table whole.
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_apaga_acessos(?, NULL)"), {login}));
 }
 
 } // namespace UtilizadoresDados

@@ -59,8 +59,9 @@ QList<TabelaEsquema> construir()
     t << tabela("Acessos", {ci("Utilizador", 128), ci("Chave", 120), ci("Chave1", 120), ci("Form", 50),
                             ci("Caption", 100), v("Ctrl", 50), v("CtrlCap", 50), si("Value"), si("CampoTMP")},
                 // Every gate check and inventory step looks up one login's key: without it each
-                // reads the rows of every login.
-                {{"IDX_UtilizadorChave", {"Utilizador", "Chave"}, false}});
+                // reads the rows of every login. One row per login and key, compared as the gate
+                // compares them: a second spelling of a key could stand in for the real row.
+                {{"IDX_UtilizadorChaveUnica", {"Utilizador", "Chave"}, true}});
     t << tabela("MovDocumentos", {ci("IDProcesso", 30), ci("SubProcesso", 10), v("Data", 10), v("Assunto", 100),
                                   tx("Observacoes"), v("Gravado", 1)},
                 {{"IDX_IDProcesso", {"IDProcesso", "SubProcesso"}, true}});

@@ -84,6 +84,7 @@ inline constexpr char DonoBase[] = "zelvani_dono";     // NOLOGIN role that owns
 inline constexpr char GrupoPrograma[] = "zelvani_grupo"; // NOLOGIN role of every program login: the work, no structure
 inline constexpr char GestorLogins[] = "zelvani_gestor"; // NOLOGIN, CREATEROLE: owns the login functions
 inline constexpr char EsquemaLogins[] = "zelvani_logins"; // schema of the login functions
+inline constexpr int LigacoesPorLogin = 20;               // connections one program login may hold
 inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks
 inline constexpr int BloqueioEstrutura = 1;            // schema pass
 inline constexpr int BloqueioOrcamento = 2;            // budget recompute

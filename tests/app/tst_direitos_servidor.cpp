@@ -19,6 +19,8 @@
 #include "support/test_database.h"
 #include "util/ligacao_pq.h"
 #include "util/sessao.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -85,6 +87,25 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"agir como gestor", "SET ROLE zelvani_gestor"},
         {"dar-se o dono", "GRANT zelvani_dono TO %clerk"},
         {"tornar-se superutilizador", "ALTER ROLE %clerk SUPERUSER"},
+        {"segundo login noutra caixa", "SELECT zelvani_logins.cria_login('%CLERK', '%verif')"},
+        {"recriar o próprio login", "SELECT zelvani_logins.cria_login('%clerk', '%verif')"},
+        {"password do login noutra caixa", "SELECT zelvani_logins.define_password('%CLERK', '%verif')"},
+        {"chave do ecrã noutra grafia",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%clerk', upper('%ecra'), 1, 1)"},
+        {"chave da aplicação noutra grafia",
+         "INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%clerk', 'ZELVANI', 1, 1)"},
+        {"apagar acessos de colega pela função", "SELECT zelvani_apaga_acessos('%colega', NULL)"},
+        {"bloquear os acessos",
+         "DO $d$BEGIN LOCK TABLE acessos IN ACCESS EXCLUSIVE MODE; PERFORM pg_sleep(0); END$d$"},
+        {"bloquear os acessos à escrita", "DO $d$BEGIN LOCK TABLE acessos IN EXCLUSIVE MODE; END$d$"},
+        {"bloquear o registo", "DO $d$BEGIN LOCK TABLE loggeral IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"reescrever o registo", "UPDATE loggeral SET accao = 'Nada'"},
+        {"apagar o registo", "DELETE FROM loggeral"},
+        {"escrever no registo por fora", "INSERT INTO loggeral (utilizador, accao) VALUES ('%chefe', 'Apagou tudo')"},
+        {"reduzir o histórico sem direito", "SELECT zelvani_reduz_historico('9999-12-31')"},
+        {"mudar o servidor de correio", "UPDATE paramgeral SET email_smtpserver = 'correio.intruso.example'"},
+        {"acrescentar parâmetros", "INSERT INTO paramgeral (empresa_designacao) VALUES ('Outra')"},
+        {"apagar os parâmetros", "DELETE FROM paramgeral"},
     };
     return lista;
 }
@@ -108,12 +129,26 @@ private Q_SLOTS:
     void portaEServidorConcordam();
     void estruturaSoPeloAdministrador();
     void formatoAntigoConvertido();
+    void nomesDeLoginRecusados_data();
+    void nomesDeLoginRecusados();
+    void loginSaNaoAlcancaOServidor();
+    void desactivarTerminaSessoes();
+    void passagemRetiraDonoDosLogins();
+    void temporariasNaoSubstituemTabelas();
+    void registoSoCresce();
+    void parametrosSoPeloSeuEcra();
+    void limiteDeLigacoesPorLogin();
 
 private:
     QString role(const QString &nome) const { return m_prefixo + nome; }
     QString clerk() const { return role(QStringLiteral("clerk")); }
     // The attack's SQL with its names filled in.
     QString preenche(QString sql) const;
+    // Makes `login` an administrator of the program or, with screen and button, gives it that
+    // right alone (through the server's superuser, as the rights editor would).
+    bool daDireito(const QString &login, const QString &form, const QString &caption, const QString &botao, int valorBotao);
+    // A role the program must not leave behind, when the cluster does not have it yet.
+    bool papelLivre(const QString &nome);
     // A program connection of `login` over TCP with its password.
     bool abre(Ligacao &conn, const QString &login, const QString &senha, const QString &base) const;
     // The server's administrator through the program: the cluster's superuser on the socket.
@@ -134,6 +169,7 @@ private:
 QString TstDireitosServidor::preenche(QString sql) const
 {
     return sql.replace(QStringLiteral("%clerk"), clerk())
+        .replace(QStringLiteral("%CLERK"), clerk().toUpper())
         .replace(QStringLiteral("%colega"), role(QStringLiteral("colega")))
         .replace(QStringLiteral("%chefe"), role(QStringLiteral("chefe")))
         .replace(QStringLiteral("%antigo"), role(QStringLiteral("antigo")))
@@ -175,7 +211,7 @@ QString TstDireitosServidor::estado(const QString &base) const
                                          "coalesce(a.rolpassword, '') || '|' || coalesce((SELECT string_agg(g.rolname, ',' "
                                          "ORDER BY g.rolname) FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
                                          "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
-                                         "WHERE r.rolname LIKE '%1%' OR r.rolname LIKE 'zelvani%' ORDER BY 1")
+                                         "WHERE r.rolname ILIKE '%1%' OR r.rolname LIKE 'zelvani%' ORDER BY 1")
                                          .arg(m_prefixo));
     r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador || '|' || chave || '|' || "
                                          "coalesce(value::text, 'null') || '|' || coalesce(campotmp::text, 'null') "
@@ -194,6 +230,8 @@ QString TstDireitosServidor::estado(const QString &base) const
                                          "WHERE NOT tgisinternal ORDER BY 1"));
     r << apoio::linhas(b, QStringLiteral("SELECT nspname || '|' || pg_get_userbyid(nspowner) FROM pg_namespace ORDER BY 1"));
     r << apoio::linhas(b, QStringLiteral("SELECT (SELECT count(*) FROM loggeral) || '|' || (SELECT count(*) FROM movviagens)"));
+    r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(l::text, ',' ORDER BY l.numregisto), '')) FROM loggeral l"));
+    r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(p::text, ',' ORDER BY p.numregisto), '')) FROM paramgeral p"));
     return r.join(u'\n');
 }
 
@@ -221,11 +259,13 @@ void TstDireitosServidor::initTestCase()
     // Logins made by the program: the manager, a colleague, the clerk, and one since deleted.
     qint32 errNo = 0;
     for (const QString &nome : {QStringLiteral("chefe"), QStringLiteral("colega"), QStringLiteral("clerk"),
-                                QStringLiteral("antigo")}) {
+                                QStringLiteral("antigo"), QStringLiteral("sara")}) {
         m_roles << role(nome);
         QVERIFY2(ADataBase::CriaLoginServidor(role(nome), m_senha, errNo, erro), qPrintable(erro));
     }
-    m_roles << role(QStringLiteral("novo"));
+    m_roles << role(QStringLiteral("novo")) << role(QStringLiteral("TIO")) << role(QStringLiteral("saida"))
+            << role(QStringLiteral("historia")) << role(QStringLiteral("param")) << role(QStringLiteral("muitas"))
+            << role(QStringLiteral("feito")) << role(QStringLiteral("mao"));
     {
         Ligacao peer;
         QString pw, tipo = QStringLiteral("WIN");
@@ -253,7 +293,7 @@ void TstDireitosServidor::cleanupTestCase()
     for (const QString &base : {m_bd, m_bd + QStringLiteral("_antigo")})
         q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base));
     for (const QString &r : std::as_const(m_roles))
-        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(r));
 }
 
 void TstDireitosServidor::init() { EstadoLogin::actual().BaseDadosActual = m_bd; }
@@ -290,13 +330,14 @@ void TstDireitosServidor::ataque()
     // The refusals of the program's own checks speak Portuguese.
     const QString sql = QString::fromUtf8(ataques()[indice].second);
     if (sql.startsWith(u"SELECT zelvani_logins.") || sql.startsWith(u"UPDATE acessos") || sql.startsWith(u"INSERT INTO acessos")
-        || sql.startsWith(u"DELETE FROM acessos")) {
+        || sql.startsWith(u"SELECT zelvani_apaga_acessos")
+        || sql.startsWith(u"SELECT zelvani_reduz_historico") || sql.contains(u"paramgeral")) {
         Ligacao conn;
         QVERIFY(abre(conn, clerk(), m_senha, m_bd));
         QSqlQuery q(conn.bd());
         QVERIFY(!q.exec(preenche(sql)));
         QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
-        QVERIFY2(q.lastError().databaseText().contains(u"Só um administrador do programa pode"),
+        QVERIFY2(q.lastError().databaseText().contains(u"Só um "),
                  qPrintable(q.lastError().databaseText()));
         Mervo::Fecha_Conneccao(conn);
     }
@@ -345,8 +386,21 @@ void TstDireitosServidor::direitosDoGrupo()
                  "has_table_privilege('zelvani_grupo', c.oid, 'TRUNCATE') || ',' || "
                  "has_table_privilege('zelvani_grupo', c.oid, 'REFERENCES') || ',' || "
                  "has_table_privilege('zelvani_grupo', c.oid, 'TRIGGER') || '|' || pg_get_userbyid(c.relowner) "
-                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v')")),
+                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v') "
+                 "AND c.relname NOT IN ('acessos', 'loggeral')")),
              QStringList{QStringLiteral("true,true,true,true,false,false,false|zelvani_dono")});
+    // The rights rows change column by column and the log is read only: no table-wide write
+    // right lets a login lock either whole.
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT c.relname || '|' || has_table_privilege('zelvani_grupo', c.oid, 'SELECT') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'INSERT') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'UPDATE') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'DELETE') || ',' || "
+                 "has_table_privilege('zelvani_grupo', c.oid, 'TRUNCATE') || ',' || "
+                 "has_any_column_privilege('zelvani_grupo', c.oid, 'UPDATE') FROM pg_class c "
+                 "WHERE c.relnamespace = 'public'::regnamespace AND c.relname IN ('acessos', 'loggeral') ORDER BY 1")),
+             (QStringList{QStringLiteral("acessos|true,true,false,false,false,true"),
+                          QStringLiteral("loggeral|true,false,false,false,false,false")}));
     QCOMPARE(apoio::linhas(b, QStringLiteral(
                  "SELECT DISTINCT has_sequence_privilege('zelvani_grupo', c.oid, 'USAGE') || ',' || "
                  "has_sequence_privilege('zelvani_grupo', c.oid, 'UPDATE') || '|' || pg_get_userbyid(c.relowner) "
@@ -367,11 +421,23 @@ void TstDireitosServidor::direitosDoGrupo()
                  "SELECT p.proname || '|' || pg_get_userbyid(p.proowner) || '|' || "
                  "has_function_privilege('zelvani_grupo', p.oid, 'EXECUTE') FROM pg_proc p "
                  "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN "
-                 "('lancloggeral', 'zelvani_administrador', 'acessos_guarda', 'm_trigger', 'm_trigger_orc') "
+                 "('lancloggeral', 'zelvani_administrador', 'acessos_guarda', 'm_trigger', 'm_trigger_orc', "
+                 "'paramgeral_guarda', 'zelvani_direito', 'zelvani_apaga_acessos', 'zelvani_reduz_historico') "
                  "ORDER BY p.proname COLLATE \"C\"")),
              (QStringList{QStringLiteral("acessos_guarda|zelvani_dono|false"), QStringLiteral("lancloggeral|zelvani_dono|true"),
                           QStringLiteral("m_trigger|zelvani_dono|true"), QStringLiteral("m_trigger_orc|zelvani_dono|true"),
-                          QStringLiteral("zelvani_administrador|zelvani_dono|true")}));
+                          QStringLiteral("paramgeral_guarda|zelvani_dono|false"),
+                          QStringLiteral("zelvani_administrador|zelvani_dono|true"),
+                          QStringLiteral("zelvani_apaga_acessos|zelvani_dono|true"),
+                          QStringLiteral("zelvani_direito|zelvani_dono|true"),
+                          QStringLiteral("zelvani_reduz_historico|zelvani_dono|true")}));
+    // Every function of the program's pins its path, with the session's temporary schema last.
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT p.proname FROM pg_proc p WHERE p.pronamespace IN ('public'::regnamespace, "
+                 "'zelvani_logins'::regnamespace) AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid "
+                 "AND d.deptype = 'e') AND NOT EXISTS (SELECT 1 FROM unnest(p.proconfig) c "
+                 "WHERE c LIKE 'search_path=%pg_temp') ORDER BY 1")),
+             QStringList());
     // In the owner role: the database's creator (an administrator of the server) alone.
     QCOMPARE(apoio::linhas(bd(QStringLiteral("postgres"), QStringLiteral("admin")),
                            QStringLiteral("SELECT r.rolname FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member "
@@ -460,7 +526,7 @@ void TstDireitosServidor::administradorGereOsOutros()
              qPrintable(q.lastError().text()));
     // One definition, asked of the server by the program too.
     QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT zelvani_administrador('%1') || ',' || "
-                                                    "zelvani_administrador('%2') || ',' || zelvani_administrador('SUPERVISOR')")
+                                                    "zelvani_administrador('%2') || ',' || zelvani_administrador('supervisor')")
                                          .arg(role(QStringLiteral("chefe")), clerk())),
              QStringLiteral("true,false,true"));
     Mervo::Fecha_Conneccao(conn);
@@ -492,6 +558,11 @@ void TstDireitosServidor::portaEServidorConcordam_data()
     QTest::newRow("programa recusado") << "0" << "1" << "1" << false;
     QTest::newRow("programa nulo") << "n" << "1" << "1" << false;
     QTest::newRow("programa sem linha") << "-" << "1" << "1" << false;
+    // "a|b": the row with a, then the same key in capitals with b, which the server refuses.
+    QTest::newRow("ecrã recusado, cópia concedida") << "1" << "0|1" << "1" << false;
+    QTest::newRow("botão recusado, cópia concedida") << "1" << "1" << "0|1" << false;
+    QTest::newRow("programa recusado, cópia concedida") << "0|1" << "1" << "1" << false;
+    QTest::newRow("tudo concedido, cópia recusada") << "1" << "1|0" << "1" << true;
 }
 
 // The server's rule is the gate's: a login is an administrator exactly when the program admits
@@ -511,8 +582,14 @@ void TstDireitosServidor::portaEServidorConcordam()
                                        std::pair{ChaveBotao(chaveEcra, QStringLiteral("cmdGravar")), gravar}}) {
         if (valor == u"-")
             continue;
+        const QStringList valores = valor.split(u'|');
         QVERIFY(q.exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%1', '%2', %3, 1)")
-                           .arg(login, chave, valor == u"n" ? QStringLiteral("NULL") : valor)));
+                           .arg(login, chave, valores[0] == u"n" ? QStringLiteral("NULL") : valores[0])));
+        if (valores.size() > 1) {
+            QVERIFY(!q.exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES ('%1', '%2', %3, 1)")
+                                .arg(login, chave.toUpper(), valores[1])));
+            QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23505"));
+        }
     }
     const bool servidor = apoio::valor(b, QStringLiteral("SELECT zelvani_administrador('%1')").arg(login)) == u"true";
 
@@ -671,6 +748,339 @@ void TstDireitosServidor::formatoAntigoConvertido()
     b.close();
     QSqlDatabase::removeDatabase(QStringLiteral("bd_antigo"));
     QSqlDatabase::database(QStringLiteral("estado_") + antigo, false).close();
+}
+
+bool TstDireitosServidor::daDireito(const QString &login, const QString &form, const QString &caption,
+                                    const QString &botao, int valorBotao)
+{
+    QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QSqlQuery q(b);
+    const QString ecra = ChaveEcra(form, caption);
+    for (const auto &[chave, valor] : {std::pair{ChaveAplicacao, 1}, std::pair{ecra, 1},
+                                       std::pair{ChaveBotao(ecra, botao), valorBotao}}) {
+        q.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES (?, ?, ?, 1) "
+                                 "ON CONFLICT (utilizador, chave) DO UPDATE SET value = excluded.value"));
+        q.addBindValue(login);
+        q.addBindValue(chave);
+        q.addBindValue(valor);
+        if (!q.exec()) {
+            qWarning() << q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TstDireitosServidor::papelLivre(const QString &nome)
+{
+    return apoio::valor(bd(QStringLiteral("postgres"), QStringLiteral("admin")),
+                        QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(nome))
+           == u"0";
+}
+
+void TstDireitosServidor::nomesDeLoginRecusados_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("sa com s longo") << QStringLiteral("ſa") << QStringLiteral("confunde-se com \"sa\" ou \"supervisor\"");
+    QTest::newRow("supervisor com s longo") << QStringLiteral("ſupervisor") << QStringLiteral("confunde-se com");
+    QTest::newRow("SA em maiúsculas") << QStringLiteral("SA") << QStringLiteral("tem de ser escrito em minúsculas");
+    QTest::newRow("colega em maiúsculas") << QStringLiteral("%CLERK") << QStringLiteral("em minúsculas");
+    QTest::newRow("gémeo pelas maiúsculas") << QStringLiteral("%ſara") << QStringLiteral("escrito de outra forma");
+    QTest::newRow("gémeo de um papel em maiúsculas") << QStringLiteral("%tio") << QStringLiteral("escrito de outra forma");
+}
+
+// A program administrator cannot make a login that the server or the program would read as
+// another: a spelling of "sa" or "supervisor", a name in capitals, a case twin of a role.
+void TstDireitosServidor::nomesDeLoginRecusados()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, motivo);
+    const QSqlDatabase admin = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
+    QSqlQuery(admin).exec(QStringLiteral("CREATE ROLE \"%1\" NOLOGIN").arg(role(QStringLiteral("TIO"))));
+    login.replace(QStringLiteral("%CLERK"), clerk().toUpper()).replace(u'%', m_prefixo);
+    Ligacao conn;
+    QVERIFY(abre(conn, role(QStringLiteral("chefe")), m_senha, m_bd));
+    const QString antes = estado(m_bd);
+    try {
+        ADataBase::CriaLogin(conn, login, m_senha);
+        QFAIL("login criado");
+    } catch (const RuntimeError &e) {
+        QVERIFY2(e.info().description.contains(motivo), qPrintable(e.info().description));
+    }
+    QCOMPARE(estado(m_bd), antes);
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(login)),
+             QStringLiteral("0"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// A program administrator makes a login named "sa": it has every right in the program but none
+// of the server's. It cannot act as the owner role, plant code, or change the structure; the
+// server's administrator's next log line through the program runs nothing of his.
+void TstDireitosServidor::loginSaNaoAlcancaOServidor()
+{
+    if (!papelLivre(QStringLiteral("sa")))
+        QSKIP("the cluster already has a role sa");
+    m_roles << QStringLiteral("sa");
+    {
+        Ligacao chefe;
+        QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
+        ADataBase::CriaLogin(chefe, QStringLiteral("sa"), m_senha);
+        Mervo::Fecha_Conneccao(chefe);
+    }
+    const QSqlDatabase admin = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT pg_has_role('sa', 'zelvani_dono', 'MEMBER') || ',' || "
+                                                "pg_has_role('sa', 'zelvani_grupo', 'MEMBER') || ',' || rolconnlimit "
+                                                "FROM pg_roles WHERE rolname = 'sa'")),
+             QStringLiteral("false,true,20"));
+    Ligacao sa;
+    QVERIFY(abre(sa, QStringLiteral("sa"), m_senha, m_bd));
+    QCOMPARE(apoio::valor(sa.bd(), QStringLiteral("SELECT zelvani_administrador('sa')")), QStringLiteral("true"));
+    QVERIFY(!ADataBase::PodeAlterarEstrutura(sa));
+    const QString antes = estado(m_bd);
+    for (const QString &sql : {QStringLiteral("SET ROLE zelvani_dono"),
+                               preenche(QString::fromUtf8(ataques()[0].second)),
+                               QStringLiteral("CREATE TRIGGER planta AFTER INSERT ON loggeral FOR EACH STATEMENT "
+                                              "EXECUTE FUNCTION m_trigger()"),
+                               QStringLiteral("ALTER TABLE loggeral DISABLE TRIGGER ALL")}) {
+        QSqlQuery q(sa.bd());
+        QVERIFY2(!q.exec(sql), qPrintable(sql));
+    }
+    QCOMPARE(estado(m_bd), antes);
+    QSqlQuery(bd(m_bd, QStringLiteral("bd"))).exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'"));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(sa, false);
+    QCOMPARE(r.estado, ADataBase::EstadoEstrutura::SemPermissao);
+    QCOMPARE(r.erro, QStringLiteral("A estrutura da base de dados só pode ser actualizada pelo administrador do servidor "
+                                    "de base de dados."));
+    Mervo::Fecha_Conneccao(sa);
+
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    QVERIFY(ADataBase::ActualizaEstrutura(su, false).estado == ADataBase::EstadoEstrutura::Feita);
+    Grava_LogGeral(su, QStringLiteral("Menu do Zelvani"), QStringLiteral("Entrou"), QStringLiteral("Zelvani"));
+    Mervo::Fecha_Conneccao(su);
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolsuper AND rolname IN ('sa', '%1')")
+                                     .arg(role(QStringLiteral("chefe")))),
+             QStringLiteral("0"));
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT pg_has_role('sa', 'zelvani_dono', 'MEMBER')")), QStringLiteral("false"));
+}
+
+// A disabled login is out at once: its open sessions end, it leaves the group, and only an
+// administrator brings it back.
+void TstDireitosServidor::desactivarTerminaSessoes()
+{
+    const QString saida = role(QStringLiteral("saida"));
+    Ligacao chefe;
+    QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
+    ADataBase::CriaLogin(chefe, saida, m_senha);
+    Ligacao aberta;
+    QVERIFY(abre(aberta, saida, m_senha, m_bd));
+    QCOMPARE(apoio::valor(aberta.bd(), QStringLiteral("SELECT 1")), QStringLiteral("1"));
+    ADataBase::DesactivaLogin(chefe, saida);
+
+    const QSqlDatabase admin = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
+    const QString sessoes = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(saida);
+    QTRY_COMPARE_WITH_TIMEOUT(apoio::valor(admin, sessoes), QStringLiteral("0"), 5000);
+    QVERIFY(!QSqlQuery(aberta.bd()).exec(QStringLiteral("SELECT 1")));
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT rolcanlogin || ',' || pg_has_role(oid, 'zelvani_grupo', 'MEMBER') "
+                                                "FROM pg_roles WHERE rolname = '%1'")
+                                     .arg(saida)),
+             QStringLiteral("false,false"));
+    Ligacao outra;
+    QVERIFY(!abre(outra, saida, m_senha, m_bd));
+
+    // A plain login cannot bring him back; an administrator can, with a new password.
+    {
+        Ligacao clerkConn;
+        QVERIFY(abre(clerkConn, clerk(), m_senha, m_bd));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, ADataBase::CriaLogin(clerkConn, saida, QStringLiteral("Volta-1")));
+        Mervo::Fecha_Conneccao(clerkConn);
+    }
+    QVERIFY(!abre(outra, saida, QStringLiteral("Volta-1"), m_bd));
+    ADataBase::CriaLogin(chefe, saida, QStringLiteral("Volta-2"));
+    QVERIFY(abre(outra, saida, QStringLiteral("Volta-2"), m_bd));
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT pg_has_role(oid, 'zelvani_grupo', 'MEMBER') || ',' || rolconnlimit "
+                                                "|| ',' || coalesce(shobj_description(oid, 'pg_authid'), '') "
+                                                "FROM pg_roles WHERE rolname = '%1'")
+                                     .arg(saida)),
+             QStringLiteral("true,20,"));
+    Mervo::Fecha_Conneccao(outra);
+    Mervo::Fecha_Conneccao(chefe);
+}
+
+// Earlier versions put logins of the program in the owner role: the login functions for "sa" and
+// "supervisor", and the pass for those names. The administrator's pass takes them out; a
+// membership the server's administrator gave by hand stays.
+void TstDireitosServidor::passagemRetiraDonoDosLogins()
+{
+    if (!papelLivre(QStringLiteral("supervisor")))
+        QSKIP("the cluster already has a role supervisor");
+    m_roles << QStringLiteral("supervisor");
+    const QString feito = role(QStringLiteral("feito")), mao = role(QStringLiteral("mao"));
+    {
+        Ligacao chefe;
+        QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
+        ADataBase::CriaLogin(chefe, QStringLiteral("supervisor"), m_senha);
+        ADataBase::CriaLogin(chefe, feito, m_senha);
+        Mervo::Fecha_Conneccao(chefe);
+    }
+    const QSqlDatabase admin = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
+    for (const QString &sql : {QStringLiteral("GRANT zelvani_dono TO supervisor"),
+                               QStringLiteral("SET ROLE zelvani_gestor"),
+                               QStringLiteral("GRANT zelvani_dono TO %1").arg(feito),
+                               QStringLiteral("RESET ROLE"),
+                               QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE zelvani_grupo, zelvani_dono").arg(mao)}) {
+        QSqlQuery q(admin);
+        QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+    }
+    const QString membros = QStringLiteral("SELECT string_agg(r.rolname, ',' ORDER BY r.rolname) FROM pg_roles r "
+                                           "WHERE r.rolname IN ('supervisor', '%1', '%2') "
+                                           "AND pg_has_role(r.oid, 'zelvani_dono', 'MEMBER')")
+                                .arg(feito, mao);
+    QCOMPARE(apoio::valor(admin, membros), QStringList({feito, mao, QStringLiteral("supervisor")}).join(u','));
+    QSqlQuery(bd(m_bd, QStringLiteral("bd")))
+        .exec(QStringLiteral("UPDATE actualiza SET versao = '%1'").arg(ADataBase::CarimboVersao(0, 1, 1)));
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, false);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    Mervo::Fecha_Conneccao(su);
+    QCOMPARE(apoio::valor(admin, membros), mao);
+    // Still the program's logins, and "supervisor" still unrestricted in the program.
+    QCOMPARE(apoio::valor(bd(m_bd, QStringLiteral("bd")), QStringLiteral("SELECT zelvani_administrador('supervisor') || ',' || "
+                                                                         "zelvani_administrador('SUPERVISOR')")),
+             QStringLiteral("true,false"));
+}
+
+// A session's temporary tables named as the program's never stand in for them in the budget
+// triggers or the log function.
+void TstDireitosServidor::temporariasNaoSubstituemTabelas()
+{
+    Ligacao conn;
+    QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+    const QSqlDatabase db = conn.bd();
+    const QString esquema = apoio::valor(db, QStringLiteral("SELECT current_schema()"));
+    for (const QString &sql : {
+             QStringLiteral("CREATE TEMP TABLE movviagens_ccustos (idprocesso text, centrocusto text, ano text, mes text, "
+                            "valor numeric)"),
+             QStringLiteral("INSERT INTO pg_temp.movviagens_ccustos VALUES ('x', 'CCT', '2026', '11', 999)"),
+             QStringLiteral("CREATE TEMP TABLE movcentrocustosorc (centrocusto text, ano text, mes text, executado numeric)"),
+             QStringLiteral("CREATE TEMP TABLE loggeral (data text, hora text, utilizador text, machinename text, "
+                            "opcao text, accao text, descricao text, detalhe text)"),
+             QStringLiteral("INSERT INTO %1.movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                            "VALUES ('CCT', '2026', '11', 100)").arg(esquema),
+             QStringLiteral("INSERT INTO %1.movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                            "VALUES ('0000000077', 'CCT', '2026', '11', 40)").arg(esquema),
+             QStringLiteral("SELECT lancloggeral('2026-11-30', '10:00:00', '%1', 'posto', 'Teste', 'Testou', 'sombra', '')")
+                 .arg(clerk()),
+         }) {
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+    }
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado FROM %1.movcentrocustosorc WHERE centrocusto = 'CCT'")
+                                  .arg(esquema)),
+             QStringLiteral("40"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT (SELECT count(*) FROM pg_temp.movcentrocustosorc) || ',' || "
+                                             "(SELECT count(*) FROM pg_temp.loggeral) || ',' || "
+                                             "(SELECT count(*) FROM %1.loggeral WHERE descricao = 'sombra')")
+                                  .arg(esquema)),
+             QStringLiteral("0,0,1"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// The log only grows: a line bears the session's own login whatever name it is given, and old
+// lines leave only through the history screen's purge, for those whose rights open it.
+void TstDireitosServidor::registoSoCresce()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+        QSqlQuery q(conn.bd());
+        QVERIFY2(q.exec(QStringLiteral("SELECT lancloggeral('2026-11-30', '10:00:00', '%1', 'posto', 'Teste', 'Forjou', "
+                                       "'em nome do chefe', '')")
+                            .arg(role(QStringLiteral("chefe")))),
+                 qPrintable(q.lastError().text()));
+        Mervo::Fecha_Conneccao(conn);
+    }
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(utilizador, ',') FROM loggeral WHERE accao = 'Forjou'")),
+             clerk());
+
+    const QString historia = role(QStringLiteral("historia"));
+    ADataBase::CriaLogin(Ligacao(b), historia, m_senha);
+    QVERIFY(daDireito(historia, QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"),
+                      QStringLiteral("cmdReduz"), 0));
+    QSqlQuery(b).exec(QStringLiteral("INSERT INTO loggeral (data, utilizador, accao) VALUES ('2001-01-01', 'rui', 'Velho'), "
+                                     "('2001-01-02', 'rui', 'Velho')"));
+    const QString velhas = QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Velho'");
+    const QString reduz = QStringLiteral("SELECT zelvani_reduz_historico('2001-01-02')");
+    Ligacao conn;
+    QVERIFY(abre(conn, historia, m_senha, m_bd));
+    {
+        QSqlQuery q(conn.bd());
+        QVERIFY(!q.exec(reduz));
+        QVERIFY2(q.lastError().databaseText().contains(u"Só um utilizador com acesso a \"Reduzir Histórico\""),
+                 qPrintable(q.lastError().databaseText()));
+        QCOMPARE(apoio::valor(b, velhas), QStringLiteral("2"));
+    }
+    QVERIFY(daDireito(historia, QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"),
+                      QStringLiteral("cmdReduz"), 1));
+    QCOMPARE(apoio::valor(conn.bd(), reduz), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(b, velhas), QStringLiteral("1"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// The company's parameters change only for a login whose rights open their screen with its save.
+void TstDireitosServidor::parametrosSoPeloSeuEcra()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    const QString param = role(QStringLiteral("param"));
+    ADataBase::CriaLogin(Ligacao(b), param, m_senha);
+    const QString muda = QStringLiteral("UPDATE paramgeral SET email_smtpserver = 'smtp.escritorio.example'");
+    QVERIFY(daDireito(param, QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"), QStringLiteral("cmdGravar"), 0));
+    Ligacao conn;
+    QVERIFY(abre(conn, param, m_senha, m_bd));
+    QSqlQuery q(conn.bd());
+    QVERIFY(!q.exec(muda));
+    QVERIFY2(q.lastError().databaseText().contains(u"Só um utilizador com acesso a gravar os \"Parâmetros Gerais\""),
+             qPrintable(q.lastError().databaseText()));
+    QVERIFY(daDireito(param, QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"), QStringLiteral("cmdGravar"), 1));
+    QVERIFY2(q.exec(muda), qPrintable(q.lastError().text()));
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(DISTINCT email_smtpserver, ',') FROM paramgeral")),
+             QStringLiteral("smtp.escritorio.example"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// One login cannot fill the server: its connections stop at the limit while another gets in.
+void TstDireitosServidor::limiteDeLigacoesPorLogin()
+{
+    const QString muitas = role(QStringLiteral("muitas"));
+    ADataBase::CriaLogin(Ligacao(bd(m_bd, QStringLiteral("bd"))), muitas, m_senha);
+    const TestCluster &c = TestCluster::get();
+    const auto liga = [&](const QString &nome, const QString &login) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(c.port);
+        db.setDatabaseName(m_bd);
+        db.setUserName(login);
+        db.setPassword(m_senha);
+        return db.open();
+    };
+    QStringList nomes;
+    for (int i = 0; i < Esquema::LigacoesPorLogin; ++i) {
+        nomes << QStringLiteral("muitas_%1").arg(i);
+        QVERIFY2(liga(nomes.last(), muitas), qPrintable(QString::number(i)));
+    }
+    nomes << QStringLiteral("muitas_mais");
+    QVERIFY(!liga(nomes.last(), muitas));
+    QVERIFY2(QSqlDatabase::database(nomes.last(), false).lastError().text().contains(u"too many connections"),
+             qPrintable(QSqlDatabase::database(nomes.last(), false).lastError().text()));
+    nomes << QStringLiteral("muitas_colega");
+    QVERIFY(liga(nomes.last(), role(QStringLiteral("colega"))));
+    for (const QString &n : std::as_const(nomes)) {
+        QSqlDatabase::database(n, false).close();
+        QSqlDatabase::removeDatabase(n);
+    }
 }
 
 QTEST_MAIN(TstDireitosServidor)

@@ -1,30 +1,35 @@
--- Who may manage users and rights, read on the server from the rights rows, and the guard of
--- those rows. Made by the schema pass as the database's owner; each statement begins with a line
--- "-- #". The pass puts in @esquema@ (the schema of the tables) and the rights keys
--- @chave_aplicacao@ (the program), @chave_utilizadores@ (the users screen) and
--- @chave_gravar@ (its save button), quoted.
+-- Who may manage users and rights, change the company's parameters and purge the history, read
+-- on the server from the rights rows, and the guards of those tables. Made by the schema pass
+-- as the database's owner; each statement begins with a line "-- #". The pass puts in @esquema@ (the schema of the tables) and the rights keys, quoted
+-- (adatabase_interno.h: comChavesDireitos). Every function pins its path with the tables'
+-- schema before pg_temp: the case-insensitive text's operators are there, a session's
+-- temporary objects never come first.
 
--- # zelvani_administrador: an unrestricted login ("SUPERVISOR", "SA", the server's superuser in
--- its own session), or a login admitted to the program whose rights open the users screen with
--- its save button, read as the access gate reads them. A key stored twice must grant in every
--- copy: the gate may read either.
-CREATE OR REPLACE FUNCTION @esquema@.zelvani_administrador(p_login text)
+-- # zelvani_direito: whether `p_login` may use screen `p_ecra` and, when given, its button
+-- `p_botao`, read as the access gate reads the rows: an unrestricted login ("sa", "supervisor",
+-- exactly as roles are kept; the server's superuser in its own session) always; any other only
+-- when admitted to the program, with a row of the screen that is not 0, and no row of the button
+-- other than 1. Keys compare as the gate compares them (case-insensitive text from this
+-- schema, hence the path); a key is one row per login.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_direito(p_login text, p_ecra text, p_botao text)
 RETURNS boolean
 LANGUAGE plpgsql
 STABLE
 SECURITY DEFINER
-SET search_path = pg_catalog, pg_temp
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_login @esquema@.acessos.utilizador%TYPE := p_login;
+    v_ecra citext := p_ecra;
+    v_botao citext := p_botao;
 BEGIN
     IF p_login IS NULL OR p_login = '' THEN
         RETURN false;
     END IF;
-    IF upper(p_login) IN ('SUPERVISOR', 'SA') THEN
+    IF p_login IN ('sa', 'supervisor') THEN
         RETURN true;
     END IF;
-    IF lower(p_login) = lower(session_user::text)
+    IF p_login = session_user::text
        AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
         RETURN true;
     END IF;
@@ -34,13 +39,39 @@ BEGIN
                         WHERE a.utilizador = v_login AND a.chave = @chave_aplicacao@
                           AND coalesce(a.value, 0) = 0)
        AND EXISTS (SELECT 1 FROM @esquema@.acessos a
-                    WHERE a.utilizador = v_login AND a.chave = @chave_utilizadores@)
+                    WHERE a.utilizador = v_login AND a.chave = v_ecra)
        AND NOT EXISTS (SELECT 1 FROM @esquema@.acessos a
-                        WHERE a.utilizador = v_login AND a.chave = @chave_utilizadores@ AND a.value = 0)
-       AND NOT EXISTS (SELECT 1 FROM @esquema@.acessos a
-                        WHERE a.utilizador = v_login AND a.chave = @chave_gravar@
-                          AND a.value IS DISTINCT FROM 1);
+                        WHERE a.utilizador = v_login AND a.chave = v_ecra AND a.value = 0)
+       AND (p_botao IS NULL
+            OR NOT EXISTS (SELECT 1 FROM @esquema@.acessos a
+                            WHERE a.utilizador = v_login AND a.chave = v_botao
+                              AND a.value IS DISTINCT FROM 1));
 END
+$$;
+
+-- # zelvani_administrador: who manages users and rights: the users screen with its save button.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_administrador(p_login text)
+RETURNS boolean
+LANGUAGE sql
+STABLE
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+    SELECT @esquema@.zelvani_direito(p_login, @chave_utilizadores@, @chave_gravar@)
+$$;
+
+-- # zelvani_dono_da_sessao: the session's own login may act as the owner role, so it may change
+-- the structure and disable any guard anyway (the schema pass, a table restore).
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_dono_da_sessao()
+RETURNS boolean
+LANGUAGE sql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_roles s WHERE s.rolname = session_user AND s.rolsuper)
+        OR EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles d ON d.oid = m.roleid
+                    JOIN pg_roles s ON s.oid = m.member
+                    WHERE d.rolname = 'zelvani_dono' AND s.rolname = session_user)
 $$;
 
 -- # acessos_guarda: rights rows change only by an administrator. Anyone else may add his own
@@ -49,13 +80,13 @@ $$;
 CREATE OR REPLACE FUNCTION @esquema@.acessos_guarda()
 RETURNS trigger
 LANGUAGE plpgsql
-SET search_path = pg_catalog, pg_temp
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_eu @esquema@.acessos.utilizador%TYPE := session_user::text;
     v_aplicacao text := @chave_aplicacao@;
 BEGIN
-    IF @esquema@.zelvani_administrador(session_user::text) THEN
+    IF @esquema@.zelvani_administrador(session_user::text) OR @esquema@.zelvani_dono_da_sessao() THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
     END IF;
     IF TG_OP = 'INSERT' THEN
@@ -86,6 +117,75 @@ CREATE OR REPLACE TRIGGER acessos_guarda
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.acessos
     FOR EACH ROW EXECUTE FUNCTION @esquema@.acessos_guarda();
 
+-- # zelvani_apaga_acessos: the rows of a login go only through here (nobody holds DELETE on the
+-- table, so nobody can lock it whole): every row of `p_utilizador`, or with `p_prefixo` only
+-- those of its keys beginning so that its last inventory did not meet. The guard still decides
+-- row by row who may.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_apaga_acessos(p_utilizador text, p_prefixo text)
+RETURNS bigint
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_apagadas bigint;
+BEGIN
+    IF p_prefixo IS NULL THEN
+        DELETE FROM @esquema@.acessos a WHERE a.utilizador = CAST(p_utilizador AS citext);
+    ELSE
+        DELETE FROM @esquema@.acessos a
+         WHERE a.utilizador = CAST(p_utilizador AS citext) AND a.campotmp = 0
+           AND a.chave LIKE CAST(p_prefixo AS citext);
+    END IF;
+    GET DIAGNOSTICS v_apagadas = ROW_COUNT;
+    RETURN v_apagadas;
+END
+$$;
+
+-- # zelvani_reduz_historico: the users' history loses its lines older than `p_corte` (its own
+-- date text), for a login whose rights open the history screen's purge; the only way lines
+-- leave it.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_reduz_historico(p_corte text)
+RETURNS bigint
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_apagadas bigint;
+BEGIN
+    IF NOT @esquema@.zelvani_direito(session_user::text, @chave_historico@, @chave_historico_reduz@) THEN
+        RAISE EXCEPTION 'Só um utilizador com acesso a "Reduzir Histórico" pode apagar linhas do histórico.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    DELETE FROM @esquema@.loggeral WHERE data < p_corte;
+    GET DIAGNOSTICS v_apagadas = ROW_COUNT;
+    RETURN v_apagadas;
+END
+$$;
+
+-- # paramgeral_guarda: the company's parameters (its mail server and passwords among them)
+-- change only by a login whose rights open the general parameters screen with its save.
+CREATE OR REPLACE FUNCTION @esquema@.paramgeral_guarda()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF @esquema@.zelvani_direito(session_user::text, @chave_parametros@, @chave_parametros_gravar@)
+       OR @esquema@.zelvani_dono_da_sessao() THEN
+        RETURN NULL;
+    END IF;
+    RAISE EXCEPTION 'Só um utilizador com acesso a gravar os "Parâmetros Gerais" pode alterá-los.'
+        USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER paramgeral_guarda
+    BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.paramgeral
+    FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.paramgeral_guarda();
+
 -- # temp_emails: the addresses of passengers and agencies, for the programs that read the view.
 CREATE OR REPLACE VIEW @esquema@.temp_emails AS
     SELECT tabpassageiros.numregisto, tabpassageiros.designacao AS entidade, tabpassageiros.email AS email
@@ -94,5 +194,7 @@ CREATE OR REPLACE VIEW @esquema@.temp_emails AS
     SELECT tabagencias.numregisto, tabagencias.designacao AS entidade, tabagencias.email AS email
       FROM @esquema@.tabagencias WHERE tabagencias.email <> '';
 
--- # Only the program's logins run the checks; the trigger's function runs for the rows alone.
-REVOKE ALL ON FUNCTION @esquema@.zelvani_administrador(text), @esquema@.acessos_guarda() FROM PUBLIC;
+-- # Only the program's logins run the checks; the triggers' functions run for the rows alone.
+REVOKE ALL ON FUNCTION @esquema@.zelvani_direito(text, text, text), @esquema@.zelvani_administrador(text),
+    @esquema@.zelvani_dono_da_sessao(), @esquema@.acessos_guarda(), @esquema@.paramgeral_guarda(),
+    @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_reduz_historico(text) FROM PUBLIC;

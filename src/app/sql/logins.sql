@@ -2,9 +2,13 @@
 -- no CREATEROLE: these functions run as zelvani_gestor (NOLOGIN, CREATEROLE, ADMIN OPTION on
 -- zelvani_grupo), own schema zelvani_logins, and act only on a plain member of zelvani_grupo:
 -- a role with no attribute but LOGIN, no membership but the group's, and no members of its own.
--- A login other than the caller's own is managed only for a program administrator.
+-- Every check names the caller by session_user, exactly: role names are case-sensitive. Only a
+-- program administrator creates or re-enables a login or manages another's; anyone may set his
+-- own password. A disabled login leaves the group at once, its sessions end, and a comment on
+-- the role marks it as the program's, to be enabled again. No login made here is ever a member
+-- of zelvani_dono, whatever its name.
 -- The schema pass runs each statement, from a line "-- #", as zelvani_gestor, with @esquema@
--- the schema of the company's tables.
+-- the schema of the company's tables and @limite_ligacoes@ the connections a login may hold.
 
 -- # nome_valido: the name as a role can bear it whole. A longer name would be cut by the server
 -- after the checks, and quotes have no place in a login.
@@ -22,6 +26,38 @@ BEGIN
     IF left(lower(p_login), 3) = 'pg_' OR p_login IN ('zelvani_grupo', 'zelvani_gestor', 'zelvani_dono') THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
+-- # nome_novo: a name a new login may take. Lower case, as the program keeps role names; never
+-- a spelling that reads as "sa" or "supervisor" without being exactly that; never an existing
+-- role's name in another case, under any case mapping. The default collation does full Unicode
+-- case mapping: a role name is compared under it, not under its own "C".
+CREATE OR REPLACE FUNCTION zelvani_logins.nome_novo(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM zelvani_logins.nome_valido(p_login);
+    IF p_login <> lower(p_login) THEN
+        RAISE EXCEPTION 'O login % tem de ser escrito em minúsculas.', p_login
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
+    IF p_login NOT IN ('sa', 'supervisor')
+       AND (upper(p_login) IN ('SA', 'SUPERVISOR') OR upper(lower(p_login)) IN ('SA', 'SUPERVISOR')
+            OR lower(upper(p_login)) IN ('sa', 'supervisor')) THEN
+        RAISE EXCEPTION 'O login % confunde-se com "sa" ou "supervisor": escolha outro nome.', p_login
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_roles r
+                WHERE r.rolname <> p_login
+                  AND (lower(r.rolname::text COLLATE "default") = lower(p_login)
+                       OR upper(r.rolname::text COLLATE "default") = upper(p_login)
+                       OR lower(upper(r.rolname::text COLLATE "default")) = lower(upper(p_login)))) THEN
+        RAISE EXCEPTION 'Já existe um login com o nome % escrito de outra forma: escolha outro nome.', p_login
+            USING ERRCODE = 'duplicate_object';
     END IF;
 END
 $$;
@@ -66,7 +102,7 @@ END
 $$;
 
 -- # autoriza: a login other than the caller's own only by a program administrator, as the
--- server reads the rights; before anything else is looked at.
+-- server reads the rights; before anything else is looked at. Names compare exactly.
 CREATE OR REPLACE FUNCTION zelvani_logins.autoriza(p_login text)
 RETURNS void
 LANGUAGE plpgsql
@@ -74,12 +110,41 @@ STABLE
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF lower(coalesce(p_login, '')) <> lower(session_user::text)
+    IF p_login IS DISTINCT FROM session_user::text
        AND NOT coalesce(@esquema@.zelvani_administrador(session_user::text), false) THEN
         RAISE EXCEPTION 'Só um administrador do programa pode criar, alterar ou desactivar o login de outro utilizador.'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
 END
+$$;
+
+-- # so_administrador: creating or enabling a login, the caller's own included.
+CREATE OR REPLACE FUNCTION zelvani_logins.so_administrador()
+RETURNS void
+LANGUAGE plpgsql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF NOT coalesce(@esquema@.zelvani_administrador(session_user::text), false) THEN
+        RAISE EXCEPTION 'Só um administrador do programa pode criar ou reactivar logins.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
+-- # desactivado: a login this program disabled: no attribute, no membership, no members, and
+-- the program's mark.
+CREATE OR REPLACE FUNCTION zelvani_logins.desactivado(p_role oid)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT NOT (r.rolcanlogin OR r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
+           AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid OR m.roleid = r.oid)
+           AND shobj_description(r.oid, 'pg_authid') = 'zelvani: login desactivado'
+      FROM pg_roles r
+     WHERE r.oid = p_role
 $$;
 
 -- # verificador_valido: only a SCRAM verifier travels; anything else the server would take as
@@ -98,8 +163,8 @@ BEGIN
 END
 $$;
 
--- # cria_login: a new login in the company's group; a disabled plain member is enabled again
--- with the new password (a user added back after a deletion).
+-- # cria_login: a new login in the company's group, by an administrator; a login the program
+-- disabled is enabled again with the new password (a user added back after a deletion).
 CREATE OR REPLACE FUNCTION zelvani_logins.cria_login(p_login text, p_verificador text)
 RETURNS void
 LANGUAGE plpgsql
@@ -110,24 +175,29 @@ DECLARE
     v_oid oid;
     v_pode_entrar boolean;
 BEGIN
-    PERFORM zelvani_logins.autoriza(p_login);
+    PERFORM zelvani_logins.so_administrador();
     PERFORM zelvani_logins.nome_valido(p_login);
     PERFORM zelvani_logins.verificador_valido(p_verificador);
     SELECT oid, rolcanlogin INTO v_oid, v_pode_entrar FROM pg_roles WHERE rolname = p_login;
     IF v_oid IS NULL THEN
-        EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', p_login, p_verificador);
+        PERFORM zelvani_logins.nome_novo(p_login);
+        EXECUTE format('CREATE ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
+                       p_verificador);
         EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
-        -- The unrestricted logins update the structure, as the server's superusers do.
-        IF upper(p_login) IN ('SUPERVISOR', 'SA') AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zelvani_dono') THEN
-            EXECUTE format('GRANT zelvani_dono TO %I', p_login);
-        END IF;
+    ELSIF zelvani_logins.desactivado(v_oid) THEN
+        EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
+                       p_verificador);
+        EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
+        EXECUTE format('COMMENT ON ROLE %I IS NULL', p_login);
     ELSIF NOT zelvani_logins.membro_simples(v_oid) THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
     ELSIF v_pode_entrar THEN
         RAISE EXCEPTION 'O login % já existe.', p_login USING ERRCODE = 'duplicate_object';
     ELSE
-        EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', p_login, p_verificador);
+        -- Disabled by an earlier version, still in the group.
+        EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
+                       p_verificador);
     END IF;
 END
 $$;
@@ -147,17 +217,24 @@ BEGIN
 END
 $$;
 
--- # desactiva_login: the role stays (its name is in the records), it can no longer log in.
+-- # desactiva_login: the role stays (its name is in the records) but can no longer log in,
+-- leaves the group, and its open sessions end now rather than when they disconnect.
 CREATE OR REPLACE FUNCTION zelvani_logins.desactiva_login(p_login text)
 RETURNS void
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+    v_oid oid;
 BEGIN
     PERFORM zelvani_logins.autoriza(p_login);
-    PERFORM zelvani_logins.alvo(p_login);
+    v_oid := zelvani_logins.alvo(p_login);
     EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
+    EXECUTE format('REVOKE zelvani_grupo FROM %I', p_login);
+    EXECUTE format('COMMENT ON ROLE %I IS %L', p_login, 'zelvani: login desactivado');
+    PERFORM pg_terminate_backend(a.pid) FROM pg_stat_activity a
+      WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
 END
 $$;
 

@@ -1,8 +1,11 @@
 -- The log function and the budget triggers, re-created by every schema pass inside its
 -- transaction. Each statement begins with a line "-- #": the pass runs them one by one,
--- each in its own savepoint.
+-- each in its own savepoint, with @esquema@ the schema of the tables. Every function pins its
+-- path with that schema before pg_temp: no temporary table of a session stands in for a table.
 
--- # lancloggeral: the only way an activity-log entry enters LogGeral. PostgreSQL ignores the
+-- # lancloggeral: the only way an activity-log entry enters LogGeral (the program's logins may
+-- only read the table). A line is written in the session's own login: the name given is kept
+-- only for the server's superuser, who may act for anyone anyway. PostgreSQL ignores the
 -- lengths of varchar parameters, so left() keeps "cut to the column" instead of "refused".
 -- Parameter names can never change under CREATE OR REPLACE: this signature is for good.
 CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
@@ -10,10 +13,17 @@ CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utiliz
                                         p_descricao varchar, p_detalhe text DEFAULT '')
 RETURNS integer
 LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_utilizador text := session_user::text;
 BEGIN
-    INSERT INTO loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-    VALUES (left(p_data, 10), left(p_hora, 8), left(p_utilizador, 128), left(p_machinename, 128),
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
+        v_utilizador := p_utilizador;
+    END IF;
+    INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+    VALUES (left(p_data, 10), left(p_hora, 8), left(v_utilizador, 128), left(p_machinename, 128),
             left(p_opcao, 100), left(p_accao, 30), left(p_descricao, 200), COALESCE(p_detalhe, ''));
     RETURN 0;
 END
@@ -29,6 +39,7 @@ CREATE OR REPLACE FUNCTION m_trigger_orc()
 RETURNS trigger
 LANGUAGE plpgsql
 SET plan_cache_mode = force_custom_plan
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
     IF TG_OP = 'INSERT' THEN
@@ -37,7 +48,7 @@ BEGIN
         PERFORM pg_advisory_xact_lock(23126, 2);
     END IF;
     NEW.executado := COALESCE((SELECT sum(c.valor)
-                                 FROM movviagens_ccustos c
+                                 FROM @esquema@.movviagens_ccustos c
                                 WHERE c.centrocusto = NEW.centrocusto
                                   AND c.ano = NEW.ano
                                   AND c.mes = NEW.mes), 0);
@@ -56,19 +67,20 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
     PERFORM pg_advisory_xact_lock(23126, 2);
     IF TG_OP = 'INSERT' THEN
-        UPDATE movcentrocustosorc o SET executado = o.executado
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
          WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n);
     ELSIF TG_OP = 'UPDATE' THEN
-        UPDATE movcentrocustosorc o SET executado = o.executado
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
          WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n
                                                  UNION
                                                  SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
     ELSE
-        UPDATE movcentrocustosorc o SET executado = o.executado
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
          WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
     END IF;
     RETURN NULL;
