@@ -152,7 +152,7 @@ Existente lerExistente(Passagem &p)
 }
 
 // The steps that follow the columns of three tables.
-void passoExtra(Passagem &p, const TabelaEsquema &t)
+void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex)
 {
     const QString nome = t.nomePg();
     if (nome == u"loggeral") {
@@ -166,7 +166,8 @@ void passoExtra(Passagem &p, const TabelaEsquema &t)
         // first; the unique index takes the place of the plain one.
         p.obrigatorio(QStringLiteral("DELETE FROM acessos a USING acessos b WHERE b.utilizador = a.utilizador "
                                      "AND b.chave = a.chave AND b.numregisto < a.numregisto"));
-        p.obrigatorio(QStringLiteral("DROP INDEX IF EXISTS acessos_idx_utilizadorchave"));
+        if (ex.indices.contains(QStringLiteral("acessos_idx_utilizadorchave")))
+            p.obrigatorio(QStringLiteral("DROP INDEX acessos_idx_utilizadorchave"));
     } else if (nome == u"locker") {
         // Exactly one row with an empty text, and never none in between: trip saves elsewhere
         // update it to serialise themselves.
@@ -277,7 +278,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
                                   .arg(nome, c.nomePg(), c.padrao));
             }
         }
-        passoExtra(p, t);
+        passoExtra(p, t, ex);
         for (const IndiceEsquema &i : t.indices)
             if (!ex.indices.contains(i.nomePg))
                 p.indice(criaIndice(t, i));

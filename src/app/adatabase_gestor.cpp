@@ -112,26 +112,43 @@ void retiraDonoDosLogins(const QSqlDatabase &db, bool antesDaSeparacao)
         executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::DonoBase), nome}));
 }
 
-// One login cannot take every connection the server has: the program's logins made before the
-// limit (no attribute, the group's membership alone) get it too.
-void limitaLigacoes(const QSqlDatabase &db)
+// The program's logins: no attribute of a server administrator, the group's membership alone, no
+// members of their own; `condicao` (SQL over pg_roles r) narrows them.
+QStringList loginsDoPrograma(const QSqlDatabase &db, const QString &condicao)
 {
     QStringList nomes;
-    {
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE r.rolconnlimit < 0 AND r.rolcanlogin "
-                                            "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication "
-                                            "OR r.rolbypassrls) "
-                                            "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
-                                            "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                                            "WHERE m.member = r.oid AND g.rolname = ?)"),
-                             {QString::fromLatin1(Esquema::GrupoPrograma)}));
-        while (q.next())
-            nomes << q.value(0).toString();
-    }
-    for (const QString &nome : std::as_const(nomes))
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE (%1) "
+                                        "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication "
+                                        "OR r.rolbypassrls) "
+                                        "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
+                                        "AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid) "
+                                        "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                        "WHERE m.member = r.oid AND g.rolname = ?)")
+                             .arg(condicao),
+                         {QString::fromLatin1(Esquema::GrupoPrograma)}));
+    while (q.next())
+        nomes << q.value(0).toString();
+    return nomes;
+}
+
+// One login cannot take every connection the server has: the program's logins made before the
+// limit get it too.
+void limitaLigacoes(const QSqlDatabase &db)
+{
+    for (const QString &nome : loginsDoPrograma(db, QStringLiteral("r.rolcanlogin AND r.rolconnlimit < 0")))
         executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I CONNECTION LIMIT ") + QString::number(Esquema::LigacoesPorLogin),
                                {nome}));
+}
+
+// Logins an earlier version disabled stayed in the group: they leave it as a login disabled now
+// does, with the mark that lets an administrator enable them again.
+void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
+{
+    for (const QString &nome : loginsDoPrograma(db, QStringLiteral("NOT r.rolcanlogin"))) {
+        executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::GrupoPrograma), nome}));
+        executaDdl(db, formata(db, QStringLiteral("COMMENT ON ROLE %I IS 'zelvani: login desactivado'"), {nome}));
+    }
 }
 
 } // namespace
@@ -183,6 +200,7 @@ void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db, bool antesD
     retiraCreaterole(db);
     retiraDonoDosLogins(db, antesDaSeparacao);
     limitaLigacoes(db);
+    retiraDesactivadosDoGrupo(db);
     definePapel(db, papelAnterior);
     repoeCaminho(db, caminho);
     passo.concluir();

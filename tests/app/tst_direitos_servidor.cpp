@@ -265,7 +265,7 @@ void TstDireitosServidor::initTestCase()
     }
     m_roles << role(QStringLiteral("novo")) << role(QStringLiteral("TIO")) << role(QStringLiteral("saida"))
             << role(QStringLiteral("historia")) << role(QStringLiteral("param")) << role(QStringLiteral("muitas"))
-            << role(QStringLiteral("feito")) << role(QStringLiteral("mao"));
+            << role(QStringLiteral("feito")) << role(QStringLiteral("mao")) << role(QStringLiteral("velho"));
     {
         Ligacao peer;
         QString pw, tipo = QStringLiteral("WIN");
@@ -910,7 +910,8 @@ void TstDireitosServidor::desactivarTerminaSessoes()
 
 // Earlier versions put logins of the program in the owner role: the login functions for "sa" and
 // "supervisor", and the pass for those names. The administrator's pass takes them out; a
-// membership the server's administrator gave by hand stays.
+// membership the server's administrator gave by hand stays. A login they disabled stayed in the
+// group: it leaves it, and an administrator can still enable it again.
 void TstDireitosServidor::passagemRetiraDonoDosLogins()
 {
     if (!papelLivre(QStringLiteral("supervisor")))
@@ -929,7 +930,8 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
                                QStringLiteral("SET ROLE zelvani_gestor"),
                                QStringLiteral("GRANT zelvani_dono TO %1").arg(feito),
                                QStringLiteral("RESET ROLE"),
-                               QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE zelvani_grupo, zelvani_dono").arg(mao)}) {
+                               QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE zelvani_grupo, zelvani_dono").arg(mao),
+                               QStringLiteral("CREATE ROLE %1 NOLOGIN IN ROLE zelvani_grupo").arg(role(QStringLiteral("velho")))}) {
         QSqlQuery q(admin);
         QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
     }
@@ -946,6 +948,19 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
     Mervo::Fecha_Conneccao(su);
     QCOMPARE(apoio::valor(admin, membros), mao);
+    const QString velho = role(QStringLiteral("velho"));
+    QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT pg_has_role(oid, 'zelvani_grupo', 'MEMBER') FROM pg_roles "
+                                                "WHERE rolname = '%1'").arg(velho)),
+             QStringLiteral("false"));
+    {
+        Ligacao chefe;
+        QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
+        ADataBase::CriaLogin(chefe, velho, m_senha);
+        Mervo::Fecha_Conneccao(chefe);
+        Ligacao conn;
+        QVERIFY(abre(conn, velho, m_senha, m_bd));
+        Mervo::Fecha_Conneccao(conn);
+    }
     // Still the program's logins, and "supervisor" still unrestricted in the program.
     QCOMPARE(apoio::valor(bd(m_bd, QStringLiteral("bd")), QStringLiteral("SELECT zelvani_administrador('supervisor') || ',' || "
                                                                          "zelvani_administrador('SUPERVISOR')")),

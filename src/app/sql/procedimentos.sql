@@ -5,8 +5,9 @@
 
 -- # lancloggeral: the only way an activity-log entry enters LogGeral (the program's logins may
 -- only read the table). A line is written in the session's own login: the name given is kept
--- only for the server's superuser, who may act for anyone anyway. PostgreSQL ignores the
--- lengths of varchar parameters, so left() keeps "cut to the column" instead of "refused".
+-- as typed when it is that login (role names are kept in lower case), and for the server's
+-- superuser, who may act for anyone anyway; any other becomes the session's. PostgreSQL ignores
+-- the lengths of varchar parameters, so left() keeps "cut to the column" instead of "refused".
 -- Parameter names can never change under CREATE OR REPLACE: this signature is for good.
 CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
                                         p_machinename varchar, p_opcao varchar, p_accao varchar,
@@ -19,7 +20,8 @@ AS $$
 DECLARE
     v_utilizador text := session_user::text;
 BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
+    IF lower(p_utilizador) = session_user::text
+       OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
         v_utilizador := p_utilizador;
     END IF;
     INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
