@@ -270,18 +270,21 @@ public:
     // Stores `UtilizadorActual` in TabUtilizadores once (nothing for a blank login) on
     // `LigacaoGeral`; every error ignored, the caller's transaction kept usable.
     static void CriaUtilizador();
-    // Marks the login present: a session advisory lock held by `LigacaoGeral` (the one-bigint
-    // form, key hashtextextended(lower(login), 0)), released by
-    // Utilizador_Saida or when that connection ends (exit, crash, lost network). True when it is
-    // held now (also when this connection held it already: never taken twice); False when
-    // another connection holds it (no message) or when the statement failed (reported).
+    // Marks the login present on `LigacaoGeral`, with this workstation's name: through the
+    // server's presence functions (only a session of that login, or a server superuser naming
+    // it, can hold it), or on a database the schema pass has not reached yet the earlier
+    // programs' session advisory lock (one-bigint form, key hashtextextended(lower(login), 0)).
+    // Released by Utilizador_Saida or when that connection ends (exit, crash, lost network).
+    // True when it is held now (also when this connection held it already: never taken twice);
+    // False when another connection holds it (no message) or when a statement failed (reported).
     static bool Utilizador_Entrada(const QString &strUtilizador);
     enum class EstadoPresenca { EmUso, Livre, Desconhecido };
     // Whether some connection holds the login's presence, read on `LigacaoGeral` or, when it is
     // closed, on a private connection with the login values (its failure shown). Desconhecido
     // (reported) when it cannot be read: the login window then refuses.
     static EstadoPresenca Utilizador_EmUso(const QString &strUtilizador);
-    // Ends the presence on `LigacaoGeral`; nothing visible when there is none.
+    // Ends the presence on `LigacaoGeral`, letting go only of what this connection holds;
+    // nothing visible (not even a server warning) when there is none.
     static void Utilizador_Saida(const QString &strUtilizador);
     // The access right of `UtilizadorActual` ("SUPERVISOR", "SA" and a superuser of the server
     // always pass) to a screen, or to a control of it when strNomeObjecto is given; refused

@@ -1,12 +1,17 @@
 // User presence, login registration, the per-screen access check and the members that make
 // and drop a table with an identity key.
 //
-// A login is present while the shared connection holds a session advisory lock keyed on the
-// lower-cased login. Taking the lock is the test, so two workstations can never both get in,
-// and the server lets go of it when that connection ends for whatever reason.
+// A login is present while the shared connection holds its presence on the server. Where the
+// schema pass made the server's presence functions (app/sql/presenca.sql) they keep it: a lock
+// only a session of that login can hold, taken and let go by the functions. A database the pass
+// has not reached yet keeps the earlier programs' session advisory lock keyed on the
+// lower-cased login, which the functions count too when that login's own session holds it.
+// Either way taking it is the test, so two workstations can never both get in, and the server
+// lets go of it when that connection ends for whatever reason.
 #include "services/mervo.h"
 
 #include "services/pesquisa_tabelas.h"
+#include "services/presenca_servidor.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -18,9 +23,8 @@
 
 namespace {
 
-// A login's lock is the one-bigint form keyed on a 64-bit hash of the lower-cased login: two
-// logins practically never share it, and it never meets the two-integer keys of the program's
-// other locks. pg_locks shows its high half as classid and its low half as objid, objsubid 1.
+// The earlier programs' lock: the one-bigint form keyed on a 64-bit hash of the lower-cased
+// login. pg_locks shows its high half as classid and its low half as objid, objsubid 1.
 constexpr QLatin1String ChavePresenca("hashtextextended(lower(?::text), 0)");
 
 QString condicaoBloqueio()
@@ -29,6 +33,18 @@ QString condicaoBloqueio()
                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
                           "AND objsubid = 1 AND ((classid::int8 << 32) | objid::int8) = ")
            + ChavePresenca + QStringLiteral(" AND granted");
+}
+
+// The workstation the server records with the presence.
+QString nomePosto()
+{
+    QString nome = EstadoLogin::actual().NomeMaquina;
+    if (nome.isEmpty()) {
+        QVariant v;
+        if (EDiv::GetMachineName(v))
+            nome = v.toString();
+    }
+    return nome;
 }
 
 void reporta(const QSqlError &erro, const QString &titulo)
@@ -77,17 +93,27 @@ void Mervo::CriaUtilizador()
 
 bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
 {
+    const QString titulo = QStringLiteral("Registo do Utilizador");
+    const QSqlDatabase db = Ligacao::geral().bd();
+    QSqlError falha;
+    const std::optional<bool> noServidor = PresencaServidor::existe(db, &falha);
+    if (!noServidor) {
+        reporta(falha, titulo);
+        return false;
+    }
     // A lock this connection holds already is not taken twice: the server counts nested takes,
     // and one Utilizador_Saida must end the presence.
-    const FragmentoSql sql(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() "
+    const FragmentoSql sql =
+        *noServidor
+            ? FragmentoSql(QStringLiteral("SELECT zelvani_logins.presenca_entra(?, ?)"), {strUtilizador, nomePosto()})
+            : FragmentoSql(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() "
                                           "AND ")
                                + condicaoBloqueio() + QStringLiteral(") THEN true ELSE pg_try_advisory_lock(")
                                + ChavePresenca + QStringLiteral(") END"),
                            {strUtilizador, strUtilizador});
-    const QSqlDatabase db = Ligacao::geral().bd();
     QSqlQuery q(db);
     if (!executaIsolado(q, db, sql) || !q.next()) {
-        reporta(q.lastError(), QStringLiteral("Registo do Utilizador"));
+        reporta(q.lastError(), titulo);
         return false;
     }
     return q.value(0).toBool();
@@ -118,14 +144,18 @@ Mervo::EstadoPresenca Mervo::Utilizador_EmUso(const QString &strUtilizador)
         const QSqlDatabase db = conn.bd();
         QSqlQuery q(db);
         // pg_locks is read without taking a lock: a check never disturbs another workstation's take.
-        if (executaIsolado(q, db,
-                           FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE ")
-                                            + condicaoBloqueio() + u')',
-                                        {strUtilizador}))
-            && q.next())
-            resultado = q.value(0).toBool() ? EstadoPresenca::EmUso : EstadoPresenca::Livre;
-        else
-            falha = q.lastError();
+        const std::optional<bool> noServidor = PresencaServidor::existe(db, &falha);
+        if (noServidor) {
+            const FragmentoSql sql =
+                *noServidor ? FragmentoSql(QStringLiteral("SELECT zelvani_logins.presenca_em_uso(?)"), {strUtilizador})
+                            : FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE ")
+                                               + condicaoBloqueio() + u')',
+                                           {strUtilizador});
+            if (executaIsolado(q, db, sql) && q.next())
+                resultado = q.value(0).toBool() ? EstadoPresenca::EmUso : EstadoPresenca::Livre;
+            else
+                falha = q.lastError();
+        }
     }
     if (!conn.ehGeral())
         Fecha_Conneccao(conn);
@@ -140,9 +170,17 @@ void Mervo::Utilizador_Saida(const QString &strUtilizador)
     if (!geral.aberta())
         return;
     const QSqlDatabase db = geral.bd();
+    const std::optional<bool> noServidor = PresencaServidor::existe(db);
+    if (!noServidor)
+        return;
+    // Only a lock this connection holds is let go: unlocking another would make the server warn.
     QSqlQuery q(db);
     executaIsolado(q, db,
-                   FragmentoSql(QStringLiteral("SELECT pg_advisory_unlock(") + ChavePresenca + u')', {strUtilizador}));
+                   *noServidor ? FragmentoSql(QStringLiteral("SELECT zelvani_logins.presenca_sai(?)"), {strUtilizador})
+                               : FragmentoSql(QStringLiteral("SELECT pg_advisory_unlock(") + ChavePresenca
+                                                  + QStringLiteral(") FROM pg_locks WHERE pid = pg_backend_pid() AND ")
+                                                  + condicaoBloqueio(),
+                                              {strUtilizador, strUtilizador}));
 }
 
 bool Mervo::Acesso(const QString &strNomeForm, const QString &strCaptionForm, const QString &strNomeObjecto,

@@ -205,13 +205,10 @@ QString valor(const QString &baseDados, const QString &sql) { return executa(bas
 
 bool geralAberta() { return Ligacao::geral().aberta(); }
 
-// Presence locks of a login held on a database.
+// Sessions holding a login's presence on a company database, as the server counts them.
 QString presencas(const QString &baseDados, const QString &login)
 {
-    return valor(baseDados, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 1 "
-                                           "AND ((classid::int8 << 32) | objid::int8) = hashtextextended(lower('%1'), 0) "
-                                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())")
-                                .arg(login));
+    return valor(baseDados, QStringLiteral("SELECT count(*) FROM zelvani_logins.sessoes_presentes('%1')").arg(login));
 }
 
 } // namespace

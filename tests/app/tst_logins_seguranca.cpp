@@ -190,7 +190,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
     {
         QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("bd"), m_bd);
         QVERIFY(db.open());
-        // Owned by the managing role, search path fixed, only the three entry points run as it.
+        // Owned by the managing role, search path fixed, only the entry points run as it.
         QCOMPARE(apoio::linhas(db, QStringLiteral(
                      "SELECT p.proname || '|' || pg_get_userbyid(p.proowner) || '|' || p.prosecdef || '|' || "
                      "array_to_string(p.proconfig, ',') || '|' || "
@@ -201,16 +201,27 @@ void TstLoginsSeguranca::funcoesDoGestor()
                  (QStringList{
                      QStringLiteral("alvo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("autoriza|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("chave_antiga|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("cria_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("nome_presenca|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
-                     QStringLiteral("verificador_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("presenca_em_uso|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("presenca_entra|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("presenca_sai|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("sessao_identificada|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("sessoes_presentes|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                  }));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace "
                                                  "WHERE nspname = 'zelvani_logins'")),
                  QStringLiteral("zelvani_gestor"));
+        // Who is present is the managing role's alone to read and write.
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_get_userbyid(c.relowner) || '|' || (SELECT count(*) "
+                                                 "FROM aclexplode(c.relacl) a WHERE a.grantee <> c.relowner) "
+                                                 "FROM pg_class c WHERE c.oid = 'zelvani_logins.presencas'::regclass")),
+                 QStringLiteral("zelvani_gestor|0"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bd"));

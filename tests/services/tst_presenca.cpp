@@ -1,7 +1,12 @@
 // User presence between real processes (this binary re-invoked as a workstation), login
-// registration, the access check and the identity-key tables, on the test cluster.
+// registration, the access check and the identity-key tables, on the test cluster. Every case
+// runs on a company database, whose presence the server's functions keep, and on a database
+// the schema pass made before them, where the login's own advisory lock still does.
 #include "app/adatabase.h"
+#include "app/apoio_base_empresa.h"
+#include "services/presenca_servidor.h"
 #include "services/mervo.h"
+#include "support/avisos_servidor.h"
 #include "support/recording_prompter.h"
 #include "support/processo_filho.h"
 #include "support/test_database.h"
@@ -92,9 +97,10 @@ Q_DECLARE_METATYPE(Mervo::EstadoPresenca)
 class TstPresenca : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
-    void cleanupTestCase() { m_db.reset(); }
-    void init() { EstadoLogin::actual() = EstadoLogin(); }
+    void cleanupTestCase();
+    void init();
 
     void soUmaEstacaoEntraAoMesmoTempo();
     void anaNaoEAnabela();
@@ -116,14 +122,55 @@ private Q_SLOTS:
     void tabelaTemporaria();
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
+    void exec(const QString &sql) const
+    {
+        QSqlQuery q(geral());
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    }
+
+    std::unique_ptr<TestDatabase> m_anterior;
+    std::unique_ptr<apoio::BaseEmpresa> m_empresa;
+    QString m_base; // the database of the current case
 };
+
+void TstPresenca::initTestCase_data()
+{
+    QTest::addColumn<bool>("empresa");
+    QTest::newRow("base da empresa") << true;
+    QTest::newRow("base anterior às funções de presença") << false;
+}
 
 void TstPresenca::initTestCase()
 {
-    m_db = std::make_unique<TestDatabase>(QStringLiteral("presenca"));
-    const auto r = ADataBase::ActualizaEstrutura(m_db->connection(), true);
+    m_anterior = std::make_unique<TestDatabase>(QStringLiteral("presenca"), QStringLiteral("presenca_anterior"));
+    const auto r = ADataBase::ActualizaEstrutura(m_anterior->connection(), true);
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    QCOMPARE(PresencaServidor::existe(m_anterior->connection()), std::optional<bool>(false));
+    m_empresa = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("presenca_empresa"));
+    TestCluster::get().superuserConnection(LigacaoGeral, m_empresa->nome());
+}
+
+void TstPresenca::cleanupTestCase()
+{
+    geral().close();
+    QSqlDatabase::removeDatabase(LigacaoGeral);
+    m_empresa.reset();
+    m_anterior.reset();
+}
+
+void TstPresenca::init()
+{
+    QFETCH_GLOBAL(bool, empresa);
+    EstadoLogin::actual() = EstadoLogin();
+    m_base = empresa ? m_empresa->nome() : m_anterior->name();
+    QSqlDatabase db = geral();
+    if (db.databaseName() != m_base) {
+        db.close();
+        db.setDatabaseName(m_base);
+    }
+    QVERIFY2(db.isOpen() || db.open(), qPrintable(db.lastError().text()));
+    QCOMPARE(PresencaServidor::existe(db), std::optional<bool>(empresa));
 }
 
 void TstPresenca::soUmaEstacaoEntraAoMesmoTempo()
@@ -132,7 +179,7 @@ void TstPresenca::soUmaEstacaoEntraAoMesmoTempo()
     const QString login = QStringLiteral("maria");
     std::vector<std::unique_ptr<Estacao>> estacoes;
     for (int i = 0; i < 6; ++i)
-        estacoes.push_back(std::make_unique<Estacao>(m_db->name(), login));
+        estacoes.push_back(std::make_unique<Estacao>(m_base, login));
     for (auto &e : estacoes)
         QCOMPARE(e->linha(), QStringLiteral("PRONTO"));
     // All at once: each takes the lock as soon as it reads the line.
@@ -175,7 +222,7 @@ void TstPresenca::soUmaEstacaoEntraAoMesmoTempo()
 void TstPresenca::anaNaoEAnabela()
 {
     RecordingPrompter prompter;
-    Estacao ana(m_db->name(), QStringLiteral("ana"));
+    Estacao ana(m_base, QStringLiteral("ana"));
     QCOMPARE(ana.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(ana.pergunta("VAI"), QStringLiteral("ENTROU"));
 
@@ -211,7 +258,7 @@ void TstPresenca::loginsDeChaveCurtaIgualNaoColidem()
     const QString um = QStringLiteral("posto113516"), outro = QStringLiteral("posto315766");
     QCOMPARE(conta(QStringLiteral("SELECT (hashtext('%1') = hashtext('%2'))::int").arg(um, outro)), 1);
 
-    Estacao estacao(m_db->name(), um);
+    Estacao estacao(m_base, um);
     QCOMPARE(estacao.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(estacao.pergunta("VAI"), QStringLiteral("ENTROU"));
     QCOMPARE(Mervo::Utilizador_EmUso(um), Mervo::EstadoPresenca::EmUso);
@@ -273,7 +320,7 @@ void TstPresenca::presencaSobreviveAoRollback()
 void TstPresenca::fecharALigacaoTerminaAPresenca()
 {
     const QString login = QStringLiteral("fecho");
-    Estacao vigia(m_db->name(), login);
+    Estacao vigia(m_base, login);
     QCOMPARE(vigia.linha(), QStringLiteral("PRONTO"));
     QVERIFY(Mervo::Utilizador_Entrada(login));
     QCOMPARE(vigia.pergunta("VAI"), QStringLiteral("RECUSADO"));
@@ -287,7 +334,24 @@ void TstPresenca::fecharALigacaoTerminaAPresenca()
 void TstPresenca::saidaSemPresencaNadaMostra()
 {
     RecordingPrompter prompter;
-    Mervo::Utilizador_Saida(QStringLiteral("ninguem"));
+    {
+        // Not even the server's warning about a lock not held: no presence ever, one ended
+        // already, one another workstation holds.
+        Estacao outra(m_base, QStringLiteral("outra"));
+        QCOMPARE(outra.linha(), QStringLiteral("PRONTO"));
+        QCOMPARE(outra.pergunta("VAI"), QStringLiteral("ENTROU"));
+        const AvisosServidor avisos(geral());
+        QVERIFY(avisos.ligado());
+        Mervo::Utilizador_Saida(QStringLiteral("ninguem"));
+        QVERIFY(Mervo::Utilizador_Entrada(QStringLiteral("uma vez")));
+        Mervo::Utilizador_Saida(QStringLiteral("uma vez"));
+        Mervo::Utilizador_Saida(QStringLiteral("uma vez"));
+        Mervo::Utilizador_Saida(QStringLiteral("outra"));
+        QCOMPARE(avisos.textos(), QStringList());
+        QCOMPARE(Mervo::Utilizador_EmUso(QStringLiteral("uma vez")), Mervo::EstadoPresenca::Livre);
+        QCOMPARE(Mervo::Utilizador_EmUso(QStringLiteral("outra")), Mervo::EstadoPresenca::EmUso);
+        outra.manda("FIM");
+    }
     geral().close();
     Mervo::Utilizador_Saida(QStringLiteral("ninguem"));
     QVERIFY(geral().open());
@@ -310,13 +374,13 @@ void TstPresenca::emUsoSemLigacaoGeral()
 {
     RecordingPrompter prompter;
     const QString login = QStringLiteral("privada");
-    Estacao outra(m_db->name(), login);
+    Estacao outra(m_base, login);
     QCOMPARE(outra.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(outra.pergunta("VAI"), QStringLiteral("ENTROU"));
 
     EstadoLogin &l = EstadoLogin::actual();
     l.ServidorActual = QStringLiteral("%1:%2").arg(TestCluster::get().socketDir).arg(TestCluster::get().port);
-    l.BaseDadosActual = m_db->name();
+    l.BaseDadosActual = m_base;
     l.UtilizadorActual = TestCluster::get().superuser;
     l.TipoAutenticacao = QStringLiteral("SQL");
     geral().close();
@@ -333,7 +397,7 @@ void TstPresenca::emUsoServidorInacessivel()
     RecordingPrompter prompter;
     EstadoLogin &l = EstadoLogin::actual();
     l.ServidorActual = QStringLiteral("127.0.0.1:1");
-    l.BaseDadosActual = m_db->name();
+    l.BaseDadosActual = m_base;
     l.UtilizadorActual = QStringLiteral("alguem");
     l.TipoAutenticacao = QStringLiteral("SQL");
     geral().close();
@@ -349,7 +413,7 @@ void TstPresenca::emUsoServidorInacessivel()
 
 void TstPresenca::criaUtilizador()
 {
-    m_db->exec(QStringLiteral("DELETE FROM tabutilizadores"));
+    exec(QStringLiteral("DELETE FROM tabutilizadores"));
     EstadoLogin &l = EstadoLogin::actual();
     l.UtilizadorActual = QStringLiteral("   ");
     Mervo::CriaUtilizador();
@@ -375,8 +439,8 @@ void TstPresenca::criaUtilizador()
 
 void TstPresenca::criaUtilizadorNaoEstragaATransaccao()
 {
-    m_db->exec(QStringLiteral("DELETE FROM tabutilizadores"));
-    m_db->exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('rita')"));
+    exec(QStringLiteral("DELETE FROM tabutilizadores"));
+    exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('rita')"));
     QSqlDatabase db = geral();
     QVERIFY(db.transaction());
     EstadoLogin::actual().UtilizadorActual = QString(200, u'y'); // refused by the column
@@ -422,8 +486,8 @@ void TstPresenca::acesso()
     QFETCH(bool, esperado);
     QFETCH(QString, mensagem);
 
-    m_db->exec(QStringLiteral("DELETE FROM acessos"));
-    m_db->exec(QStringLiteral(
+    exec(QStringLiteral("DELETE FROM acessos"));
+    exec(QStringLiteral(
         "INSERT INTO acessos (utilizador, chave, ctrlcap, value) VALUES "
         "('ines', 'ZelvanifrmMovViagensViagens', 'Viagens', 1), "
         "('ines', 'zelvanifrmmovviagensviagenscmdapagar', 'Apagar', 0), "
@@ -468,8 +532,8 @@ void TstPresenca::tabelaTemporaria()
     const Ligacao conn = Ligacao::geral();
     QVERIFY(Mervo::Cria_Tabela_Temporaria(conn, QStringLiteral("Trabalho_1")));
     QVERIFY(!Mervo::Cria_Tabela_Temporaria(conn, QStringLiteral("trabalho_1")));
-    m_db->exec(QStringLiteral("INSERT INTO trabalho_1 DEFAULT VALUES"));
-    m_db->exec(QStringLiteral("INSERT INTO trabalho_1 DEFAULT VALUES"));
+    exec(QStringLiteral("INSERT INTO trabalho_1 DEFAULT VALUES"));
+    exec(QStringLiteral("INSERT INTO trabalho_1 DEFAULT VALUES"));
     QCOMPARE(conta(QStringLiteral("SELECT max(numregisto) FROM trabalho_1")), 2);
     QCOMPARE(conta(QStringLiteral("SELECT count(*) FROM pg_constraint WHERE conname = 'prk_trabalho_1' "
                                   "AND contype = 'p'")),

@@ -1,0 +1,52 @@
+#include "services/presenca_servidor.h"
+
+#include "util/consulta.h"
+#include "util/esquema.h"
+#include "util/transaccao.h"
+
+#include <QSqlQuery>
+
+namespace PresencaServidor {
+
+std::optional<bool> existe(const QSqlDatabase &db, QSqlError *erro)
+{
+    // Read from the catalogue: naming a function the database lacks would fail the statement.
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n "
+                                                    "ON n.oid = p.pronamespace WHERE n.nspname = ? "
+                                                    "AND p.proname = 'presenca_entra')"),
+                                     {QString::fromLatin1(Esquema::EsquemaLogins)}))
+        || !q.next()) {
+        if (erro)
+            *erro = q.lastError();
+        return std::nullopt;
+    }
+    return q.value(0).toBool();
+}
+
+QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids)
+{
+    QList<Titular> titulares;
+    if (pids.isEmpty())
+        return titulares;
+    const std::optional<bool> noServidor = existe(db);
+    if (!noServidor)
+        return titulares;
+    // Elsewhere only the server's own view of the session: its login.
+    const QString sql = *noServidor
+                            ? QStringLiteral("SELECT login, coalesce(posto, '') FROM zelvani_logins.sessao_identificada(?) "
+                                             "WHERE login IS NOT NULL")
+                            : QStringLiteral("SELECT usename::text, '' FROM pg_stat_activity WHERE pid = ?");
+    for (const int pid : pids) {
+        QSqlQuery q(db);
+        if (!executaIsolado(q, db, FragmentoSql(sql, {pid})) || !q.next())
+            continue;
+        const Titular t{q.value(0).toString(), q.value(1).toString()};
+        if (!titulares.contains(t))
+            titulares << t;
+    }
+    return titulares;
+}
+
+} // namespace PresencaServidor

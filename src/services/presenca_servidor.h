@@ -1,0 +1,32 @@
+#pragma once
+// The presence the server keeps itself (app/sql/presenca.sql, made by the administrator's schema
+// pass): whether a database has it yet, and who a session is, for telling a user who holds what
+// his work waits for.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <optional>
+
+namespace PresencaServidor {
+
+// True when the schema pass made the presence functions in the database of `db`; false on a
+// database it has not reached yet, which keeps the login's own advisory lock of the earlier
+// programs. Nothing (and `erro` set) when the catalogue cannot be read.
+std::optional<bool> existe(const QSqlDatabase &db, QSqlError *erro = nullptr);
+
+// The person behind a session: its login and, for a program session whose presence the server
+// keeps, its workstation ("" when the server cannot tell).
+struct Titular {
+    QString login;
+    QString posto;
+    bool operator==(const Titular &) const = default;
+};
+
+// The sessions of `pids` as the server can tell them, in that order, one entry per person;
+// sessions gone meanwhile are left out. Never raises: what cannot be read is left out.
+QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids);
+
+} // namespace PresencaServidor

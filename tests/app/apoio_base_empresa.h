@@ -1,0 +1,60 @@
+#pragma once
+// A company database made as at a first login, by the cluster's superuser on the socket: owned
+// by the owner role, with the program's group and the server's login and presence functions.
+// Dropped at the end, with whatever sessions are still in it.
+
+#include "app/adatabase.h"
+#include "support/test_database.h"
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+namespace apoio {
+
+class BaseEmpresa {
+public:
+    explicit BaseEmpresa(const QString &tag)
+        : m_nome(QStringLiteral("t_%1_%2").arg(tag).arg(QCoreApplication::applicationPid()))
+    {
+        const EstadoLogin anterior = EstadoLogin::actual();
+        const TestCluster &c = TestCluster::get();
+        EstadoLogin &l = EstadoLogin::actual();
+        l.ServidorActual = QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port);
+        l.TipoAutenticacao = QStringLiteral("SQL");
+        l.UtilizadorActual = c.superuser;
+        l.PasswordActual.clear();
+        QString erro;
+        const bool feita = ADataBase::CriaBaseDados(m_nome, &erro);
+        EstadoLogin::actual() = anterior;
+        if (!feita)
+            qFatal("cannot make the company database %s: %s", qPrintable(m_nome), qPrintable(erro));
+    }
+    ~BaseEmpresa() { administra(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome)); }
+    BaseEmpresa(const BaseEmpresa &) = delete;
+    BaseEmpresa &operator=(const BaseEmpresa &) = delete;
+
+    const QString &nome() const { return m_nome; }
+
+    // Runs `sql` as the superuser on the server's maintenance database (roles, the database).
+    static void administra(const QString &sql)
+    {
+        const QString ligacao = QStringLiteral("apoio_base_empresa");
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(ligacao, QStringLiteral("postgres"));
+            if (!db.open())
+                qFatal("cannot reach the test cluster: %s", qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(ligacao);
+    }
+
+private:
+    QString m_nome;
+};
+
+} // namespace apoio
