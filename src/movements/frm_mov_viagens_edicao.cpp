@@ -7,6 +7,7 @@
 #include "lists/historico_documentos.h"
 #include "lists/historico_documentos_entrada.h"
 #include "lists/mervo_listas.h"
+#include "movements/espera_excedida.h"
 #include "movements/frm_mov_viagens_interno.h"
 #include "movements/registo_alterado.h"
 #include "movements/viagens_limite.h"
@@ -198,6 +199,10 @@ void frmMovViagens::cmdGravar_Click()
             QCoreApplication::processEvents();
             u.lvwTabela->setFocus();
         });
+        return;
+    } catch (const EsperaExcedida &e) {
+        // Rolled back after a bounded wait: the screen keeps what the user entered.
+        e.avisa();
         return;
     } catch (const RuntimeError &e) {
         // Rolled back: the database is as before and the screen keeps what the user entered.

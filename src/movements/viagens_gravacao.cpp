@@ -1,17 +1,68 @@
 #include "movements/viagens_gravacao.h"
 
 #include "app/loggeral.h"
+#include "movements/espera_excedida.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace Viagens {
+
+namespace {
+
+// The sessions, other than this one, that hold what a save of the trip waits for: the Locker
+// row, the budget lock, the trip's own rows and the budget rows of its centres. A row's xmax is
+// the transaction that locks it while that transaction holds its own id. Asked after the
+// rollback, while they still hold it; nothing when it cannot be read.
+QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
+{
+    QJsonArray centros;
+    for (const ViagemCCusto &c : dados.centros)
+        centros << c.CentroCusto;
+    const QString processo = valores::chave(rotulo).toString();
+    QSqlQuery q(db);
+    if (!executaIsolado(
+            q, db,
+            FragmentoSql(
+                QStringLiteral(
+                    "WITH linhas (bloqueio) AS ("
+                    " SELECT xmax FROM locker"
+                    " UNION ALL SELECT xmax FROM movviagens WHERE idprocesso = ?"
+                    " UNION ALL SELECT xmax FROM movviagens_linhas WHERE idprocesso = ?"
+                    " UNION ALL SELECT xmax FROM movviagens_ccustos WHERE idprocesso = ?"
+                    " UNION ALL SELECT xmax FROM movdocumentos WHERE idprocesso = ?"
+                    " UNION ALL SELECT o.xmax FROM movcentrocustosorc o WHERE o.centrocusto IN ("
+                    "  SELECT c.centrocusto FROM movviagens_ccustos c WHERE c.idprocesso = ?"
+                    "  UNION SELECT jsonb_array_elements_text(CAST(? AS jsonb))))"
+                    "SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted AND l.pid <> pg_backend_pid() AND ("
+                    " (l.locktype = 'transactionid'"
+                    "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
+                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid = ?"
+                    "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
+                    " ORDER BY l.pid"),
+                {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
+                 QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
+                 Esquema::BloqueioOrcamento})))
+        return {};
+    QList<int> pids;
+    while (q.next())
+        pids << q.value(0).toInt();
+    return pids;
+}
+
+QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &login, const QString &rotulo,
+                          const ViagemDados &dados, const ObservadorGravacao &observador, QString *versaoGravada);
+
+} // namespace
 
 QString TextoBloqueio(const QString &rotulo, const QString &login)
 {
@@ -24,12 +75,29 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
                             const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
                             QString *versaoGravada)
 {
+    try {
+        return gravaNaTransaccao(db, opcao, login, rotulo, dados, observador, versaoGravada);
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        // Rolled back by now: who holds the lock can be asked on this same connection.
+        throw EsperaExcedida(PresencaServidor::identifica(db, sessoesQueBloqueiam(db, rotulo, dados)));
+    }
+}
+
+namespace {
+
+QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &login, const QString &rotulo,
+                          const ViagemDados &dados, const ObservadorGravacao &observador, QString *versaoGravada)
+{
     const auto passo = [&](PassoGravacao p, const QString &processo) {
         if (observador)
             observador(p, processo);
     };
 
     Transaccao t(db);
+    // A session that keeps what the save needs locked makes it give up, not hang.
+    EsperaExcedida::limitaEspera(db);
 
     // First statement of the transaction: every other save waits here until this one ends, so
     // the next number below is read after the previous save's commit.
@@ -106,5 +174,7 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
         *versaoGravada = cabecalho.versao;
     return p;
 }
+
+} // namespace
 
 } // namespace Viagens

@@ -48,7 +48,9 @@ QString TextoBloqueio(const QString &rotulo, const QString &login);
 // raises RuntimeError. `opcao` names the caller in the activity log, `login` in the Locker row.
 // A stored trip whose header, legs or centre rows another workstation changed since the screen
 // read version `dados.versao` is not saved: RegistoAlterado, raised right after the Locker row
-// is taken. `versaoGravada`, when given, receives the saved trip's version.
+// is taken. A lock another session keeps past EsperaExcedida::limite() ends the save with
+// EsperaExcedida, naming who holds it. `versaoGravada`, when given, receives the saved trip's
+// version.
 QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
                             const QString &rotulo, const ViagemDados &dados,
                             const ObservadorGravacao &observador = {}, QString *versaoGravada = nullptr);

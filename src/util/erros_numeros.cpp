@@ -59,6 +59,7 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         {QStringLiteral("28P01"), ErroNumero::LoginInvalido},
         {QStringLiteral("28000"), ErroNumero::LoginInvalido},
         {QStringLiteral("57014"), ErroNumero::TempoExpirado},
+        {QStringLiteral("55P03"), ErroNumero::TempoExpirado},   // a lock waited for past lock_timeout
         {QStringLiteral("22001"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("23514"), ErroNumero::ConteudoNaoSuportado}, // a length-bound domain's check

@@ -143,6 +143,7 @@ void TstErros::sqlStateNumbers_data()
     QTest::newRow("password") << "28P01" << -2147217843;
     QTest::newRow("authorization") << "28000" << -2147217843;
     QTest::newRow("cancelled") << "57014" << -2147217871;
+    QTest::newRow("lock waited too long") << "55P03" << -2147217871;
     QTest::newRow("too long") << "22001" << -2147217887;
     QTest::newRow("out of range") << "22003" << -2147217887;
     QTest::newRow("length domain check") << "23514" << -2147217887;
