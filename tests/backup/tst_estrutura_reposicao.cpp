@@ -22,6 +22,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void loginSimplesRecusado();
     void administradorAcrescentaComoDono();
+    void tabelasGuardadasSoPeloAdministrador();
 
 private:
     QString valor(const QString &sql) const
@@ -128,6 +129,57 @@ void TstEstruturaReposicao::administradorAcrescentaComoDono()
                                   "has_table_privilege('zelvani_grupo', oid, 'SELECT') FROM pg_class "
                                   "WHERE oid = 'temp_emails'::regclass")),
              QStringLiteral("zelvani_dono|true"));
+}
+
+// The rights rows and the activity log are replaced only as the owner role: a program login's
+// restore of either is refused before anything changes; the server's administrator's empties,
+// locks and refills them as the owner.
+void TstEstruturaReposicao::tabelasGuardadasSoPeloAdministrador()
+{
+    const TestCluster &c = TestCluster::get();
+    QVERIFY(QSqlQuery(QSqlDatabase::database(QStringLiteral("admin_bd")))
+                .exec(QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Entrou')")));
+    {
+        Ligacao conn;
+        QString pw = m_senha, tipo = QStringLiteral("SQL");
+        QVERIFY(Mervo::Abre_Connexao(conn, QStringLiteral("127.0.0.1:%1").arg(c.port), m_bd, m_login, pw, QString(), tipo,
+                                     120, 60, true));
+        const QSqlDatabase db = conn.bd();
+        Transaccao t(db);
+        { const TransferenciaDados::DonoDasTabelasGuardadas livre(db, {QStringLiteral("TabHoteis")}); }
+        try {
+            const TransferenciaDados::DonoDasTabelasGuardadas dono(db, {QStringLiteral("TabHoteis"), QStringLiteral("LogGeral")});
+            QFAIL("a program login took the log");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.info().description,
+                     QStringLiteral("A tabela LogGeral só pode ser reposta pelo administrador do servidor de base de dados."));
+        }
+        Mervo::Fecha_Conneccao(conn);
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Entrou'")), QStringLiteral("1"));
+
+    Ligacao conn;
+    QString pw, tipo = QStringLiteral("SQL");
+    QVERIFY(Mervo::Abre_Connexao(conn, QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port), m_bd, c.superuser, pw,
+                                 QString(), tipo, 120, 60, true));
+    const QSqlDatabase db = conn.bd();
+    {
+        Transaccao t(db);
+        const TransferenciaDados::DonoDasTabelasGuardadas dono(db, {QStringLiteral("Acessos"), QStringLiteral("LogGeral")});
+        for (const QString &tabela : {QStringLiteral("acessos"), QStringLiteral("loggeral")}) {
+            TransferenciaDados::bloqueia(db, tabela);
+            TransferenciaDados::apaga(db, tabela);
+        }
+        TransferenciaDados::Carga carga(db, QStringLiteral("loggeral"), {QStringLiteral("utilizador"), QStringLiteral("accao")});
+        carga.linha({QStringLiteral("ana"), QStringLiteral("Reposta")});
+        carga.termina();
+        t.confirmar();
+    }
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("SELECT current_user")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("zelvani_grupo"));
+    Mervo::Fecha_Conneccao(conn);
+    QCOMPARE(valor(QStringLiteral("SELECT string_agg(accao, ',') FROM loggeral")), QStringLiteral("Reposta"));
 }
 
 QTEST_GUILESS_MAIN(TstEstruturaReposicao)
