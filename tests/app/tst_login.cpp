@@ -754,7 +754,7 @@ void TstLogin::baseAntigaEsperaPeloAdministrador()
              QStringLiteral("Foi detectada uma nova versão do aplicativo.\r\nDeve actualizar a respectiva base de dados."
                             "\r\n\r\n")
                  + ADataBase::TextoEstruturaSoAdministrador());
-    QVERIFY(prompter.calls[0].mensagem.contains(QStringLiteral("\"SA\" ou \"SUPERVISOR\"")));
+    QVERIFY(prompter.calls[0].mensagem.contains(QStringLiteral("pelo administrador do servidor de base de dados")));
     QCOMPARE(j.menus, 0);
     QVERIFY(!geralAberta());
     QVERIFY(j.vista.janelaActiva);

@@ -178,7 +178,9 @@ void TstLoginsSeguranca::init() { EstadoLogin::actual() = EstadoLogin(); }
 // The managing role and its functions as the database's creation left them.
 void TstLoginsSeguranca::funcoesDoGestor()
 {
-    QCOMPARE(estadoDoRole(QStringLiteral("zelvani_gestor")), QStringLiteral("false|false|true|false|zelvani_grupo+admin|"));
+    // It may end a disabled login's sessions.
+    QCOMPARE(estadoDoRole(QStringLiteral("zelvani_gestor")),
+             QStringLiteral("false|false|true|false|pg_signal_backend,zelvani_grupo+admin|"));
     // Nobody may act as it: the creator's membership was only for the creation.
     QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
                                                   "WHERE roleid = 'zelvani_gestor'::regrole")),
@@ -205,7 +207,9 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("cria_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("desactivado|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("nome_novo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_presenca|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("presenca_em_uso|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
@@ -213,6 +217,8 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("presenca_sai|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sessao_identificada|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sessoes_presentes|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("so_administrador|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("verificador_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                  }));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace "
                                                  "WHERE nspname = 'zelvani_logins'")),
@@ -304,8 +310,9 @@ void TstLoginsSeguranca::loginDoProgramaGereMembrosSimples()
         QSqlDatabase::removeDatabase(QStringLiteral("carla"));
         QVERIFY(entra(carla, QStringLiteral("Propria3")));
 
+        // Out of the group at once.
         ADataBase::DesactivaLogin(db, carla);
-        QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("false|false|false|false|zelvani_grupo"));
+        QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("false|false|false|false|"));
         QVERIFY(!entra(carla, QStringLiteral("Propria3")));
         db.close();
     }

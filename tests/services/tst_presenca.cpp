@@ -491,7 +491,6 @@ void TstPresenca::acesso()
         "INSERT INTO acessos (utilizador, chave, ctrlcap, value) VALUES "
         "('ines', 'ZelvanifrmMovViagensViagens', 'Viagens', 1), "
         "('ines', 'zelvanifrmmovviagensviagenscmdapagar', 'Apagar', 0), "
-        "('ines', 'ZelvanifrmMovViagensViagenscmdApagar', 'Outra', 1), "
         "('d''ávila', 'ZelvanifrmMovViagensViagens', 'Viagens', 1)"));
     EstadoLogin::actual().UtilizadorActual = utilizador;
     RecordingPrompter prompter;
