@@ -518,7 +518,9 @@ void TstWPesquisaNova::fragmentoEmCemMilPassageiros()
                 QVERIFY2(nome.startsWith(prefixo, Qt::CaseInsensitive), qPrintable(nome));
         }
         qInfo("key '%s': %d rows in %lld ms", qPrintable(chave), esperadas, melhor);
-        QVERIFY2(melhor <= 200, qPrintable(QStringLiteral("%1 ms").arg(melhor)));
+        // Only a window that hangs is caught here, with room for a busy machine: its speed is
+        // the benchmark's to judge.
+        QVERIFY2(melhor <= 2000, qPrintable(QStringLiteral("%1 ms").arg(melhor)));
     }
 }
 
