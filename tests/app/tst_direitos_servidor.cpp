@@ -14,6 +14,7 @@
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
 #include "app/loggeral.h"
+#include "app/param_geral_dados.h"
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -1063,6 +1064,13 @@ void TstDireitosServidor::parametrosSoPeloSeuEcra()
     QVERIFY2(q.exec(muda), qPrintable(q.lastError().text()));
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(DISTINCT email_smtpserver, ',') FROM paramgeral")),
              QStringLiteral("smtp.escritorio.example"));
+    // The screen's own save, as he would press it.
+    std::optional<ParamGeral::Linha> linha = ParamGeral::ler(conn.bd());
+    QVERIFY(linha);
+    linha->EmailSMTPServer = QStringLiteral("smtp.novo.example");
+    ParamGeral::gravar(conn.bd(), *linha);
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(DISTINCT email_smtpserver, ',') FROM paramgeral")),
+             QStringLiteral("smtp.novo.example"));
     Mervo::Fecha_Conneccao(conn);
 }
 
