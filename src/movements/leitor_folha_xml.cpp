@@ -139,19 +139,13 @@ ParteXml::ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento)
     if (zip_stat_index(z, zip_uint64_t(indice), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
         && st.size > TamanhoMaximoParte)
         danificado(QStringLiteral("a parte %1 é demasiado grande.").arg(nome));
-    m_ficheiro = zip_fopen_index(z, zip_uint64_t(indice), 0);
+    m_ficheiro.reset(zip_fopen_index(z, zip_uint64_t(indice), 0));
     if (!m_ficheiro)
         danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
                        .arg(nome, QString::fromLocal8Bit(zip_strerror(z))));
     m_buf.resize(Bloco);
     enche();
     detectaCodificacao();
-}
-
-ParteXml::~ParteXml()
-{
-    if (m_ficheiro)
-        zip_fclose(m_ficheiro);
 }
 
 void ParteXml::invalido(const QString &motivo) const
@@ -204,10 +198,10 @@ bool ParteXml::enche()
         if (!m_zipAcabou) {
             if (m_utf16)
                 m_cru.resize(espaco / 2);
-            k = zip_fread(m_ficheiro, m_utf16 ? m_cru.data() : destino, m_utf16 ? m_cru.size() : espaco);
+            k = zip_fread(m_ficheiro.get(), m_utf16 ? m_cru.data() : destino, m_utf16 ? m_cru.size() : espaco);
             if (k < 0)
                 danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
-                               .arg(m_parte, QString::fromLocal8Bit(zip_file_strerror(m_ficheiro))));
+                               .arg(m_parte, QString::fromLocal8Bit(zip_file_strerror(m_ficheiro.get()))));
             m_lidos += quint64(k);
             if (m_lidos > TamanhoMaximoParte)
                 danificado(QStringLiteral("a parte %1 é demasiado grande.").arg(m_parte));

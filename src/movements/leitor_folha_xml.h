@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,6 @@ public:
 
     // The part `nome` of the archive; existe() is false when the archive has no such part.
     ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento);
-    ~ParteXml();
     ParteXml(const ParteXml &) = delete;
     ParteXml &operator=(const ParteXml &) = delete;
 
@@ -84,7 +84,11 @@ private:
 
     QString m_parte;
     OrcamentoLeitura &m_orcamento;
-    zip_file_t *m_ficheiro = nullptr;
+    struct FechaParte {
+        void operator()(zip_file_t *f) const { zip_fclose(f); }
+    };
+    // Closed however the constructor ends: its first reads may throw.
+    std::unique_ptr<zip_file_t, FechaParte> m_ficheiro;
     std::vector<char> m_buf;
     std::size_t m_pos = 0;
     std::size_t m_fim = 0;
