@@ -544,6 +544,9 @@ QByteArrayView Leitor::dadosDaEtiqueta(quint16 tag)
 
 bool Leitor::linhaBruta(QList<Campo> &campos)
 {
+    // With no column a row reads nothing, and the end of the file would never come.
+    if (m_colunas.isEmpty())
+        falhaDados(QStringLiteral("o cabeçalho não indica nenhuma coluna."));
     campos.resize(m_colunas.size());
     if (m_pos >= m_tamanho)
         return false;

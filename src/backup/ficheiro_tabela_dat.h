@@ -90,7 +90,8 @@ public:
     const QList<Coluna> &colunas() const { return m_colunas; }
     // The Windows-1252 bytes of column `i`'s name in the header.
     QByteArrayView nomeBruto(qsizetype i) const { return m_nomesBrutos.at(i); }
-    // The next row's N records; false at the end of the file (after a whole row).
+    // The next row's N records; false at the end of the file (after a whole row). A header of
+    // no column has no rows to give: asking for one raises RuntimeError.
     bool linha(QList<Valor> &valores);
     // The same row as records viewed in the file (valid while the reader lives); each tag is
     // checked against its type code.

@@ -40,6 +40,8 @@ private slots:
     void idaEVolta();
     void ficheiroInvalido_data();
     void ficheiroInvalido();
+    void cabecalhoSemColunas_data();
+    void cabecalhoSemColunas();
 };
 
 void TstFicheiroTabelaDat::bytesExactos()
@@ -153,6 +155,40 @@ void TstFicheiroTabelaDat::ficheiroInvalido()
     Leitor l(caminho);
     QList<Valor> v;
     QVERIFY_THROWS_EXCEPTION(RuntimeError, while (l.linha(v)) {});
+}
+
+void TstFicheiroTabelaDat::cabecalhoSemColunas_data()
+{
+    QTest::addColumn<QByteArray>("depois");
+    QTest::newRow("nada depois") << QByteArray();
+    QTest::newRow("registos depois") << txt("Col") + QByteArray("\x01\x00\xC8\x00", 4);
+    QTest::newRow("lixo depois") << QByteArray(4096, '\x7F');
+}
+
+// Rows of no record never reach the end of the file: the header itself is refused.
+void TstFicheiroTabelaDat::cabecalhoSemColunas()
+{
+    QFETCH(QByteArray, depois);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("ZelvaniTabHoteis.dat");
+    escreve(caminho, QByteArray("\x00\x00", 2) + depois);
+    Leitor l(caminho);
+    QVERIFY(l.colunas().isEmpty());
+    const QString mensagem = caminho + ": o cabeçalho não indica nenhuma coluna.";
+    QList<Valor> v;
+    try {
+        l.linha(v);
+        QFAIL("a row read from a header of no column");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.info().description, mensagem);
+    }
+    QList<Campo> campos;
+    try {
+        l.linhaBruta(campos);
+        QFAIL("a row read from a header of no column");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.info().description, mensagem);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFicheiroTabelaDat)
