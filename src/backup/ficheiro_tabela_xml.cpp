@@ -3,6 +3,8 @@
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
+#include <QFileInfo>
+
 namespace FicheiroTabelaXml {
 
 namespace {
@@ -103,6 +105,10 @@ Leitor::Leitor(const QString &caminho) : m_ficheiro(caminho)
     // The schema, up to the data.
     while (!m_xml.atEnd()) {
         m_xml.readNext();
+        // A copy never declares a DTD: its entities could only be there to swell the rows.
+        if (m_xml.isDTD())
+            falha(QStringLiteral("O ficheiro %1 contém uma declaração DTD, que uma cópia de tabelas nunca traz.")
+                      .arg(QFileInfo(caminho).fileName()));
         if (!m_xml.isStartElement())
             continue;
         if (m_xml.namespaceUri() == NsS && m_xml.name() == u"AttributeType") {

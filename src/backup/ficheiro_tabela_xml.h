@@ -36,6 +36,8 @@ private:
 
 class Leitor {
 public:
+    // Reads the schema; a file that declares a DTD is refused (RuntimeError naming it) before
+    // any row, as the copy never writes one.
     explicit Leitor(const QString &caminho);
     const QList<QString> &colunas() const { return m_colunas; }
     // The next row: per column a null QVariant, a QByteArray for bytes, or the text; false at the end.

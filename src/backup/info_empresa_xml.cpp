@@ -71,6 +71,9 @@ Leitura le(const QString &caminho, Empresa &e)
     bool linha = false;
     while (!r.atEnd()) {
         r.readNext();
+        // The file is written without a DTD; one would only bring entities to expand.
+        if (r.isDTD())
+            return Leitura::Invalida;
         if (r.isStartElement()) {
             if (r.name() == u"data" && r.namespaceUri() == NsRs) {
                 ++dentroDeData;

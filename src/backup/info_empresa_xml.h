@@ -21,7 +21,7 @@ bool escreve(const QString &caminho, const Empresa &e);
 
 enum class Leitura { Lida, SemLinhas, Invalida };
 // The first row's "codigo" and "Nome" (names compared without regard to case, prefixes free);
-// a missing attribute reads "".
+// a missing attribute reads "". A file declaring a DTD is Invalida, read no further.
 Leitura le(const QString &caminho, Empresa &e);
 
 } // namespace InfoEmpresaXML
