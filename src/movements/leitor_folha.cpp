@@ -19,7 +19,7 @@ const QByteArray AssinaturaOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 } // namespace
 
-LeitorFolha::LeitorFolha(const QString &caminho)
+LeitorFolha::LeitorFolha(const QString &caminho, const LimitesLeitorXls &limites)
     : m_ficheiro(QFileInfo(caminho).fileName())
 {
     QByteArray inicio;
@@ -34,7 +34,7 @@ LeitorFolha::LeitorFolha(const QString &caminho)
     if (inicio.startsWith(AssinaturaZip))
         leXlsx(caminho);
     else if (inicio == AssinaturaOle)
-        leXls(caminho);
+        leXls(caminho, limites);
     else
         throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoLivro());
     m_tabela.conclui();

@@ -6,11 +6,15 @@
 // RuntimeError with a Portuguese description fit to show the user.
 //
 // A workbook past the format's own limits is refused, however small on disk: a cell of more
-// than 32,767 characters, more than 1,048,576 rows or 16,384 columns, more shared texts than
-// the sheets have text cells to use them, or parts that inflate far beyond the file. Only the
-// 26 columns of the rows read are kept, and of the shared texts only those the sheet shows.
+// than 32,767 characters, more than 1,048,576 rows or 16,384 columns, or parts that inflate far
+// beyond the file. Only the 26 columns of the rows read are kept, and of the shared texts only
+// those the sheet shows (the others are read past, within the inflation budget).
+//
+// An .xls is read by a process of its own under `limites` (leitor_xls_processo.h): its crash,
+// a limit reached or an answer out of form is a refusal that names the file.
 
 #include "movements/leitor_folha_tabela.h"
+#include "movements/leitor_xls_processo.h"
 
 #include <QDate>
 #include <QString>
@@ -24,7 +28,7 @@ public:
     static constexpr int MaximoColunas = 16384;
     static constexpr int MaximoCaracteres = 32767;
 
-    explicit LeitorFolha(const QString &caminho);
+    explicit LeitorFolha(const QString &caminho, const LimitesLeitorXls &limites = {});
 
     // The last row of the used range, at least 1.
     int ultimaLinha() const { return m_tabela.ultimaLinha(); }
@@ -57,7 +61,7 @@ public:
 
 private:
     void leXlsx(const QString &caminho);
-    void leXls(const QString &caminho);
+    void leXls(const QString &caminho, const LimitesLeitorXls &limites);
 
     QString m_ficheiro;
     TabelaFolha m_tabela;
