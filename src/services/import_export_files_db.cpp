@@ -10,9 +10,13 @@
 
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
+
+// The classic run-time error "out of memory": what a document too large to hold is reported as.
+constexpr qint32 FalhaDeMemoria = 7;
 
 FragmentoSql filtro(const FragmentoSql &where)
 {
@@ -30,15 +34,24 @@ QString cImportExportFilesDB::paraTexto(const QString &nome, const QByteArray &c
     return QString::fromLatin1(ZipArchive::emMemoria(nome, conteudo).toBase64());
 }
 
-std::optional<QList<cImportExportFilesDB::Entrada>> cImportExportFilesDB::deTexto(const QString &texto)
+std::optional<QList<cImportExportFilesDB::Entrada>> cImportExportFilesDB::deTexto(const QString &texto, QString *recusa)
 {
-    const auto membros = ZipArchive::deMemoria(QByteArray::fromBase64(texto.toLatin1()));
-    if (!membros)
-        return std::nullopt;
-    QList<Entrada> entradas;
-    for (const ZipArchive::Entrada &m : *membros)
-        entradas << Entrada{m.nome, m.conteudo};
-    return entradas;
+    ZipArchive::Recusa porque;
+    try {
+        if (const auto membros = ZipArchive::deMemoria(QByteArray::fromBase64(texto.toLatin1()), &porque)) {
+            QList<Entrada> entradas;
+            for (const ZipArchive::Entrada &m : *membros)
+                entradas << Entrada{m.nome, m.conteudo};
+            return entradas;
+        }
+    } catch (const std::bad_alloc &) {
+        porque = ZipArchive::Recusa{QString(), QStringLiteral("não há memória para o ler")};
+    }
+    if (recusa && !porque.motivo.isEmpty())
+        *recusa = porque.membro.isEmpty()
+                      ? QStringLiteral("O documento guardado não pode ser aberto: %1.").arg(porque.motivo)
+                      : QStringLiteral("O documento %1 não pode ser aberto: %2.").arg(porque.membro, porque.motivo);
+    return std::nullopt;
 }
 
 bool cImportExportFilesDB::ImportFile(const Ligacao &ConnDB, const QString &TableName, const QString &FieldName,
@@ -90,7 +103,10 @@ bool cImportExportFilesDB::ExportFile(const Ligacao &ConnDB, const QString &Tabl
         texto = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : v.toString();
     }
 
-    const std::optional<QList<Entrada>> entradas = deTexto(texto);
+    QString recusa;
+    const std::optional<QList<Entrada>> entradas = deTexto(texto, &recusa);
+    if (!recusa.isEmpty())
+        throw RuntimeError(FalhaDeMemoria, recusa, QStringLiteral("CImportExportFilesDB"));
     if (!entradas || entradas->isEmpty())
         return false;
     const QDir pasta(OutputPath);

@@ -27,7 +27,8 @@ public:
     // OutputPath, replacing a file of that name. A missing folder: the message "O diretório
     // indicado ... não foi encontrado!" and False. True only when the value decoded to an
     // archive whose every entry has a plain file name and was written whole; no row, an empty
-    // value or a damaged archive give False. Database errors reach the caller (RuntimeError).
+    // value or a damaged archive give False. Database errors reach the caller (RuntimeError),
+    // and so does a document too large to hold (deTexto's refusal).
     bool ExportFile(const Ligacao &ConnDB, const QString &TableName, const QString &FieldName,
                     const FragmentoSql &Where, const QString &OutputPath);
 
@@ -39,8 +40,10 @@ public:
     // archive cannot be made.
     static QString paraTexto(const QString &nome, const QByteArray &conteudo);
     // The entries of a stored text; nothing when it holds no readable archive or an entry's
-    // name is not a plain file name (empty, ".", "..", or holding "/", "\" or NUL).
-    static std::optional<QList<Entrada>> deTexto(const QString &texto);
+    // name is not a plain file name (empty, ".", "..", or holding "/", "\" or NUL). Entries
+    // past ZipArchive::MaximoEmMemoria together, or memory running out, give nothing with
+    // `recusa` set to the message naming the document.
+    static std::optional<QList<Entrada>> deTexto(const QString &texto, QString *recusa = nullptr);
     // True for a name that stays inside the folder it is written to.
     static bool nomeSimples(const QString &nome);
 };

@@ -22,6 +22,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -482,45 +483,64 @@ QByteArray ZipArchive::emMemoria(const QString &nome, const QByteArray &conteudo
     return zip;
 }
 
-std::optional<QList<ZipArchive::Entrada>> ZipArchive::deMemoria(const QByteArray &zip)
+std::optional<QList<ZipArchive::Entrada>> ZipArchive::deMemoria(const QByteArray &zip, Recusa *recusa, qint64 maximo)
 {
     if (zip.isEmpty())
         return std::nullopt;
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t *fonte = zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &erro);
-    if (!fonte)
+    QString membro;
+    const auto recusado = [&](const QString &motivo) -> std::optional<QList<Entrada>> {
+        if (recusa)
+            *recusa = Recusa{membro, motivo};
         return std::nullopt;
-    Arquivo arquivo(zip_open_from_source(fonte, ZIP_RDONLY | ZIP_CHECKCONS, &erro));
-    if (!arquivo) {
-        zip_source_free(fonte);
-        return std::nullopt;
-    }
+    };
+    const QString excede = QStringLiteral("ocupa mais de %1 MB").arg(maximo >> 20);
+    try {
+        zip_error_t erro;
+        zip_error_init(&erro);
+        zip_source_t *fonte = zip_source_buffer_create(zip.constData(), static_cast<zip_uint64_t>(zip.size()), 0, &erro);
+        if (!fonte)
+            return std::nullopt;
+        Arquivo arquivo(zip_open_from_source(fonte, ZIP_RDONLY | ZIP_CHECKCONS, &erro));
+        if (!arquivo) {
+            zip_source_free(fonte);
+            return std::nullopt;
+        }
 
-    QList<Entrada> entradas;
-    const zip_int64_t n = zip_get_num_entries(arquivo.get(), 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        const char *bruto = zip_get_name(arquivo.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        zip_stat_t st;
-        if (!bruto || zip_stat_index(arquivo.get(), static_cast<zip_uint64_t>(i), 0, &st) < 0
-            || !(st.valid & ZIP_STAT_SIZE))
-            return std::nullopt;
-        Entrada e{nomeDaEntrada(bruto), QByteArray()};
-        if (!nomeSimples(e.nome) || st.size > static_cast<zip_uint64_t>(std::numeric_limits<qsizetype>::max() / 2))
-            return std::nullopt;
-        std::unique_ptr<zip_file_t, FechaEntrada> f(zip_fopen_index(arquivo.get(), static_cast<zip_uint64_t>(i), 0));
-        if (!f)
-            return std::nullopt;
-        e.conteudo.reserve(static_cast<qsizetype>(st.size));
-        const bool lido = leEntrada(f.get(), [&](const char *d, zip_int64_t t) {
-            e.conteudo.append(d, static_cast<qsizetype>(t));
-            return e.conteudo.size() <= static_cast<qsizetype>(st.size);
-        });
-        if (!lido || e.conteudo.size() != static_cast<qsizetype>(st.size))
-            return std::nullopt;
-        entradas << std::move(e);
+        QList<Entrada> entradas;
+        qint64 total = 0;
+        const zip_int64_t n = zip_get_num_entries(arquivo.get(), 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char *bruto = zip_get_name(arquivo.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            zip_stat_t st;
+            if (!bruto || zip_stat_index(arquivo.get(), static_cast<zip_uint64_t>(i), 0, &st) < 0
+                || !(st.valid & ZIP_STAT_SIZE))
+                return std::nullopt;
+            Entrada e{nomeDaEntrada(bruto), QByteArray()};
+            if (!nomeSimples(e.nome))
+                return std::nullopt;
+            membro = e.nome;
+            if (st.size > static_cast<zip_uint64_t>(maximo - total))
+                return recusado(excede);
+            const auto declarado = static_cast<qsizetype>(st.size);
+            std::unique_ptr<zip_file_t, FechaEntrada> f(zip_fopen_index(arquivo.get(), static_cast<zip_uint64_t>(i), 0));
+            if (!f)
+                return std::nullopt;
+            // Grown as the bytes come: the stated size only bounds them.
+            const bool lido = leEntrada(f.get(), [&](const char *d, zip_int64_t t) {
+                if (e.conteudo.size() + t > declarado)
+                    return false;
+                e.conteudo.append(d, static_cast<qsizetype>(t));
+                return true;
+            });
+            if (!lido || e.conteudo.size() != declarado)
+                return std::nullopt;
+            total += declarado;
+            entradas << std::move(e);
+        }
+        return entradas;
+    } catch (const std::bad_alloc &) {
+        return recusado(QStringLiteral("não há memória para o ler"));
     }
-    return entradas;
 }
 
 namespace {
@@ -647,22 +667,26 @@ std::optional<QByteArray> ZipArchive::Leitura::conteudo(const QString &nome, qin
     const std::unique_ptr<Membro> m = abre(nome);
     if (!m || m->tamanho() > maximo)
         return std::nullopt;
-    QByteArray b(static_cast<qsizetype>(m->tamanho()) + 1, Qt::Uninitialized);
-    qsizetype lidos = 0;
-    for (;;) {
-        const qint64 r = m->le(b.data() + lidos, b.size() - lidos);
-        if (r < 0)
+    try {
+        // Grown as the bytes come: the stated size only bounds them.
+        QByteArray b;
+        QByteArray bloco(static_cast<qsizetype>(std::min<qint64>(m->tamanho(), (1 << 20) - 1)) + 1, Qt::Uninitialized);
+        for (;;) {
+            const qint64 r = m->le(bloco.data(), bloco.size());
+            if (r < 0)
+                return std::nullopt;
+            if (r == 0)
+                break;
+            if (b.size() + r > m->tamanho())
+                return std::nullopt; // more than the archive states
+            b.append(bloco.constData(), static_cast<qsizetype>(r));
+        }
+        if (b.size() != m->tamanho())
             return std::nullopt;
-        if (r == 0)
-            break;
-        lidos += static_cast<qsizetype>(r);
-        if (lidos > m->tamanho())
-            return std::nullopt; // more than the archive states
-    }
-    if (lidos != m->tamanho())
+        return b;
+    } catch (const std::bad_alloc &) {
         return std::nullopt;
-    b.resize(lidos);
-    return b;
+    }
 }
 
 ZipArchive::Membro::Membro(std::unique_ptr<Fluxo> fluxo, const QString &nome, qint64 tamanho)

@@ -49,9 +49,20 @@ public:
     };
     // An archive in memory holding one file under `nome`. Throws RuntimeError when it cannot be made.
     static QByteArray emMemoria(const QString &nome, const QByteArray &conteudo);
+    // What the members of an archive in memory may add up to, read whole.
+    static constexpr qint64 MaximoEmMemoria = qint64(256) << 20;
+    // Why an archive in memory was refused rather than found damaged: the member (empty when
+    // none was reached yet) and the reason, in Portuguese.
+    struct Recusa {
+        QString membro;
+        QString motivo;
+    };
     // The members of an archive in memory; nothing when it cannot be read, a member is damaged
-    // or a member's name is not a plain file name.
-    static std::optional<QList<Entrada>> deMemoria(const QByteArray &zip);
+    // or a member's name is not a plain file name. The sizes the archive states are never
+    // trusted: members are read in blocks, and one that would take the whole past `maximo`
+    // bytes, as stated or as it inflates, or memory running out gives nothing with `recusa` set.
+    static std::optional<QList<Entrada>> deMemoria(const QByteArray &zip, Recusa *recusa = nullptr,
+                                                   qint64 maximo = MaximoEmMemoria);
 
     class Membro;
     // An archive opened to read its members where they lie, nothing written to disk. Members are
@@ -70,7 +81,7 @@ public:
         // The bare names of the members, directory entries left out, in archive order.
         QStringList nomes() const;
         // A member read whole, its checksum verified; nothing when it is missing, larger than
-        // `maximo` bytes or damaged.
+        // `maximo` bytes (as stated or as read) or damaged.
         std::optional<QByteArray> conteudo(const QString &nome, qint64 maximo) const;
         // A member read in order from its start; nullptr when it is missing or cannot be read.
         // One member at a time, and the archive outlives it.

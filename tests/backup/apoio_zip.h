@@ -1,5 +1,6 @@
 #pragma once
-// Where a member lies inside a zip file, for tests that damage archives on purpose.
+// Where a member lies inside a zip file, and archives that lie about their members, for tests
+// that damage archives on purpose.
 
 #include <QByteArray>
 #include <QString>
@@ -43,6 +44,47 @@ inline void trocaSoma(QByteArray &zip, const LugarMembro &l)
     const quint32 soma = le32(zip, l.local + 14) ^ 0x5a5a5a5a;
     qToLittleEndian(soma, zip.data() + l.local + 14);
     qToLittleEndian(soma, zip.data() + l.central + 16);
+}
+
+inline quint32 crc32(const QByteArray &b)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : b) {
+        c ^= static_cast<quint8>(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// An archive of one member `nome` stored as `dados`, whose records claim that it holds
+// `declarado` bytes (in the zip64 fields, so that any size can be claimed).
+inline QByteArray arquivoQueDeclara(const QByteArray &nome, const QByteArray &dados, quint64 declarado)
+{
+    QByteArray z;
+    const auto u16 = [&z](quint16 v) { z.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
+    const auto u64 = [&](quint64 v) { u32(quint32(v & 0xFFFFFFFFu)); u32(quint32(v >> 32)); };
+    const auto comum = [&] { // version needed, flags, stored, time, date, checksum, sizes in zip64
+        u16(45); u16(0); u16(0); u16(0); u16(0x21); u32(crc32(dados)); u32(0xFFFFFFFFu); u32(0xFFFFFFFFu);
+        u16(quint16(nome.size())); u16(20);
+    };
+    const auto zip64 = [&] { u16(1); u16(16); u64(declarado); u64(quint64(dados.size())); };
+    u32(0x04034b50);
+    comum();
+    z += nome;
+    zip64();
+    z += dados;
+    const auto central = quint32(z.size());
+    u32(0x02014b50);
+    u16(45);
+    comum();
+    u16(0); u16(0); u16(0); u32(0); u32(0); // comment, disk, attributes, local header at 0
+    z += nome;
+    zip64();
+    const auto fimCentral = quint32(z.size());
+    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(fimCentral - central); u32(central); u16(0);
+    return z;
 }
 
 } // namespace apoio_zip

@@ -55,6 +55,10 @@ private slots:
     void leituraNoLugar();
     void leituraNoLugarDanificada_data();
     void leituraNoLugarDanificada();
+    void deMemoriaRecusado_data();
+    void deMemoriaRecusado();
+    void deMemoriaNoLimite();
+    void leituraNoLugarDeclaraDeMais();
 };
 
 namespace {
@@ -356,6 +360,72 @@ void TstZipArchive::leituraNoLugarDanificada()
     const ZipArchive::Leitura truncado(zip);
     QVERIFY(!truncado.aberta());
     QVERIFY(truncado.erro().startsWith("Não foi possível abrir o arquivo " + zip + ": "));
+}
+
+void TstZipArchive::deMemoriaRecusado_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<qint64>("maximo");
+    QTest::addColumn<QString>("membro"); // refused: the member named and why; else found damaged
+    QTest::addColumn<QString>("motivo");
+    const qint64 mega = 1 << 20;
+    QTest::newRow("uns bytes que declaram 1 TB")
+        << apoio_zip::arquivoQueDeclara("a.txt", "conteúdo", quint64(1) << 40) << ZipArchive::MaximoEmMemoria
+        << "a.txt" << "ocupa mais de 256 MB";
+    QTest::newRow("declara mais do que guarda")
+        << apoio_zip::arquivoQueDeclara("a.txt", "conteúdo", 200 * mega) << ZipArchive::MaximoEmMemoria << "" << "";
+    QTest::newRow("guarda mais do que declara")
+        << apoio_zip::arquivoQueDeclara("a.txt", QByteArray(3 * mega, 'x'), 10) << ZipArchive::MaximoEmMemoria << ""
+        << "";
+    QTest::newRow("um membro acima do limite")
+        << ZipArchive::emMemoria("zeros.bin", QByteArray(3 * mega, '\0')) << mega << "zeros.bin"
+        << "ocupa mais de 1 MB";
+    QTemporaryDir pasta;
+    const QString dois = pasta.filePath("dois.zip");
+    arquivoCru(dois, {{"a.bin", QByteArray(mega / 2 + 1, 'a')}, {"b.bin", QByteArray(mega / 2, 'b')}});
+    QTest::newRow("dois que juntos passam o limite") << le(dois) << mega << "b.bin" << "ocupa mais de 1 MB";
+}
+
+// What an archive states of its members' sizes bounds what is read, never what is reserved.
+void TstZipArchive::deMemoriaRecusado()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(qint64, maximo);
+    QFETCH(QString, membro);
+    QFETCH(QString, motivo);
+    ZipArchive::Recusa recusa;
+    QCOMPARE(ZipArchive::deMemoria(zip, &recusa, maximo), std::nullopt);
+    QCOMPARE(recusa.membro, membro);
+    QCOMPARE(recusa.motivo, motivo);
+}
+
+void TstZipArchive::deMemoriaNoLimite()
+{
+    const auto honesto = ZipArchive::deMemoria(apoio_zip::arquivoQueDeclara("a.txt", "conteúdo", 9));
+    QVERIFY(honesto);
+    QCOMPARE(honesto->size(), 1);
+    QCOMPARE(honesto->at(0).nome, "a.txt");
+    QCOMPARE(honesto->at(0).conteudo, QByteArray("conteúdo"));
+
+    const QByteArray mega(1 << 20, 'z');
+    const auto justo = ZipArchive::deMemoria(ZipArchive::emMemoria("z.bin", mega), nullptr, mega.size());
+    QVERIFY(justo);
+    QCOMPARE(justo->at(0).conteudo, mega);
+}
+
+// A member read whole where it lies: the stated size bounds it too.
+void TstZipArchive::leituraNoLugarDeclaraDeMais()
+{
+    QTemporaryDir pasta;
+    const QString zip = pasta.filePath("x.zip");
+    escreve(zip, apoio_zip::arquivoQueDeclara("a.txt", "conteúdo", quint64(1) << 40));
+    escreve(pasta.filePath("y.zip"), apoio_zip::arquivoQueDeclara("b.txt", "conteúdo", 100 << 20));
+    const ZipArchive::Leitura terabyte(zip);
+    QVERIFY2(terabyte.aberta(), qPrintable(terabyte.erro()));
+    QCOMPARE(terabyte.conteudo("a.txt", qint64(1) << 30), std::nullopt);
+    const ZipArchive::Leitura cem(pasta.filePath("y.zip"));
+    QVERIFY2(cem.aberta(), qPrintable(cem.erro()));
+    QCOMPARE(cem.conteudo("b.txt", qint64(1) << 30), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TstZipArchive)

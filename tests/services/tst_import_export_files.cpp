@@ -1,5 +1,7 @@
 // A file kept in a text column as the Base64 text of a zip archive: round trips, values stored
-// by older programs, missing files and folders, and archives with hostile entry names.
+// by older programs, missing files and folders, archives with hostile entry names, and archives
+// that claim more than can be held.
+#include "backup/apoio_zip.h"
 #include "services/import_export_files_db.h"
 #include "support/ficheiros_teste.h"
 #include "support/recording_prompter.h"
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void nomesDeOutrosProgramas();
     void substituiFicheiroSoDeLeitura();
     void erros();
+    void documentoGrandeDeMais();
 
 private:
     Ligacao ligacao() const { return Ligacao(m_db->connection()); }
@@ -304,6 +307,30 @@ void TstImportExportFiles::erros()
     } catch (const RuntimeError &e) {
         QCOMPARE(e.number(), ErroNumero::ErroNoComando);
     }
+}
+
+// An archive whose member claims a terabyte: refused with the document's name, nothing written,
+// no attempt to hold it.
+void TstImportExportFiles::documentoGrandeDeMais()
+{
+    const QByteArray zip = apoio_zip::arquivoQueDeclara("relatório.pdf", "%PDF-1.4", quint64(1) << 40);
+    const QString texto = QString::fromLatin1(zip.toBase64());
+    const QString mensagem = QStringLiteral("O documento relatório.pdf não pode ser aberto: ocupa mais de 256 MB.");
+    QString recusa;
+    QCOMPARE(cImportExportFilesDB::deTexto(texto, &recusa), std::nullopt);
+    QCOMPARE(recusa, mensagem);
+
+    poeTexto(texto);
+    QTemporaryDir destino;
+    try {
+        cImportExportFilesDB().ExportFile(ligacao(), QStringLiteral("ficheiros"), QStringLiteral("doc"),
+                                          FragmentoSql(QStringLiteral("codigo = 'X'")), destino.path());
+        QFAIL("the document was written");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.info().description, mensagem);
+        QCOMPARE(e.number(), 7);
+    }
+    QCOMPARE(conteudoDe(destino.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstImportExportFiles)
