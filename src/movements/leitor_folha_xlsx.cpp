@@ -195,7 +195,6 @@ Referencia referencia(std::string_view r, int &coluna, int &linha)
 
 struct Livro {
     QString folha;
-    QStringList outrasFolhas; // the workbook's other worksheets, for the shared texts' count
     QString partilhadas;
     QString estilos;
     bool sistema1904 = false;
@@ -241,13 +240,10 @@ Livro livro(zip_t *z, OrcamentoLeitura &orcamento)
     }
     // Chart sheets are in the list too: the first sheet that is a worksheet.
     for (const QString &id : idsFolhas) {
-        const auto f = folhas.constFind(id);
-        if (f == folhas.cend())
-            continue;
-        if (r.folha.isEmpty())
+        if (const auto f = folhas.constFind(id); f != folhas.cend()) {
             r.folha = f.value();
-        else if (f.value() != r.folha && !r.outrasFolhas.contains(f.value()))
-            r.outrasFolhas << f.value();
+            break;
+        }
     }
     if (r.folha.isEmpty())
         recusa(LeitorFolha::erroNaoLivro());
@@ -378,8 +374,6 @@ public:
         }
     }
 
-    // Cells of shared texts in the sheet, in any column: as many texts as the sheet can use.
-    quint64 celulasTexto() const { return m_celulasTexto; }
     // The shared texts the kept cells show: index -> their place in the table.
     const std::unordered_map<quint32, TabelaFolha::Id> &partilhadosUsados() const { return m_usados; }
     // Raises the failure when a kept cell named a shared text past the last of `existentes`.
@@ -455,8 +449,6 @@ private:
 
     void fechaCelula()
     {
-        if (m_tipo == Tipo::Partilhado)
-            ++m_celulasTexto;
         if (excedeCaracteres(m_valor))
             recusa(LeitorFolha::erroTextoCelula(m_ficheiro, m_linha, m_coluna));
         if (m_coluna > LeitorFolha::Colunas) {
@@ -527,7 +519,6 @@ private:
     bool m_emCelula = false;
     int m_fonetica = 0;
 
-    quint64 m_celulasTexto = 0;
     std::unordered_map<quint32, TabelaFolha::Id> m_usados;
     std::optional<quint32> m_maiorIndice;
     std::pair<int, int> m_celulaMaior;
@@ -537,25 +528,13 @@ private:
     std::string m_chave;
 };
 
-quint64 contaCelulasTexto(zip_t *z, const QString &parte, OrcamentoLeitura &orcamento)
-{
-    quint64 n = 0;
-    ParteXml p(z, parte, orcamento);
-    for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;)
-        if (t == ParteXml::Token::Inicio && p.nome() == "c" && p.atributo("t") == "s")
-            ++n;
-    return n;
-}
-
 // The shared-text table: its texts joined from their runs (phonetic runs left out), each
-// checked against the cell limit, only those the sheet shows kept; no more texts than text
-// cells to use them.
+// checked against the cell limit, only those the sheet shows kept. Texts no cell uses (editing
+// tools leave them behind) are read past; the inflation budget bounds how many there can be.
 void textosPartilhados(zip_t *z, const Livro &l, const LeituraFolha &folha, TabelaFolha &tabela,
                        OrcamentoLeitura &orcamento)
 {
     quint64 itens = 0;
-    quint64 limite = folha.celulasTexto();
-    bool outrasContadas = l.outrasFolhas.isEmpty();
     const auto &usados = folha.partilhadosUsados();
     ParteXml p(z, l.partilhadas, orcamento);
     std::string texto;
@@ -584,18 +563,10 @@ void textosPartilhados(zip_t *z, const Livro &l, const LeituraFolha &folha, Tabe
             emItem = false;
             if (excedeCaracteres(texto))
                 excedido();
-            if (++itens > limite && !outrasContadas) {
-                for (const QString &outra : l.outrasFolhas)
-                    limite += contaCelulasTexto(z, outra, orcamento);
-                outrasContadas = true;
-            }
-            if (itens > limite)
-                recusa(LeitorFolha::erroInvalida(
-                    orcamento.ficheiro(),
-                    QStringLiteral("a tabela de textos partilhados tem mais textos do que as folhas têm células de "
-                                   "texto (%1).")
-                        .arg(limite)));
-            if (const auto u = usados.find(quint32(itens - 1)); u != usados.end())
+            const quint64 indice = itens++;
+            if (indice > std::numeric_limits<quint32>::max())
+                continue;
+            if (const auto u = usados.find(quint32(indice)); u != usados.end())
                 tabela.defineTexto(u->second, deUtf8(texto));
         }
     }

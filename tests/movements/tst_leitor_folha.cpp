@@ -208,6 +208,13 @@ private Q_SLOTS:
                           "<c r=\"B1\" t=\"str\"><v>a&#13;b</v></c>"
                           "<c r=\"C1\" t=\"str\"><v><![CDATA[x\r\ny<z>]]></v></c></row>")
             << QByteArray() << QByteArray() << QByteArray() << 1 << QStringList{"a\nb\nc", "a\rb", "x\ny<z>"};
+        // Editing tools leave texts no cell uses in the table: read past, the others in place.
+        QTest::newRow("textos partilhados que nenhuma célula usa")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>2</v></c>)"
+                          R"(<c r="AB1" t="s"><v>3</v></c></row>)")
+            << QByteArray() << QByteArray("<si><t>a</t></si><si><t>sem uso</t></si><si><t>b</t></si><si><t>c</t></si>"
+                                          "<si><t>sem uso no fim</t></si><si><t>outro</t></si>")
+            << QByteArray() << 1 << QStringList{"a", "b", ""};
         QTest::newRow("só a última linha da folha")
             << QByteArray(R"(<row r="1048576"><c r="Z1048576"><v>1</v></c></row>)") << QByteArray() << QByteArray()
             << QByteArray() << 1048576 << QStringList{"", "", ""};
@@ -336,15 +343,10 @@ private Q_SLOTS:
             << QByteArray("<row>" + QByteArray("<c/>").repeated(16385) + "</row>") << QByteArray()
             << "a linha 1 tem mais de 16.384 colunas."
             << QByteArray() << 0 << false;
-        QTest::newRow("mais textos partilhados do que células de texto")
-            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="AB1" t="s"><v>1</v></c></row>)")
-            << QByteArray("<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>")
-            << "a tabela de textos partilhados tem mais textos do que as folhas têm células de texto (2)."
-            << QByteArray() << 0 << false;
-        QTest::newRow("um milhão de textos partilhados para uma célula")
+        QTest::newRow("três milhões de textos partilhados para uma célula")
             << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)") << QByteArray()
-            << "a tabela de textos partilhados tem mais textos do que as folhas têm células de texto (1)."
-            << QByteArray("<si><t>texto</t></si>") << 1000000 << true;
+            << "o conteúdo descomprimido passa de 48 MB, desproporcionado ao tamanho do ficheiro."
+            << QByteArray("<si><t>texto</t></si>") << 3000000 << true;
         QTest::newRow("49 MB de brancos em poucos KB")
             << QByteArray(R"(<row r="1"><c r="A1"><v>1</v></c></row>)") << QByteArray()
             << "o conteúdo descomprimido passa de 48 MB, desproporcionado ao tamanho do ficheiro."
