@@ -284,6 +284,80 @@ private Q_SLOTS:
         QCOMPARE(l.texto(3, 13), QStringLiteral("05-03-2024 14:30:00"));
     }
 
+    // An ordinary 10,000-row sheet, written as .xls and as .xlsx, comes back cell for cell:
+    // texts, numbers, whole numbers, dates, an empty column.
+    void dezMilLinhas_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("xls") << "dez_mil.xls";
+        QTest::newRow("xlsx") << "dez_mil.xlsx";
+    }
+    void dezMilLinhas()
+    {
+        QFETCH(QString, nome);
+        constexpr int Linhas = 10000;
+        const auto esperado = [](int r, int c) -> QString {
+            if (r == 0)
+                return QStringLiteral("Coluna %1").arg(c + 1);
+            switch (c) {
+            case 0: return QStringLiteral("Passageiro %1").arg(1 + r % 1000);
+            case 1: return QString();
+            case 2: return QStringLiteral("BI%1").arg(1 + r % 1000);
+            case 3: return QString::number(r * 1.25 + 4, 'g', 15).replace(u'.', u',');
+            case 4: return QString::number(r);
+            case 5: return QDate(2025, 1 + r % 12, 1 + r % 28).toString(QStringLiteral("dd-MM-yyyy"));
+            case 25: return QStringLiteral("Viagem importada número %1").arg(r);
+            default: return QStringLiteral("C%1-%2").arg(c).arg(r % 97);
+            }
+        };
+        const QString f = m_pasta.filePath(nome);
+        if (nome.endsWith(u".xls")) {
+            QVERIFY(apoio_folhas::xls(f, QStringLiteral(
+                                             "ws = wb.add_sheet('Viagens')\n"
+                                             "d = xlwt.easyxf(num_format_str='dd/mm/yyyy')\n"
+                                             "for c in range(26):\n"
+                                             "    ws.write(0, c, 'Coluna %d' % (c + 1))\n"
+                                             "for r in range(1, %1 + 1):\n"
+                                             "    ws.write(r, 0, 'Passageiro %d' % (1 + r % 1000))\n"
+                                             "    ws.write(r, 2, 'BI%d' % (1 + r % 1000))\n"
+                                             "    ws.write(r, 3, r * 1.25 + 4)\n"
+                                             "    ws.write(r, 4, r)\n"
+                                             "    ws.write(r, 5, datetime.date(2025, 1 + r % 12, 1 + r % 28), d)\n"
+                                             "    for c in range(6, 25):\n"
+                                             "        ws.write(r, c, 'C%d-%d' % (c, r % 97))\n"
+                                             "    ws.write(r, 25, 'Viagem importada número %d' % r)\n")
+                                             .arg(Linhas)));
+        } else {
+            QVERIFY(xlsx(f, [&](lxw_workbook *wb, lxw_worksheet *ws) {
+                lxw_format *data = workbook_add_format(wb);
+                format_set_num_format(data, "dd/mm/yyyy");
+                for (int r = 0; r <= Linhas; ++r) {
+                    for (int c = 0; c < 26; ++c) {
+                        if (r > 0 && c == 3) {
+                            worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), r * 1.25 + 4, nullptr);
+                        } else if (r > 0 && c == 4) {
+                            worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), r, nullptr);
+                        } else if (r > 0 && c == 5) {
+                            lxw_datetime d = {2025, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+                            worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(c), &d, data);
+                        } else if (const QString t = esperado(r, c); !t.isEmpty()) {
+                            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), t.toUtf8().constData(), nullptr);
+                        }
+                    }
+                }
+            }));
+        }
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), Linhas + 1);
+        for (int r = 0; r <= Linhas; ++r)
+            for (int c = 0; c < 26; ++c)
+                if (l.texto(r + 1, c + 1) != esperado(r, c))
+                    QFAIL(qPrintable(QStringLiteral("linha %1, coluna %2: \"%3\" em vez de \"%4\"")
+                                         .arg(r + 1)
+                                         .arg(c + 1)
+                                         .arg(l.texto(r + 1, c + 1), esperado(r, c))));
+    }
+
     // Workbooks past the format's limits (and one past what its size can hold) are refused with
     // a message naming the file, however small they are on disk.
     void limites_data()
