@@ -238,15 +238,12 @@ void ensaiaFalha(Saida &s)
     } else if (pedido == "espera") {
         for (;;)
             ::pause();
-    } else if (pedido == "lixo") {
-        s.cabecalho(Dimensoes, 8);
-        s.u32(3);
-        s.u32(3);
-        s.cabecalho(Celula, 9); // a cell of a value never given
-        s.u32(0);
-        s.u8(0);
-        s.u32(7);
-        s.registo(Fim, {});
+    } else if (pedido.substr(0, 9) == "resposta:") {
+        // The answer itself, in hexadecimal, as a damaged reader could give it.
+        std::string bytes;
+        for (std::size_t i = 9; i + 1 < pedido.size(); i += 2)
+            bytes.push_back(char(std::stoi(std::string(pedido.substr(i, 2)), nullptr, 16)));
+        s.bytes(bytes);
         s.despeja();
         std::_Exit(0);
     }

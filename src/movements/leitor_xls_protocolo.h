@@ -22,8 +22,8 @@ enum Falhas : std::uint32_t { NaoAbre = 1, NaoLivro, Protegido, Memoria, Estrutu
 constexpr int Cabecalho = 5;
 constexpr int Colunas = 26;
 
-// Read only by the reading process, for tests: "segv", "ciclo", "memoria", "espera" or "lixo"
-// make it crash, spin, allocate without end, sleep or write a malformed record.
+// Read only by the reading process, for tests: "segv", "ciclo", "memoria" or "espera" make it
+// crash, spin, allocate without end or sleep; "resposta:<hex>" makes it answer those bytes.
 constexpr const char *VariavelFalha = "ZELVANI_LEITOR_XLS_FALHA";
 
 } // namespace ProtocoloLeitorXls

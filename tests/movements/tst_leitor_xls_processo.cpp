@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -28,6 +29,27 @@ public:
     FalhaPedida(const FalhaPedida &) = delete;
     FalhaPedida &operator=(const FalhaPedida &) = delete;
 };
+
+QByteArray u32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray registo(char tipo, const QByteArray &carga)
+{
+    return tipo + u32(quint32(carga.size())) + carga;
+}
+
+QByteArray dimensoes(quint32 linhas, quint32 colunas) { return registo('D', u32(linhas) + u32(colunas)); }
+
+QByteArray celula(quint32 linha, quint8 coluna, quint32 valor)
+{
+    return registo('C', u32(linha) + char(coluna) + u32(valor));
+}
+
+const QByteArray Fim = registo('F', {});
 
 long picoMemoriaKb()
 {
@@ -88,8 +110,6 @@ private Q_SLOTS:
         QTest::newRow("memória sem fim") << QByteArray("memoria") << 30 << 90000 << 0
                                          << "a folha precisa de mais memória do que a leitura permite.";
         QTest::newRow("parado") << QByteArray("espera") << 30 << 1500 << 0 << "o leitor não terminou a tempo.";
-        QTest::newRow("resposta fora de forma") << QByteArray("lixo") << 30 << 90000 << 0
-                                                << "o leitor devolveu uma resposta inválida.";
         QTest::newRow("resposta grande de mais") << QByteArray() << 30 << 90000 << 16
                                                  << "o leitor devolveu dados a mais.";
     }
@@ -124,6 +144,97 @@ private Q_SLOTS:
         QCOMPARE(erro, QStringLiteral("O ficheiro viagens.xls não é uma folha de cálculo válida: ") + motivo);
 
         // The next read is the ordinary one.
+        lidoComoSempre();
+    }
+
+    // What comes back is checked as any file's content: the answer must be in form, name only
+    // values and places it has given, and keep the format's limits.
+    void respostas_data()
+    {
+        QTest::addColumn<QByteArray>("resposta");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray rui = registo('T', "Rui");
+        const QString invalida = QStringLiteral("o leitor devolveu uma resposta inválida.");
+        QTest::newRow("lida") << dimensoes(2, 3) + rui + celula(1, 2, 1) + Fim << QString();
+        QTest::newRow("célula antes das dimensões") << rui + celula(0, 0, 1) + dimensoes(2, 3) + Fim << invalida;
+        QTest::newRow("dimensões duas vezes") << dimensoes(2, 3) + dimensoes(2, 3) + Fim << invalida;
+        QTest::newRow("dimensões curtas") << registo('D', u32(2)) + Fim << invalida;
+        QTest::newRow("linha fora das dimensões") << dimensoes(2, 3) + rui + celula(2, 0, 1) + Fim << invalida;
+        QTest::newRow("coluna fora das dimensões") << dimensoes(2, 3) + rui + celula(0, 3, 1) + Fim << invalida;
+        QTest::newRow("coluna 27") << dimensoes(2, 40) + rui + celula(0, 26, 1) + Fim << invalida;
+        QTest::newRow("valor nunca dado") << dimensoes(2, 3) + rui + celula(0, 0, 2) + Fim << invalida;
+        QTest::newRow("valor zero") << dimensoes(2, 3) + rui + celula(0, 0, 0) + Fim << invalida;
+        QTest::newRow("mais valores do que células") << dimensoes(1, 1) + rui + registo('T', "Ana") + Fim << invalida;
+        QTest::newRow("número de 4 bytes") << dimensoes(2, 3) + registo('N', u32(1)) + Fim << invalida;
+        QTest::newRow("registo desconhecido") << dimensoes(2, 3) + registo('Z', {}) + Fim << invalida;
+        QTest::newRow("registo de 4 GB anunciado") << dimensoes(2, 3) + 'T' + u32(0xFFFFFFFF) + "Rui" << invalida;
+        QTest::newRow("registo cortado") << dimensoes(2, 3) + registo('T', "Rui").left(6) << invalida;
+        QTest::newRow("dados depois do fim") << dimensoes(2, 3) + Fim + rui << invalida;
+        QTest::newRow("sem fim") << dimensoes(2, 3) + rui + celula(0, 0, 1)
+                                 << QStringLiteral("o leitor terminou sem resposta.");
+        QTest::newRow("nada") << QByteArray() << QStringLiteral("o leitor terminou sem resposta.");
+        QTest::newRow("falha desconhecida") << registo('E', u32(99) + u32(0)) << invalida;
+        QTest::newRow("1.048.577 linhas") << dimensoes(1048577, 3) + Fim
+                                          << QStringLiteral("a folha tem mais de 1.048.576 linhas.");
+        QTest::newRow("16.385 colunas") << dimensoes(2, 16385) + Fim
+                                        << QStringLiteral("a folha tem mais de 16.384 colunas.");
+        QTest::newRow("texto de 32.768 caracteres")
+            << dimensoes(5, 5) + registo('T', QByteArray(32768, 'x')) + celula(3, 1, 1) + Fim
+            << QStringLiteral("a célula da linha 4, coluna 2 tem mais de 32.767 caracteres.");
+    }
+    void respostas()
+    {
+        QFETCH(QByteArray, resposta);
+        QFETCH(QString, motivo);
+        QString erro;
+        {
+            const FalhaPedida pedida("resposta:" + resposta.toHex());
+            try {
+                const LeitorFolha l(m_folha);
+                QCOMPARE(l.texto(2, 3), QStringLiteral("Rui"));
+            } catch (const RuntimeError &e) {
+                erro = e.info().description;
+            }
+        }
+        QCOMPARE(erro, motivo.isEmpty() ? QString()
+                                        : QStringLiteral("O ficheiro viagens.xls não é uma folha de cálculo válida: ")
+                                              + motivo);
+    }
+
+    // The reading process's own failures keep their messages.
+    void falhasDoLeitor_data()
+    {
+        QTest::addColumn<QByteArray>("resposta");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("não abre") << registo('E', u32(1) + u32(quint32(-1))) << "Não foi possível abrir o ficheiro.";
+        QTest::newRow("sem livro") << registo('E', u32(2) + u32(quint32(-17)))
+                                   << "O ficheiro não é um livro .xls ou .xlsx válido.";
+        QTest::newRow("protegido") << registo('E', u32(3) + u32(0))
+                                   << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
+        QTest::newRow("estrutura") << registo('E', u32(5) + u32(quint32(-26)))
+                                   << "O ficheiro está danificado: estrutura interna inconsistente.";
+        QTest::newRow("codificação") << registo('E', u32(6) + u32(quint32(-20)))
+                                     << "O ficheiro está danificado: texto numa codificação que não é possível ler.";
+        QTest::newRow("outra") << registo('E', u32(7) + u32(quint32(-13)))
+                               << "O ficheiro está danificado: erro -13 ao ler o livro.";
+    }
+    void falhasDoLeitor()
+    {
+        QFETCH(QByteArray, resposta);
+        QFETCH(QString, mensagem);
+        const FalhaPedida pedida("resposta:" + resposta.toHex());
+        QString erro;
+        try {
+            const LeitorFolha l(m_folha);
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+        QCOMPARE(erro, mensagem);
+    }
+
+private:
+    void lidoComoSempre()
+    {
         const LeitorFolha l(m_folha);
         QCOMPARE(l.texto(2, 1), QStringLiteral("Rui Sá"));
         QCOMPARE(l.texto(2, 2), QStringLiteral("2,5"));
