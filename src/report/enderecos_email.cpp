@@ -17,7 +17,6 @@
 #include "util/seletor_ficheiro.h"
 #include "util/twips.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -176,13 +175,8 @@ bool WBrowseForOutLookContacts::GetContacts()
         definicoes.setValue(QStringLiteral("FicheiroContactos"), caminho);
         Ponteiro::definir(Qt::WaitCursor);
     }
-    QFile f(caminho);
     QString erro;
-    std::optional<QList<ContactoVcard>> contactos;
-    if (!f.open(QIODevice::ReadOnly))
-        erro = QStringLiteral("%1: %2").arg(caminho, f.errorString());
-    else
-        contactos = leContactosVcard(f.readAll(), erro);
+    const std::optional<QList<ContactoVcard>> contactos = leLivroVcard(caminho, erro);
     if (!contactos) {
         Ponteiro::normal();
         Prompter::actual().alertError(caption, QStringLiteral("GetContacts"), 0, 0, erro);

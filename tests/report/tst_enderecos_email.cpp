@@ -1,5 +1,6 @@
 // The address picker: a vCard book read (folding, quoted-printable, charsets, escapes, X.400
-// addresses passed over, distribution lists by address and by card), the contacts window
+// addresses passed over, distribution lists by address and by card), books past the reader's
+// limits refused with a message naming the file, the contacts window
 // (sorted, unticked, cards without address left out, the book's file asked for once), the
 // tables window over passengers and agencies on a real database, and the selection rules.
 
@@ -46,6 +47,9 @@ private slots:
     void vcard();
     void vcardRecusado_data();
     void vcardRecusado();
+    void vcardLimites_data();
+    void vcardLimites();
+    void vcardQuebrasLongas();
     void contactos();
     void contactosSemFicheiro();
     void tabelas();
@@ -93,6 +97,92 @@ void TstEnderecosEmail::vcardRecusado()
     QString erro;
     QVERIFY(!leContactosVcard(dados, erro));
     QVERIFY(!erro.isEmpty());
+}
+
+namespace {
+
+QByteArray cartao(const QByteArray &propriedades) { return "BEGIN:VCARD\r\nVERSION:4.0\r\n" + propriedades + "END:VCARD\r\n"; }
+
+// A list of `membros` members, each the card whose UID is `uid`.
+QByteArray lista(int membros, const QByteArray &uid)
+{
+    return cartao("KIND:group\r\nFN:Lista\r\n" + ("MEMBER:urn:uuid:" + uid + "\r\n").repeated(membros));
+}
+
+QByteArray enderecoGrande(qsizetype tamanho, const QByteArray &uid)
+{
+    return cartao("FN:Grande\r\nUID:urn:uuid:" + uid + "\r\nEMAIL:" + QByteArray(tamanho - 5, 'a') + "@x.pt\r\n");
+}
+
+} // namespace
+
+void TstEnderecosEmail::vcardLimites_data()
+{
+    QTest::addColumn<QByteArray>("dados");
+    QTest::addColumn<qint64>("tamanho"); // the file made this long (zeros after the text); 0 leaves it
+    QTest::addColumn<QString>("motivo");
+    QTest::addRow("a list of 30000 over a 500 KB address")
+        << enderecoGrande(500000, "u1") + lista(30000, "u1") << qint64(0)
+        << "uma lista de distribuição tem mais de 10000 membros";
+    QTest::addRow("three members over a 500 KB address")
+        << enderecoGrande(500000, "u1") + lista(3, "u1") << qint64(0)
+        << "os endereços de uma lista de distribuição passam de 1000000 caracteres";
+    QTest::addRow("lists that together pass")
+        << enderecoGrande(300000, "u1") + lista(3, "u1").repeated(5) << qint64(0)
+        << "os endereços das listas de distribuição passam de 4000000 caracteres ao todo";
+    QTest::addRow("members of all lists")
+        << cartao("KIND:group\r\n" + QByteArray("MEMBER:mailto:a@x.pt\r\n").repeated(10000)).repeated(11) << qint64(0)
+        << "as listas de distribuição têm mais de 100000 membros ao todo";
+    QTest::addRow("too many contacts") << QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n").repeated(100001) << qint64(0)
+                                       << "tem mais de 100000 contactos";
+    const QByteArray quebra = QByteArray("=41=42=43=44=45=46=47=48=49=4A=4B=4C=4D=4E=4F=50=51=52=53=54=55=56=57=58=59=\r\n");
+    QTest::addRow("a soft-broken quoted-printable line of 4.5 MB")
+        << cartao("NOTE;ENCODING=QUOTED-PRINTABLE:" + quebra.repeated(60000) + "fim\r\n") << qint64(0)
+        << "uma linha tem mais de 4 MB";
+    QTest::addRow("a folded line of 4.5 MB")
+        << cartao("NOTE:" + QByteArray(" dobrada e dobrada e dobrada e dobrada e dobrada e dobrada e dobrada\r\n").repeated(65000))
+        << qint64(0) << "uma linha tem mais de 4 MB";
+    QTest::addRow("a book of more than 32 MB") << cartao("FN:Ana\r\nEMAIL:ana@x.pt\r\n") << LimitesVcard::Livro + 1
+                                              << "ocupa mais de 32 MB";
+}
+
+// Refused whole, naming the file, before building what the book would make of itself.
+void TstEnderecosEmail::vcardLimites()
+{
+    QFETCH(QByteArray, dados);
+    QFETCH(qint64, tamanho);
+    QFETCH(QString, motivo);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("livro.vcf");
+    {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(dados), dados.size());
+        if (tamanho > 0)
+            QVERIFY(f.resize(tamanho));
+    }
+    QString erro;
+    QVERIFY(!leLivroVcard(caminho, erro));
+    QCOMPARE(erro, "O livro de endereços livro.vcf não pode ser lido: " + motivo + ".");
+    if (tamanho == 0) {
+        QVERIFY(!leContactosVcard(dados, erro));
+        QCOMPARE(erro, "O livro de endereços não pode ser lido: " + motivo + ".");
+    }
+}
+
+// A name of some 900 KB in soft-broken quoted-printable lines reads whole; the lines are joined
+// in one pass over them.
+void TstEnderecosEmail::vcardQuebrasLongas()
+{
+    const QByteArray dados = cartao("FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + QByteArray("Jo=C3=A3o =\r\n").repeated(70000)
+                                    + "Fim\r\nEMAIL:joao@x.pt\r\n");
+    QString erro;
+    const auto lidos = leContactosVcard(dados, erro);
+    QVERIFY2(lidos, qPrintable(erro));
+    QCOMPARE(lidos->size(), 1);
+    QCOMPARE(lidos->at(0).nome.size(), 70000 * 5 + 3);
+    QVERIFY(lidos->at(0).nome == QStringLiteral("João ").repeated(70000) + QStringLiteral("Fim"));
+    QCOMPARE(lidos->at(0).email, QStringLiteral("joao@x.pt"));
 }
 
 void TstEnderecosEmail::contactos()
