@@ -7,6 +7,7 @@
 #include "movements/apoio_viagens.h"
 #include "movements/ecras_movements.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
+#include "movements/leitor_xls_protocolo.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_prompter.h"
 #include "util/regionais.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,14 +145,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("resposta");
         QTest::addColumn<QStringList>("operacoes");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("escolha cancelada") << "" << 1 << QStringList() << "";
-        QTest::newRow("não carregar") << "viagens.xlsx" << 2 << QStringList{"alertYesNo"} << "";
+        QTest::addColumn<QByteArray>("falhaLeitorXls"); // what the .xls reading process is made to do
+        QTest::newRow("escolha cancelada") << "" << 1 << QStringList() << "" << QByteArray();
+        QTest::newRow("não carregar") << "viagens.xlsx" << 2 << QStringList{"alertYesNo"} << "" << QByteArray();
         QTest::newRow("não é um livro") << "texto.xlsx" << 1 << QStringList{"alertYesNo", "messageBox"}
-                                        << "O ficheiro não é um livro .xls ou .xlsx válido.";
+                                        << "O ficheiro não é um livro .xls ou .xlsx válido." << QByteArray();
         QTest::newRow("vazio") << "vazio.xls" << 1 << QStringList{"alertYesNo", "messageBox"}
-                               << "O ficheiro está vazio.";
+                               << "O ficheiro está vazio." << QByteArray();
         QTest::newRow("protegido") << "cifrado.xlsx" << 1 << QStringList{"alertYesNo", "messageBox"}
-                                   << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
+                                   << "O ficheiro está protegido por palavra-passe e não pode ser lido."
+                                   << QByteArray();
+        QTest::newRow("o leitor de .xls morre")
+            << "morre.xls" << 1 << QStringList{"alertYesNo", "messageBox"}
+            << "O ficheiro morre.xls não é uma folha de cálculo válida: o leitor terminou sem resposta."
+            << QByteArray("segv");
     }
     // The grid keeps what it showed; a refused file is told with the critical icon.
     void naoCarrega()
@@ -159,7 +167,12 @@ private Q_SLOTS:
         QFETCH(int, resposta);
         QFETCH(QStringList, operacoes);
         QFETCH(QString, mensagem);
+        QFETCH(QByteArray, falhaLeitorXls);
         QVERIFY(apoio_folhas::grava(m_pasta.filePath(QStringLiteral("texto.xlsx")), "Nome;BI\n"));
+        QVERIFY(apoio_folhas::grava(m_pasta.filePath(QStringLiteral("morre.xls")), apoio_folhas::contentorCifrado()));
+        if (!falhaLeitorXls.isEmpty())
+            qputenv(ProtocoloLeitorXls::VariavelFalha, falhaLeitorXls);
+        const auto semFalha = qScopeGuard([] { qunsetenv(ProtocoloLeitorXls::VariavelFalha); });
         QVERIFY(apoio_folhas::grava(m_pasta.filePath(QStringLiteral("vazio.xls")), {}));
         QVERIFY(apoio_folhas::grava(m_pasta.filePath(QStringLiteral("cifrado.xlsx")), apoio_folhas::contentorCifrado()));
         auto f = ecraCarregado();
