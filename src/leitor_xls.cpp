@@ -152,24 +152,24 @@ private:
     std::string m_chave;
 };
 
-int le(const char *caminho, Saida &s)
+void le(const char *caminho, Saida &s)
 {
     Livro l;
     if (const int r = freexl_open(caminho, &l.h); r != FREEXL_OK) {
         falha(s, falhaDe(r), r);
-        return 0;
+        return;
     }
     unsigned int protegido = 0;
     if (freexl_get_info(l.h, FREEXL_BIFF_PASSWORD, &protegido) == FREEXL_OK && protegido == FREEXL_BIFF_OBFUSCATED) {
         falha(s, Protegido, 0);
-        return 0;
+        return;
     }
     unsigned int linhas = 0;
     unsigned short colunas = 0;
     if (int r = freexl_select_active_worksheet(l.h, 0); r != FREEXL_OK
         || (r = freexl_worksheet_dimensions(l.h, &linhas, &colunas)) != FREEXL_OK) {
         falha(s, falhaDe(r), r);
-        return 0;
+        return;
     }
     s.cabecalho(Dimensoes, 8);
     s.u32(linhas);
@@ -182,7 +182,7 @@ int le(const char *caminho, Saida &s)
             FreeXL_CellValue v;
             if (const int e = freexl_get_cell_value(l.h, r, c, &v); e != FREEXL_OK) {
                 falha(s, falhaDe(e), e);
-                return 0;
+                return;
             }
             std::uint32_t n = 0;
             switch (v.type) {
@@ -213,7 +213,6 @@ int le(const char *caminho, Saida &s)
         }
     }
     s.registo(Fim, {});
-    return 0;
 }
 
 // The failures a test asks for, standing for what a hostile file could make the library do.
