@@ -58,6 +58,9 @@ ProcessoLeitorXls::ProcessoLeitorXls(const QString &programa, const QString &fic
         if (nulo < 0 || dup2(nulo, STDIN_FILENO) < 0 || dup2(canal[1], STDOUT_FILENO) < 0)
             _exit(127);
         close_range(3, ~0u, 0);
+        sigset_t nenhum; // a mask inherited from this thread would hold back the CPU limit's signal
+        sigemptyset(&nenhum);
+        sigprocmask(SIG_SETMASK, &nenhum, nullptr);
         limita(RLIMIT_AS, memoria, memoria);
         limita(RLIMIT_CPU, cpu, cpu + 1);
         limita(RLIMIT_CORE, 0, 0);
