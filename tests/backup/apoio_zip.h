@@ -57,33 +57,43 @@ inline quint32 crc32(const QByteArray &b)
     return ~c;
 }
 
+// Little-endian fields appended in order.
+template <typename... Campo>
+void poe(QByteArray &z, Campo... campos)
+{
+    const auto um = [&z](auto v) {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        z.append(b, sizeof v);
+    };
+    (um(campos), ...);
+}
+
 // An archive of one member `nome` stored as `dados`, whose records claim that it holds
 // `declarado` bytes (in the zip64 fields, so that any size can be claimed).
 inline QByteArray arquivoQueDeclara(const QByteArray &nome, const QByteArray &dados, quint64 declarado)
 {
+    constexpr quint32 NoZip64 = 0xFFFFFFFFu;
     QByteArray z;
-    const auto u16 = [&z](quint16 v) { z.append(char(v & 0xFF)).append(char(v >> 8)); };
-    const auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
-    const auto u64 = [&](quint64 v) { u32(quint32(v & 0xFFFFFFFFu)); u32(quint32(v >> 32)); };
-    const auto comum = [&] { // version needed, flags, stored, time, date, checksum, sizes in zip64
-        u16(45); u16(0); u16(0); u16(0); u16(0x21); u32(crc32(dados)); u32(0xFFFFFFFFu); u32(0xFFFFFFFFu);
-        u16(quint16(nome.size())); u16(20);
+    // Version needed, flags, stored, time, date, checksum, both sizes, name and extra lengths.
+    const auto comum = [&] {
+        poe(z, quint16(45), quint16(0), quint16(0), quint16(0), quint16(0x21), crc32(dados), NoZip64, NoZip64,
+            quint16(nome.size()), quint16(20));
     };
-    const auto zip64 = [&] { u16(1); u16(16); u64(declarado); u64(quint64(dados.size())); };
-    u32(0x04034b50);
+    const auto zip64 = [&] { poe(z, quint16(1), quint16(16), declarado, quint64(dados.size())); };
+    poe(z, quint32(0x04034b50));
     comum();
     z += nome;
     zip64();
     z += dados;
     const auto central = quint32(z.size());
-    u32(0x02014b50);
-    u16(45);
+    poe(z, quint32(0x02014b50), quint16(45));
     comum();
-    u16(0); u16(0); u16(0); u32(0); u32(0); // comment, disk, attributes, local header at 0
+    poe(z, quint16(0), quint16(0), quint16(0), quint32(0), quint32(0)); // comment, disk, attributes, local header
     z += nome;
     zip64();
-    const auto fimCentral = quint32(z.size());
-    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(fimCentral - central); u32(central); u16(0);
+    const auto fim = quint32(z.size());
+    poe(z, quint32(0x06054b50), quint16(0), quint16(0), quint16(1), quint16(1), fim - central, central, quint16(0));
     return z;
 }
 
