@@ -12,6 +12,7 @@
 #include "support/recording_file_chooser.h"
 #include "support/recording_prompter.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -177,7 +178,11 @@ void TstEnderecosEmail::vcardQuebrasLongas()
     const QByteArray dados = cartao("FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + QByteArray("Jo=C3=A3o =\r\n").repeated(70000)
                                     + "Fim\r\nEMAIL:joao@x.pt\r\n");
     QString erro;
+    QElapsedTimer relogio;
+    relogio.start();
     const auto lidos = leContactosVcard(dados, erro);
+    // Only a hang bound: the reading takes milliseconds, joining line by line took about a minute.
+    QVERIFY2(relogio.elapsed() < 10000, qPrintable(QString::number(relogio.elapsed()) + " ms"));
     QVERIFY2(lidos, qPrintable(erro));
     QCOMPARE(lidos->size(), 1);
     QCOMPARE(lidos->at(0).nome.size(), 70000 * 5 + 3);
