@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -26,7 +26,7 @@ QString mensagem(const QString &nome, const QString &motivo)
 
 // A property line's name and the parameters this reader uses.
 struct Cabecalho {
-    QString nome;            // upper case, group prefix dropped
+    QString nome;            // upper case, group prefix dropped; empty for a property not used
     bool x400 = false;       // TYPE=X400, or a bare 2.1 X400
     bool qp = false;         // quoted-printable
     QString charset;
@@ -48,11 +48,20 @@ Cabecalho leCabecalho(QByteArrayView linha)
     }
     if (c.valor < 0)
         return c;
-    const QList<QByteArray> partes = linha.first(c.valor - 1).toByteArray().split(';');
-    QByteArray nome = partes.value(0).trimmed();
+    const QByteArrayView cabeca = linha.first(c.valor - 1);
+    const qsizetype pontoVirgula = cabeca.indexOf(';');
+    QByteArrayView nome = (pontoVirgula < 0 ? cabeca : cabeca.first(pontoVirgula)).trimmed();
     if (const qsizetype ponto = nome.lastIndexOf('.'); ponto >= 0)
-        nome = nome.mid(ponto + 1);
+        nome = nome.sliced(ponto + 1);
+    // The properties the picker has no use for (photos, notes, telephones) cost no more than this.
+    static constexpr QByteArrayView Usados[] = {"BEGIN", "END", "FN", "N", "UID", "EMAIL", "KIND",
+                                                "X-ADDRESSBOOKSERVER-KIND", "MEMBER", "X-ADDRESSBOOKSERVER-MEMBER"};
+    if (std::none_of(std::begin(Usados), std::end(Usados), [&](QByteArrayView u) {
+            return qstrnicmp(nome.data(), nome.size(), u.data(), u.size()) == 0;
+        }))
+        return c;
     c.nome = QString::fromLatin1(nome).toUpper();
+    const QList<QByteArray> partes = cabeca.toByteArray().split(';');
     for (qsizetype i = 1; i < partes.size(); ++i) {
         const QByteArray par = partes[i].trimmed();
         const qsizetype igual = par.indexOf('=');
@@ -139,7 +148,8 @@ QString valorDe(QByteArrayView linha, const Cabecalho &c)
 
 bool contemSemCaixa(QByteArrayView texto, QByteArrayView procurado)
 {
-    const auto igual = [](char a, char b) { return std::toupper(uchar(a)) == std::toupper(uchar(b)); };
+    const auto maiuscula = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const auto igual = [&](char a, char b) { return maiuscula(a) == maiuscula(b); };
     return std::search(texto.begin(), texto.end(), procurado.begin(), procurado.end(), igual) != texto.end();
 }
 
@@ -182,7 +192,7 @@ std::optional<Recusa> linhasLogicas(const QByteArray &dados, Trata trata)
         if (ha)
             if (auto r = trata(QByteArrayView(atual)))
                 return r;
-        atual.clear();
+        atual.resize(0); // keeps its room for the next line
         qp = false;
         ha = true;
         if (!junta(l))
@@ -225,7 +235,7 @@ public:
         if (linha.trimmed().isEmpty())
             return std::nullopt;
         const Cabecalho c = leCabecalho(linha);
-        if (c.valor < 0)
+        if (c.nome.isEmpty())
             return std::nullopt;
         const auto e = [&](QStringView nome) { return c.nome == nome; };
         if (e(u"BEGIN") || e(u"END")) {
