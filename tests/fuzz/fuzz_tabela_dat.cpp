@@ -1,6 +1,6 @@
 // Table data files of the table-level copy. Read as they come, any bytes give rows of exactly
-// the header's columns or a RuntimeError. Written from values and read back, texts, bytes,
-// small integers and NULLs come back as they went.
+// the header's columns or a RuntimeError. Written from values and read back, texts (valid UTF-8,
+// as the server gives them), bytes, small integers and NULLs come back as they went.
 //
 // Input: first byte even, the file itself. Odd: bits 1-2 the number of columns less one, the
 // next byte two bits per column for its kind, then the values cut at lines "~~" (one starting
@@ -54,9 +54,10 @@ void idaEVolta(std::uint8_t modo, const std::uint8_t *dados, std::size_t tamanho
         D::Escritor e(caminho);
         e.cabecalho(colunas);
         for (qsizetype i = 0; i < linhas * n; ++i) {
-            const QByteArray &v = pedacos[i];
-            const bool nulo = v.startsWith('\xff');
             const D::Coluna &c = colunas[i % n];
+            const bool nulo = pedacos[i].startsWith('\xff');
+            // Texts come from the server, always valid UTF-8.
+            const QByteArray v = c.genero == D::Genero::Imagem ? pedacos[i] : QString::fromUtf8(pedacos[i]).toUtf8();
             e.valor(c, v, nulo);
             escritos << (nulo ? QVariant() : esperado(c, v));
         }
