@@ -85,7 +85,7 @@ void retiraCreaterole(const QSqlDatabase &db)
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
-        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOCREATEROLE"), {nome}));
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("ALTER ROLE %I NOCREATEROLE"), {nome}));
 }
 
 // No login the program made or manages acts as the owner role. Earlier versions granted it from
@@ -109,7 +109,7 @@ void retiraDonoDosLogins(const QSqlDatabase &db, bool antesDaSeparacao)
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
-        executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::DonoBase), nome}));
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::DonoBase), nome}));
 }
 
 // The program's logins: no attribute of a server administrator, the group's membership alone, no
@@ -137,8 +137,9 @@ QStringList loginsDoPrograma(const QSqlDatabase &db, const QString &condicao)
 void limitaLigacoes(const QSqlDatabase &db)
 {
     for (const QString &nome : loginsDoPrograma(db, QStringLiteral("r.rolcanlogin AND r.rolconnlimit < 0")))
-        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I CONNECTION LIMIT ") + QString::number(Esquema::LigacoesPorLogin),
-                               {nome}));
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("ALTER ROLE %I CONNECTION LIMIT ")
+                                                  + QString::number(Esquema::LigacoesPorLogin),
+                                              {nome}));
 }
 
 // Logins an earlier version disabled stayed in the group: they leave it as a login disabled now
@@ -146,8 +147,8 @@ void limitaLigacoes(const QSqlDatabase &db)
 void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
 {
     for (const QString &nome : loginsDoPrograma(db, QStringLiteral("NOT r.rolcanlogin"))) {
-        executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::GrupoPrograma), nome}));
-        executaDdl(db, formata(db, QStringLiteral("COMMENT ON ROLE %I IS 'zelvani: login desactivado'"), {nome}));
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::GrupoPrograma), nome}));
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("COMMENT ON ROLE %I IS 'zelvani: login desactivado'"), {nome}));
     }
 }
 

@@ -46,8 +46,12 @@ void ADataBase::interno::executaSalvoDuplicado(const QSqlDatabase &db, const QSt
     QSqlQuery q(db);
     if (executaIsolado(q, db, FragmentoSql(sql)))
         return;
+    // Roles are the whole server's: another database's pass may change or a cleanup drop the
+    // same role at this moment.
     const QString estado = q.lastError().nativeErrorCode();
-    if (estado != u"42710" && estado != u"23505")
+    const bool concorrente = estado == u"42704"
+                             || (estado == u"XX000" && q.lastError().databaseText().contains(u"concurrently"));
+    if (estado != u"42710" && estado != u"23505" && !concorrente)
         throw RuntimeError(ErroBaseDados(q.lastError()));
 }
 

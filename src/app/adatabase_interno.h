@@ -23,7 +23,8 @@ bool executaFormatado(const QSqlDatabase &db, const QString &formato, const QVar
 // A statement without values (DDL cannot be prepared); raises RuntimeError on failure.
 void executaDdl(const QSqlDatabase &db, const QString &sql);
 // A statement that another session may have made needless meanwhile (the same role or grant,
-// made at the same moment): its duplicate errors are not failures. Raises on any other.
+// made at the same moment; a role changed or dropped by another session): its duplicate and
+// concurrency errors are not failures, the next pass does what is left. Raises on any other.
 void executaSalvoDuplicado(const QSqlDatabase &db, const QString &sql);
 // The text that format() makes from `formato` and the names, each quoted with %I by the server.
 QString formata(const QSqlDatabase &db, const QString &formato, const QStringList &nomes);
