@@ -8,7 +8,8 @@
 #   TARGETS="fuzz_zip fuzz_rtf" ...      only those targets
 #   PARALLEL=3 ...                       that many targets at once (logs in build-fuzz/logs/)
 #   JOBS=3 ...                           build parallelism (default: the number of CPUs)
-# Extra arguments go to every target. First, every saved crash under tests/fuzz/achados/<target>/
+# Extra arguments go to every target: "-fork=1 -ignore_crashes=1" keeps a target running past
+# a fault it keeps meeting (new crashes land in build-fuzz/artefactos/<target>/). First, every saved crash under tests/fuzz/achados/<target>/
 # is run again: one that still fails is reported, and the script ends in failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,8 +46,10 @@ for t in "${alvos[@]}"; do
   [ -d "$achados" ] || continue
   for a in "$achados"/*; do
     [ -f "$a" ] || continue
-    if ! build-fuzz/tests/fuzz/"$t" "$a" >"build-fuzz/regressao.log" 2>&1; then
-      echo "== $t: $a still fails (build-fuzz/regressao.log)"
+    registo=build-fuzz/regressao/$t-$(basename "$a").log
+    mkdir -p build-fuzz/regressao
+    if ! build-fuzz/tests/fuzz/"$t" "$a" >"$registo" 2>&1; then
+      echo "== $t: $a still fails ($registo)"
       falhas=$((falhas + 1))
     fi
   done
