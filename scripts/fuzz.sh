@@ -9,8 +9,9 @@
 #   PARALLEL=3 ...                       that many targets at once (logs in build-fuzz/logs/)
 #   JOBS=3 ...                           build parallelism (default: the number of CPUs)
 # Extra arguments go to every target: "-fork=1 -ignore_crashes=1" keeps a target running past
-# a fault it keeps meeting (new crashes land in build-fuzz/artefactos/<target>/). First, every saved crash under tests/fuzz/achados/<target>/
-# is run again: one that still fails is reported, and the script ends in failure.
+# a fault it keeps meeting (new crashes land in build-fuzz/artefactos/<target>/). First, every
+# saved crash under tests/fuzz/achados/<target>/ is run again: one that still fails is
+# reported, and the script ends in failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
