@@ -96,6 +96,24 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("pico de %1 KB para %2 KB").arg(antes).arg(picoMemoriaKb())));
     }
 
+    // A file the fuzzer found: the library reads far past a buffer of its own while opening it.
+    // That stays in the reading process: the file is refused and the next read works.
+    void leituraAlemDoBufferFicaNoLeitor()
+    {
+        const QString achado = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
+            QStringLiteral("../fuzz/achados/fuzz_folha_xls/texto_lido_alem_do_buffer.xls"));
+        QVERIFY(QFileInfo::exists(achado));
+        QString erro;
+        try {
+            const LeitorFolha l(achado);
+            erro = QStringLiteral("<leu>");
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+        QVERIFY2(erro.startsWith(u"O ficheiro "), qPrintable(erro));
+        lidoComoSempre();
+    }
+
     void hostil_data()
     {
         QTest::addColumn<QByteArray>("falha");
