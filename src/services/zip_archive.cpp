@@ -38,9 +38,6 @@ RuntimeError erroZip(const char *passo, zip_error_t *erro)
 struct FechaArquivo {
     void operator()(zip_t *za) const { zip_discard(za); }
 };
-struct FechaEntrada {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
-};
 struct LibertaFonte {
     void operator()(zip_source_t *s) const { zip_source_free(s); }
 };
@@ -285,13 +282,14 @@ private:
     bool m_terminado = false;
 };
 
-// Reads the whole member into `destino` in blocks; false on a read or checksum failure.
+// Reads the whole member into `escreve` in blocks; false on a read, size or checksum failure
+// or a deflated stream that never reaches its end.
 template <typename Escreve>
-bool leEntrada(zip_file_t *f, Escreve escreve)
+bool leEntrada(ZipArchive::Membro &m, Escreve escreve)
 {
     QByteArray bloco(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const zip_int64_t r = zip_fread(f, bloco.data(), static_cast<zip_uint64_t>(bloco.size()));
+        const qint64 r = m.le(bloco.data(), bloco.size());
         if (r < 0)
             return false;
         if (r == 0)
@@ -411,8 +409,8 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
         const QString caminho = destino.filePath(nome);
         if (progresso)
             progresso(QStringLiteral("Extraindo ") + caminho, 0);
-        std::unique_ptr<zip_file_t, FechaEntrada> f(zip_fopen_index(za.get(), indice, 0));
-        if (!f) {
+        const std::unique_ptr<Membro> m = Membro::abreIndice(za.get(), indice, nome);
+        if (!m) {
             r.erro = QStringLiteral("%1: %2").arg(nome, textoErro(zip_get_error(za.get())));
             return r;
         }
@@ -423,9 +421,9 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
             r.erro = QStringLiteral("%1: %2").arg(caminho, saida.errorString());
             return r;
         }
-        const bool lido = leEntrada(f.get(), [&](const char *d, zip_int64_t t) { return saida.write(d, t) == t; });
+        const bool lido = leEntrada(*m, [&](const char *d, qint64 t) { return saida.write(d, t) == t; });
         if (!lido || !saida.flush()) {
-            r.erro = QStringLiteral("%1: %2").arg(nome, lido ? saida.errorString() : textoErro(zip_file_get_error(f.get())));
+            r.erro = lido || m->erro().isEmpty() ? QStringLiteral("%1: %2").arg(nome, saida.errorString()) : m->erro();
             saida.close();
             QFile::remove(caminho);
             return r;
@@ -522,11 +520,11 @@ std::optional<QList<ZipArchive::Entrada>> ZipArchive::deMemoria(const QByteArray
             if (st.size > static_cast<zip_uint64_t>(maximo - total))
                 return recusado(excede);
             const auto declarado = static_cast<qsizetype>(st.size);
-            std::unique_ptr<zip_file_t, FechaEntrada> f(zip_fopen_index(arquivo.get(), static_cast<zip_uint64_t>(i), 0));
-            if (!f)
+            const std::unique_ptr<Membro> m = Membro::abreIndice(arquivo.get(), static_cast<quint64>(i), e.nome);
+            if (!m)
                 return std::nullopt;
             // Grown as the bytes come: the stated size only bounds them.
-            const bool lido = leEntrada(f.get(), [&](const char *d, zip_int64_t t) {
+            const bool lido = leEntrada(*m, [&](const char *d, qint64 t) {
                 if (e.conteudo.size() + t > declarado)
                     return false;
                 e.conteudo.append(d, static_cast<qsizetype>(t));
@@ -640,17 +638,23 @@ std::unique_ptr<ZipArchive::Membro> ZipArchive::Leitura::abre(const QString &nom
     if (i < 0)
         return nullptr;
     const auto indiceZip = static_cast<zip_uint64_t>(i);
+    return Membro::abreIndice(m_arquivo, indiceZip, m_nomes[m_indices.indexOf(indiceZip)]);
+}
+
+std::unique_ptr<ZipArchive::Membro> ZipArchive::Membro::abreIndice(zip *arquivo, quint64 indice, const QString &nome)
+{
+    const auto indiceZip = static_cast<zip_uint64_t>(indice);
     zip_stat_t st;
-    if (zip_stat_index(m_arquivo, indiceZip, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)
+    if (zip_stat_index(arquivo, indiceZip, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)
         || st.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max()))
         return nullptr;
     const bool inflaAqui = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
                            && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
                            && st.encryption_method == ZIP_EM_NONE;
-    zip_file_t *f = zip_fopen_index(m_arquivo, indiceZip, inflaAqui ? ZIP_FL_COMPRESSED : 0);
+    zip_file_t *f = zip_fopen_index(arquivo, indiceZip, inflaAqui ? ZIP_FL_COMPRESSED : 0);
     if (!f)
         return nullptr;
-    auto fluxo = std::make_unique<Membro::Fluxo>(f);
+    auto fluxo = std::make_unique<Fluxo>(f);
     if (inflaAqui) {
         fluxo->inflacao = std::make_unique<inflate_state>();
         isal_inflate_init(fluxo->inflacao.get());
@@ -658,8 +662,7 @@ std::unique_ptr<ZipArchive::Membro> ZipArchive::Leitura::abre(const QString &nom
         fluxo->entrada.resize(256 << 10);
         fluxo->crc = st.crc;
     }
-    return std::unique_ptr<Membro>(new Membro(std::move(fluxo), m_nomes[m_indices.indexOf(indiceZip)],
-                                              static_cast<qint64>(st.size)));
+    return std::unique_ptr<Membro>(new Membro(std::move(fluxo), nome, static_cast<qint64>(st.size)));
 }
 
 std::optional<QByteArray> ZipArchive::Leitura::conteudo(const QString &nome, qint64 maximo) const

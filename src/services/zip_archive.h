@@ -113,8 +113,11 @@ public:
 
     private:
         friend class Leitura;
+        friend class ZipArchive;
         struct Fluxo;
         Membro(std::unique_ptr<Fluxo> fluxo, const QString &nome, qint64 tamanho);
+        // The member at `indice` of an open archive, read as le() reads; nullptr when it cannot be opened.
+        static std::unique_ptr<Membro> abreIndice(zip *arquivo, quint64 indice, const QString &nome);
         qint64 falha(int codigo);
 
         std::unique_ptr<Fluxo> m_fluxo;

@@ -97,4 +97,31 @@ inline QByteArray arquivoQueDeclara(const QByteArray &nome, const QByteArray &da
     return z;
 }
 
+// An archive of one deflated member `nome` holding `dados` as a single stored block of the
+// deflate format, marked as the stream's last block or not.
+inline QByteArray arquivoDeUmBloco(const QByteArray &nome, const QByteArray &dados, bool ultimoBloco)
+{
+    QByteArray bloco;
+    poe(bloco, quint8(ultimoBloco ? 1 : 0), quint16(dados.size()), quint16(~dados.size()));
+    bloco += dados;
+    QByteArray z;
+    // Version needed, flags, deflated, time, date, checksum, both sizes, name and extra lengths.
+    const auto comum = [&] {
+        poe(z, quint16(20), quint16(0), quint16(8), quint16(0), quint16(0x21), crc32(dados), quint32(bloco.size()),
+            quint32(dados.size()), quint16(nome.size()), quint16(0));
+    };
+    poe(z, quint32(0x04034b50));
+    comum();
+    z += nome;
+    z += bloco;
+    const auto central = quint32(z.size());
+    poe(z, quint32(0x02014b50), quint16(20));
+    comum();
+    poe(z, quint16(0), quint16(0), quint16(0), quint32(0), quint32(0)); // comment, disk, attributes, local header
+    z += nome;
+    const auto fim = quint32(z.size());
+    poe(z, quint32(0x06054b50), quint16(0), quint16(0), quint16(1), quint16(1), fim - central, central, quint16(0));
+    return z;
+}
+
 } // namespace apoio_zip

@@ -59,6 +59,8 @@ private slots:
     void deMemoriaRecusado();
     void deMemoriaNoLimite();
     void leituraNoLugarDeclaraDeMais();
+    void deflateSemBlocoFinal_data();
+    void deflateSemBlocoFinal();
 };
 
 namespace {
@@ -426,6 +428,45 @@ void TstZipArchive::leituraNoLugarDeclaraDeMais()
     const ZipArchive::Leitura cem(pasta.filePath("y.zip"));
     QVERIFY2(cem.aberta(), qPrintable(cem.erro()));
     QCOMPARE(cem.conteudo("b.txt", qint64(1) << 30), std::nullopt);
+}
+
+void TstZipArchive::deflateSemBlocoFinal_data()
+{
+    QTest::addColumn<bool>("ultimoBloco");
+    QTest::newRow("o fluxo termina") << true;
+    QTest::newRow("o fluxo nunca chega ao fim") << false;
+}
+
+// Every way of reading an archive agrees on a deflated stream that stops before its last block,
+// even when its size and checksum are right: it is damaged.
+void TstZipArchive::deflateSemBlocoFinal()
+{
+    QFETCH(bool, ultimoBloco);
+    const QByteArray dados = "dados de um bloco";
+    const QByteArray zip = apoio_zip::arquivoDeUmBloco("a.txt", dados, ultimoBloco);
+
+    const auto memoria = ZipArchive::deMemoria(zip);
+    QCOMPARE(memoria.has_value(), ultimoBloco);
+    if (memoria)
+        QCOMPARE(memoria->value(0).conteudo, dados);
+
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("x.zip");
+    escreve(caminho, zip);
+    const ZipArchive::Leitura leitura(caminho);
+    QVERIFY(leitura.aberta());
+    QCOMPARE(leitura.conteudo("a.txt", 1 << 20).has_value(), ultimoBloco);
+
+    const QString destino = pasta.filePath("saida");
+    QVERIFY(QDir().mkpath(destino));
+    const ZipArchive::Resultado extraido = ZipArchive::extract(caminho, "*.*", destino);
+    QCOMPARE(extraido.ok, ultimoBloco);
+    if (ultimoBloco)
+        QCOMPARE(le(pasta.filePath("saida/a.txt")), dados);
+    else {
+        QCOMPARE(extraido.erro, QStringLiteral("a.txt: o arquivo termina antes do fim do membro"));
+        QVERIFY(!QFile::exists(pasta.filePath("saida/a.txt")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstZipArchive)
