@@ -38,6 +38,25 @@ QString tipoXml(Genero g)
     }
 }
 
+// The first character XML 1.0 cannot carry, even as a reference: controls other than TAB, LF
+// and CR, and U+FFFE/U+FFFF. -1 when there is none.
+int caracterSemXml(const QString &v)
+{
+    for (const QChar c : v) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
+            return u;
+    }
+    return -1;
+}
+
+// Why the file could not be written, never the device's empty "Unknown error".
+QString motivoEscrita(const QFile &f)
+{
+    return f.error() == QFileDevice::NoError ? QStringLiteral("não foi possível escrever o ficheiro")
+                                             : f.errorString();
+}
+
 } // namespace
 
 Escritor::Escritor(const QString &caminho, const QList<Coluna> &colunas) : m_ficheiro(caminho), m_colunas(colunas)
@@ -83,6 +102,11 @@ void Escritor::linha(const QList<QByteArray> &valores, const QList<bool> &nulos)
             continue;
         const QString v = m_colunas[i].genero == Genero::Imagem ? QString::fromLatin1(valores[i].toHex())
                                                                 : QString::fromUtf8(valores[i]);
+        if (const int c = caracterSemXml(v); c >= 0)
+            falha(QStringLiteral("%1: o valor da coluna %2 tem um carácter de controlo (código %3) que um ficheiro XML "
+                                 "não pode guardar.")
+                      .arg(m_ficheiro.fileName(), m_colunas[i].nome)
+                      .arg(c));
         m_xml.writeAttribute(m_colunas[i].nome, v);
     }
 }
@@ -93,7 +117,7 @@ void Escritor::fecha()
     m_xml.writeEndElement();
     m_xml.writeEndDocument();
     if (m_xml.hasError() || !m_ficheiro.flush())
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
+        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), motivoEscrita(m_ficheiro)));
     m_ficheiro.close();
 }
 
