@@ -13,6 +13,7 @@
 #include "util/runtime_error.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 qint32 CListViewManager::GetCheckedCount() const
@@ -298,6 +299,24 @@ QString CListViewManager::ListViewToXML(bool WithColDefs) const
     return texto;
 }
 
+namespace {
+
+// A list's XML never declares a DTD; one can only be there to swell the text through its entities.
+bool semDtd(const QString &xml)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD)
+            return false;
+        if (t == QXmlStreamReader::StartElement)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
 void CListViewManager::XMLToListview(const QString &strxml, bool WithColDefs)
 {
     if (!m_lista)
@@ -306,7 +325,7 @@ void CListViewManager::XMLToListview(const QString &strxml, bool WithColDefs)
     m->desligaOrdenacao();
     m->limpaLinhas();
     QDomDocument doc;
-    const bool lido = static_cast<bool>(doc.setContent(strxml));
+    const bool lido = semDtd(strxml) && static_cast<bool>(doc.setContent(strxml));
     if (WithColDefs) {
         m_colunas.clear();
         m_ordens.clear();

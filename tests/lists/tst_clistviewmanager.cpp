@@ -1003,6 +1003,18 @@ void TstCListViewManager::xml()
     outra.g.XMLToListview(QStringLiteral("<clistviewmanager><items>"), true);
     QCOMPARE(outra.v.linhas(), 0);
     QCOMPARE(outra.v.colunas(), 0);
+
+    // Nor does one that declares entities, however small they start.
+    outra.g.XMLToListview(xml, true);
+    QString bomba = QStringLiteral("<!DOCTYPE c [<!ENTITY a \"aaaaaaaaaa\">");
+    for (int i = 1; i < 8; ++i)
+        bomba += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
+                     .arg(QChar(u'a' + i))
+                     .arg(QChar(u'a' + i - 1));
+    bomba += QStringLiteral("]><clistviewmanager><items><item Nome=\"&h;\"/></items></clistviewmanager>");
+    outra.g.XMLToListview(bomba, true);
+    QCOMPARE(outra.v.linhas(), 0);
+    QCOMPARE(outra.v.colunas(), 0);
     QVERIFY(prompter.calls.isEmpty());
 }
 
