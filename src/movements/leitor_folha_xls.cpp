@@ -176,15 +176,9 @@ private:
                                                                                           : LeitorFolha::erroNaoLivro());
         case P::Protegido: throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroProtegido());
         case P::Memoria: recusa(QStringLiteral("a folha precisa de mais memória do que a leitura permite."));
-        case P::Estrutura:
-            throw RuntimeError(ErroNumero::ArgumentoInvalido,
-                               LeitorFolha::erroDanificado(QStringLiteral("estrutura interna inconsistente.")));
-        case P::Codificacao:
-            throw RuntimeError(ErroNumero::ArgumentoInvalido,
-                               LeitorFolha::erroDanificado(QStringLiteral("texto numa codificação que não é possível ler.")));
-        case P::Outra:
-            throw RuntimeError(ErroNumero::ArgumentoInvalido,
-                               LeitorFolha::erroDanificado(QStringLiteral("erro %1 ao ler o livro.").arg(codigo)));
+        case P::Estrutura: recusa(QStringLiteral("estrutura interna inconsistente."));
+        case P::Codificacao: recusa(QStringLiteral("texto numa codificação que não é possível ler."));
+        case P::Outra: recusa(QStringLiteral("erro %1 ao ler o livro.").arg(codigo));
         default: invalida();
         }
     }

@@ -100,8 +100,8 @@ private Q_SLOTS:
     // That stays in the reading process: the file is refused and the next read works.
     void leituraAlemDoBufferFicaNoLeitor()
     {
-        const QString achado = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(
-            QStringLiteral("../fuzz/achados/fuzz_folha_xls/texto_lido_alem_do_buffer.xls"));
+        const QString achado =
+            QStringLiteral(ZELVANI_ACHADOS_FUZZ "/fuzz_folha_xls/texto_lido_alem_do_buffer.xls");
         QVERIFY(QFileInfo::exists(achado));
         QString erro;
         try {
@@ -110,7 +110,8 @@ private Q_SLOTS:
         } catch (const RuntimeError &e) {
             erro = e.info().description;
         }
-        QVERIFY2(erro.startsWith(u"O ficheiro "), qPrintable(erro));
+        QVERIFY2(erro.startsWith(u"O ficheiro texto_lido_alem_do_buffer.xls não é uma folha de cálculo válida: "),
+                 qPrintable(erro));
         lidoComoSempre();
     }
 
@@ -230,11 +231,12 @@ private Q_SLOTS:
         QTest::newRow("protegido") << registo('E', u32(3) + u32(0))
                                    << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
         QTest::newRow("estrutura") << registo('E', u32(5) + u32(quint32(-26)))
-                                   << "O ficheiro está danificado: estrutura interna inconsistente.";
+                                   << "O ficheiro viagens.xls não é uma folha de cálculo válida: estrutura interna inconsistente.";
         QTest::newRow("codificação") << registo('E', u32(6) + u32(quint32(-20)))
-                                     << "O ficheiro está danificado: texto numa codificação que não é possível ler.";
+                                     << "O ficheiro viagens.xls não é uma folha de cálculo válida: texto numa codificação que não é "
+                                        "possível ler.";
         QTest::newRow("outra") << registo('E', u32(7) + u32(quint32(-13)))
-                               << "O ficheiro está danificado: erro -13 ao ler o livro.";
+                               << "O ficheiro viagens.xls não é uma folha de cálculo válida: erro -13 ao ler o livro.";
     }
     void falhasDoLeitor()
     {
