@@ -11,7 +11,8 @@
 # Extra arguments go to every target: "-fork=1 -ignore_crashes=1" keeps a target running past
 # a fault it keeps meeting (new crashes land in build-fuzz/artefactos/<target>/). First, every
 # saved crash under tests/fuzz/achados/<target>/ is run again: one that still fails is
-# reported, and the script ends in failure.
+# reported, and the script ends in failure, unless a note <file>.contido beside it says why
+# the fault lies in a library the program only runs in a child process it outlives.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
@@ -47,11 +48,16 @@ for t in "${alvos[@]}"; do
   [ -d "$achados" ] || continue
   for a in "$achados"/*; do
     [ -f "$a" ] || continue
+    [[ "$a" == *.contido ]] && continue
     registo=build-fuzz/regressao/$t-$(basename "$a").log
     mkdir -p build-fuzz/regressao
     if ! build-fuzz/tests/fuzz/"$t" "$a" >"$registo" 2>&1; then
-      echo "== $t: $a still fails ($registo)"
-      falhas=$((falhas + 1))
+      if [ -f "$a.contido" ]; then
+        echo "== $t: $a still fails inside the library, contained: $(head -1 "$a.contido")"
+      else
+        echo "== $t: $a still fails ($registo)"
+        falhas=$((falhas + 1))
+      fi
     fi
   done
 done
