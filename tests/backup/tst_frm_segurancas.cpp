@@ -64,6 +64,8 @@ private slots:
     void reposicaoComparaEmpresa_data();
     void reposicaoComparaEmpresa();
     void reposicaoFalhadaNaoDizTerminada();
+    void reposicaoPorLoginSemDireitos_data();
+    void reposicaoPorLoginSemDireitos();
     void fechoRecusadoDuranteExecucao();
     void propostaAutomatica();
     void aberturaPelaAgenda();
@@ -401,12 +403,84 @@ void TstFrmSegurancas::reposicaoFalhadaNaoDizTerminada()
     frmSegurancas f;
     preparaReposicao(f);
     f.cmdExecutar_Click();
-    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertError"}));
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertError", "alertInfo"}));
+    QCOMPARE(prompter.calls.last().mensagem,
+             QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram como estavam."));
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT designacao FROM tabagencias ORDER BY numregisto"),
              QStringList({"Primeira", "Segunda"}));
     const QStringList l = logs(m_bd->connection());
     QCOMPARE(l.size(), 1);
     QVERIFY(l[0].endsWith("|0"));
+}
+
+void TstFrmSegurancas::reposicaoPorLoginSemDireitos_data()
+{
+    QTest::addColumn<int>("resposta");
+    QTest::newRow("pára") << 2;
+    QTest::newRow("continua sem elas") << 1;
+}
+
+// A program login without rights over the rights rows, the history and the parameters is told
+// before anything runs; it stops with nothing changed, or the rest is restored without them.
+void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
+{
+    QFETCH(int, resposta);
+    {
+        RecordingPrompter prompter;
+        frmSegurancas copia;
+        copia.Carrega();
+        copia.setPasta(m_destino->path());
+        copia.cmdExecutar_Click();
+        QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Exportação terminada!"));
+    }
+    const QString maria = QStringLiteral("frmseg%1_maria").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("Senha-Maria1");
+    m_bd->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(maria));
+    m_bd->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(maria, senha));
+    m_bd->exec("UPDATE tabagencias SET designacao = 'mudou'");
+    m_bd->exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', 'Depois', 1)").arg(maria));
+    m_bd->exec("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Depois')");
+    m_bd->exec("INSERT INTO paramgeral (empresa_designacao) VALUES ('Depois')");
+    const auto depois = [this] {
+        return apoio::linhas(m_bd->connection(),
+                             "SELECT (SELECT count(*) FROM acessos WHERE chave = 'Depois') || '|' || "
+                             "(SELECT count(*) FROM loggeral WHERE accao = 'Depois') || '|' || "
+                             "(SELECT count(*) FROM paramgeral WHERE empresa_designacao = 'Depois') || '|' || "
+                             "(SELECT string_agg(designacao, ',' ORDER BY numregisto) FROM tabagencias)");
+    };
+
+    RecordingPrompter prompter;
+    prompter.answers = {1, 1, resposta};
+    frmSegurancas f;
+    preparaReposicao(f);
+    f.pedeAutorizacao = [&](const QString &, const QColor &) {
+        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{maria, maria, senha});
+    };
+    f.cmdExecutar_Click();
+    EstadoLogin::actual().PasswordActual.clear();
+    m_bd->exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(maria));
+    m_bd->exec(QStringLiteral("DROP ROLE %1").arg(maria));
+
+    QVERIFY(prompter.calls.size() >= 3);
+    const PromptCall &aviso = prompter.calls[2];
+    QCOMPARE(aviso.mensagem,
+             QStringLiteral("O utilizador %1 não pode repor estas tabelas:"
+                            "\r- Acessos: só o administrador do servidor de base de dados a pode repor."
+                            "\r- LogGeral: só o administrador do servidor de base de dados a pode repor."
+                            "\r- ParamGeral: só um utilizador com acesso a gravar os \"Parâmetros Gerais da Aplicação\" a "
+                            "pode repor.")
+                 .arg(maria));
+    QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
+    QCOMPARE(aviso.escIndex, 2);
+    if (resposta == 2) {
+        QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo"}));
+        QCOMPARE(depois(), QStringList{"1|1|1|mudou,mudou"});
+        QVERIFY(logs(m_bd->connection()).isEmpty());
+    } else {
+        QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+        QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Terminada!"));
+        QCOMPARE(depois(), QStringList{"1|1|1|Primeira,Segunda"});
+    }
 }
 
 void TstFrmSegurancas::fechoRecusadoDuranteExecucao()
