@@ -282,6 +282,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             for (const Alvo &a : std::as_const(alvos))
                 if (!a.ficheiro.isEmpty())
                     repostas << a.sqlNome;
+            tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
