@@ -64,8 +64,13 @@ for p in "${pacotes[@]}"; do
 done
 if [ ${#em_falta[@]} -gt 0 ]; then
   diz "A instalar: ${em_falta[*]}"
+  # A first install of PostgreSQL would also make and start a cluster "main" that nobody uses.
+  if [ ! -e /etc/postgresql-common/createcluster.conf ]; then
+    mkdir -p /etc/postgresql-common/createcluster.d
+    echo "create_main_cluster = false" >/etc/postgresql-common/createcluster.d/zelvani.conf
+  fi
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${em_falta[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${em_falta[@]}" >/dev/null
 fi
 
 # --- The office address: this machine's IPv4 address inside the network ---
@@ -211,7 +216,7 @@ fi
 a_correr || falha "o cluster 15/$nome não arrancou: veja /var/log/postgresql/postgresql-15-$nome.log"
 
 # --- The program's first administrator: the server's administrator for the program ("SA") ---
-psql_pg() { runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"; }
+psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
 existe=$(psql_pg -Atc "SELECT count(*) FROM pg_roles WHERE rolname = '$administrador'")
 if [ "$existe" = 0 ] || [ $nova_senha = 1 ]; then
   senha=${ZELVANI_SENHA:-}
