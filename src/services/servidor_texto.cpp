@@ -31,14 +31,14 @@ EnderecoServidor EnderecoDoServidor(const QString &servidor)
 QString ModoSslLibpq(const QString &hostLibpq)
 {
     const QString host = hostLibpq.trimmed();
-    if (host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@')
-        || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return QString();
-    static const QRegularExpression loopback(QStringLiteral("^(127(\\.\\d{1,3}){3}|::1|(0{1,4}:){7}0{0,3}1)$"));
-    if (loopback.match(host).hasMatch())
+    if (host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@'))
         return QString();
     const QString pedido = qEnvironmentVariable("PGSSLMODE");
-    if (pedido == u"verify-ca" || pedido == u"verify-full")
-        return pedido;
-    return QStringLiteral("require");
+    const bool verifica = pedido == u"verify-ca" || pedido == u"verify-full";
+    // On the machine itself nothing crosses the network, and the server's certificate names
+    // its office address: a verification asked for the workstations is not made here.
+    static const QRegularExpression loopback(QStringLiteral("^(127(\\.\\d{1,3}){3}|::1|(0{1,4}:){7}0{0,3}1)$"));
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || loopback.match(host).hasMatch())
+        return verifica ? QStringLiteral("prefer") : QString();
+    return verifica ? pedido : QStringLiteral("require");
 }

@@ -23,5 +23,5 @@ EnderecoServidor EnderecoDoServidor(const QString &servidor);
 // libpq's sslmode for a server named as libpq's host takes it: "require" over TCP to another
 // machine (the office network carries the data), "" (libpq's own default) for a socket folder,
 // the loopback or no host. A stricter mode asked for in PGSSLMODE (verify-ca, verify-full) is
-// kept.
+// kept for another machine, and is "prefer" on the loopback.
 QString ModoSslLibpq(const QString &hostLibpq);

@@ -73,6 +73,8 @@ void TstServidorTexto::modoSsl_data()
     QTest::newRow("verify-ca pedido") << "192.168.1.10" << "verify-ca" << "verify-ca";
     QTest::newRow("disable pedido não conta") << "192.168.1.10" << "disable" << "require";
     QTest::newRow("verify-full pedido, socket") << "/run/zelvani" << "verify-full" << "";
+    QTest::newRow("verify-full pedido, a própria máquina") << "127.0.0.1" << "verify-full" << "prefer";
+    QTest::newRow("verify-ca pedido, localhost") << "localhost" << "verify-ca" << "prefer";
 }
 
 // Over the office network the data travel encrypted; on the machine itself nothing changes.
