@@ -255,7 +255,8 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
     Ponteiro::Ocupado ocupado;
     estado(QStringLiteral("Abrindo a Empresa para onde vão os dados!"));
     QString excluir;
-    if (exclusoes(QStringLiteral("Lock,"), excluir) == 0) {
+    const int marcadas = exclusoes(QStringLiteral("Lock,"), excluir);
+    if (marcadas == 0) {
         p.alertInfo(windowTitle(), QStringLiteral("Não foram selecionadas quaisquer tabelas!"), 2, Ok);
         return std::nullopt;
     }
@@ -269,9 +270,13 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
             lista += QStringLiteral("\r- %1: só %2 a pode repor.").arg(t.tabela, t.quem);
             excluir += t.tabela + u',';
         }
-        if (p.alertYesNo(windowTitle(),
-                         QStringLiteral("O utilizador %1 não pode repor estas tabelas:").arg(l.UtilizadorActual) + lista,
-                         QStringLiteral("Deseja continuar a reposição sem estas tabelas?"), 1, Sim, Nao, 2, 2)
+        const QString aviso = QStringLiteral("O utilizador %1 não pode repor estas tabelas:").arg(l.UtilizadorActual) + lista;
+        if (recusadas.size() >= marcadas) {
+            p.alertInfo(windowTitle(), aviso + QStringLiteral("\rNão foi reposta nenhuma tabela."), 2, Ok);
+            return std::nullopt;
+        }
+        if (p.alertYesNo(windowTitle(), aviso, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"), 1, Sim,
+                         Nao, 2, 2)
             != 1)
             return std::nullopt;
         xml.setStripExcludeTables(excluir);

@@ -417,8 +417,10 @@ void TstFrmSegurancas::reposicaoFalhadaNaoDizTerminada()
 void TstFrmSegurancas::reposicaoPorLoginSemDireitos_data()
 {
     QTest::addColumn<int>("resposta");
-    QTest::newRow("pára") << 2;
-    QTest::newRow("continua sem elas") << 1;
+    QTest::addColumn<bool>("soEssas"); // only the tables the login may not restore are ticked
+    QTest::newRow("pára") << 2 << false;
+    QTest::newRow("continua sem elas") << 1 << false;
+    QTest::newRow("nenhuma outra marcada") << 0 << true;
 }
 
 // A program login without rights over the rights rows, the history and the parameters is told
@@ -426,6 +428,7 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos_data()
 void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
 {
     QFETCH(int, resposta);
+    QFETCH(bool, soEssas);
     const QString maria = QStringLiteral("frmseg%1_maria").arg(QCoreApplication::applicationPid());
     const QString senha = QStringLiteral("Senha-Maria1");
     {
@@ -467,6 +470,10 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
         prompter.answers = {1, 1, resposta};
         frmSegurancas f;
         preparaReposicao(f);
+        if (soEssas) {
+            f.mnuDesligaTodos_Click();
+            marca(f, {"Acessos", "LogGeral", "ParamGeral"}, true);
+        }
         f.pedeAutorizacao = [&](const QString &, const QColor &) {
             return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{maria, maria, senha});
         };
@@ -479,22 +486,29 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
 
         QVERIFY(prompter.calls.size() >= 3);
         const PromptCall &aviso = prompter.calls[2];
-        QCOMPARE(aviso.mensagem,
-                 QStringLiteral("O utilizador %1 não pode repor estas tabelas:"
-                                "\r- Acessos: só o administrador do servidor de base de dados a pode repor."
-                                "\r- LogGeral: só o administrador do servidor de base de dados a pode repor."
-                                "\r- ParamGeral: só um utilizador com acesso a gravar os \"Parâmetros Gerais da "
-                                "Aplicação\" a pode repor.")
-                     .arg(maria));
-        QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
-        QCOMPARE(aviso.escIndex, 2);
-        if (resposta == 2) {
+        const QString nomeadas = QStringLiteral("O utilizador %1 não pode repor estas tabelas:"
+                                                "\r- Acessos: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- LogGeral: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- ParamGeral: só um utilizador com acesso a gravar os \"Parâmetros "
+                                                "Gerais da Aplicação\" a pode repor.")
+                                     .arg(maria);
+        if (soEssas) {
+            // Nothing would be left to restore: told, and nothing asked.
+            QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertInfo"}));
+            QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\rNão foi reposta nenhuma tabela."));
+            QCOMPARE(depois(), QStringList{"1|1|1|mudou,mudou"});
+        } else if (resposta == 2) {
             QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo"}));
             QCOMPARE(depois(), QStringList{"1|1|1|mudou,mudou"});
         } else {
             QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
             QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Terminada!"));
             QCOMPARE(depois(), QStringList{"1|1|1|Primeira,Segunda"});
+        }
+        if (!soEssas) {
+            QCOMPARE(aviso.mensagem, nomeadas);
+            QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
+            QCOMPARE(aviso.escIndex, 2);
         }
         geral.close();
     }
