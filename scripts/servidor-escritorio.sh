@@ -108,6 +108,7 @@ dados=$(pg_conftool -s 15 "$nome" show data_directory)
 [ -d "$dados" ] || falha "a pasta de dados do cluster 15/$nome não existe: $dados"
 
 mudou_conf=0
+mudou_hba=0
 define() { # key value: written only when it differs
   local actual
   actual=$(pg_conftool -s 15 "$nome" show "$1" 2>/dev/null || true)
@@ -189,7 +190,7 @@ else
   chown postgres:postgres "$hba.novo"
   chmod 0640 "$hba.novo"
   mv "$hba.novo" "$hba"
-  mudou_conf=1
+  mudou_hba=1
 fi
 
 # --- Started at boot, started now ---
@@ -212,6 +213,9 @@ elif [ $mudou_conf = 1 ]; then
   # Port, addresses and TLS take a restart; the network's lines only a reload.
   diz "A reiniciar o cluster 15/$nome"
   if [ $com_systemd = 1 ]; then systemctl restart "$servico"; else pg_ctlcluster 15 "$nome" restart; fi
+elif [ $mudou_hba = 1 ]; then
+  diz "A recarregar o cluster 15/$nome"
+  if [ $com_systemd = 1 ]; then systemctl reload "$servico"; else pg_ctlcluster 15 "$nome" reload; fi
 fi
 a_correr || falha "o cluster 15/$nome não arrancou: veja /var/log/postgresql/postgresql-15-$nome.log"
 
