@@ -250,6 +250,8 @@ if command -v ufw >/dev/null && ufw status 2>/dev/null | grep -q '^Status: activ
 fi
 
 impressao=$(openssl x509 -in "$crt" -noout -fingerprint -sha256 | cut -d= -f2)
+nomes_cert="o nome $servidor (ou $endereco)"
+[ -z "$certificado" ] || nomes_cert="um nome que o certificado tenha"
 cat <<FIM
 
 Servidor do escritório pronto: cluster 15/$nome ($servico), porta $porta, em $endereco.
@@ -257,5 +259,5 @@ Nas estações, janela de entrada: "Autenticação SQL", Servidor $endereco:$por
 Ligações da rede $rede só por TLS; impressão digital SHA-256 do certificado:
   $impressao
 Para verificar o certificado nas estações (verify-full), copie $crt para
-~/.postgresql/root.crt de cada utilizador e use o nome $servidor (ou $endereco) no Servidor.
+~/.postgresql/root.crt de cada utilizador e use $nomes_cert no Servidor.
 FIM
