@@ -12,6 +12,8 @@ pacotes=(
   libcups2-dev poppler-utils openssl python3-aiosmtpd
   # Old-format workbooks that the trip import tests read, written by the tests themselves.
   python3-xlwt
+  # The workstation's package: dpkg-shlibdeps finds the libraries it depends on.
+  dpkg-dev
 )
 # Extra packages a caller asks for (the fuzz build wants clang).
 pacotes+=("$@")

@@ -12,7 +12,8 @@
 # - a throw-away cluster lets every role in as its operating-system account (peer) and its own
 #   superuser without password (trust), and trades durability for speed (fsync off).
 # ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
-# scram-sha-256 logins from that network.
+# scram-sha-256 logins from that network, over TLS only (a certificate made for the address), as
+# an office's server does.
 set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
@@ -121,7 +122,7 @@ if [ ! -f "$pasta/data/PG_VERSION" ]; then
     fi
     echo "host    all   all         127.0.0.1/32  scram-sha-256"
     if [ -n "$rede" ]; then
-      echo "host    all   all         $rede  scram-sha-256"
+      echo "hostssl all   all         $rede  scram-sha-256"
     fi
   } | escreve_hba
   if [ "$descartavel" = 0 ]; then
@@ -171,6 +172,14 @@ fi
 opcoes="-c listen_addresses=$escuta -c max_connections=200"
 if [ "$descartavel" = 1 ]; then
   opcoes="$opcoes -c fsync=off"
+fi
+if [ -n "$rede" ]; then
+  if [ ! -f "$pasta/data/servidor.key" ]; then
+    como_pg openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=${rede%/*}" \
+      -addext "subjectAltName=IP:${rede%/*}" -keyout "$pasta/data/servidor.key" -out "$pasta/data/servidor.crt" \
+      2>/dev/null
+  fi
+  opcoes="$opcoes -c ssl=on -c ssl_cert_file=servidor.crt -c ssl_key_file=servidor.key"
 fi
 
 porta=""

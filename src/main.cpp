@@ -2,6 +2,7 @@
 #include "app/arranque.h"
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
+#include "controls/selopta.h"
 #include "backup/ecras_backup.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
@@ -16,7 +17,27 @@
 #include "util/traducao_qt.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSettings>
+
+#include <cstdio>
+
+namespace {
+
+// `--verifica-entrada`: an installation's check. The program starts as usual up to its login
+// window, writes what the window proposes ("<authentication>|<server>") and ends.
+int escreveProposta()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (const auto *login = qobject_cast<frmLogin *>(w); login && login->isVisible()) {
+            std::printf("%s|%s\n", qUtf8Printable(login->eselTipoAutenticacao()->Texto()),
+                        qUtf8Printable(login->txtServidor()->text()));
+            return 0;
+        }
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,5 +66,7 @@ int main(int argc, char *argv[])
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())
         return EstadoSaida::FalhaArranque;
+    if (app.arguments().contains(QStringLiteral("--verifica-entrada")))
+        return escreveProposta();
     return app.exec();
 }

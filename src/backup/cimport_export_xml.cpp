@@ -282,6 +282,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             for (const Alvo &a : std::as_const(alvos))
                 if (!a.ficheiro.isEmpty())
                     repostas << a.sqlNome;
+            tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
@@ -331,6 +332,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             }
             tabelaEmCurso.clear();
             t.confirmar();
+            r.alterou = true;
         }
         tratadas.clear();
         accao(QStringLiteral("Verificando os Dados Copiados! (ChkPnt)"));
@@ -351,6 +353,36 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())
         Prompter::actual().alertInfo(TituloImportacao, faltam, 0, QStringLiteral("&Ok"));
+    return r;
+}
+
+QList<TabelaRecusada> CImportExportXML::TabelasRecusadas()
+{
+    if (!m_excluir.trimmed().isEmpty())
+        m_listaExclusao = SplitList(m_excluir);
+    QStringList membros;
+    {
+        const ZipArchive::Leitura arquivo(m_zip);
+        if (!arquivo.aberta())
+            return {};
+        membros = arquivo.nomes();
+    }
+    Ligacao destino;
+    if (!abreLigacao(destino, m_baseDados))
+        return {};
+    QList<TabelaRecusada> r;
+    try {
+        const QSqlDatabase db = destino.bd();
+        QList<TabelaBd> repostas;
+        for (const TabelaBd &t : tabelas(db))
+            if (!excluidaNaReposicao(m_listaExclusao, t.nome)
+                && membros.contains(m_prefixo + t.nome + QStringLiteral(".dat"), Qt::CaseInsensitive))
+                repostas << t;
+        r = tabelasRecusadas(db, repostas);
+    } catch (const RuntimeError &) {
+        r.clear(); // the restore meets the same failure and reports it
+    }
+    Mervo::Fecha_Conneccao(destino);
     return r;
 }
 

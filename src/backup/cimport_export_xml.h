@@ -3,6 +3,8 @@
 // data files and puts them back, on connections of its own. Each operation reports its steps
 // through AccaoActual and returns its outcome.
 
+#include "backup/transferencia_dados.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -20,6 +22,7 @@ public:
     struct Resultado {
         bool feito = false;
         QString erro; // why it did not finish ("" when done)
+        bool alterou = false; // a restore's changes were committed
     };
 
     explicit CImportExportXML(QObject *parent = nullptr);
@@ -60,6 +63,10 @@ public:
 
     Resultado ExportDataBin(bool blnShowMSG);
     Resultado ImportDataBin(bool blnShowMSG, bool blnCriandoEmpresa = false);
+    // Before ImportDataBin: of the tables it would replace (not left out, held by the archive),
+    // those its login may not. Nothing when the archive or the connection cannot be opened:
+    // the restore itself then says why.
+    QList<TransferenciaDados::TabelaRecusada> TabelasRecusadas();
     // The same through one rowset XML file per table, identity included (no screen calls them).
     Resultado ExportDataXML(bool blnShowMSG, const QString &strDatas = QString());
     Resultado ImportDataXML(bool blnShowMSG);

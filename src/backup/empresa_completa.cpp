@@ -225,6 +225,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                     .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
+    if (const QString ssl = ModoSslLibpq(EnderecoDoServidor(login.ServidorActual).hostLibpq()); !ssl.isEmpty())
+        env.insert(QStringLiteral("PGSSLMODE"), ssl);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProgram(programa);

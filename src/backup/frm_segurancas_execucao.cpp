@@ -255,18 +255,45 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
     Ponteiro::Ocupado ocupado;
     estado(QStringLiteral("Abrindo a Empresa para onde vão os dados!"));
     QString excluir;
-    if (exclusoes(QStringLiteral("Lock,"), excluir) == 0) {
+    const int marcadas = exclusoes(QStringLiteral("Lock,"), excluir);
+    if (marcadas == 0) {
         p.alertInfo(windowTitle(), QStringLiteral("Não foram selecionadas quaisquer tabelas!"), 2, Ok);
         return std::nullopt;
     }
     CImportExportXML xml;
     configuraTransferencia(xml, x, zip, excluir);
+    // Tables the login may not replace are named before anything runs: the restore goes on
+    // without them or not at all.
+    if (const auto recusadas = xml.TabelasRecusadas(); !recusadas.isEmpty()) {
+        QString lista;
+        for (const TransferenciaDados::TabelaRecusada &t : recusadas) {
+            lista += QStringLiteral("\r- %1: só %2 a pode repor.").arg(t.tabela, t.quem);
+            excluir += t.tabela + u',';
+        }
+        const QString aviso = QStringLiteral("O utilizador %1 não pode repor estas tabelas:").arg(l.UtilizadorActual) + lista;
+        if (recusadas.size() >= marcadas) {
+            p.alertInfo(windowTitle(), aviso + QStringLiteral("\rNão foi reposta nenhuma tabela."), 2, Ok);
+            return std::nullopt;
+        }
+        if (p.alertYesNo(windowTitle(), aviso, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"), 1, Sim,
+                         Nao, 2, 2)
+            != 1)
+            return std::nullopt;
+        xml.setStripExcludeTables(excluir);
+    }
     EDiv::ControlEnabled(this, false);
     const auto r = xml.ImportDataBin(true, false);
     EDiv::ControlEnabled(this, true);
     estado(QString());
-    if (!r.feito)
-        return false; // the import has said why
+    if (!r.feito) {
+        // The import's own report may carry only the server's words: say what became of the data.
+        if (!r.alterou)
+            p.alertInfo(windowTitle(),
+                        QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram "
+                                       "como estavam."),
+                        2, Ok);
+        return false;
+    }
     p.alertInfo(windowTitle(), QStringLiteral("Importação Terminada!"), 0, Ok);
     return true;
 }

@@ -6,8 +6,10 @@
 #include "util/esquema.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
@@ -246,11 +248,58 @@ void limitaEsperaBloqueio(const QSqlDatabase &db)
     Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '30s'"));
 }
 
+namespace {
+
+const QString AdministradorServidor = QStringLiteral("o administrador do servidor de base de dados");
+
+// Replaced only as the owner role.
+const QStringList &tabelasDoDono()
+{
+    static const QStringList t{QStringLiteral("Acessos"), QStringLiteral("LogGeral")};
+    return t;
+}
+
+// Who else the server lets write a guarded table.
+QString quemRepoe(const QString &tabela)
+{
+    if (tabela.compare(QStringLiteral("ParamGeral"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("um utilizador com acesso a gravar os \"Parâmetros Gerais da Aplicação\"");
+    return AdministradorServidor;
+}
+
+} // namespace
+
+QList<TabelaRecusada> tabelasRecusadas(const QSqlDatabase &db, const QList<TabelaBd> &tabelas)
+{
+    QList<TabelaRecusada> r;
+    bool doDono = false;
+    for (const TabelaBd &t : tabelas)
+        doDono = doDono || tabelasDoDono().contains(t.nome, Qt::CaseInsensitive);
+    const bool dono = doDono && ADataBase::PodeAlterarEstrutura(Ligacao(db));
+    const Transaccao sonda(db);
+    Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '10s'"));
+    for (const TabelaBd &t : tabelas) {
+        const QString &tabela = t.nome;
+        if (tabelasDoDono().contains(tabela, Qt::CaseInsensitive)) {
+            if (!dono)
+                r << TabelaRecusada{tabela, AdministradorServidor};
+            continue;
+        }
+        // The guards are the server's: an empty delete meets its privileges and its statement
+        // triggers as the restore's own delete would.
+        Salvaguarda passo(db);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("DELETE FROM %1 WHERE false").arg(ident(t.nomePg)))
+            && q.lastError().nativeErrorCode() == QLatin1String("42501"))
+            r << TabelaRecusada{tabela, quemRepoe(tabela)};
+    }
+    return r;
+}
+
 DonoDasTabelasGuardadas::DonoDasTabelasGuardadas(const QSqlDatabase &db, const QStringList &tabelas)
 {
-    static const QStringList guardadas{QStringLiteral("Acessos"), QStringLiteral("LogGeral")};
     for (const QString &tabela : tabelas) {
-        if (!guardadas.contains(tabela, Qt::CaseInsensitive))
+        if (!tabelasDoDono().contains(tabela, Qt::CaseInsensitive))
             continue;
         if (!ADataBase::PodeAlterarEstrutura(Ligacao(db)))
             throw RuntimeError(NumeroErroSqlState(QStringLiteral("42501")),

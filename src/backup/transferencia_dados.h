@@ -66,6 +66,18 @@ private:
     std::optional<ADataBase::PapelDono> m_dono;
 };
 
+// A table that the restore's login may not replace, and who may.
+struct TabelaRecusada {
+    QString tabela; // the catalogue's name
+    QString quem;   // "o administrador do servidor de base de dados", ...
+    friend bool operator==(const TabelaRecusada &, const TabelaRecusada &) = default;
+};
+// Of `tabelas`, in their order, those the session's login of `db` may not replace: the rights
+// rows and the activity log unless it may act as the owner role, and any table whose emptying
+// the server refuses it. Asked before the restore, so that nothing is half-done; changes
+// nothing (a transaction of its own, rolled back).
+QList<TabelaRecusada> tabelasRecusadas(const QSqlDatabase &db, const QList<TabelaBd> &tabelas);
+
 // What a data file asks of its table's structure before its rows go in.
 struct MudancaEstrutura {
     struct Acrescimo {

@@ -79,7 +79,10 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     // "WIN": libpq takes the operating-system account and needs no password.
     db.setUserName(sql ? d.login.toLower() : QString());
     db.setPassword(sql ? d.password : QString());
-    db.setConnectOptions(VigiaLigacao::opcoesLibpq(d.ligacaoSegundos));
+    QString opcoes = VigiaLigacao::opcoesLibpq(d.ligacaoSegundos);
+    if (const QString ssl = ModoSslLibpq(endereco.hostLibpq()); !ssl.isEmpty())
+        opcoes += QStringLiteral(";sslmode=") + ssl;
+    db.setConnectOptions(opcoes);
     // Amounts are exact: every query on the connection reads numeric columns as the server's text.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Server time is the database's own time zone: no zone from the environment.

@@ -1,5 +1,6 @@
 // The error reporter: the error row in TabAnomalias and the message the user sees.
 #include "services/pesquisa_tabelas.h"
+#include "services/servidor_texto.h"
 
 #include "services/vigia_ligacao.h"
 #include "util/ediv.h"
@@ -55,7 +56,10 @@ QSqlDatabase ligacaoErros(const QSqlDatabase &geral)
     }
     removeLigacaoErros();
     QSqlDatabase db = QSqlDatabase::cloneDatabase(geral, NomeLigacaoErros);
-    db.setConnectOptions(VigiaLigacao::opcoesLibpq(SegundosLigacaoErros));
+    QString opcoes = VigiaLigacao::opcoesLibpq(SegundosLigacaoErros);
+    if (const QString ssl = ModoSslLibpq(geral.hostName()); !ssl.isEmpty())
+        opcoes += QStringLiteral(";sslmode=") + ssl;
+    db.setConnectOptions(opcoes);
     if (db.open())
         VigiaLigacao::defineNaSessao(db);
     return db;

@@ -2,6 +2,8 @@
 
 #include "util/ediv.h"
 
+#include <QRegularExpression>
+
 EnderecoServidor EnderecoDoServidor(const QString &servidor)
 {
     QString host = EDiv::TrimBrancos(servidor);
@@ -24,4 +26,19 @@ EnderecoServidor EnderecoDoServidor(const QString &servidor)
     (host.startsWith(u'/') ? e.pastaSocket : e.host) = host;
     e.porta = porta;
     return e;
+}
+
+QString ModoSslLibpq(const QString &hostLibpq)
+{
+    const QString host = hostLibpq.trimmed();
+    if (host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@'))
+        return QString();
+    const QString pedido = qEnvironmentVariable("PGSSLMODE");
+    const bool verifica = pedido == u"verify-ca" || pedido == u"verify-full";
+    // On the machine itself nothing crosses the network, and the server's certificate names
+    // its office address: a verification asked for the workstations is not made here.
+    static const QRegularExpression loopback(QStringLiteral("^(127(\\.\\d{1,3}){3}|::1|(0{1,4}:){7}0{0,3}1)$"));
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || loopback.match(host).hasMatch())
+        return verifica ? QStringLiteral("prefer") : QString();
+    return verifica ? pedido : QStringLiteral("require");
 }

@@ -19,3 +19,9 @@ struct EnderecoServidor {
 // Blanks around the text are ignored; a ":port" is taken only when it is a whole number from 1
 // to 65535 (an IPv6 address without brackets keeps its colons).
 EnderecoServidor EnderecoDoServidor(const QString &servidor);
+
+// libpq's sslmode for a server named as libpq's host takes it: "require" over TCP to another
+// machine (the office network carries the data), "" (libpq's own default) for a socket folder,
+// the loopback or no host. A stricter mode asked for in PGSSLMODE (verify-ca, verify-full) is
+// kept for another machine, and is "prefer" on the loopback.
+QString ModoSslLibpq(const QString &hostLibpq);

@@ -1,6 +1,7 @@
 // The structure steps of a table restore belong to the owner role: a program login is refused
 // before anything changes, with the message that says who may; the server's administrator adds
 // the column as the owner and goes on working as the program's group.
+#include "app/acessos_chaves.h"
 #include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
 #include "services/mervo.h"
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void loginSimplesRecusado();
     void administradorAcrescentaComoDono();
     void tabelasGuardadasSoPeloAdministrador();
+    void tabelasRecusadasAntesDaReposicao_data();
+    void tabelasRecusadasAntesDaReposicao();
 
 private:
     QString valor(const QString &sql) const
@@ -180,6 +183,65 @@ void TstEstruturaReposicao::tabelasGuardadasSoPeloAdministrador()
     QCOMPARE(q.value(0).toString(), QStringLiteral("zelvani_grupo"));
     Mervo::Fecha_Conneccao(conn);
     QCOMPARE(valor(QStringLiteral("SELECT string_agg(accao, ',') FROM loggeral")), QStringLiteral("Reposta"));
+}
+
+void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao_data()
+{
+    QTest::addColumn<bool>("administrador"); // the server's, on the socket
+    QTest::addColumn<int>("gravarParametros"); // -1: no rights rows; else the save button's value
+    QTest::addColumn<QString>("recusadas");
+    QTest::newRow("login sem direitos") << false << -1 << "Acessos|LogGeral|ParamGeral";
+    QTest::newRow("com os parâmetros, sem o seu Gravar") << false << 0 << "Acessos|LogGeral|ParamGeral";
+    QTest::newRow("com os parâmetros e o seu Gravar") << false << 1 << "Acessos|LogGeral";
+    QTest::newRow("administrador do servidor") << true << -1 << "";
+}
+
+// Asked before a restore: what the login may not replace, as the server itself would refuse it,
+// and nothing changed by asking.
+void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
+{
+    QFETCH(bool, administrador);
+    QFETCH(int, gravarParametros);
+    QFETCH(QString, recusadas);
+    QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin_bd")));
+    QVERIFY(admin.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_login)));
+    if (gravarParametros >= 0) {
+        const QString ecra = ChaveEcra(QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"));
+        for (const auto &[chave, v] : {std::pair{ChaveAplicacao, 1}, std::pair{ecra, 1},
+                                       std::pair{ChaveBotao(ecra, QStringLiteral("cmdGravar")), gravarParametros}}) {
+            admin.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES (?, ?, ?, 1)"));
+            admin.addBindValue(m_login);
+            admin.addBindValue(chave);
+            admin.addBindValue(v);
+            QVERIFY2(admin.exec(), qPrintable(admin.lastError().text()));
+        }
+    }
+    const QString antes = valor(QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM "
+                                               "loggeral) || '|' || (SELECT count(*) FROM paramgeral)"));
+
+    const TestCluster &c = TestCluster::get();
+    Ligacao conn;
+    QString pw = administrador ? QString() : m_senha, tipo = QStringLiteral("SQL");
+    QVERIFY(Mervo::Abre_Connexao(conn,
+                                 administrador ? QStringLiteral("%1:%2").arg(c.socketDir).arg(c.port)
+                                               : QStringLiteral("127.0.0.1:%1").arg(c.port),
+                                 m_bd, administrador ? c.superuser : m_login, pw, QString(), tipo, 120, 60, true));
+    const QSqlDatabase db = conn.bd();
+    QList<TransferenciaDados::TabelaBd> pedidas;
+    for (const TransferenciaDados::TabelaBd &t : TransferenciaDados::tabelas(db))
+        if (QStringList{"Acessos", "LogGeral", "ParamGeral", "TabHoteis"}.contains(t.nome))
+            pedidas << t;
+    QCOMPARE(pedidas.size(), 4);
+    QStringList nomes;
+    for (const TransferenciaDados::TabelaRecusada &r : TransferenciaDados::tabelasRecusadas(db, pedidas))
+        nomes << r.tabela;
+    QCOMPARE(nomes.join(u'|'), recusadas);
+    // The connection is left as it was found: no transaction open, the session's role kept.
+    QVERIFY(!transaccaoAberta(db));
+    Mervo::Fecha_Conneccao(conn);
+    QCOMPARE(valor(QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM loggeral) "
+                                  "|| '|' || (SELECT count(*) FROM paramgeral)")),
+             antes);
 }
 
 QTEST_GUILESS_MAIN(TstEstruturaReposicao)

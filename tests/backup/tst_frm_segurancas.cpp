@@ -1,4 +1,5 @@
 #include "apoio_backup.h"
+#include "app/apoio_base_empresa.h"
 #include "app/registo_ecras.h"
 #include "backup/ecras_backup.h"
 #include "backup/frm_segurancas.h"
@@ -64,6 +65,8 @@ private slots:
     void reposicaoComparaEmpresa_data();
     void reposicaoComparaEmpresa();
     void reposicaoFalhadaNaoDizTerminada();
+    void reposicaoPorLoginSemDireitos_data();
+    void reposicaoPorLoginSemDireitos();
     void fechoRecusadoDuranteExecucao();
     void propostaAutomatica();
     void aberturaPelaAgenda();
@@ -401,12 +404,115 @@ void TstFrmSegurancas::reposicaoFalhadaNaoDizTerminada()
     frmSegurancas f;
     preparaReposicao(f);
     f.cmdExecutar_Click();
-    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertError"}));
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertError", "alertInfo"}));
+    QCOMPARE(prompter.calls.last().mensagem,
+             QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram como estavam."));
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT designacao FROM tabagencias ORDER BY numregisto"),
              QStringList({"Primeira", "Segunda"}));
     const QStringList l = logs(m_bd->connection());
     QCOMPARE(l.size(), 1);
     QVERIFY(l[0].endsWith("|0"));
+}
+
+void TstFrmSegurancas::reposicaoPorLoginSemDireitos_data()
+{
+    QTest::addColumn<int>("resposta");
+    QTest::addColumn<bool>("soEssas"); // only the tables the login may not restore are ticked
+    QTest::newRow("pára") << 2 << false;
+    QTest::newRow("continua sem elas") << 1 << false;
+    QTest::newRow("nenhuma outra marcada") << 0 << true;
+}
+
+// A program login without rights over the rights rows, the history and the parameters is told
+// before anything runs; it stops with nothing changed, or the rest is restored without them.
+void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
+{
+    QFETCH(int, resposta);
+    QFETCH(bool, soEssas);
+    const QString maria = QStringLiteral("frmseg%1_maria").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("Senha-Maria1");
+    {
+        // A company database as a first login makes it: program logins work in it as its group.
+        m_bd.reset();
+        const apoio::BaseEmpresa base(QStringLiteral("frmseg_empresa"));
+        QSqlDatabase geral = TestCluster::get().superuserConnection(LigacaoGeral, base.nome());
+        QVERIFY(geral.open());
+        EstadoLogin &l = EstadoLogin::actual();
+        l.BaseDadosActual = base.nome();
+        const auto executa = [&geral](const QString &sql) {
+            QSqlQuery q(geral);
+            QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
+        };
+        executa("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Primeira'), ('A2', 'Segunda')");
+        {
+            RecordingPrompter prompter;
+            frmSegurancas copia;
+            copia.Carrega();
+            copia.setPasta(m_destino->path());
+            copia.cmdExecutar_Click();
+            QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Exportação terminada!"));
+        }
+        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(maria));
+        apoio::BaseEmpresa::administra(
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(maria, senha));
+        executa("UPDATE tabagencias SET designacao = 'mudou'");
+        executa(QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', 'Depois', 1)").arg(maria));
+        executa("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Depois')");
+        executa("INSERT INTO paramgeral (empresa_designacao) VALUES ('Depois')");
+        const auto depois = [&geral] {
+            return apoio::linhas(geral, "SELECT (SELECT count(*) FROM acessos WHERE chave = 'Depois') || '|' || "
+                                        "(SELECT count(*) FROM loggeral WHERE accao = 'Depois') || '|' || "
+                                        "(SELECT count(*) FROM paramgeral WHERE empresa_designacao = 'Depois') || '|' || "
+                                        "(SELECT string_agg(designacao, ',' ORDER BY numregisto) FROM tabagencias)");
+        };
+
+        RecordingPrompter prompter;
+        prompter.answers = {1, 1, resposta};
+        frmSegurancas f;
+        preparaReposicao(f);
+        if (soEssas) {
+            f.mnuDesligaTodos_Click();
+            marca(f, {"Acessos", "LogGeral", "ParamGeral"}, true);
+        }
+        f.pedeAutorizacao = [&](const QString &, const QColor &) {
+            return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{maria, maria, senha});
+        };
+        // A password login, as from a workstation.
+        const QString servidor = l.ServidorActual;
+        l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
+        f.cmdExecutar_Click();
+        l.ServidorActual = servidor;
+        l.PasswordActual.clear();
+
+        QVERIFY(prompter.calls.size() >= 3);
+        const PromptCall &aviso = prompter.calls[2];
+        const QString nomeadas = QStringLiteral("O utilizador %1 não pode repor estas tabelas:"
+                                                "\r- Acessos: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- LogGeral: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- ParamGeral: só um utilizador com acesso a gravar os \"Parâmetros "
+                                                "Gerais da Aplicação\" a pode repor.")
+                                     .arg(maria);
+        if (soEssas) {
+            // Nothing would be left to restore: told, and nothing asked.
+            QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertInfo"}));
+            QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\rNão foi reposta nenhuma tabela."));
+            QCOMPARE(depois(), QStringList{"1|1|1|mudou,mudou"});
+        } else if (resposta == 2) {
+            QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo"}));
+            QCOMPARE(depois(), QStringList{"1|1|1|mudou,mudou"});
+        } else {
+            QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+            QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Terminada!"));
+            QCOMPARE(depois(), QStringList{"1|1|1|Primeira,Segunda"});
+        }
+        if (!soEssas) {
+            QCOMPARE(aviso.mensagem, nomeadas);
+            QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
+            QCOMPARE(aviso.escIndex, 2);
+        }
+        geral.close();
+    }
+    apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE %1").arg(maria));
 }
 
 void TstFrmSegurancas::fechoRecusadoDuranteExecucao()

@@ -8,6 +8,8 @@ class TstServidorTexto : public QObject {
 private Q_SLOTS:
     void endereco_data();
     void endereco();
+    void modoSsl_data();
+    void modoSsl();
 };
 
 void TstServidorTexto::endereco_data()
@@ -49,6 +51,44 @@ void TstServidorTexto::endereco()
     QCOMPARE(e.pastaSocket, pastaSocket);
     QCOMPARE(e.porta, porta);
     QCOMPARE(e.hostLibpq(), hostLibpq);
+}
+
+void TstServidorTexto::modoSsl_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("pedido"); // PGSSLMODE
+    QTest::addColumn<QString>("modo");
+    QTest::newRow("sem servidor") << "" << "" << "";
+    QTest::newRow("pasta do socket") << "/home/ana/.local/share/Zelvani/cluster" << "" << "";
+    QTest::newRow("localhost") << "LocalHost" << "" << "";
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << "" << "";
+    QTest::newRow("127.1.2.3") << "127.1.2.3" << "" << "";
+    QTest::newRow("::1") << "::1" << "" << "";
+    QTest::newRow("IPv6 local por extenso") << "0:0:0:0:0:0:0:1" << "" << "";
+    QTest::newRow("endereço do escritório") << "192.168.1.10" << "" << "require";
+    QTest::newRow("nome do servidor") << "servidor" << "" << "require";
+    QTest::newRow("nome que começa por 127") << "127.servidor.lan" << "" << "require";
+    QTest::newRow("IPv6 do escritório") << "fe80::1" << "" << "require";
+    QTest::newRow("verify-full pedido") << "servidor" << "verify-full" << "verify-full";
+    QTest::newRow("verify-ca pedido") << "192.168.1.10" << "verify-ca" << "verify-ca";
+    QTest::newRow("disable pedido não conta") << "192.168.1.10" << "disable" << "require";
+    QTest::newRow("verify-full pedido, socket") << "/run/zelvani" << "verify-full" << "";
+    QTest::newRow("verify-full pedido, a própria máquina") << "127.0.0.1" << "verify-full" << "prefer";
+    QTest::newRow("verify-ca pedido, localhost") << "localhost" << "verify-ca" << "prefer";
+}
+
+// Over the office network the data travel encrypted; on the machine itself nothing changes.
+void TstServidorTexto::modoSsl()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, pedido);
+    QFETCH(QString, modo);
+    if (pedido.isEmpty())
+        qunsetenv("PGSSLMODE");
+    else
+        qputenv("PGSSLMODE", pedido.toUtf8());
+    QCOMPARE(ModoSslLibpq(host), modo);
+    qunsetenv("PGSSLMODE");
 }
 
 QTEST_GUILESS_MAIN(TstServidorTexto)

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# Makes this machine the office's database server: a PostgreSQL 15 cluster of the distribution
+# (pg_createcluster, service postgresql@15-<name>, started at boot) on a fixed port, listening on
+# the office address, reached from the office network only over TLS with SCRAM passwords, with
+# durable settings and the program's first administrator login. Run again, it leaves what is
+# right alone and mends what is not.
+#
+#   sudo scripts/servidor-escritorio.sh 192.168.1.0/24
+#   sudo scripts/servidor-escritorio.sh 192.168.1.0/24 --porta 5433 --nome zelvani \
+#        --endereco 192.168.1.10 --administrador administrador \
+#        --certificado servidor.crt --chave servidor.key
+#
+# The administrator's password is asked for on the terminal (or taken from ZELVANI_SENHA) the
+# first time only; --nova-senha sets it again.
+set -euo pipefail
+
+uso() {
+  sed -n '/^#   sudo/,/^#        --cert/p' "$0" | sed 's/^# \{0,3\}//' >&2
+  exit 2
+}
+
+rede=
+porta=5433
+nome=zelvani
+endereco=
+administrador=administrador
+certificado=
+chave=
+nova_senha=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --porta) porta=$2; shift 2 ;;
+    --nome) nome=$2; shift 2 ;;
+    --endereco) endereco=$2; shift 2 ;;
+    --administrador) administrador=$2; shift 2 ;;
+    --certificado) certificado=$2; shift 2 ;;
+    --chave) chave=$2; shift 2 ;;
+    --nova-senha) nova_senha=1; shift ;;
+    -h|--help) uso ;;
+    -*) echo "Opção desconhecida: $1" >&2; uso ;;
+    *) [ -z "$rede" ] || uso; rede=$1; shift ;;
+  esac
+done
+
+falha() { echo "ERRO: $*" >&2; exit 1; }
+diz() { echo "== $*"; }
+
+[ "$(id -u)" -eq 0 ] || falha "corra com sudo."
+[ -n "$rede" ] || uso
+[[ $rede =~ ^([0-9]{1,3}\.){3}[0-9]{1,3}/([0-9]|[12][0-9]|3[0-2])$ ]] || falha "rede inválida: $rede (ex.: 192.168.1.0/24)"
+[[ $porta =~ ^[0-9]+$ ]] && [ "$porta" -ge 1 ] && [ "$porta" -le 65535 ] || falha "porta inválida: $porta"
+[[ $nome =~ ^[a-z0-9_]+$ ]] || falha "nome do cluster inválido: $nome (letras minúsculas, algarismos, _)"
+[[ $administrador =~ ^[a-z_][a-z0-9_]*$ ]] || falha "login inválido: $administrador (letras minúsculas, algarismos, _)"
+case $administrador in sa|supervisor) falha "o login $administrador é dos utilizadores do programa." ;; esac
+if [ -n "$certificado$chave" ]; then
+  [ -f "$certificado" ] && [ -f "$chave" ] || falha "--certificado e --chave: os dois ficheiros."
+fi
+
+# --- Packages ---
+pacotes=(postgresql-15 postgresql-client-15 postgresql-contrib openssl iproute2)
+em_falta=()
+for p in "${pacotes[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || em_falta+=("$p")
+done
+if [ ${#em_falta[@]} -gt 0 ]; then
+  diz "A instalar: ${em_falta[*]}"
+  # A first install of PostgreSQL would also make and start a cluster "main" that nobody uses.
+  if [ ! -e /etc/postgresql-common/createcluster.conf ]; then
+    mkdir -p /etc/postgresql-common/createcluster.d
+    echo "create_main_cluster = false" >/etc/postgresql-common/createcluster.d/zelvani.conf
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${em_falta[@]}" >/dev/null
+fi
+
+# --- The office address: this machine's IPv4 address inside the network ---
+ip_num() {
+  local IFS=. a b c d
+  read -r a b c d <<<"$1"
+  echo $(((a << 24) | (b << 16) | (c << 8) | d))
+}
+na_rede() {
+  local bits=${rede#*/} base mascara
+  base=$(ip_num "${rede%/*}")
+  mascara=$(((0xFFFFFFFF << (32 - bits)) & 0xFFFFFFFF))
+  [ $(($(ip_num "$1") & mascara)) -eq $((base & mascara)) ]
+}
+if [ -z "$endereco" ]; then
+  while read -r a; do
+    if na_rede "${a%/*}"; then endereco=${a%/*}; break; fi
+  done < <(ip -o -4 addr show | awk '{print $4}')
+  [ -n "$endereco" ] || falha "esta máquina não tem endereço na rede $rede (indique --endereco)."
+fi
+na_rede "$endereco" || falha "o endereço $endereco não pertence à rede $rede."
+
+servidor=$(hostname -f 2>/dev/null || hostname)
+curto=$(hostname -s 2>/dev/null || hostname)
+
+# --- The cluster ---
+conf=/etc/postgresql/15/$nome
+if [ ! -f "$conf/postgresql.conf" ]; then
+  diz "A criar o cluster 15/$nome na porta $porta"
+  # Checksums: damage on disk is found when read, not passed on to backups.
+  pg_createcluster 15 "$nome" --port "$porta" --encoding UTF8 --locale C.UTF-8 --start-conf auto \
+    -- --auth-local peer --auth-host scram-sha-256 --data-checksums >/dev/null
+fi
+dados=$(pg_conftool -s 15 "$nome" show data_directory)
+[ -d "$dados" ] || falha "a pasta de dados do cluster 15/$nome não existe: $dados"
+
+mudou_conf=0
+mudou_hba=0
+define() { # key value: written only when it differs
+  local actual
+  actual=$(pg_conftool -s 15 "$nome" show "$1" 2>/dev/null || true)
+  if [ "$actual" != "$2" ]; then
+    pg_conftool 15 "$nome" set "$1" "$2"
+    mudou_conf=1
+  fi
+}
+
+# --- TLS: the given certificate, or one made for this server's name and address ---
+crt=$conf/zelvani-servidor.crt
+key=$conf/zelvani-servidor.key
+cert_serve() {
+  [ -f "$crt" ] && [ -f "$key" ] || return 1
+  openssl x509 -in "$crt" -noout -checkend $((30 * 86400)) >/dev/null 2>&1 || return 1
+  [ "$(openssl x509 -in "$crt" -noout -pubkey 2>/dev/null)" = "$(openssl pkey -in "$key" -pubout 2>/dev/null)" ] || return 1
+  [ -n "$certificado" ] && return 0
+  local nomes
+  nomes=$(openssl x509 -in "$crt" -noout -ext subjectAltName 2>/dev/null || true)
+  grep -q "DNS:$servidor\b" <<<"$nomes" && grep -q "IP Address:$endereco\b" <<<"$nomes"
+}
+if [ -n "$certificado" ]; then
+  if ! cmp -s "$certificado" "$crt" || ! cmp -s "$chave" "$key"; then
+    install -o postgres -g postgres -m 0644 "$certificado" "$crt"
+    install -o postgres -g postgres -m 0600 "$chave" "$key"
+    mudou_conf=1
+  fi
+  cert_serve || falha "o certificado não serve: expira em menos de 30 dias ou não é o da chave."
+elif ! cert_serve; then
+  diz "A fazer o certificado do servidor para $servidor ($endereco)"
+  nomes="DNS:$servidor,IP:$endereco"
+  [ "$curto" = "$servidor" ] || nomes="$nomes,DNS:$curto"
+  openssl req -x509 -newkey rsa:3072 -nodes -sha256 -days 3650 -subj "/CN=$servidor" \
+    -addext "subjectAltName=$nomes" -addext "basicConstraints=critical,CA:TRUE" \
+    -keyout "$key.novo" -out "$crt.novo" 2>/dev/null
+  install -o postgres -g postgres -m 0600 "$key.novo" "$key"
+  install -o postgres -g postgres -m 0644 "$crt.novo" "$crt"
+  rm -f "$key.novo" "$crt.novo"
+  mudou_conf=1
+fi
+chown postgres:postgres "$crt" "$key"
+chmod 0600 "$key"
+
+define port "$porta"
+define listen_addresses "localhost,$endereco"
+define ssl on
+define ssl_cert_file "$crt"
+define ssl_key_file "$key"
+define ssl_min_protocol_version TLSv1.2
+define password_encryption scram-sha-256
+# Each program login may hold up to 20 connections; a full office needs more than the default.
+define max_connections 200
+# Durable: a commit is on disk before the program is told so, and a crash leaves no torn page.
+define fsync on
+define synchronous_commit on
+define full_page_writes on
+define wal_sync_method fdatasync
+
+# --- Who may connect: the office network over TLS only ---
+hba=$(pg_conftool -s 15 "$nome" show hba_file)
+marca='# zelvani: rede do escritório, só por TLS (scripts/servidor-escritorio.sh)'
+{
+  echo "$marca"
+  echo "hostnossl all all $rede reject"
+  echo "hostssl   all all $rede scram-sha-256"
+  # Earlier lines of this script (another network or port) and any line that lets the network
+  # in some other way are dropped.
+  awk -v marca="$marca" -v rede="$rede" '
+    $0 == marca { salta = 2; next }
+    salta > 0 && ($1 == "hostnossl" || $1 == "hostssl") { salta--; next }
+    { salta = 0 }
+    ($1 == "host" || $1 == "hostssl" || $1 == "hostnossl" || $1 == "hostgssenc" || $1 == "hostnogssenc") && $4 == rede { next }
+    { print }' "$hba"
+} >"$hba.novo"
+if cmp -s "$hba.novo" "$hba"; then
+  rm -f "$hba.novo"
+else
+  diz "A escrever $hba"
+  chown postgres:postgres "$hba.novo"
+  chmod 0640 "$hba.novo"
+  mv "$hba.novo" "$hba"
+  mudou_hba=1
+fi
+
+# --- Started at boot, started now ---
+[ "$(cat "$conf/start.conf" 2>/dev/null)" = auto ] || { echo auto >"$conf/start.conf"; mudou_conf=1; }
+servico=postgresql@15-$nome
+com_systemd=0
+[ -d /run/systemd/system ] && com_systemd=1
+if [ $com_systemd = 1 ]; then
+  systemctl -q is-enabled postgresql 2>/dev/null || systemctl -q enable postgresql
+  systemctl -q is-enabled "$servico" 2>/dev/null || systemctl -q enable "$servico"
+else
+  # Without systemd running (a chroot, a container) the links are made for the next boot.
+  systemctl -q enable postgresql "$servico" 2>/dev/null || echo "Aviso: sem systemd; o arranque no boot não foi activado."
+fi
+a_correr() { pg_lsclusters -h 15 "$nome" | awk '{print $4}' | grep -q online; }
+if ! a_correr; then
+  diz "A iniciar o cluster 15/$nome"
+  if [ $com_systemd = 1 ]; then systemctl start "$servico"; else pg_ctlcluster 15 "$nome" start; fi
+elif [ $mudou_conf = 1 ]; then
+  # Port, addresses and TLS take a restart; the network's lines only a reload.
+  diz "A reiniciar o cluster 15/$nome"
+  if [ $com_systemd = 1 ]; then systemctl restart "$servico"; else pg_ctlcluster 15 "$nome" restart; fi
+elif [ $mudou_hba = 1 ]; then
+  diz "A recarregar o cluster 15/$nome"
+  if [ $com_systemd = 1 ]; then systemctl reload "$servico"; else pg_ctlcluster 15 "$nome" reload; fi
+fi
+a_correr || falha "o cluster 15/$nome não arrancou: veja /var/log/postgresql/postgresql-15-$nome.log"
+
+# --- The program's first administrator: the server's administrator for the program ("SA") ---
+psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
+existe=$(psql_pg -Atc "SELECT count(*) FROM pg_roles WHERE rolname = '$administrador'")
+if [ "$existe" = 0 ] || [ $nova_senha = 1 ]; then
+  senha=${ZELVANI_SENHA:-}
+  if [ -z "$senha" ]; then
+    [ -t 0 ] || falha "indique a password do login $administrador em ZELVANI_SENHA."
+    read -rsp "Password do login $administrador: " senha; echo
+    read -rsp "Repita a password: " outra; echo
+    [ "$senha" = "$outra" ] || falha "as passwords não coincidem."
+  fi
+  [ ${#senha} -ge 8 ] || falha "a password tem de ter pelo menos 8 caracteres."
+  # Through standard input: the password never shows in the process list.
+  if [ "$existe" = 0 ]; then
+    diz "A criar o login $administrador"
+    accao="CREATE ROLE $administrador LOGIN SUPERUSER"
+  else
+    diz "A mudar a password do login $administrador"
+    accao="ALTER ROLE $administrador"
+  fi
+  printf "%s PASSWORD '%s';\n" "$accao" "${senha//\'/\'\'}" | psql_pg
+fi
+psql_pg -Atc "SELECT rolcanlogin AND rolsuper FROM pg_roles WHERE rolname = '$administrador'" | grep -qx t \
+  || psql_pg -c "ALTER ROLE $administrador LOGIN SUPERUSER"
+
+# --- The firewall, when one is active ---
+if command -v ufw >/dev/null && ufw status 2>/dev/null | grep -q '^Status: active'; then
+  ufw allow from "$rede" to any port "$porta" proto tcp >/dev/null
+fi
+
+impressao=$(openssl x509 -in "$crt" -noout -fingerprint -sha256 | cut -d= -f2)
+nomes_cert="o nome $servidor (ou $endereco)"
+[ -z "$certificado" ] || nomes_cert="um nome que o certificado tenha"
+cat <<FIM
+
+Servidor do escritório pronto: cluster 15/$nome ($servico), porta $porta, em $endereco.
+Nas estações, janela de entrada: "Autenticação SQL", Servidor $endereco:$porta, login $administrador.
+Ligações da rede $rede só por TLS; impressão digital SHA-256 do certificado:
+  $impressao
+Para verificar o certificado nas estações (verify-full), copie $crt para
+~/.postgresql/root.crt de cada utilizador e use $nomes_cert no Servidor.
+FIM
