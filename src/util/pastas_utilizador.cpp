@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,6 +55,38 @@ QString porQueNaoGrava(const QString &pasta)
     case EDQUOT: return inicio + QStringLiteral("o disco está cheio.") + fim;
     default: return inicio + QStringLiteral("não é possível escrever nela.") + fim;
     }
+}
+
+QString causaFalhaEscrita(const QString &caminho, int erroSistema)
+{
+    switch (erroSistema) {
+    case EACCES:
+    case EPERM: return QStringLiteral("não tem permissão para escrever");
+    case EROFS: return QStringLiteral("o disco só permite leitura");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("o disco está cheio");
+    default: break;
+    }
+    // The library lost the cause on its way up: the storage still tells the usual ones.
+    QFileInfo onde(caminho);
+    while (!onde.exists() && onde.absolutePath() != onde.absoluteFilePath())
+        onde = QFileInfo(onde.absolutePath());
+    const QStorageInfo disco(onde.absoluteFilePath());
+    if (disco.isValid() && disco.isReady()) {
+        if (disco.isReadOnly())
+            return QStringLiteral("o disco só permite leitura");
+        if (disco.bytesAvailable() < 64 * 1024)
+            return QStringLiteral("o disco está cheio");
+    }
+    if (erroSistema == EIO)
+        return QStringLiteral("o disco falhou ao escrever");
+    return QStringLiteral("não foi possível escrever no disco");
+}
+
+QString falhaEscrita(const QString &caminho, int erroSistema)
+{
+    return QStringLiteral("Não foi possível gravar o ficheiro \"%1\": %2.")
+        .arg(QDir::toNativeSeparators(caminho), causaFalhaEscrita(caminho, erroSistema));
 }
 
 } // namespace PastasUtilizador
