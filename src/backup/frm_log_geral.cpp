@@ -35,6 +35,9 @@
 
 namespace {
 
+// The screen's caption before a search writes the totals into it.
+const QString CaptionErros = QStringLiteral("Histórico de Utilizador");
+
 QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
 
 } // namespace
@@ -207,7 +210,7 @@ void frmLogGeral::cmdPesquisar_Click()
         });
     } catch (const RuntimeError &e) {
         // Rows missing from the list would pass for work nobody did.
-        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, QStringLiteral("Histórico de Trabalho"),
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros,
                                             QStringLiteral("CarregaLista"));
     }
     if (m->linhas() == 0) {
@@ -232,7 +235,7 @@ void frmLogGeral::lvwLista1_DblClick()
     try {
         detalhe = LogGeralDados::detalhe(geral(), num);
     } catch (const RuntimeError &e) {
-        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, QStringLiteral("Histórico de Trabalho"), QStringLiteral("Detalhe"));
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros, QStringLiteral("Detalhe"));
     }
     if (!detalhe.trimmed().isEmpty() && abreDetalhe)
         abreDetalhe(detalhe);
@@ -258,7 +261,7 @@ void frmLogGeral::cmdReduz_Click()
     try {
         LogGeralDados::reduz(geral(), corte);
     } catch (const RuntimeError &e) {
-        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, QStringLiteral("Histórico de Trabalho"), QStringLiteral("Reduzir"));
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros, QStringLiteral("Reduzir"));
     }
 }
 

@@ -68,19 +68,27 @@ QString causaFalhaEscrita(const QString &caminho, int erroSistema)
     default: break;
     }
     // The library lost the cause on its way up: the storage still tells the usual ones.
+    if (const QString disco = causaDoDisco(caminho); !disco.isEmpty())
+        return disco;
+    if (erroSistema == EIO)
+        return QStringLiteral("o disco falhou ao escrever");
+    return QStringLiteral("não foi possível escrever no disco");
+}
+
+QString causaDoDisco(const QString &caminho)
+{
     QFileInfo onde(caminho);
     while (!onde.exists() && onde.absolutePath() != onde.absoluteFilePath())
         onde = QFileInfo(onde.absolutePath());
     const QStorageInfo disco(onde.absoluteFilePath());
-    if (disco.isValid() && disco.isReady()) {
-        if (disco.isReadOnly())
-            return QStringLiteral("o disco só permite leitura");
-        if (disco.bytesAvailable() < 64 * 1024)
-            return QStringLiteral("o disco está cheio");
-    }
-    if (erroSistema == EIO)
-        return QStringLiteral("o disco falhou ao escrever");
-    return QStringLiteral("não foi possível escrever no disco");
+    if (!disco.isValid() || !disco.isReady())
+        return QString();
+    if (disco.isReadOnly())
+        return QStringLiteral("o disco só permite leitura");
+    // Less than a block or two left is a full disk to whatever was being written.
+    if (disco.bytesAvailable() < 64 * 1024)
+        return QStringLiteral("o disco está cheio");
+    return QString();
 }
 
 QString falhaEscrita(const QString &caminho, int erroSistema)

@@ -23,6 +23,10 @@ QString porQueNaoGrava(const QString &pasta);
 // it. Never the system's English text.
 QString causaFalhaEscrita(const QString &caminho, int erroSistema);
 
+// The storage's own state as such a cause ("o disco está cheio", "o disco só permite leitura"),
+// or "" when the storage holding `caminho` looks writable: for writers that report no errno.
+QString causaDoDisco(const QString &caminho);
+
 // "Não foi possível gravar o ficheiro "<caminho>": <cause>." for a failed write of that file.
 QString falhaEscrita(const QString &caminho, int erroSistema);
 
