@@ -6,6 +6,7 @@
 // that stays down is told once with the choice to try again or leave, without hanging.
 #include "apoio_ecra_viagens.h"
 
+#include "app/procedimento_login.h"
 #include "app/recupera_ligacao.h"
 #include "controls/valor.h"
 #include "movements/frm_mov_cartoes.h"
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void cleanup();
     void servidorReiniciado_data();
     void servidorReiniciado();
+    void loginTomadoEntretanto();
     void servidorQueNaoVolta();
 
 private:
@@ -242,6 +244,22 @@ void TstLigacaoReposta::servidorReiniciado()
         QVERIFY(m_prompter->calls.isEmpty());
     }
     QVERIFY(m_terminou.isEmpty());
+}
+
+// Another workstation got in with the login while the connection was down: the program ends as
+// the login window would have refused it.
+void TstLigacaoReposta::loginTomadoEntretanto()
+{
+    reinicia(QStringLiteral("fast"));
+    // The server's administrator's session holds the login's key, as a workstation's would.
+    doServidor(QStringLiteral("SELECT pg_advisory_lock(hashtextextended(lower('%1'), 0))").arg(Login));
+    auto duplo = std::make_unique<DialogosDuplo>();
+    frmMovViagens e(std::move(duplo));
+    e.Carrega();
+    esperaReposicao();
+    QCOMPARE(m_prompter->operations(), QStringList{QStringLiteral("messageBox")});
+    QCOMPARE(m_prompter->calls.first().mensagem, ProcedimentoLogin::TextoEmUsoCaixa);
+    QCOMPARE(m_terminou, QList<int>{EstadoSaida::LoginNoutroPosto});
 }
 
 void TstLigacaoReposta::servidorQueNaoVolta()
