@@ -20,6 +20,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,10 +62,13 @@ RecuperaLigacao::~RecuperaLigacao()
         VigiaLigacaoPerdida::instalar(m_anterior);
 }
 
-void RecuperaLigacao::perdida(const QSqlDriver *)
+void RecuperaLigacao::perdida(const QSqlDriver *, Momento momento)
 {
     // A worker's own connection is its own business; its failure shows as its own.
-    if (QThread::currentThread() != m_contexto.thread() || m_pendente)
+    if (QThread::currentThread() != m_contexto.thread())
+        return;
+    m_naConfirmacao = m_naConfirmacao || momento == Momento::Confirmacao;
+    if (m_pendente)
         return;
     m_pendente = true;
     // After the failing operation has unwound: its later steps must fail on the broken
@@ -121,7 +125,7 @@ bool RecuperaLigacao::recupera()
         if (prompter.alertYesNo(Titulo, TextoSemServidor, PerguntaSemServidor, 2,
                                 QStringLiteral("&Tentar Novamente"), QStringLiteral("&Sair do Programa"), 1, 1)
             != 1) {
-            m_aRecuperar = m_pendente = false;
+            m_aRecuperar = m_pendente = m_naConfirmacao = false;
             if (m_ganchos.terminar)
                 m_ganchos.terminar(EstadoSaida::Normal);
             return false;
@@ -130,7 +134,7 @@ bool RecuperaLigacao::recupera()
     // Before anything else may write: the login's presence, unless another workstation has it.
     const QString login = EstadoLogin::actual().UtilizadorActual;
     if (!Mervo::Utilizador_Entrada(login)) {
-        m_aRecuperar = m_pendente = false;
+        m_aRecuperar = m_pendente = m_naConfirmacao = false;
         Ponteiro::normal();
         prompter.messageBox(ProcedimentoLogin::TextoEmUsoCaixa, IconeCaixa::Informacao);
         if (m_ganchos.terminar)
@@ -139,6 +143,7 @@ bool RecuperaLigacao::recupera()
     }
     m_aRecuperar = m_pendente = false;
     Ponteiro::normal();
-    prompter.alertInfo(Titulo, TextoReposta, 2, QStringLiteral("&Ok"));
+    prompter.alertInfo(Titulo, std::exchange(m_naConfirmacao, false) ? TextoRepostaNaGravacao : TextoReposta, 2,
+                       QStringLiteral("&Ok"));
     return true;
 }

@@ -28,6 +28,10 @@ public:
     inline static const QString TextoReposta =
         QStringLiteral("A ligação ao servidor perdeu-se e foi restabelecida, mas a última operação não foi "
                        "feita e tem de ser repetida.");
+    // The connection went at a COMMIT: the server may have kept the work.
+    inline static const QString TextoRepostaNaGravacao =
+        QStringLiteral("A ligação ao servidor perdeu-se durante a gravação e foi restabelecida: verifique se a "
+                       "última operação ficou feita antes de a repetir.");
     inline static const QString TextoSemServidor =
         QStringLiteral("Não foi possível restabelecer a ligação ao servidor.");
     inline static const QString PerguntaSemServidor =
@@ -39,7 +43,7 @@ public:
     RecuperaLigacao(const RecuperaLigacao &) = delete;
     RecuperaLigacao &operator=(const RecuperaLigacao &) = delete;
 
-    void perdida(const QSqlDriver *driver) override;
+    void perdida(const QSqlDriver *driver, Momento momento) override;
     bool pendente() const override { return m_pendente; }
 
     // Mends a loss noted by perdida() now (the event loop does it on its own). True when the
@@ -54,4 +58,5 @@ private:
     QObject m_contexto;
     bool m_pendente = false;
     bool m_aRecuperar = false;
+    bool m_naConfirmacao = false;
 };

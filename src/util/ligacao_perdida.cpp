@@ -9,7 +9,7 @@ namespace {
 
 class VigiaCalada final : public VigiaLigacaoPerdida {
 public:
-    void perdida(const QSqlDriver *) override {}
+    void perdida(const QSqlDriver *, Momento) override {}
     bool pendente() const override { return false; }
 };
 
@@ -45,10 +45,10 @@ VigiaLigacaoPerdida *VigiaLigacaoPerdida::instalar(VigiaLigacaoPerdida *v)
     return anterior == &calada ? nullptr : anterior;
 }
 
-bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro)
+bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro, VigiaLigacaoPerdida::Momento momento)
 {
     if (!ligacaoPerdida(driver, erro))
         return false;
-    VigiaLigacaoPerdida::actual().perdida(driver);
+    VigiaLigacaoPerdida::actual().perdida(driver, momento);
     return true;
 }

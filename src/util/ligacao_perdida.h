@@ -17,9 +17,13 @@ class VigiaLigacaoPerdida {
 public:
     virtual ~VigiaLigacaoPerdida() = default;
 
+    // When the connection went: at an ordinary statement (the operation was not done), or at a
+    // COMMIT, whose outcome the server may have reached without being able to say so.
+    enum class Momento { Comando, Confirmacao };
+
     // A statement on the connection of `driver` failed because the connection is gone. Called
     // while the failing operation still runs, on whatever thread ran it: only notes it.
-    virtual void perdida(const QSqlDriver *driver) = 0;
+    virtual void perdida(const QSqlDriver *driver, Momento momento) = 0;
     // True from a loss until it is mended: the error reports of the operation it broke stay
     // silent, its own message says what became of it.
     virtual bool pendente() const = 0;
@@ -32,4 +36,5 @@ public:
 
 // Checks `erro` on the connection of `driver` and tells the installed watcher when the
 // connection is gone. Returns what ligacaoPerdida returns.
-bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro);
+bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro,
+                       VigiaLigacaoPerdida::Momento momento = VigiaLigacaoPerdida::Momento::Comando);

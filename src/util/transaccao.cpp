@@ -98,7 +98,7 @@ void Transaccao::confirmar()
         return;
     m_aberta = false;
     if (!m_db.commit()) {
-        assinalaSePerdida(m_db.driver(), m_db.lastError());
+        assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);
         const ErrorInfo erro = ErroBaseDados(m_db.lastError());
         m_db.rollback();
         termina();

@@ -11,6 +11,8 @@
 #include "controls/valor.h"
 #include "movements/frm_mov_cartoes.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
+#include "util/transaccao.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void servidorReiniciado_data();
     void servidorReiniciado();
     void loginTomadoEntretanto();
+    void perdaNaConfirmacao();
     void servidorQueNaoVolta();
 
 private:
@@ -260,6 +263,29 @@ void TstLigacaoReposta::loginTomadoEntretanto()
     QCOMPARE(m_prompter->operations(), QStringList{QStringLiteral("messageBox")});
     QCOMPARE(m_prompter->calls.first().mensagem, ProcedimentoLogin::TextoEmUsoCaixa);
     QCOMPARE(m_terminou, QList<int>{EstadoSaida::LoginNoutroPosto});
+}
+
+// The session ended between the writes and their COMMIT: the message does not say the work was
+// not done, which a server that committed before the connection went would belie.
+void TstLigacaoReposta::perdaNaConfirmacao()
+{
+    const QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
+    bool falhou = false;
+    try {
+        Transaccao t(geral);
+        Consulta::executa(geral, FragmentoSql(QStringLiteral("UPDATE movviagens SET observacoes = 'x'")));
+        doServidor(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE application_name = 'Zelvani:%1'")
+                       .arg(Login));
+        t.confirmar();
+    } catch (const RuntimeError &) {
+        falhou = true;
+    }
+    QVERIFY(falhou);
+    esperaReposicao();
+    QCOMPARE(m_prompter->operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(m_prompter->calls.first().mensagem, RecuperaLigacao::TextoRepostaNaGravacao);
+    QVERIFY(presencaNaLigacaoGeral());
 }
 
 void TstLigacaoReposta::servidorQueNaoVolta()
