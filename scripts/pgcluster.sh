@@ -2,6 +2,8 @@
 # A private PostgreSQL 15 cluster on a private socket and a free loopback port.
 #   pgcluster.sh start STATEFILE [DATAFOLDER]   without DATAFOLDER: a throw-away cluster
 #   pgcluster.sh stop STATEFILE
+#   pgcluster.sh restart STATEFILE fast|immediate   the same cluster, its sessions cut off
+#   pgcluster.sh halt STATEFILE                     the server stopped, its folder kept for a restart
 # STATEFILE receives KEY=VALUE lines: ZPG_DIR, ZPG_SOCKET, ZPG_PORT, ZPG_SUPERUSER, ZPG_PEERUSER.
 # Every role logs in over TCP on 127.0.0.1 with a scram-sha-256 password. Over the socket:
 # - the cluster kept in a DATAFOLDER (the run command's, with the office's real data) lets the
@@ -52,8 +54,20 @@ stop)
   parar
   exit 0
   ;;
+restart)
+  # shellcheck disable=SC1090
+  . "$estado"
+  como_pg "$bin/pg_ctl" -D "$ZPG_DIR/data" -l "$ZPG_DIR/log" -m "${3:-fast}" -w -t 60 restart >/dev/null
+  exit 0
+  ;;
+halt)
+  # shellcheck disable=SC1090
+  . "$estado"
+  como_pg "$bin/pg_ctl" -D "$ZPG_DIR/data" -m fast -w -t 60 stop >/dev/null
+  exit 0
+  ;;
 start) ;;
-*) echo "uso: $0 start|stop STATEFILE [DATAFOLDER]" >&2; exit 2 ;;
+*) echo "uso: $0 start|stop|restart|halt STATEFILE [DATAFOLDER|MODE]" >&2; exit 2 ;;
 esac
 
 pasta=${3:-}

@@ -1,9 +1,11 @@
 #include "app/ajuda.h"
 #include "app/arranque.h"
 #include "app/frm_icons.h"
+#include "app/recupera_ligacao.h"
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
 #include "backup/ecras_backup.h"
+#include "controls/frm_processando.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
 #include "report/saidas_programa.h"
@@ -17,7 +19,9 @@
 #include "util/traducao_qt.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 
 #include <cstdio>
@@ -54,6 +58,20 @@ int main(int argc, char *argv[])
     FiltroAjuda ajuda;                       // F1 opens the manual
     ProgressoInventarioJanela progresso;     // the rights inventory in the progress window
     JanelaPrevisao::instalarFabrica(&WVSPrint::cria); // reports open their preview window
+    // A lost shared connection is opened again, the server awaited in the progress window.
+    RecuperaLigacao recuperaLigacao(GanchosRecuperacao{
+        [](bool mostra) {
+            if (!mostra) {
+                if (frmProcessando::carregada())
+                    frmProcessando::instancia().UnloadForm();
+                return;
+            }
+            frmProcessando &janela = frmProcessando::instancia();
+            janela.frame()->setTitle(QStringLiteral("A restabelecer a ligação ao servidor..."));
+            janela.ShowForm();
+            janela.pgBar()->setRange(0, 0); // no end known: the bar runs to and fro
+        },
+        [](int estado) { TerminaJa(estado); }});
 
     // Each screen library hands its screens to the registry here, so that no library links another.
     RegistaEcrasShell(RegistoEcras::programa());

@@ -16,6 +16,8 @@ inline constexpr int Normal = 0;
 inline constexpr int FalhaArranque = 1;
 inline constexpr int CopiaRepetida = 2;
 inline constexpr int RegionaisRecusados = 3;
+// The shared connection came back, but another workstation had taken the login meanwhile.
+inline constexpr int LoginNoutroPosto = 4;
 } // namespace EstadoSaida
 
 // Ends the program at once with the status: no window's close handler runs, nothing is saved.

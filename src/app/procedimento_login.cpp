@@ -23,10 +23,6 @@ const QString TextoEmUso = QStringLiteral(
     "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.\r"
     "Para evitar ver esta mensagem, cada utilizador deve entrar com o seu Login!");
 
-const QString TextoEmUsoCaixa = QStringLiteral(
-    "          << ESTE UTILIZADOR JÁ SE ENCONTRA EM USO >>\r\n\r\n"
-    "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.");
-
 const QString TextoCriadaNoutroPosto =
     QStringLiteral("A Base de Dados já existe: foi criada entretanto noutro posto de trabalho.");
 

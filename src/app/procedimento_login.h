@@ -60,6 +60,10 @@ struct GanchosLogin {
 class ProcedimentoLogin {
 public:
     inline static const QString ListaTipos = QStringLiteral("SQL:Autenticação SQL;WIN:Autenticação Windows;");
+    // A login at work on another workstation.
+    inline static const QString TextoEmUsoCaixa = QStringLiteral(
+        "          << ESTE UTILIZADOR JÁ SE ENCONTRA EM USO >>\r\n\r\n"
+        "Para que seja garantida a consistência da informação, apenas é permitido um acesso por utilizador.");
 
     // `baseDados`: the company database's name (`BaseDadosActual`); `settings`: where the choices
     // are kept (the program's own when null).

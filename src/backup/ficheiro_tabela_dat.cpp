@@ -2,6 +2,7 @@
 
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
+#include "util/pastas_utilizador.h"
 #include "util/runtime_error.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -211,7 +213,7 @@ QString decimalDeBytes(const QByteArray &c)
 Escritor::Escritor(const QString &caminho) : m_ficheiro(caminho)
 {
     if (!m_ficheiro.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+        falha(PastasUtilizador::falhaEscrita(caminho, errno));
     m_bloco.reserve(TamanhoBloco + 4096);
 }
 
@@ -221,19 +223,21 @@ void Escritor::descarrega()
 {
     if (m_bloco.isEmpty())
         return;
+    errno = 0;
     if (m_ficheiro.write(m_bloco) != m_bloco.size())
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
+        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
     m_bloco.resize(0);
 }
 
 void Escritor::fecha()
 {
     descarrega();
+    errno = 0;
     if (!m_ficheiro.flush())
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
+        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
     m_ficheiro.close();
     if (m_ficheiro.error() != QFileDevice::NoError)
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_ficheiro.errorString()));
+        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
 }
 
 void Escritor::texto(QByteArrayView b)

@@ -11,11 +11,13 @@
 #include "lists/grid_view.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
 #include "util/relogio.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 
 #include <QApplication>
@@ -32,6 +34,9 @@
 #include <limits>
 
 namespace {
+
+// The screen's caption before a search writes the totals into it.
+const QString CaptionErros = QStringLiteral("Histórico de Utilizador");
 
 QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
 
@@ -203,7 +208,10 @@ void frmLogGeral::cmdPesquisar_Click()
             m_lista->SetColumnValue(QStringLiteral("Accao"), l.Accao);
             m_lista->SetColumnValue(QStringLiteral("Descricao"), l.Descricao);
         });
-    } catch (const std::exception &) {
+    } catch (const RuntimeError &e) {
+        // Rows missing from the list would pass for work nobody did.
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros,
+                                            QStringLiteral("CarregaLista"));
     }
     if (m->linhas() == 0) {
         m_tab->setCurrentIndex(1);
@@ -226,7 +234,8 @@ void frmLogGeral::lvwLista1_DblClick()
     QString detalhe;
     try {
         detalhe = LogGeralDados::detalhe(geral(), num);
-    } catch (const std::exception &) {
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros, QStringLiteral("Detalhe"));
     }
     if (!detalhe.trimmed().isEmpty() && abreDetalhe)
         abreDetalhe(detalhe);
@@ -251,7 +260,8 @@ void frmLogGeral::cmdReduz_Click()
     QCoreApplication::processEvents();
     try {
         LogGeralDados::reduz(geral(), corte);
-    } catch (const std::exception &) {
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, CaptionErros, QStringLiteral("Reduzir"));
     }
 }
 

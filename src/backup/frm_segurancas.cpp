@@ -14,10 +14,12 @@
 #include "lists/mervo_listas.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/registo_forms.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 
 #include <QCloseEvent>
@@ -243,8 +245,13 @@ void frmSegurancas::CarregaTabelas()
     QList<TransferenciaDados::TabelaBd> tabelas;
     try {
         tabelas = TransferenciaDados::tabelas(conn.bd());
-    } catch (const std::exception &) {
-        // the list stays empty; the run then refuses
+    } catch (const RuntimeError &e) {
+        // The list stays empty (the run then refuses), and the user is told why.
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, windowTitle(),
+                                            QStringLiteral("CarregaTabelas"));
+    } catch (const std::exception &e) {
+        PesquisaTabelas::partilhado().Erros(0, QString::fromLocal8Bit(e.what()), windowTitle(),
+                                            QStringLiteral("CarregaTabelas"));
     }
     for (const auto &t : tabelas) {
         if (t.nome.left(4).toUpper() == u"LOCK")

@@ -86,7 +86,15 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
     }
     if (r.ok) {
         const QString copia = PastaExecucao::copiaCompleta(pasta.filePath(nomeZip), x.destino + nomeZip);
-        r = {copia.isEmpty(), copia};
+        if (!copia.isEmpty()) {
+            // The destination refused the archive (full, read-only, no permission): the user's to
+            // mend, told in plain words; the earlier archive there is untouched.
+            estado(QString());
+            Prompter::actual().alertInfo(windowTitle(),
+                                         QStringLiteral("A cópia de segurança não terminou conforme esperado!\r") + copia,
+                                         2, QStringLiteral("&Ok"));
+            return false;
+        }
     }
     estado(QString());
     if (!r.ok) {

@@ -1,11 +1,14 @@
 #include "backup/pasta_execucao.h"
 
 #include "backup/pastas_abandonadas.h"
+#include "util/pastas_utilizador.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,28 +32,44 @@ QString copiaCompleta(const QString &origem, const QString &destino)
     QFile fonte(origem);
     if (!fonte.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: %2").arg(origem, fonte.errorString());
-    QFile alvo(parte);
-    if (!alvo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("%1: %2").arg(parte, alvo.errorString());
+    // Written through the descriptor: each failing call's errno names the cause (QFile's own text
+    // for a full disk is "Unknown error").
+    const QByteArray nomeParte = QFile::encodeName(parte);
+    const int fd = ::open(nomeParte.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return PastasUtilizador::falhaEscrita(destino, errno);
+    const auto falhou = [&](int erro) {
+        ::close(fd);
+        QFile::remove(parte);
+        return PastasUtilizador::falhaEscrita(destino, erro);
+    };
     QByteArray bloco(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = fonte.read(bloco.data(), bloco.size());
-        if (n < 0 || (n > 0 && alvo.write(bloco.constData(), n) != n)) {
-            const QString erro = n < 0 ? fonte.errorString() : alvo.errorString();
-            alvo.close();
+        if (n < 0) {
+            ::close(fd);
             QFile::remove(parte);
-            return QStringLiteral("%1: %2").arg(parte, erro);
+            return QStringLiteral("%1: %2").arg(origem, fonte.errorString());
         }
         if (n == 0)
             break;
+        for (qint64 feito = 0; feito < n;) {
+            const ssize_t w = ::write(fd, bloco.constData() + feito, std::size_t(n - feito));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return falhou(w < 0 ? errno : ENOSPC);
+            feito += w;
+        }
     }
-    if (!alvo.flush() || alvo.handle() < 0 || ::fsync(alvo.handle()) != 0) {
-        const QString erro = alvo.errorString();
-        alvo.close();
+    // A full disk may only show here, when the blocks are really placed.
+    if (::fsync(fd) != 0)
+        return falhou(errno);
+    if (::close(fd) != 0) {
+        const int erro = errno;
         QFile::remove(parte);
-        return QStringLiteral("%1: %2").arg(parte, erro);
+        return PastasUtilizador::falhaEscrita(destino, erro);
     }
-    alvo.close();
     if (QFileInfo(parte).size() != QFileInfo(origem).size()) {
         QFile::remove(parte);
         return QStringLiteral("%1: a cópia ficou incompleta.").arg(parte);
@@ -59,7 +78,7 @@ QString copiaCompleta(const QString &origem, const QString &destino)
     std::filesystem::rename(QFile::encodeName(parte).toStdString(), QFile::encodeName(destino).toStdString(), erro);
     if (erro) {
         QFile::remove(parte);
-        return QStringLiteral("%1: %2").arg(destino, QString::fromLocal8Bit(erro.message()));
+        return PastasUtilizador::falhaEscrita(destino, erro.value());
     }
     return QString();
 }

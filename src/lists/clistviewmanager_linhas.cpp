@@ -7,6 +7,7 @@
 #include "services/texto_valor.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
+#include "util/ligacao_perdida.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
 
@@ -249,8 +250,10 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
         }
         lotes.descarrega();
     } catch (const RuntimeError &e) {
-        Prompter::actual().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.info().description,
-                                      IconeCaixa::Critico);
+        // A lost connection's own message says the load must be repeated.
+        if (!VigiaLigacaoPerdida::actual().pendente())
+            Prompter::actual().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.info().description,
+                                          IconeCaixa::Critico);
         return;
     }
     if (!m_lista)

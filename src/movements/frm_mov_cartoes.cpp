@@ -397,8 +397,10 @@ void frmMovCartoes::carregaGrelha(const std::function<bool(const CartaoGrelha &)
         const Ponteiro::Ocupado ampulheta;
         try {
             linhas = Cartoes::CarregaGrelha(bd(), filtro);
-        } catch (const RuntimeError &) {
-            // An empty grid, without a message.
+        } catch (const RuntimeError &e) {
+            // An empty grid would read as "no cards": the failure is told.
+            PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption,
+                                                QStringLiteral("CarregaGrelha"));
         }
         m_grelha->hide();
         QList<QStringList> celulas;
@@ -426,7 +428,8 @@ void frmMovCartoes::CarregaCartao()
     std::optional<CartaoLido> lido;
     try {
         lido = Cartoes::Le(bd(), n);
-    } catch (const RuntimeError &) {
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("CarregaCartao"));
     }
     if (lido) {
         const CartaoRegisto &c = lido->campos;

@@ -297,8 +297,9 @@ void frmMovCentroCustosOrc::CarregaGrelha(const QString &centroCusto, const QStr
     QList<OrcamentoGrelha> linhas;
     try {
         linhas = Orcamentos::CarregaGrelha(bd(), m_pesquisa->text(), m_pesquisaAno->text(), m_pesquisaMes->text());
-    } catch (const RuntimeError &) {
-        // An empty grid, without a message.
+    } catch (const RuntimeError &e) {
+        // An empty grid would read as "no budgets": the failure is told.
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("CarregaGrelha"));
     }
     int lembrada = -1;
     {
@@ -328,7 +329,8 @@ void frmMovCentroCustosOrc::MostraRegisto()
     std::optional<OrcamentoRegisto> r;
     try {
         r = Orcamentos::Le(bd(), n);
-    } catch (const RuntimeError &) {
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("MostraRegisto"));
     }
     if (!r)
         return;

@@ -9,6 +9,7 @@
 #include "lists/mervo_listas.h"
 #include "lists/pesquisa_codigos.h"
 #include "movements/frm_mov_viagens_interno.h"
+#include "services/pesquisa_tabelas.h"
 #include "util/arredonda.h"
 #include "util/ediv.h"
 #include "util/numeros.h"
@@ -30,6 +31,11 @@ namespace ecra_viagens {
 QSqlDatabase ligacao()
 {
     return QSqlDatabase::database(LigacaoGeral, false);
+}
+
+void reportaErro(const RuntimeError &e, const char *opcao)
+{
+    PesquisaTabelas::partilhado().Erros(e.info().number, e.info().description, Opcao, QString::fromLatin1(opcao));
 }
 
 qint64 numeroCelula(const QString &texto)

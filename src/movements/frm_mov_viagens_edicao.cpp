@@ -41,11 +41,6 @@ void foco(QWidget *w)
         w->setFocus();
 }
 
-void reportaErro(const RuntimeError &e, const char *opcao)
-{
-    PesquisaTabelas::partilhado().Erros(e.info().number, e.info().description, Opcao, QString::fromLatin1(opcao));
-}
-
 // The dialogs and the document history report their own failures; one that still escapes is
 // reported here rather than ending the program from inside a button's handler.
 template <typename F>

@@ -5,6 +5,8 @@
 #include "movements/frm_mov_viagens.h"
 #include "movements/viagens_ecra_dados.h"
 
+#include "util/runtime_error.h"
+
 #include <QPointer>
 #include <QSqlDatabase>
 
@@ -25,6 +27,9 @@ inline const QString Opcao = QString::fromUtf8(frmMovViagens::Caption);
 
 // The shared connection.
 QSqlDatabase ligacao();
+
+// The screen's error report: the error row and its message, under the screen's caption.
+void reportaErro(const RuntimeError &e, const char *opcao);
 
 // The numeric value of a list cell rounded to a whole number ("" and unreadable: 0).
 qint64 numeroCelula(const QString &texto);

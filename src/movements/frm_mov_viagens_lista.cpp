@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 using namespace ecra_viagens;
 
 namespace {
@@ -40,11 +42,16 @@ void frmMovViagens::Carrega()
 {
     if (CriandoAcessos)
         return;
-    // Every step's failure is passed over: the next one still runs.
-    const auto passo = [](auto &&fn) {
+    // Every step's failure is passed over: the next one still runs. A failed read is told (once
+    // here: the steps after it mostly fail for the same reason), never left as a list that looks
+    // empty. The trip list tells its own.
+    bool reportou = false;
+    const auto passo = [&reportou](auto &&fn) {
         try {
             fn();
-        } catch (const RuntimeError &) {
+        } catch (const RuntimeError &e) {
+            if (!std::exchange(reportou, true))
+                reportaErro(e, "Carrega");
         }
     };
     passo([&] {
@@ -179,8 +186,10 @@ void frmMovViagens::CarregaGrelha(const QString &processo)
         }
         m->acrescentaLinhas(std::move(linhas));
         g->show();
-    } catch (const RuntimeError &) {
+    } catch (const RuntimeError &e) {
         g->show();
+        // An empty list would read as "no trips": the failure is told instead.
+        reportaErro(e, "CarregaGrelha");
     }
 
     // A fresh list ends sorted by the state; a column the user chose stays, and so does the order.

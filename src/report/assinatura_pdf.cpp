@@ -1,5 +1,7 @@
 #include "report/assinatura_pdf.h"
 
+#include "util/pastas_utilizador.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -16,6 +18,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -260,9 +263,10 @@ bool AssinaturaPdf::SignPDF(const QString &caminho, const Pedido &pedido, QStrin
     doc.replace(a + 1, size_t(hex.size()), hex.constData(), size_t(hex.size()));
 
     QSaveFile saida(caminho);
+    errno = 0;
     if (!saida.open(QIODevice::WriteOnly) || saida.write(doc.data(), qint64(doc.size())) != qint64(doc.size())
         || !saida.commit()) {
-        erro = QStringLiteral("Não foi possível gravar o ficheiro %1: %2").arg(caminho, saida.errorString());
+        erro = PastasUtilizador::falhaEscrita(caminho, errno);
         return false;
     }
     return true;

@@ -4,11 +4,13 @@
 #include "util/ediv.h"
 #include "util/moeda.h"
 #include "util/numeros.h"
+#include "util/pastas_utilizador.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -16,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -208,7 +211,7 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     QTemporaryFile provisorio(destino.absolutePath() + QStringLiteral("/.XXXXXX.xlsx"));
     if (!provisorio.open()) {
         m_erroNum = int(LXW_ERROR_CREATING_XLSX_FILE);
-        m_erroMensagem = QString::fromUtf8(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
+        m_erroMensagem = PastasUtilizador::falhaEscrita(target, errno);
         return false;
     }
     const QByteArray nomeProvisorio = QFile::encodeName(provisorio.fileName());
@@ -282,9 +285,12 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     if (falha == LXW_NO_ERROR && std::rename(nomeProvisorio.constData(), QFile::encodeName(target).constData()) != 0)
         falha = LXW_ERROR_CREATING_XLSX_FILE;
     if (falha != LXW_NO_ERROR) {
-        QFile::remove(QFile::decodeName(nomeProvisorio));
         m_erroNum = int(falha);
-        m_erroMensagem = QString::fromUtf8(lxw_strerror(falha));
+        // The library's own text is English and blames permissions for a full disk too.
+        m_erroMensagem = PastasUtilizador::causaDoDisco(QFile::decodeName(nomeProvisorio)).isEmpty()
+                             ? QString::fromUtf8(lxw_strerror(falha))
+                             : PastasUtilizador::falhaEscrita(target, 0);
+        QFile::remove(QFile::decodeName(nomeProvisorio));
         return false;
     }
     return true;

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -241,12 +242,16 @@ QString WVSExportPDF::escreveDocumento(const QString &caminho) const
     const QFileInfo destino(caminho);
     QTemporaryFile provisorio(destino.absolutePath() + QStringLiteral("/.XXXXXX.pdf"));
     if (!provisorio.open())
-        return QStringLiteral("Não foi possível escrever em %1: %2").arg(destino.absolutePath(), provisorio.errorString());
+        return PastasUtilizador::falhaEscrita(caminho, errno);
     provisorio.close();
-    if (!relatorio::escrevePdf(*m_documento, provisorio.fileName()) || QFileInfo(provisorio.fileName()).size() == 0)
+    if (!relatorio::escrevePdf(*m_documento, provisorio.fileName()) || QFileInfo(provisorio.fileName()).size() == 0) {
+        // The PDF writer gives no cause: a full or read-only disk is named from the disk itself.
+        if (const QString disco = PastasUtilizador::causaDoDisco(provisorio.fileName()); !disco.isEmpty())
+            return PastasUtilizador::falhaEscrita(caminho, 0);
         return QStringLiteral("Não foi possível converter o documento em PDF (%1).").arg(caminho);
+    }
     if (std::rename(QFile::encodeName(provisorio.fileName()).constData(), QFile::encodeName(caminho).constData()) != 0)
-        return QStringLiteral("Não foi possível gravar o ficheiro %1.").arg(caminho);
+        return PastasUtilizador::falhaEscrita(caminho, errno);
     provisorio.setAutoRemove(false);
     return {};
 }

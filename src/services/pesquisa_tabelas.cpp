@@ -5,6 +5,7 @@
 #include "services/vigia_ligacao.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/ligacao_perdida.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -108,6 +109,10 @@ QString PesquisaTabelas::TextoErroReportado(qint32 lngNumeroERRO)
 void PesquisaTabelas::Erros(qint32 lngNumeroERRO, QString &strDescricaoERRO, QString &strCaptionForm,
                             QString &strOpcao)
 {
+    // A lost connection's own message tells what became of the operation; the server is not
+    // there to keep the row either.
+    if (VigiaLigacaoPerdida::actual().pendente())
+        return;
     const QString texto = TextoErroReportado(lngNumeroERRO);
     LancaErros(strCaptionForm + u'/' + strOpcao, strDescricaoERRO);
 

@@ -11,7 +11,10 @@ QString opcoesLibpq(int segundosLigacao)
     QStringList opcoes{QStringLiteral("keepalives=1"),
                        QStringLiteral("keepalives_idle=%1").arg(SegundosInactiva),
                        QStringLiteral("keepalives_interval=%1").arg(SegundosEntreSondas),
-                       QStringLiteral("keepalives_count=%1").arg(SondasSemResposta)};
+                       QStringLiteral("keepalives_count=%1").arg(SondasSemResposta),
+                       // Keep-alives wait while sent data is unacknowledged: a statement sent
+                       // into a dead network would wait for as long as it stays dead.
+                       QStringLiteral("tcp_user_timeout=%1").arg(SegundosSemConfirmacao * 1000)};
     if (segundosLigacao > 0)
         opcoes.prepend(QStringLiteral("connect_timeout=%1").arg(segundosLigacao));
     return opcoes.join(u';');

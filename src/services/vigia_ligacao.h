@@ -5,7 +5,8 @@
 // when the server was answering it. With them the server ends that session within a minute:
 // an idle one after SegundosInactiva + SondasSemResposta * SegundosEntreSondas, one whose
 // answer goes unacknowledged after SegundosSemConfirmacao; a running statement looks for a
-// vanished client every SegundosVerificacaoCliente.
+// vanished client every SegundosVerificacaoCliente. The workstation gives up the same way on a
+// statement the server never acknowledged, after SegundosSemConfirmacao.
 
 #include <QSqlDatabase>
 #include <QString>

@@ -21,16 +21,20 @@ std::optional<Moeda> quantia(const QVariant &v)
 // Runs `sql` and hands every row to `linha`; the group's rows count only when the whole read
 // succeeded.
 template <typename F>
-void porGrupo(const QSqlDatabase &db, const FragmentoSql &sql, QList<LinhaAviso> &destino, F linha)
+void porGrupo(const QSqlDatabase &db, const FragmentoSql &sql, QList<LinhaAviso> &destino, QSqlError *falha, F linha)
 {
     QSqlQuery q(db);
+    const auto falhou = [&] {
+        if (falha && !falha->isValid())
+            *falha = q.lastError();
+    };
     if (!executaIsolado(q, db, sql))
-        return;
+        return falhou();
     QList<LinhaAviso> grupo;
     while (q.next())
         linha(q, grupo);
     if (q.lastError().isValid())
-        return;
+        return falhou();
     destino += grupo;
 }
 
@@ -38,7 +42,7 @@ void porGrupo(const QSqlDatabase &db, const FragmentoSql &sql, QList<LinhaAviso>
 
 namespace Avisos {
 
-QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje)
+QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *falha)
 {
     QList<LinhaAviso> r;
     if (!conn.aberta())
@@ -55,14 +59,14 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje)
                               "WHERE movviagens.alert_data COLLATE \"C\" <= ? AND movviagens.alert_data <> '' "
                               "AND movviagens.alert_executado = 0 ORDER BY movviagens.idprocesso"),
                           {hoje}),
-             r, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoViagem(q.value(0), q.value(1)); });
+             r, falha, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoViagem(q.value(0), q.value(1)); });
 
     porGrupo(db,
              FragmentoSql(QStringLiteral("SELECT cartao, pagamentodata FROM movcartoes "
                                          "WHERE pagamentoalertdata COLLATE \"C\" <= ? AND pagamentoalertdata <> '' "
                                          "AND pagamentoalertexecutado = 0 ORDER BY cartao"),
                           {hoje}),
-             r, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoCartao(q.value(0), q.value(1)); });
+             r, falha, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoCartao(q.value(0), q.value(1)); });
 
     Ligacao privada = conn;
     const auto designacao = [&privada](const QString &centro) {
@@ -86,7 +90,7 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje)
                                          "FROM movcentrocustosorc WHERE ano = ? AND mes = ? "
                                          "AND alertpercentmensal > 0 ORDER BY centrocusto"),
                           {ano, mes}),
-             r, orcamento(Periodo::Mensal));
+             r, falha, orcamento(Periodo::Mensal));
 
     porGrupo(db,
              FragmentoSql(QStringLiteral("SELECT centrocusto, sum(orcamento) AS morcamento, "
@@ -95,7 +99,7 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje)
                                          "GROUP BY centrocusto, alertpercentanual "
                                          "ORDER BY centrocusto, alertpercentanual"),
                           {ano}),
-             r, orcamento(Periodo::Anual));
+             r, falha, orcamento(Periodo::Anual));
     return r;
 }
 
@@ -105,7 +109,7 @@ Verificacao verificaPrivada(const EstadoLogin &login, const QString &hoje)
     Ligacao privada;
     r.ligou = Mervo::Abre_Connexao_Login(privada, login, 600, 60, &r.erro);
     if (r.ligou)
-        r.linhas = verifica(privada, hoje);
+        r.linhas = verifica(privada, hoje, &r.erroLeitura);
     Mervo::Fecha_Conneccao(privada);
     return r;
 }

@@ -15,8 +15,9 @@ namespace Avisos {
 
 // The four reads on `conn` for the day `hoje` (a `DataAMD`): trips by process number, cards by
 // card number, the month's budgets by centre, then the year's sums by centre and alert. A read
-// that fails adds nothing for its group; the next one still runs.
-QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje);
+// that fails adds nothing for its group; the next one still runs, and `falha` (when given)
+// receives the first failure.
+QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *falha = nullptr);
 
 // One whole check on a private connection of the calling thread: opened with `login`'s values
 // (command time-out 600 s, connection time-out 60 s), read, closed again. Shows nothing.
@@ -24,6 +25,7 @@ struct Verificacao {
     bool ligou = false;
     QSqlError erro; // why the connection could not be opened
     QList<LinhaAviso> linhas;
+    QSqlError erroLeitura; // the first read that failed: the list is short of its rows
 };
 Verificacao verificaPrivada(const EstadoLogin &login, const QString &hoje);
 

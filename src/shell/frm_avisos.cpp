@@ -7,8 +7,10 @@
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
 #include "shell/avisos_dados.h"
 #include "util/ediv.h"
+#include "util/erros_numeros.h"
 #include "util/registo_forms.h"
 #include "util/relogio.h"
 #include "util/transaccao_aberta.h"
@@ -112,7 +114,7 @@ void frmAvisos::VerificaAvisos()
     m_resposta.setFuture(promessa->future());
     QThreadPool::globalInstance()->start([promessa, login = EstadoLogin::actual(), hoje] {
         Avisos::Verificacao v = Avisos::verificaPrivada(login, hoje);
-        Resposta r{v.ligou, v.erro, {}};
+        Resposta r{v.ligou, v.erro, {}, v.erroLeitura};
         r.linhas.reserve(std::size_t(v.linhas.size()));
         for (LinhaAviso &l : v.linhas) {
             LinhaGrelha linha;
@@ -126,8 +128,14 @@ void frmAvisos::VerificaAvisos()
 
 void frmAvisos::termina(Resposta resposta)
 {
-    if (!resposta.ligou)
+    if (!resposta.ligou) {
         Mervo::MensagemFalhaLocal(resposta.erro);
+    } else if (resposta.erroLeitura.isValid()) {
+        // A list short of a group must not pass for "nothing due".
+        const ErrorInfo erro = ErroBaseDados(resposta.erroLeitura);
+        PesquisaTabelas::partilhado().Erros(erro.number, erro.description, windowTitle(),
+                                            QStringLiteral("VerificaAvisos"));
+    }
     // One insertion for the whole list: row by row would lay the view out once per row.
     m_lista->modelo()->acrescentaLinhas(std::move(resposta.linhas));
 

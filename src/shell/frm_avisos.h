@@ -56,6 +56,7 @@ private:
         bool ligou = false;
         QSqlError erro;
         std::vector<LinhaGrelha> linhas;
+        QSqlError erroLeitura;
     };
     void termina(Resposta resposta);
 

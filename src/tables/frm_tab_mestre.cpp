@@ -326,9 +326,12 @@ void frmTabMestre::CarregaGrelha(const QString &pesquisa, const QString &codigo)
         const Ponteiro::Ocupado ampulheta;
         try {
             linhas = m_dados.carregaLinhas(pesquisa);
-        } catch (const RuntimeError &) {
-            // The grid stays empty and the fields cleared.
+        } catch (const RuntimeError &e) {
+            // The grid stays empty and the fields cleared, and the user is told why: an empty
+            // grid alone would read as a table without records.
             m_numRegisto = 0;
+            PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, m_d.caption,
+                                                QStringLiteral("CarregaGrelha"));
             return;
         }
     }
@@ -417,7 +420,8 @@ void frmTabMestre::Mostra()
     std::optional<QSqlRecord> r;
     try {
         r = m_dados.leRegisto(n);
-    } catch (const RuntimeError &) {
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, m_d.caption, QStringLiteral("Mostra"));
         return;
     }
     if (!r)

@@ -1,6 +1,7 @@
 #include "util/consulta.h"
 
 #include "util/erros_numeros.h"
+#include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // Prepares, binds and runs `sql` on `q` with exact numbers. A statement without values runs as
 // it stands: the server prepares reads and writes only, never DDL, SET or SAVEPOINT.
-bool corre(QSqlQuery &q, const FragmentoSql &sql)
+bool tenta(QSqlQuery &q, const FragmentoSql &sql)
 {
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (sql.valores.isEmpty())
@@ -19,6 +20,15 @@ bool corre(QSqlQuery &q, const FragmentoSql &sql)
         return false;
     sql.ligar(q);
     return q.exec();
+}
+
+// A failure because the connection is gone is told to the watcher as well.
+bool corre(QSqlQuery &q, const FragmentoSql &sql)
+{
+    if (tenta(q, sql))
+        return true;
+    assinalaSePerdida(q.driver(), q.lastError());
+    return false;
 }
 
 } // namespace

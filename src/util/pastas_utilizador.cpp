@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,6 +55,46 @@ QString porQueNaoGrava(const QString &pasta)
     case EDQUOT: return inicio + QStringLiteral("o disco está cheio.") + fim;
     default: return inicio + QStringLiteral("não é possível escrever nela.") + fim;
     }
+}
+
+QString causaFalhaEscrita(const QString &caminho, int erroSistema)
+{
+    switch (erroSistema) {
+    case EACCES:
+    case EPERM: return QStringLiteral("não tem permissão para escrever");
+    case EROFS: return QStringLiteral("o disco só permite leitura");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("o disco está cheio");
+    default: break;
+    }
+    // The library lost the cause on its way up: the storage still tells the usual ones.
+    if (const QString disco = causaDoDisco(caminho); !disco.isEmpty())
+        return disco;
+    if (erroSistema == EIO)
+        return QStringLiteral("o disco falhou ao escrever");
+    return QStringLiteral("não foi possível escrever no disco");
+}
+
+QString causaDoDisco(const QString &caminho)
+{
+    QFileInfo onde(caminho);
+    while (!onde.exists() && onde.absolutePath() != onde.absoluteFilePath())
+        onde = QFileInfo(onde.absolutePath());
+    const QStorageInfo disco(onde.absoluteFilePath());
+    if (!disco.isValid() || !disco.isReady())
+        return QString();
+    if (disco.isReadOnly())
+        return QStringLiteral("o disco só permite leitura");
+    // Less than a block or two left is a full disk to whatever was being written.
+    if (disco.bytesAvailable() < 64 * 1024)
+        return QStringLiteral("o disco está cheio");
+    return QString();
+}
+
+QString falhaEscrita(const QString &caminho, int erroSistema)
+{
+    return QStringLiteral("Não foi possível gravar o ficheiro \"%1\": %2.")
+        .arg(QDir::toNativeSeparators(caminho), causaFalhaEscrita(caminho, erroSistema));
 }
 
 } // namespace PastasUtilizador

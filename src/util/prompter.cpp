@@ -1,5 +1,7 @@
 #include "util/prompter.h"
 
+#include "util/ligacao_perdida.h"
+
 #include <QDebug>
 
 namespace {
@@ -24,7 +26,7 @@ public:
         log(t, m);
         return 0;
     }
-    int alertError(const QString &f, const QString &p, int, qint32 n, const QString &d, const ErrorInfo *e) override
+    int mostraErro(const QString &f, const QString &p, int, qint32 n, const QString &d, const ErrorInfo *e) override
     {
         qWarning().noquote() << f << p << (e && e->number ? e->number : n) << (e && e->number ? e->description : d);
         return 1;
@@ -46,4 +48,12 @@ Prompter *Prompter::instalar(Prompter *p)
     Prompter *antigo = g_actual;
     g_actual = p ? p : &g_silencioso;
     return antigo;
+}
+
+int Prompter::alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
+                         const QString &errorDescription, const ErrorInfo *pending)
+{
+    if (VigiaLigacaoPerdida::actual().pendente())
+        return 1;
+    return mostraErro(formCaption, procName, passo, errorNumber, errorDescription, pending);
 }

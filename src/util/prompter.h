@@ -88,10 +88,11 @@ public:
     // Returns the 1-based position of the chosen entry, or 0.
     virtual int alertList(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                           QString &capBotao1, QString &capBotao2, int defaultIndex, const QVariantList &list) = 0;
-    // Run-time error report; `pending` is the error being handled, when there is one.
-    virtual int alertError(const QString &formCaption, const QString &procName = QString(), int passo = 0,
-                           qint32 errorNumber = 0, const QString &errorDescription = QString(),
-                           const ErrorInfo *pending = nullptr) = 0;
+    // Run-time error report; `pending` is the error being handled, when there is one. Silent
+    // (returns 1) while a lost connection waits to be mended: that operation's end is told then.
+    int alertError(const QString &formCaption, const QString &procName = QString(), int passo = 0,
+                   qint32 errorNumber = 0, const QString &errorDescription = QString(),
+                   const ErrorInfo *pending = nullptr);
 
     // State of the don't-show-again box after the last information dialog.
     virtual int naoVoltaVer() const { return 0; }
@@ -105,5 +106,9 @@ public:
     static Prompter *instalar(Prompter *p);
 
 protected:
+    // What alertError shows.
+    virtual int mostraErro(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
+                           const QString &errorDescription, const ErrorInfo *pending) = 0;
+
     OpcoesAlerta m_opcoes;
 };

@@ -91,7 +91,7 @@ int PrompterDialogo::alertList(const QString &titulo, const QString &mensagem, c
     return r;
 }
 
-int PrompterDialogo::alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
+int PrompterDialogo::mostraErro(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
                                 const QString &errorDescription, const ErrorInfo *pending)
 {
     const QString relatorio = ComporRelatorioErro(formCaption, procName, passo, errorNumber, errorDescription, pending);

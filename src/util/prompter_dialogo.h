@@ -28,7 +28,7 @@ public:
     int alertDelete(const QString &titulo, const QString &mensagem, const QString &pergunta) override;
     int alertList(const QString &titulo, const QString &mensagem, const QString &pergunta, int icon,
                   QString &capBotao1, QString &capBotao2, int defaultIndex, const QVariantList &list) override;
-    int alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
+    int mostraErro(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
                    const QString &errorDescription, const ErrorInfo *pending) override;
     int naoVoltaVer() const override;
 

@@ -2,6 +2,7 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/ligacao_pq.h"
+#include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao_aberta.h"
@@ -69,8 +70,10 @@ Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)
 {
     if (modo == Modo::JuntaSeAberta && transaccaoAberta(m_db))
         return;
-    if (!m_db.transaction())
+    if (!m_db.transaction()) {
+        assinalaSePerdida(m_db.driver(), m_db.lastError());
         throw RuntimeError(ErroBaseDados(m_db.lastError()));
+    }
     m_propria = m_aberta = true;
     if (m_db.connectionName() == LigacaoGeral && !TransaccaoAberta)
         TransaccaoAberta = m_marcouPartilhada = true;
@@ -95,6 +98,7 @@ void Transaccao::confirmar()
         return;
     m_aberta = false;
     if (!m_db.commit()) {
+        assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);
         const ErrorInfo erro = ErroBaseDados(m_db.lastError());
         m_db.rollback();
         termina();

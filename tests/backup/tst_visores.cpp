@@ -44,6 +44,7 @@ private slots:
     void agendaSemUtilizadores();
     void historico();
     void historicoReducao();
+    void historicoIlegivel();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -219,6 +220,22 @@ void TstVisores::historicoReducao()
     QCOMPARE(linhas.size(), 4);
     QVERIFY(linhas[2].startsWith("Serão eliminados todos os registos até "));
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT descricao FROM loggeral"), QStringList{"no dia"});
+}
+
+// A log that cannot be read is told, never shown as a day without work.
+void TstVisores::historicoIlegivel()
+{
+    FixedClock relogio(QDate(2024, 3, 1));
+    RecordingPrompter prompter;
+    frmLogGeral g;
+    g.Carrega();
+    prompter.clear();
+    m_bd->exec("ALTER TABLE loggeral RENAME TO loggeral_fora");
+    g.cmdPesquisar_Click();
+    m_bd->exec("ALTER TABLE loggeral_fora RENAME TO loggeral");
+    QCOMPARE(g.lvwLista1()->linhas(), 0);
+    QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Histórico de Utilizador -> CarregaLista"));
 }
 
 QTEST_MAIN(TstVisores)

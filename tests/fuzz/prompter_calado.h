@@ -17,7 +17,7 @@ public:
     int alertDelete(const QString &, const QString &, const QString &) override { return ++mensagens, 2; }
     int alertList(const QString &, const QString &, const QString &, int, QString &, QString &, int,
                   const QVariantList &) override { return ++mensagens, 0; }
-    int alertError(const QString &, const QString &, int, qint32, const QString &, const ErrorInfo *) override
+    int mostraErro(const QString &, const QString &, int, qint32, const QString &, const ErrorInfo *) override
     {
         return ++mensagens, 1;
     }

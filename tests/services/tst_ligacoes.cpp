@@ -357,6 +357,8 @@ void TstLigacoes::ligacaoGeralVigiaARede()
     QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPIDLE), 30);
     QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPINTVL), 10);
     QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPCNT), 3);
+    // A statement sent into a dead network is given up within a minute too.
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
     QVERIFY(prompter.calls.isEmpty());
 
     Mervo::Fecha_Conneccao(geral);

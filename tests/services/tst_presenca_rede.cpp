@@ -1,12 +1,16 @@
 // A workstation that drops off the network (no word to the server, its packets lost) loses its
 // login's presence within two minutes, whether its connection was idle or the server was
-// answering it. Workstations are this binary re-invoked inside a network namespace of their
+// answering it; a statement it sends into the dead network gives up, as a lost connection,
+// within about a minute instead of waiting as long as the network stays dead. Workstations are this binary re-invoked inside a network namespace of their
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/processo_filho.h"
 #include "support/test_database.h"
+#include "util/consulta.h"
+#include "util/ligacao_perdida.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -28,6 +32,8 @@ const char ModoPosto[] = "--posto";
 const QString Role = QStringLiteral("posto_rede");
 const QString Password = QStringLiteral("Rede#2024");
 constexpr qint64 LimiteMs = 120'000;
+// Only to catch a hang: ten times the minute a statement into a dead network may take.
+constexpr int LimiteCorteMs = 600'000;
 
 // A workstation: opens `LigacaoGeral` to `servidor` as the program does, says "PRONTO" (or
 // "SEM LIGACAO"), takes the login's presence on "VAI" ("ENTROU"/"RECUSADO"), runs a two-second
@@ -51,6 +57,19 @@ int posto(const QString &servidor, const QString &login)
             QSqlQuery q(geral.bd());
             q.exec(QStringLiteral("SELECT pg_sleep(2)"));
             std::cout << "OCUPADO" << std::endl;
+        }
+        else if (linha == "GRAVA") {
+            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection.
+            QElapsedTimer relogio;
+            relogio.start();
+            QSqlQuery q(geral.bd());
+            try {
+                Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
+                std::cout << "FEITO " << relogio.elapsed() << std::endl;
+            } catch (const RuntimeError &) {
+                std::cout << "FALHOU " << relogio.elapsed() << ' '
+                          << (ligacaoPerdida(q.driver(), q.lastError()) ? "PERDIDA" : "OUTRA") << std::endl;
+            }
         }
         else if (linha == "FIM")
             break;
@@ -204,6 +223,7 @@ class TstPresencaRede : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void postoQuePerdeARedeLibertaOLogin();
+    void gravacaoNumaRedeCortadaDesiste();
 };
 
 void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
@@ -275,6 +295,39 @@ void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
     QVERIFY(prompter.calls.isEmpty());
 
     Mervo::Fecha_Conneccao(geral);
+}
+
+void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
+{
+    RedeIsolada rede;
+    QString porque;
+    if (!rede.criaNamespace(porque))
+        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
+                                        "network is not tested")
+                             .arg(porque.trimmed())));
+    QString saida;
+    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
+    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    RecordingPrompter prompter;
+    {
+        Ligacao geral = Ligacao::geral();
+        QString tipo = QStringLiteral("SQL"), nada;
+        QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
+                                     QString(), tipo, 30, 10));
+        valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+        Mervo::Fecha_Conneccao(geral);
+    }
+
+    Posto posto(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte"));
+    QCOMPARE(posto.linha(), QStringLiteral("PRONTO"));
+    QVERIFY(rede.cortaCabo());
+    QElapsedTimer relogio;
+    relogio.start();
+    posto.manda("GRAVA");
+    const QString resposta = posto.linha(LimiteCorteMs);
+    qInfo("a statement into the cut network: \"%s\" (%lld ms here)", qPrintable(resposta), relogio.elapsed());
+    QVERIFY2(resposta.startsWith(u"FALHOU ") && resposta.endsWith(u" PERDIDA"), qPrintable(resposta));
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 int main(int argc, char **argv)

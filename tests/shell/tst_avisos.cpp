@@ -4,6 +4,7 @@
 
 #include "app/registo_ecras.h"
 #include "lists/grid_view.h"
+#include "services/pesquisa_tabelas.h"
 #include "shell/avisos.h"
 #include "shell/avisos_dados.h"
 #include "shell/frm_avisos.h"
@@ -276,9 +277,25 @@ void TstAvisos::grupoQueFalhaNaoImpedeOsOutros()
     m_bd->exec(QStringLiteral("ALTER TABLE movcartoes RENAME TO movcartoes_fora"));
     QStringList esperadas = Esperadas;
     esperadas.remove(2, 2);
-    const QStringList obtidas = texto(Avisos::verifica(Ligacao::geral(), QStringLiteral("2024-03-15")));
-    m_bd->exec(QStringLiteral("ALTER TABLE movcartoes_fora RENAME TO movcartoes"));
+    QSqlError falha;
+    const QStringList obtidas = texto(Avisos::verifica(Ligacao::geral(), QStringLiteral("2024-03-15"), &falha));
     QCOMPARE(obtidas, esperadas);
+    QCOMPARE(falha.nativeErrorCode(), QStringLiteral("42P01"));
+
+    // The window shows the others and says that a group could not be read: a short list must
+    // not pass for "nothing due".
+    RecordingPrompter prompter;
+    {
+        frmAvisos janela;
+        janela.VerificaAvisos();
+        QTRY_VERIFY(!janela.verificando());
+        QCOMPARE(linhasDe(janela.lvwAvisos()), esperadas);
+        QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+        QCOMPARE(prompter.calls.first().titulo, janela.windowTitle() + QStringLiteral(" -> VerificaAvisos"));
+    }
+    // The error row's own connection, which the other cases do not expect.
+    PesquisaTabelas::partilhado().FechaLigacaoErros();
+    m_bd->exec(QStringLiteral("ALTER TABLE movcartoes_fora RENAME TO movcartoes"));
 }
 
 void TstAvisos::verificarDuasVezesDaAMesmaLista()

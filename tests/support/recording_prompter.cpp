@@ -110,7 +110,7 @@ int RecordingPrompter::alertList(const QString &titulo, const QString &mensagem,
                   enter);
 }
 
-int RecordingPrompter::alertError(const QString &formCaption, const QString &procName, int passo,
+int RecordingPrompter::mostraErro(const QString &formCaption, const QString &procName, int passo,
                                   qint32 errorNumber, const QString &errorDescription, const ErrorInfo *pending)
 {
     const bool pendente = pending && pending->number != 0;

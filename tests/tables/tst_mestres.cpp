@@ -476,7 +476,10 @@ void TstMestres::grelhaQueFalhaFicaVazia()
     QCOMPARE(f->grelha()->linhas(), 0);
     QVERIFY(f->caixaCodigo()->text().isEmpty());
     QVERIFY(f->caixaDesignacao()->text().isEmpty());
-    QVERIFY(prompter.calls.isEmpty());
+    // The empty grid is not left to pass for a table without records.
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, f->windowTitle() + QStringLiteral(" -> CarregaGrelha"));
+    prompter.clear();
     // Nothing shown, nothing to delete.
     f->Eliminar();
     QVERIFY(prompter.calls.isEmpty());

@@ -1,0 +1,62 @@
+#pragma once
+// What the program does when the shared connection is found gone (the server restarted, the
+// session ended, the network cut): once the operation that met it has unwound, it opens the
+// shared connection again with the login's own values, takes the login's presence again before
+// anything else can write, and tells the user that the last operation was not done. While it
+// waits for the server a progress window shows; a server that does not come back is told once,
+// with the choice to try again or leave the program. A login another workstation took
+// meanwhile ends the program, as the login window would have refused it.
+
+#include "app/arranque.h"
+#include "util/ligacao_perdida.h"
+
+#include <QObject>
+
+#include <functional>
+
+struct GanchosRecuperacao {
+    // Shows (true) or closes (false) the progress window while the server is awaited.
+    std::function<void(bool)> espera;
+    Terminar terminar;
+    // How long one attempt waits for the server before asking the user.
+    int segundosEspera = 30;
+};
+
+class RecuperaLigacao final : public VigiaLigacaoPerdida {
+public:
+    inline static const QString Titulo = QStringLiteral("ATENÇÃO!");
+    inline static const QString TextoReposta =
+        QStringLiteral("A ligação ao servidor perdeu-se e foi restabelecida, mas a última operação não foi "
+                       "feita e tem de ser repetida.");
+    // The connection went at a COMMIT: the server may have kept the work.
+    inline static const QString TextoRepostaNaGravacao =
+        QStringLiteral("A ligação ao servidor perdeu-se durante a gravação e foi restabelecida: verifique se a "
+                       "última operação ficou feita antes de a repetir.");
+    inline static const QString TextoSemServidor =
+        QStringLiteral("Não foi possível restabelecer a ligação ao servidor.");
+    inline static const QString PerguntaSemServidor =
+        QStringLiteral("Quer tentar novamente? Se sair do programa, o que não foi gravado perde-se.");
+
+    // Installed for the life of this object.
+    explicit RecuperaLigacao(GanchosRecuperacao ganchos);
+    ~RecuperaLigacao() override;
+    RecuperaLigacao(const RecuperaLigacao &) = delete;
+    RecuperaLigacao &operator=(const RecuperaLigacao &) = delete;
+
+    void perdida(const QSqlDriver *driver, Momento momento) override;
+    bool pendente() const override { return m_pendente; }
+
+    // Mends a loss noted by perdida() now (the event loop does it on its own). True when the
+    // program goes on with the shared connection open and the presence held.
+    bool recupera();
+
+private:
+    bool esperaServidor();
+
+    GanchosRecuperacao m_ganchos;
+    VigiaLigacaoPerdida *m_anterior = nullptr;
+    QObject m_contexto;
+    bool m_pendente = false;
+    bool m_aRecuperar = false;
+    bool m_naConfirmacao = false;
+};
