@@ -1,9 +1,12 @@
 #include "backup/ficheiro_tabela_xml.h"
 
 #include "util/erros_numeros.h"
+#include "util/pastas_utilizador.h"
 #include "util/runtime_error.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace FicheiroTabelaXml {
 
@@ -50,19 +53,13 @@ int caracterSemXml(const QString &v)
     return -1;
 }
 
-// Why the file could not be written, never the device's empty "Unknown error".
-QString motivoEscrita(const QFile &f)
-{
-    return f.error() == QFileDevice::NoError ? QStringLiteral("não foi possível escrever o ficheiro")
-                                             : f.errorString();
-}
-
 } // namespace
 
 Escritor::Escritor(const QString &caminho, const QList<Coluna> &colunas) : m_ficheiro(caminho), m_colunas(colunas)
 {
+    errno = 0;
     if (!m_ficheiro.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
+        falha(PastasUtilizador::falhaEscrita(caminho, errno));
     m_xml.setDevice(&m_ficheiro);
     m_xml.writeNamespace(NsS, QStringLiteral("s"));
     m_xml.writeNamespace(NsDt, QStringLiteral("dt"));
@@ -116,8 +113,9 @@ void Escritor::fecha()
     m_xml.writeEndElement();
     m_xml.writeEndElement();
     m_xml.writeEndDocument();
+    errno = 0;
     if (m_xml.hasError() || !m_ficheiro.flush())
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), motivoEscrita(m_ficheiro)));
+        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno)); // the cause, from errno or the disk
     m_ficheiro.close();
 }
 

@@ -2,6 +2,7 @@
 // here) that is full or read-only: the message names the cause in Portuguese, never
 // "Unknown error"; the archive already there stays as it was and nothing half-written is left.
 #include "backup/ficheiro_tabela_dat.h"
+#include "backup/ficheiro_tabela_xml.h"
 #include "backup/pasta_execucao.h"
 #include "util/runtime_error.h"
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void copiaDeSeguranca();
     void copiaDeTabela_data();
     void copiaDeTabela();
+    void copiaDeTabelaXml_data();
+    void copiaDeTabelaXml();
 };
 
 void TstDiscoCheio::copiaDeSeguranca_data()
@@ -133,6 +136,31 @@ void TstDiscoCheio::copiaDeTabela()
         e.cabecalho({c});
         for (int i = 0; i < 2000; ++i)
             e.valor(c, QByteArray("uma designação bastante comprida ").repeated(10), false);
+        e.fecha();
+    } catch (const RuntimeError &x) {
+        mensagem = x.info().description;
+    }
+    QCOMPARE(mensagem, QStringLiteral("Não foi possível gravar o ficheiro \"%1\": %2").arg(caminho, causa));
+}
+
+void TstDiscoCheio::copiaDeTabelaXml_data() { copiaDeSeguranca_data(); }
+
+// The same table as XML.
+void TstDiscoCheio::copiaDeTabelaXml()
+{
+    QFETCH(QString, estado);
+    QFETCH(QString, causa);
+    DiscoPequeno disco;
+    QString porque;
+    if (!disco.monta(estado, porque))
+        QSKIP(qPrintable(QStringLiteral("a small filesystem cannot be mounted here (%1)").arg(porque)));
+
+    const QString caminho = disco.pasta() + QStringLiteral("TabPassageiros.xml");
+    QString mensagem;
+    try {
+        FicheiroTabelaXml::Escritor e(caminho, {{QStringLiteral("Designacao"), FicheiroTabelaDat::Genero::Varchar, 400}});
+        for (int i = 0; i < 2000; ++i)
+            e.linha({QByteArray("uma designação bastante comprida ").repeated(10)}, {false});
         e.fecha();
     } catch (const RuntimeError &x) {
         mensagem = x.info().description;
