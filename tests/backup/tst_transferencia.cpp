@@ -2,6 +2,7 @@
 #include "backup/cimport_export_xml.h"
 #include "backup/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
+#include "support/avisos_servidor.h"
 #include "support/recording_prompter.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
@@ -213,12 +214,16 @@ void TstTransferencia::copiaApagaRepoe()
     m_bd->exec("INSERT INTO tabhoteis (hotel) VALUES ('H1')");
 
     RecordingPrompter prompter;
+    const AvisosLogServidor avisos(m_bd->name());
+    QVERIFY(avisos.legivel());
     CImportExportXML reposicao;
     configura(reposicao, zip, run.path());
     reposicao.setStripExcludeTables("Lock,");
     const auto i = reposicao.ImportDataBin(true, false);
     QVERIFY2(i.feito, qPrintable(i.erro));
     QCOMPARE(fotografia(m_bd->connection()), antes);
+    // The restore, its statistics included, gives the server nothing to warn about.
+    QCOMPARE(avisos.avisos(), QStringList());
     // The table the copy left out keeps its rows and is named.
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hotel FROM tabhoteis"), QStringList{"H1"});
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
