@@ -107,6 +107,7 @@ private Q_SLOTS:
 
     void controlosEDecoracao();
     void abreComAsEscolhasGuardadas();
+    void servidorDoSocketMostraSeInteiro();
     void escolhaDoTipoDesactivaOLogin();
     void enterPassaAoCampoSeguinte();
     void escFechaOPrograma();
@@ -223,6 +224,27 @@ void TstLoginJanela::abreComAsEscolhasGuardadas()
     QCOMPARE(j->txtLogin()->text(), QStringLiteral("ana"));
     QVERIFY(j->txtLogin()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(j->txtPassword()));
+}
+
+// The run command's own cluster is offered by its socket folder, longer than the box was: the
+// whole of it shows, within a 1366-pixel screen.
+void TstLoginJanela::servidorDoSocketMostraSeInteiro()
+{
+    const QString servidor = QStringLiteral("/home/maria.da.conceicao/.local/share/Zelvani/cluster:54321");
+    m_settings->setValue(QStringLiteral("frmLogin/SQL_TipoAutenticacao"), QStringLiteral("SQL"));
+    m_settings->setValue(QStringLiteral("frmLogin/SQL_Servidor"), servidor);
+    Registo r;
+    auto *j = new frmLogin(ganchos(r), m_base, m_settings.get());
+    j->procedimento().Abrir(true);
+    QLineEdit *caixa = j->txtServidor();
+    QCOMPARE(caixa->text(), servidor);
+    QVERIFY2(caixa->fontMetrics().horizontalAdvance(servidor) <= caixa->contentsRect().width() - 4,
+             qPrintable(QStringLiteral("%1 px of text in a box of %2 px")
+                            .arg(caixa->fontMetrics().horizontalAdvance(servidor))
+                            .arg(caixa->contentsRect().width())));
+    QVERIFY(caixa->geometry().right() < j->width());
+    QVERIFY(j->width() <= 1366);
+    QCOMPARE(caixa->cursorPosition(), 0);
 }
 
 void TstLoginJanela::escolhaDoTipoDesactivaOLogin()
