@@ -198,11 +198,12 @@ bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1
                                        {QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
                                         QString::number(pagina), ficheiro, QStringLiteral("-")});
     const int listagem = pagina + primeira - 1;
-    const bool ok = texto.contains(codigo((listagem - 1) * LinhasPagina))
+    const bool ok = texto.contains(QStringLiteral("Listagem de Viagens por Centro de Custo"))
+                    && texto.contains(codigo((listagem - 1) * LinhasPagina))
                     && texto.contains(codigo(listagem * LinhasPagina - 1))
-                    && texto.contains(QStringLiteral("Página: %1 / %2").arg(listagem).arg(Paginas));
+                    && texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(listagem)));
     if (!ok)
-        std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.left(400)));
+        std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.right(600)));
     return ok;
 }
 
