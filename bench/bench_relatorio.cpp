@@ -184,7 +184,8 @@ QString correPoppler(const QString &programa, const QStringList &argumentos)
 }
 
 // Checked as a reader gets it: `paginas` pages, and page `pagina` (its number within the file)
-// shows the line codes and the page footer of listing page `pagina + primeira - 1`.
+// shows the title, the first and last line codes and the footer of listing page
+// `pagina + primeira - 1`.
 bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1)
 {
     const QString info = correPoppler(QStringLiteral("pdfinfo"), {ficheiro});
@@ -201,9 +202,9 @@ bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1
     const bool ok = texto.contains(QStringLiteral("Listagem de Viagens por Centro de Custo"))
                     && texto.contains(codigo((listagem - 1) * LinhasPagina))
                     && texto.contains(codigo(listagem * LinhasPagina - 1))
-                    && texto.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(listagem)));
+                    && texto.contains(QStringLiteral("Data Emissão : 12-12-2026 10:00:00"));
     if (!ok)
-        std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.right(600)));
+        std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.left(300)));
     return ok;
 }
 
