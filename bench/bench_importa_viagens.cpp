@@ -2,8 +2,9 @@
 // hotel, a cost centre) over the ten-year office (bench/escritorio_dez_anos.h: 100,000 trips,
 // 300,000 legs, 500,000 centre rows) on a durable cluster. Limits: reading the .xlsx into the
 // screen's grid within 1 s; processing the 10,000 ticked rows (lookups, then the one
-// transaction) at no less than 300 trips per second. A figure over its limit makes the exit
-// code 2 once every benchmark has run.
+// transaction) at no less than 300 trips per second; the tables the processing reads by
+// sequential scans (more than ten rows a trip) are named on stderr. A figure over its limit
+// makes the exit code 2 once every benchmark has run.
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -161,6 +163,21 @@ double cpuServidor()
     return campos.size() > 12 ? (campos.at(11).toDouble() + campos.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
+// Rows read by sequential scans so far, per table, as the server counts them (its own
+// connection's counts flushed first): what a slow import reads whole.
+QMap<QString, qint64> leiturasSequenciais()
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    QMap<QString, qint64> r;
+    if (q.exec(QStringLiteral("SELECT relname, seq_tup_read FROM pg_stat_user_tables")))
+        while (q.next())
+            r.insert(q.value(0).toString(), q.value(1).toLongLong());
+    return r;
+}
+
 void BM_LeFolha(benchmark::State &state)
 {
     PrompterSim prompter;
@@ -191,11 +208,17 @@ void BM_Processa(benchmark::State &state)
     ecra.carregaFicheiro(g_folha);
     for (auto _ : state) {
         prompter.ultima.clear();
+        const QMap<QString, qint64> lidasAntes = leiturasSequenciais();
         const double servidorAntes = cpuServidor();
         QElapsedTimer t;
         t.start();
         ecra.cmdProcessar_Click();
         const double s = t.nsecsElapsed() / 1e9;
+        const QMap<QString, qint64> lidas = leiturasSequenciais();
+        for (auto i = lidas.cbegin(); i != lidas.cend(); ++i)
+            if (const qint64 n = i.value() - lidasAntes.value(i.key()); n > 10 * Linhas)
+                std::fprintf(stderr, "%s: %lld rows read by sequential scans, %.0f a trip\n", qPrintable(i.key()), n,
+                             double(n) / Linhas);
         state.counters["servidor_cpu_ms_por_viagem"] = (cpuServidor() - servidorAntes) * 1000 / Linhas;
         state.SetIterationTime(s);
         if (!prompter.ultima.contains(QStringLiteral("%1 Viagens Processadas.").arg(Linhas))) {

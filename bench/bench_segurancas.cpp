@@ -1,7 +1,7 @@
 // The company's copies, on a durable cluster (fsync on) as an office's server is. Table level:
 // 500,000 activity-log rows copied into an archive and put back, each way at least 100,000
-// rows a second, beside COPY of the same rows to a file and back (delete and COPY in one
-// transaction), three turns each, the fastest compared. Whole database (ZELVANI_BENCH_MB
+// rows a second and at most 2.5 times COPY of the same rows to a file and back (delete and COPY
+// in one transaction), three turns each, the fastest compared, the rows counted after each. Whole database (ZELVANI_BENCH_MB
 // megabytes as the server counts the database, 1024 by default: ten years of trips and of
 // activity log): the backup at most 1.3 times pg_dump with the program's own options (custom
 // format, no compression of its own) plus the same zip of its output; the restore (read straight
@@ -48,7 +48,7 @@ constexpr double MinimoLinhasSegundo = 100000;
 constexpr double RazaoMaxima = 1.3;
 constexpr double RazaoMaximaReposicao = 1.1;
 // The table copy and restore beside COPY: what the file format and the archive may cost.
-constexpr double RazaoMaximaTabela = 4;
+constexpr double RazaoMaximaTabela = 2.5;
 // Turns of pg_restore and of the program's restore (ZELVANI_BENCH_VOLTAS, 3 by default).
 const int Voltas = qEnvironmentVariableIsSet("ZELVANI_BENCH_VOLTAS") ? qMax(1, qEnvironmentVariableIntValue("ZELVANI_BENCH_VOLTAS")) : 3;
 
