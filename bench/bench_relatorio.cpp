@@ -247,8 +247,8 @@ void BM_ListagemPdf(benchmark::State &state)
         l.verifica("PDF read back as the listing", 1, 0, "");
     const std::string medida = partes == 1 ? "listing to PDF, one thread" : "listing to PDF, parallel parts";
     l.comparaComAncora(medida.c_str(), programa / n * 1000,
-                       partes == 1 ? "same pages drawn on QPdfWriter, one thread"
-                                   : "same pages drawn on QPdfWriter in the same parts (not joined)",
+                       partes == 1 ? "same pages on QPdfWriter, one thread"
+                                   : "same pages on QPdfWriter, same parts, unjoined",
                        directo / n * 1000, LimiteVsDirecto, "ms");
     l.verifica(medida.c_str(), programa / n * 1000, LimitePdfMs, "ms");
 }

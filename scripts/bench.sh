@@ -25,9 +25,9 @@ for b in build-bench/bench/bench_*; do
 done
 echo
 echo "Figure beside its anchor (same run):"
-printf '%-52s %14s  %-40s %14s %7s %6s %6s\n' figure value anchor "anchor value" ratio goal load
+printf '%-52s %14s  %-46s %14s %7s %6s %6s\n' figure value anchor "anchor value" ratio goal load
 grep '^ANCORA|' "$linhas" | while IFS='|' read -r _ medida valor ancora valorAncora razao meta carga; do
-  printf '%-52s %14s  %-40s %14s %6sx %5sx %6s\n' "$medida" "$valor" "$ancora" "$valorAncora" "$razao" "$meta" "$carga"
+  printf '%-52s %14s  %-46s %14s %6sx %5sx %6s\n' "$medida" "$valor" "$ancora" "$valorAncora" "$razao" "$meta" "$carga"
 done
 echo
 echo "Figures without an anchor:"
