@@ -1,7 +1,9 @@
 #pragma once
 // A database for a benchmark, opened as the shared connection. It lives on the cluster named by
 // ZELVANI_TEST_CLUSTER (pgcluster.sh's state file) or, when none is named, on a throw-away
-// cluster started with scripts/pgcluster.sh and stopped again at the end.
+// cluster started with scripts/pgcluster.sh and stopped again at the end. That cluster is as
+// durable as an office's server (fsync and synchronous_commit on); ZELVANI_BENCH_SEM_FSYNC=1
+// gives the test cluster's fsync off instead, for a figure beside the durable one.
 
 #include "util/paginas_grandes.h"
 #include "util/sessao.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,13 +44,23 @@ public:
         m_proprio = m_estado.isEmpty();
         if (m_proprio) {
             m_estado = m_pasta.filePath(QStringLiteral("cluster.env"));
-            if (QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("start"), m_estado}) != 0) {
+            QProcess arranque;
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("ZPG_DURAVEL"),
+                            qEnvironmentVariableIntValue("ZELVANI_BENCH_SEM_FSYNC") == 1 ? QStringLiteral("0")
+                                                                                          : QStringLiteral("1"));
+            arranque.setProcessEnvironment(ambiente);
+            arranque.setProcessChannelMode(QProcess::ForwardedChannels);
+            arranque.start(QStringLiteral("bash"), {m_script, QStringLiteral("start"), m_estado});
+            if (!arranque.waitForFinished(-1) || arranque.exitStatus() != QProcess::NormalExit || arranque.exitCode() != 0) {
                 std::fprintf(stderr, "could not start a PostgreSQL cluster with %s\n", qPrintable(m_script));
                 m_proprio = false;
                 return;
             }
         }
         lerEstado();
+        std::fprintf(stderr, "cluster: %s\n", m_duravel ? "durable (fsync on, synchronous_commit on)" : "fsync off");
+        benchmark::AddCustomContext("cluster", m_duravel ? "duravel" : "fsync off");
         QSqlDatabase admin = ligacao(QStringLiteral("admin"), QStringLiteral("postgres"));
         if (!admin.open() || !executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome))
             || !executa(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
@@ -85,6 +98,10 @@ public:
     // The server as the login window writes it ("socket folder:port") and its superuser.
     QString servidor() const { return QStringLiteral("%1:%2").arg(m_socket).arg(m_porta); }
     const QString &superuser() const { return m_superuser; }
+    // The cluster's data folder (its write-ahead log under pg_wal).
+    QString pastaDados() const { return m_pastaCluster + QStringLiteral("/data"); }
+    // Whether the cluster keeps what is committed through a crash (fsync on).
+    bool duravel() const { return m_duravel; }
 
 private:
     void lerEstado()
@@ -99,6 +116,9 @@ private:
             if (chave == u"ZPG_SOCKET") m_socket = valor;
             else if (chave == u"ZPG_PORT") m_porta = valor.toInt();
             else if (chave == u"ZPG_SUPERUSER") m_superuser = valor;
+            else if (chave == u"ZPG_DIR") m_pastaCluster = valor;
+            else if (chave == u"ZPG_DURABLE") m_duravel = valor == u"1";
+            else if (chave == u"ZPG_THROWAWAY" && valor == u"0") m_duravel = true; // a kept cluster always is
         }
     }
 
@@ -121,6 +141,8 @@ private:
     QString m_socket;
     int m_porta = 0;
     QString m_superuser;
+    bool m_duravel = false;
+    QString m_pastaCluster;
 };
 
 // The whole run of a benchmark program on a database of its own, logged in as the cluster's

@@ -1,8 +1,10 @@
 // The trip import on a sheet of 10,000 trips (26 columns, three dated legs with places and a
-// hotel, a cost centre) over an office with 20,000 trips (40,000 legs, 20,000 centre rows). Limits: reading the .xlsx into the
+// hotel, a cost centre) over the ten-year office (bench/escritorio_dez_anos.h: 100,000 trips,
+// 300,000 legs, 500,000 centre rows) on a durable cluster. Limits: reading the .xlsx into the
 // screen's grid within 1 s; processing the 10,000 ticked rows (lookups, then the one
-// transaction) at no less than 300 trips per second. A figure over its limit makes the exit
-// code 2 once every benchmark has run.
+// transaction) at no less than 300 trips per second; the tables the processing reads by
+// sequential scans (more than ten rows a trip) are named on stderr. A figure over its limit
+// makes the exit code 2 once every benchmark has run.
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
@@ -13,11 +15,13 @@
 #include "util/sessao.h"
 
 #include "apoio_bd.h"
+#include "escritorio_dez_anos.h"
 #include "limites.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -81,39 +85,18 @@ private:
 
 bool povoa(const QSqlDatabase &db)
 {
-    if (ADataBase::ActualizaEstrutura(db, true).estado != ADataBase::EstadoEstrutura::Feita)
+    // The ten-year office, with what the sheet names: identity card and tax numbers of its
+    // passengers, the zones of its places and hotels, the budgets of the sheet's year.
+    if (!povoaEscritorioDezAnos(db))
         return false;
     const char *passos[] = {
-        "INSERT INTO tabpassageiros (passageiro, designacao, bi, contribuinte, maxviagens, maxviagensdatacontrolo) "
-        "SELECT lpad(g::text, 5, '0'), 'Passageiro ' || g, 'BI' || g, (100000000 + g)::text, 0, '' "
-        "FROM generate_series(1, 1000) g",
-        "INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
-        "SELECT lpad(g::text, 5, '0'), 'Motivo ' || g, 0 FROM generate_series(1, 20) g",
-        "INSERT INTO tabitinerarios (itinerario, designacao, zona) "
-        "SELECT lpad(g::text, 5, '0'), 'Cidade ' || g, 'Zona ' || (g % 30) FROM generate_series(1, 300) g",
-        "INSERT INTO tabhoteis (hotel, designacao, zona) "
-        "SELECT lpad(g::text, 5, '0'), 'Hotel ' || g, 'Zona ' || (g % 30) FROM generate_series(1, 300) g",
-        "INSERT INTO tabcentrocustos (centrocusto, designacao) "
-        "SELECT 'C' || lpad(c::text, 3, '0'), 'Centro ' || c FROM generate_series(0, 99) c",
+        "UPDATE tabpassageiros SET bi = 'BI' || passageiro::text::int, "
+        "contribuinte = (100000000 + passageiro::text::int)::text",
+        "UPDATE tabitinerarios SET zona = 'Zona ' || (itinerario::text::int % 30)",
+        "UPDATE tabhoteis SET zona = 'Zona ' || (hotel::text::int % 30)",
         "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) "
         "SELECT 'C' || lpad(c::text, 3, '0'), y::text, lpad(m::text, 2, '0'), 10000, 0 "
-        "FROM generate_series(0, 99) c, generate_series(2024, 2025) y, generate_series(1, 12) m",
-        "INSERT INTO movviagens (idprocesso, data, passageiro, motivoviagem, estadobilhete, seguradora, viatura, "
-        "agencia, comseguro, comhotel, comviatura, comdespesas, comadiantamento, reservaefectuadapor, numerobilhete, "
-        "sata_id, sata_milhas, adiantamento, adiantamentomodo, custo_aviao, custo_hotel, custo_viatura, custo_seguros, "
-        "custo_alimentacao, custo_transportes, custo_outros, custo_total, custo_saldo, alert_data, alert_executado, "
-        "diasviagem, observacoes) "
-        "SELECT lpad(g::text, 10, '0'), to_char(date '2020-01-01' + (g / 10), 'YYYY-MM-DD'), "
-        "lpad((1 + g % 1000)::text, 5, '0'), '', '', '', '', '', 0, 0, 0, 0, 0, '', '', '', 0, 0, '', 0, 0, 0, 0, "
-        "0, 0, 0, 0, 0, '', 0, 1, '' FROM generate_series(1, 20000) g",
-        "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, listaespera, "
-        "hotel, hotelentrada, hotelsaida, eliminar) "
-        "SELECT lpad(g::text, 10, '0'), to_char(date '2020-01-01' + (g / 10) + k, 'YYYY-MM-DD'), '00:00', "
-        "lpad((1 + (g + k) % 300)::text, 5, '0'), lpad((1 + (g + k + 1) % 300)::text, 5, '0'), 0, '', '', '', 'N' "
-        "FROM generate_series(1, 20000) g, generate_series(0, 1) k",
-        "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
-        "SELECT lpad(g::text, 10, '0'), 'C' || lpad((g % 100)::text, 3, '0'), (2024 + g % 2)::text, "
-        "lpad((1 + g % 12)::text, 2, '0'), 100, 0, 'N' FROM generate_series(1, 20000) g",
+        "FROM generate_series(0, 99) c, generate_series(2025, 2026) y, generate_series(1, 12) m",
         "ANALYZE",
     };
     for (const char *p : passos)
@@ -180,6 +163,21 @@ double cpuServidor()
     return campos.size() > 12 ? (campos.at(11).toDouble() + campos.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
+// Rows read by sequential scans so far, per table, as the server counts them (its own
+// connection's counts flushed first): what a slow import reads whole.
+QMap<QString, qint64> leiturasSequenciais()
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    QMap<QString, qint64> r;
+    if (q.exec(QStringLiteral("SELECT relname, seq_tup_read FROM pg_stat_user_tables")))
+        while (q.next())
+            r.insert(q.value(0).toString(), q.value(1).toLongLong());
+    return r;
+}
+
 void BM_LeFolha(benchmark::State &state)
 {
     PrompterSim prompter;
@@ -210,11 +208,17 @@ void BM_Processa(benchmark::State &state)
     ecra.carregaFicheiro(g_folha);
     for (auto _ : state) {
         prompter.ultima.clear();
+        const QMap<QString, qint64> lidasAntes = leiturasSequenciais();
         const double servidorAntes = cpuServidor();
         QElapsedTimer t;
         t.start();
         ecra.cmdProcessar_Click();
         const double s = t.nsecsElapsed() / 1e9;
+        const QMap<QString, qint64> lidas = leiturasSequenciais();
+        for (auto i = lidas.cbegin(); i != lidas.cend(); ++i)
+            if (const qint64 n = i.value() - lidasAntes.value(i.key()); n > 10 * Linhas)
+                std::fprintf(stderr, "%s: %lld rows read by sequential scans, %.0f a trip\n", qPrintable(i.key()), n,
+                             double(n) / Linhas);
         state.counters["servidor_cpu_ms_por_viagem"] = (cpuServidor() - servidorAntes) * 1000 / Linhas;
         state.SetIterationTime(s);
         if (!prompter.ultima.contains(QStringLiteral("%1 Viagens Processadas.").arg(Linhas))) {

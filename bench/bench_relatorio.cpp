@@ -1,10 +1,12 @@
 // The report engine on a 1,000-page listing of 50 lines a page (a code, a name, a date and an
 // amount per line; a boxed header and a footer per page). Limits: laid out and written to PDF
-// in at most 1.5 times the time of the same drawing calls made directly on QPdfWriter (counter
-// "vs_directo") and at most 5 s; the preview shows its first page within 1 s and turns a page
-// in at most 50 ms; the memory of a process that lays the 1,000 pages out at most 300 MB
-// (counter "rss_MB", measured in a process of its own). Times are held to their limits on the
-// mean. It runs on the offscreen platform unless another is set.
+// in at most 1.5 times the time of the same pages drawn directly on QPdfWriter, both on one
+// thread, and again both in the program's parallel parts (the anchor's parts drawn side by side
+// into files of their own, not joined), and at most 5 s; each PDF checked with poppler's
+// pdfinfo (page count) and pdftotext (a page's text); the preview shows its first page within
+// 1 s and turns a page in at most 50 ms; the memory of a process that lays the 1,000 pages out
+// at most 300 MB (counter "rss_MB", measured in a process of its own). Times are held to their
+// limits on the mean. It runs on the offscreen platform unless another is set.
 
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "limites.h"
@@ -31,6 +34,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,11 +91,10 @@ std::unique_ptr<ReportDocument> documentoListagem()
     return doc;
 }
 
-// The same drawing calls made directly on QPdfWriter: fonts, texts at their places, boxes, lines.
-double pdfDirecto(const QString &ficheiro)
+// The same drawing calls made directly on QPdfWriter for pages [de, ate] (from 1): fonts, texts
+// at their places, boxes, lines.
+void pdfDirecto(const QString &ficheiro, int de, int ate)
 {
-    QElapsedTimer t;
-    t.start();
     QPdfWriter pdf(ficheiro);
     pdf.setResolution(1440);
     pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -102,9 +107,9 @@ double pdfDirecto(const QString &ficheiro)
     const QFont fCorpo = relatorio::fonteQt(corpo);
     const QFont fRodape = relatorio::fonteQt(rodape);
     auto mm = [](double v) { return v * 56.7 + 368.55; };
-    int linha = 0;
-    for (int pag = 1; pag <= Paginas; ++pag) {
-        if (pag > 1)
+    int linha = (de - 1) * LinhasPagina;
+    for (int pag = de; pag <= ate; ++pag) {
+        if (pag > de)
             pdf.newPage();
         pt.setFont(fTitulo);
         pt.drawText(QPointF(mm(10), mm(10)), QStringLiteral("Listagem de Viagens por Centro de Custo"));
@@ -136,10 +141,26 @@ double pdfDirecto(const QString &ficheiro)
         pt.drawText(QPointF(mm(150), mm(285)), QStringLiteral("Página: %1 / %2").arg(pag).arg(Paginas));
     }
     pt.end();
+}
+
+// The anchor in `partes` page ranges drawn side by side, each into its own file; seconds.
+double pdfDirectoEmPartes(const QTemporaryDir &pasta, std::size_t partes)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> fios;
+    for (std::size_t k = 0; k < partes; ++k)
+        fios.emplace_back([&pasta, k, partes] {
+            pdfDirecto(pasta.filePath(QStringLiteral("directo_%1.pdf").arg(k)), int(Paginas * k / partes) + 1,
+                       int(Paginas * (k + 1) / partes));
+        });
+    for (std::thread &f : fios)
+        f.join();
     return t.nsecsElapsed() / 1e9;
 }
 
-double pdfRelatorio(const QString &ficheiro)
+// The program's way: laid out through the report surface, then painted in `partes`; seconds.
+double pdfRelatorio(const QString &ficheiro, std::size_t partes)
 {
     QElapsedTimer t;
     t.start();
@@ -147,30 +168,91 @@ double pdfRelatorio(const QString &ficheiro)
     cPrinter p;
     p.initPrint(&doc, QStringLiteral("Listagem"), 1, QStringLiteral("S"));
     desenhaListagem(p);
-    QString nome = ficheiro;
-    p.Show(OpcoesShow{}, nome);
-    return t.nsecsElapsed() / 1e9;
+    doc.terminaDocumento();
+    const bool ok = relatorio::escrevePdf(doc, ficheiro, partes);
+    const double s = t.nsecsElapsed() / 1e9;
+    return ok ? s : -1;
 }
 
+QString correPoppler(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Checked as a reader gets it: `paginas` pages, and page `pagina` (its number within the file)
+// shows the title, the first and last line codes and the footer of listing page
+// `pagina + primeira - 1`.
+bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1)
+{
+    const QString info = correPoppler(QStringLiteral("pdfinfo"), {ficheiro});
+    static const QRegularExpression contagem(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = contagem.match(info);
+    if (!m.hasMatch() || m.captured(1).toInt() != paginas) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ficheiro), qPrintable(info.isEmpty() ? QStringLiteral("pdfinfo failed") : info));
+        return false;
+    }
+    const QString texto = correPoppler(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
+                                        QString::number(pagina), ficheiro, QStringLiteral("-")});
+    const int listagem = pagina + primeira - 1;
+    const bool ok = texto.contains(QStringLiteral("Listagem de Viagens por Centro de Custo"))
+                    && texto.contains(codigo((listagem - 1) * LinhasPagina))
+                    && texto.contains(codigo(listagem * LinhasPagina - 1))
+                    && texto.contains(QStringLiteral("Data Emissão : 12-12-2026 10:00:00"));
+    if (!ok)
+        std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.left(300)));
+    return ok;
+}
+
+// Argument 1: both on one thread; 0: both in the program's parallel parts.
 void BM_ListagemPdf(benchmark::State &state)
 {
     QTemporaryDir pasta;
-    double directo = 0, relatorio = 0;
+    const std::size_t partes =
+        state.range(0) == 1 ? 1 : std::max<std::size_t>(1, relatorio::partesPdf(Paginas, QThread::idealThreadCount()));
+    double directo = 0, programa = 0;
+    bool certos = true;
     for (auto _ : state) {
         state.PauseTiming();
-        directo += pdfDirecto(pasta.filePath(QStringLiteral("directo.pdf")));
+        directo += pdfDirectoEmPartes(pasta, partes);
         state.ResumeTiming();
-        const double s = pdfRelatorio(pasta.filePath(QStringLiteral("relatorio.pdf")));
-        relatorio += s;
+        const double s = pdfRelatorio(pasta.filePath(QStringLiteral("relatorio.pdf")), partes);
+        if (s < 0) {
+            state.SkipWithError("the PDF could not be written");
+            return;
+        }
+        programa += s;
         state.SetIterationTime(s);
     }
-    state.counters["vs_directo"] = relatorio / directo;
-    state.counters["directo_ms"] = directo / double(state.iterations()) * 1000;
+    // The last run's files, as a reader opens them: the program's one file, the anchor's parts.
+    certos = pdfCerto(pasta.filePath(QStringLiteral("relatorio.pdf")), Paginas, 617);
+    for (std::size_t k = 0; k < partes && certos; ++k) {
+        const int primeira = int(Paginas * k / partes) + 1, ultima = int(Paginas * (k + 1) / partes);
+        certos = pdfCerto(pasta.filePath(QStringLiteral("directo_%1.pdf").arg(k)), ultima - primeira + 1,
+                          ultima - primeira + 1, primeira);
+    }
+    if (!certos)
+        state.SkipWithError("a PDF does not read as the listing");
+    const double n = double(state.iterations());
+    state.counters["partes"] = double(partes);
+    state.counters["vs_directo"] = programa / directo;
+    state.counters["directo_ms"] = directo / n * 1000;
+    state.counters["carga"] = cargaMaquina();
     Limites &l = Limites::programa();
-    l.verifica("listing to PDF against direct QPdfWriter", relatorio / directo, LimiteVsDirecto, "times");
-    l.verifica("listing to PDF", relatorio / double(state.iterations()) * 1000, LimitePdfMs, "ms");
+    if (!certos)
+        l.verifica("PDF read back as the listing", 1, 0, "");
+    const std::string medida = partes == 1 ? "listing to PDF, one thread" : "listing to PDF, parallel parts";
+    l.comparaComAncora(medida.c_str(), programa / n * 1000,
+                       partes == 1 ? "same pages on QPdfWriter, one thread"
+                                   : "same pages on QPdfWriter, same parts, unjoined",
+                       directo / n * 1000, LimiteVsDirecto, "ms");
+    l.verifica(medida.c_str(), programa / n * 1000, LimitePdfMs, "ms");
 }
-BENCHMARK(BM_ListagemPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ListagemPdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_PrimeiraPaginaNaPrevisao(benchmark::State &state)
 {

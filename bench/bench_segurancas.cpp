@@ -1,9 +1,13 @@
-// The company's copies. Table level: 500,000 activity-log rows copied into an archive and put
-// back, each way at least 100,000 rows a second. Whole database (ZELVANI_BENCH_MB megabytes of
-// generated data, 1024 by default: ten years of trips and of activity log): the backup at most
-// 1.3 times pg_dump -Fc plus zipping its output, the restore (read straight from the archive) at
-// most 1.1 times pg_restore of the same dump, both measured in the same run (the restores a few
-// times each, the fastest compared).
+// The company's copies, on a durable cluster (fsync on) as an office's server is. Table level:
+// 500,000 activity-log rows copied into an archive and put back, each way at least 100,000
+// rows a second and at most 2.5 times COPY of the same rows to a file and back (delete and COPY
+// in one transaction), three turns each, the fastest compared, the rows counted after each. Whole database (ZELVANI_BENCH_MB
+// megabytes as the server counts the database, 1024 by default: ten years of trips and of
+// activity log): the backup at most 1.3 times pg_dump with the program's own options (custom
+// format, no compression of its own) plus the same zip of its output; the restore (read straight
+// from the archive) at most 1.1 times pg_restore of the same dump with the program's options,
+// the rows of both restored databases counted against the company's. All measured in the same
+// run, the restores a few times each, the fastest compared.
 //
 // Like bench_avisos it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running.
@@ -21,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "apoio_bd.h"
@@ -32,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,6 +47,8 @@ constexpr qint64 LinhasTabela = 500000;
 constexpr double MinimoLinhasSegundo = 100000;
 constexpr double RazaoMaxima = 1.3;
 constexpr double RazaoMaximaReposicao = 1.1;
+// The table copy and restore beside COPY: what the file format and the archive may cost.
+constexpr double RazaoMaximaTabela = 2.5;
 // Turns of pg_restore and of the program's restore (ZELVANI_BENCH_VOLTAS, 3 by default).
 const int Voltas = qEnvironmentVariableIsSet("ZELVANI_BENCH_VOLTAS") ? qMax(1, qEnvironmentVariableIntValue("ZELVANI_BENCH_VOLTAS")) : 3;
 
@@ -54,6 +63,45 @@ double mediana(std::vector<double> v)
 }
 
 QString g_servidor;
+double g_tamanhoMb = 0;
+
+// Rows of the tables the generated data fill, in database `base`: what a restore must bring back.
+QString linhasDe(const QString &base)
+{
+    QString r;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(QSqlDatabase::database(QStringLiteral("admin"), false),
+                                                      QStringLiteral("contagem"));
+        db.setDatabaseName(base);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT (SELECT count(*) FROM loggeral) || '/' || "
+                                               "(SELECT count(*) FROM movviagens) || '/' || (SELECT count(*) FROM tabpassageiros)"))
+            && q.next())
+            r = q.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("contagem"));
+    return r;
+}
+
+// psql's commands on the company database as the login, in one transaction; false when it fails.
+bool psql(const QStringList &comandos)
+{
+    const EstadoLogin &l = EstadoLogin::actual();
+    QProcess p;
+    QStringList argumentos{QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                           g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                           QStringLiteral("-d"), l.BaseDadosActual, QStringLiteral("-X"), QStringLiteral("-q"),
+                           QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-1")};
+    for (const QString &c : comandos)
+        argumentos << QStringLiteral("-c") << c;
+    p.start(QStringLiteral("psql"), argumentos);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "psql %s: %s\n", qPrintable(comandos.join(u' ')), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
 
 // CPU seconds spent so far by this program with its children (pg_dump, pg_restore) and by the
 // cluster's server processes, ended ones included: on a loaded machine a measure beside the
@@ -149,7 +197,31 @@ bool povoa(const QSqlDatabase &db)
                        "'Viagem ' || g FROM generate_series(1, 100000) g"),
         QStringLiteral("ANALYZE"),
     };
-    return std::all_of(sql.cbegin(), sql.cend(), [&](const QString &s) { return executa(db, s); });
+    if (!std::all_of(sql.cbegin(), sql.cend(), [&](const QString &s) { return executa(db, s); }))
+        return false;
+    // The name says a size: more log rows until the server counts that much, at the rows' own
+    // measured size.
+    const qint64 alvo = mb * 1024 * 1024;
+    for (int volta = 0; volta < 4; ++volta) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT pg_database_size(current_database()), pg_total_relation_size('loggeral'), "
+                                   "(SELECT count(*) FROM loggeral)"))
+            || !q.next())
+            return false;
+        const qint64 tamanho = q.value(0).toLongLong();
+        g_tamanhoMb = double(tamanho) / (1024 * 1024);
+        if (tamanho >= alvo)
+            break;
+        const double porLinha = q.value(1).toDouble() / std::max<qint64>(1, q.value(2).toLongLong());
+        const qint64 mais = qint64(double(alvo - tamanho) / porLinha * 1.02) + 1000;
+        if (!executa(db, QStringLiteral("INSERT INTO loggeral (data, hora, utilizador, machinename, opcao, accao, "
+                                        "descricao, detalhe) SELECT data, hora, utilizador, machinename, opcao, accao, "
+                                        "descricao, detalhe FROM loggeral ORDER BY numregisto LIMIT %1").arg(mais))
+            || !executa(db, QStringLiteral("ANALYZE loggeral")))
+            return false;
+    }
+    std::fprintf(stderr, "company database: %.0f MB\n", g_tamanhoMb);
+    return true;
 }
 
 void configura(CImportExportXML &x, const QString &zip, const QString &pasta, const QString &excluir)
@@ -187,34 +259,54 @@ void BM_TabelaCopiaEReposicao(benchmark::State &state)
     executa(QSqlDatabase::database(LigacaoGeral),
             QStringLiteral("DELETE FROM loggeral WHERE numregisto > (SELECT numregisto FROM loggeral ORDER BY numregisto "
                            "OFFSET %1 LIMIT 1)").arg(linhas - 1));
-    double copia = 0, reposicao = 0;
+    const QString rowsAntes = linhasDe(EstadoLogin::actual().BaseDadosActual);
+    const QString copiaCopy = pasta.filePath(QStringLiteral("loggeral.copy"));
+    std::vector<double> copias, reposicoes, copiasCopy, reposicoesCopy;
+    bool certo = true;
     for (auto _ : state) {
+        // The program's copy and COPY of the same rows to a file, then the program's restore and
+        // COPY back (the table emptied first, in one transaction), rows counted after each.
         QTemporaryDir run;
         CImportExportXML x;
         configura(x, zip, run.path(), soLogGeral());
         Medida m;
         const bool exportou = x.ExportDataBin(false).feito;
-        copia = m.fecha(state, "copia");
+        copias.push_back(m.fecha(state, "copia"));
+        m.reinicia();
+        certo = psql({QStringLiteral("\\copy loggeral TO '%1'").arg(copiaCopy)}) && certo;
+        copiasCopy.push_back(m.fecha(state, "copy_para_ficheiro"));
         CImportExportXML y;
         configura(y, zip, run.path(), soLogGeral());
         m.reinicia();
         const bool importou = y.ImportDataBin(false).feito;
-        reposicao = m.fecha(state, "reposicao");
-        if (!exportou || !importou)
-            state.SkipWithError("transfer failed");
-        state.SetIterationTime(copia + reposicao);
+        reposicoes.push_back(m.fecha(state, "reposicao"));
+        certo = certo && linhasDe(EstadoLogin::actual().BaseDadosActual) == rowsAntes;
+        m.reinicia();
+        certo = psql({QStringLiteral("DELETE FROM loggeral"), QStringLiteral("\\copy loggeral FROM '%1'").arg(copiaCopy)})
+                && certo;
+        reposicoesCopy.push_back(m.fecha(state, "copy_do_ficheiro"));
+        certo = certo && linhasDe(EstadoLogin::actual().BaseDadosActual) == rowsAntes;
+        if (!exportou || !importou || !certo)
+            state.SkipWithError("transfer failed or rows differ");
+        state.SetIterationTime(copias.back() + reposicoes.back());
     }
+    const double copia = menor(copias), reposicao = menor(reposicoes);
     state.counters["copia_linhas_s"] = linhas / copia;
     state.counters["reposicao_linhas_s"] = linhas / reposicao;
-    Limites::programa().verifica("table copy, seconds per 100,000 rows", copia * 100000 / linhas, 100000 / MinimoLinhasSegundo, "s");
-    Limites::programa().verifica("table restore, seconds per 100,000 rows", reposicao * 100000 / linhas,
-                                 100000 / MinimoLinhasSegundo, "s");
+    state.counters["carga"] = cargaMaquina();
+    Limites &l = Limites::programa();
+    l.verifica("table copy, seconds per 100,000 rows", copia * 100000 / linhas, 100000 / MinimoLinhasSegundo, "s");
+    l.verifica("table restore, seconds per 100,000 rows", reposicao * 100000 / linhas, 100000 / MinimoLinhasSegundo, "s");
+    l.comparaComAncora("table copy, 500,000 log rows", copia, "COPY of the same rows to a file", menor(copiasCopy),
+                       RazaoMaximaTabela, "s");
+    l.comparaComAncora("table restore, 500,000 log rows", reposicao, "DELETE and COPY of the same rows back",
+                       menor(reposicoesCopy), RazaoMaximaTabela, "s");
     // The full measures below see the whole log again.
     executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("TRUNCATE loggeral"));
     executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("INSERT INTO loggeral SELECT * FROM bench_loggeral"));
     executa(QSqlDatabase::database(LigacaoGeral), QStringLiteral("DROP TABLE bench_loggeral"));
 }
-BENCHMARK(BM_TabelaCopiaEReposicao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_TabelaCopiaEReposicao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_EmpresaCompleta(benchmark::State &state)
 {
@@ -225,13 +317,15 @@ void BM_EmpresaCompleta(benchmark::State &state)
     const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
     double base = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
     for (auto _ : state) {
-        // pg_dump -Fc plus zipping its output.
+        // pg_dump as the program calls it (custom format, no compression of its own) plus the
+        // same zip of its output.
+        const QString linhasEmpresa = linhasDe(EmpresaCompleta::nomeBd(l));
         Medida m;
         bool ok = EmpresaCompleta::corre(QStringLiteral("pg_dump"),
                                          {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
                                           g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
-                                          QStringLiteral("-Fc"), QStringLiteral("-f"), dump, QStringLiteral("-d"),
-                                          EmpresaCompleta::nomeBd(l)},
+                                          QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"), dump,
+                                          QStringLiteral("-d"), EmpresaCompleta::nomeBd(l)},
                                          l, pasta.path())
                       .ok;
         ok = ok && ZipArchive::pack(pasta.filePath(QStringLiteral("base.zip")), {dump}, 3).ok;
@@ -256,16 +350,23 @@ void BM_EmpresaCompleta(benchmark::State &state)
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
         std::vector<double> passosRestauro;
+        bool linhasCertas = !linhasEmpresa.isEmpty();
         const auto pgRestore = [&] {
             EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
+            // The program's options, reading the dump from its file.
             Medida mb;
             ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
                                               {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
                                                g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                               QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
+                                               QStringLiteral("--no-owner"), QStringLiteral("--role=") + d.dono,
+                                               QStringLiteral("--exclude-schema=")
+                                                   + QString::fromLatin1(Esquema::EsquemaLogins),
                                                QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
                                               l, pasta.path())
                              .ok;
             const double t = mb.fecha(state, "pg_restore");
+            linhasCertas = linhasCertas && linhasDe(viva + QStringLiteral("_base")) == linhasEmpresa;
             EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
             return t;
         };
@@ -290,6 +391,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                                    viva + QStringLiteral("_anterior_1"), 5000)
                            == EmpresaCompletaDados::Troca::Feita;
             const double t = mr.fecha(state, "reposicao");
+            linhasCertas = linhasCertas && linhasDe(viva) == linhasEmpresa;
             // The safety copy goes before the next turn, outside the measure: a first restore has
             // no older copy to drop. (A null name to keep would match none.)
             EmpresaCompletaDados::apagaAnteriores(admin, viva, QStringLiteral("-"));
@@ -328,13 +430,19 @@ void BM_EmpresaCompleta(benchmark::State &state)
             passo.fecha(state, "leitura_do_dump");
             ok = ok && n == 0;
         }
+        ok = ok && linhasCertas;
         if (!ok)
-            state.SkipWithError("full backup or restore failed");
+            state.SkipWithError("full backup or restore failed, or a restored database's rows differ");
         state.SetIterationTime(nossa + nossaRepoe);
     }
-    Limites::programa().verifica("full backup / (pg_dump + zip)", nossa / base, RazaoMaxima, "x");
     state.counters["reposicao_razao"] = nossaRepoe / baseRepoe;
-    Limites::programa().verifica("full restore / pg_restore", nossaRepoe / baseRepoe, RazaoMaximaReposicao, "x");
+    state.counters["base_mb"] = g_tamanhoMb;
+    state.counters["carga"] = cargaMaquina();
+    const std::string tamanho = QStringLiteral("%1 MB").arg(g_tamanhoMb, 0, 'f', 0).toStdString();
+    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa, "pg_dump -Fc -Z0 + the same zip",
+                                         base, RazaoMaxima, "s");
+    Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe,
+                                         "pg_restore with the program's options", baseRepoe, RazaoMaximaReposicao, "s");
 }
 BENCHMARK(BM_EmpresaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

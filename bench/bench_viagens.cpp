@@ -1,9 +1,11 @@
 // The trip screen and the trip store on ten years of an office: 100,000 trips, 300,000 legs,
-// 500,000 cost-centre rows and 12,000 budget rows. Limits: the screen opens with every ticket
-// state ticked within 1 s; showing a selected trip within 30 ms; saving a trip of 10 legs and 5
-// centres (log and budget effects included) within 30 ms, new or stored; over 10,000 consecutive
-// saves of the same trips the 95th percentile within 30 ms. A figure over its limit makes the
-// exit code 2 once every benchmark has run.
+// 500,000 cost-centre rows and 12,000 budget rows, on a durable cluster (fsync on) as an
+// office's server is. Limits: the screen opens with every ticket state ticked within 1 s;
+// showing a selected trip within 30 ms; saving a trip of 10 legs and 5 centres (log and budget
+// effects included), new or stored, the 95th percentile within 50 ms, also over 10,000
+// consecutive saves of the same trips; one commit per save, its activity-log lines included
+// (counted as commit records in the server's write-ahead log). A figure over its limit makes
+// the exit code 2 once every benchmark has run.
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QWidget>
@@ -35,8 +38,35 @@ namespace {
 
 constexpr double LimiteAberturaMs = 1000;
 constexpr double LimiteMostraMs = 30;
-constexpr double LimiteGravacaoMs = 30;
+constexpr double LimiteGravacaoP95Ms = 50;
 const QString Opcao = QStringLiteral("Movimentos de Viagens");
+// The cluster's data folder, for its write-ahead log.
+QString g_pastaDados;
+
+QString posicaoWal(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT pg_current_wal_insert_lsn()")) && q.next() ? q.value(0).toString() : QString();
+}
+
+// The commit records the server wrote between two positions of its write-ahead log: one per
+// transaction that changed anything (read-only ones write none); -1 when it cannot be read.
+int commitsEntre(const QString &inicio, const QString &fim)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/lib/postgresql/15/bin/pg_waldump"),
+            {QStringLiteral("-p"), g_pastaDados + QStringLiteral("/pg_wal"), QStringLiteral("-s"), inicio,
+             QStringLiteral("-e"), fim, QStringLiteral("-r"), QStringLiteral("Transaction")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "pg_waldump: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    int n = 0;
+    for (const QByteArray &l : p.readAllStandardOutput().split('\n'))
+        if (l.contains("desc: COMMIT"))
+            ++n;
+    return n;
+}
 
 bool povoa(const QSqlDatabase &db)
 {
@@ -153,7 +183,9 @@ void BM_GravaNovaViagem(benchmark::State &state)
     const double media = std::accumulate(tempos.begin(), tempos.end(), 0.0) / double(tempos.size());
     state.counters["media_ms"] = media;
     state.counters["p95_ms"] = percentil(tempos, 0.95);
-    Limites::programa().verifica("saving a new trip, 10 legs and 5 centres (mean)", media, LimiteGravacaoMs, "ms");
+    state.counters["carga"] = cargaMaquina();
+    Limites::programa().figura("saving a new trip, 10 legs and 5 centres (p95)", percentil(tempos, 0.95),
+                               LimiteGravacaoP95Ms, "ms");
 }
 BENCHMARK(BM_GravaNovaViagem)->Unit(benchmark::kMillisecond)->Iterations(300)->UseManualTime();
 
@@ -199,11 +231,42 @@ void BM_GravaViagemGuardada(benchmark::State &state)
     state.counters["p95_ms"] = percentil(tempos, 0.95);
     state.counters["p95_primeiros_1000_ms"] = percentil(primeiros, 0.95);
     state.counters["p95_ultimos_1000_ms"] = percentil(ultimos, 0.95);
-    Limites::programa().verifica("saving a stored trip, 10 legs and 5 centres (mean)", media, LimiteGravacaoMs, "ms");
-    Limites::programa().verifica("10,000 saves of the same trips, 95th percentile", percentil(tempos, 0.95),
-                                 LimiteGravacaoMs, "ms");
+    state.counters["carga"] = cargaMaquina();
+    Limites::programa().figura("10,000 saves of the same trips (p95)", percentil(tempos, 0.95), LimiteGravacaoP95Ms,
+                               "ms");
 }
 BENCHMARK(BM_GravaViagemGuardada)->Unit(benchmark::kMillisecond)->Iterations(Gravacoes)->UseManualTime();
+
+// The commits one save makes, new and stored, read from the write-ahead log.
+void BM_CommitsPorGravacao(benchmark::State &state)
+{
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    constexpr int Vezes = 20;
+    int novas = -1, guardadas = -1;
+    for (auto _ : state) {
+        QString inicio = posicaoWal(db);
+        QString processo;
+        for (int i = 0; i < Vezes; ++i)
+            processo = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagem(7000 + i));
+        novas = commitsEntre(inicio, posicaoWal(db));
+        const QList<qint32> numeros = numerosDasPernas(db, processo);
+        inicio = posicaoWal(db);
+        for (int i = 0; i < Vezes; ++i)
+            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processo, viagem(7000 + i % 3, numeros));
+        guardadas = commitsEntre(inicio, posicaoWal(db));
+        state.SetIterationTime(1);
+    }
+    if (novas < 0 || guardadas < 0) {
+        state.SkipWithError("the write-ahead log could not be read");
+        Limites::programa().verifica("commits per save read from the write-ahead log", 1, 0, "");
+        return;
+    }
+    state.counters["commits_nova"] = double(novas) / Vezes;
+    state.counters["commits_guardada"] = double(guardadas) / Vezes;
+    Limites::programa().figura("commits per save of a new trip", double(novas) / Vezes, 1, "commits");
+    Limites::programa().figura("commits per save of a stored trip", double(guardadas) / Vezes, 1, "commits");
+}
+BENCHMARK(BM_CommitsPorGravacao)->Iterations(1)->UseManualTime();
 
 } // namespace
 
@@ -224,6 +287,7 @@ int main(int argc, char **argv)
     int resultado = 1;
     {
         BaseDadosBench bd(QStringLiteral("zb_viagens"));
+        g_pastaDados = bd.pastaDados();
         QElapsedTimer t;
         t.start();
         const bool pronta = bd.pronta() && povoa(bd.ligacao());

@@ -2,6 +2,12 @@
 // The limits a benchmark program checks, and the process's memory figures some of them
 // measure. Each figure over its limit is reported on stderr as it is met and makes the
 // program's exit code 2 at the end, after every benchmark has run.
+//
+// Where the same work can be done the plain way (COPY, pg_dump, pg_restore, pages drawn
+// straight to a PDF), the benchmark measures that anchor in the same run and the goal is a
+// ratio to it: `comparaComAncora` prints one "ANCORA|" line per figure on stdout (figure,
+// anchor, ratio, goal and the machine's load), which scripts/bench.sh gathers into one table.
+// Figures without an anchor go out as "FIGURA|" lines through `figura`.
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +16,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+// The machine's load average over the last minute (/proc/loadavg), -1 when unreadable: the
+// machine may be shared, so every figure is printed beside it.
+inline double cargaMaquina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    bool ok = false;
+    const double c = f.readAll().split(' ').value(0).toDouble(&ok);
+    return ok ? c : -1;
+}
 
 class Limites {
 public:
@@ -28,6 +47,31 @@ public:
                      unidade);
         m_excedido = true;
         return false;
+    }
+
+    // The program's figure beside its anchor measured in the same run; true when the ratio is
+    // within `razaoMaxima`. Both figures in `unidade` (the smaller, the better).
+    bool comparaComAncora(const char *medida, double programa, const char *ancora, double valorAncora,
+                          double razaoMaxima, const char *unidade)
+    {
+        const double razao = valorAncora > 0 ? programa / valorAncora : 0;
+        std::printf("ANCORA|%s|%.3f %s|%s|%.3f %s|%.2f|%.2f|%.2f\n", medida, programa, unidade, ancora, valorAncora,
+                    unidade, razao, razaoMaxima, cargaMaquina());
+        std::fflush(stdout);
+        if (valorAncora <= 0) {
+            std::fprintf(stderr, "NO ANCHOR MEASURED: %s (%s)\n", medida, ancora);
+            m_excedido = true;
+            return false;
+        }
+        return verifica((std::string(medida) + " / " + ancora).c_str(), razao, razaoMaxima, "x");
+    }
+
+    // A figure that has no anchor, with its limit; true when within it.
+    bool figura(const char *medida, double valor, double limite, const char *unidade)
+    {
+        std::printf("FIGURA|%s|%.3f %s|%.3f %s|%.2f\n", medida, valor, unidade, limite, unidade, cargaMaquina());
+        std::fflush(stdout);
+        return verifica(medida, valor, limite, unidade);
     }
 
     // The exit code of a run whose benchmarks all ran.

@@ -12,7 +12,9 @@
 #   window proposes; PostgreSQL's durable defaults; no trust anywhere. A cluster made by an
 #   earlier version is brought in line at its next start.
 # - a throw-away cluster lets every role in as its operating-system account (peer) and its own
-#   superuser without password (trust), and trades durability for speed (fsync off).
+#   superuser without password (trust), and trades durability for speed (fsync off) unless
+#   ZPG_DURAVEL=1 asks for an office's durability (fsync and synchronous_commit on), as the
+#   benchmarks do. Its log lines name the database, so that a test finds its own.
 # ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
 # scram-sha-256 logins from that network, over TLS only (a certificate made for the address), as
 # an office's server does.
@@ -184,8 +186,17 @@ if [ -f "$estado" ]; then
 fi
 
 opcoes="-c listen_addresses=$escuta -c max_connections=200"
+duravel=1
 if [ "$descartavel" = 1 ]; then
-  opcoes="$opcoes -c fsync=off"
+  if [ "${ZPG_DURAVEL:-0}" = 1 ]; then
+    opcoes="$opcoes -c fsync=on -c synchronous_commit=on"
+  else
+    opcoes="$opcoes -c fsync=off"
+    duravel=0
+  fi
+  if [ "$novo" = 1 ]; then
+    echo "log_line_prefix = '%m [%p] %q%d '" | como_pg tee -a "$pasta/data/postgresql.conf" >/dev/null
+  fi
 fi
 if [ -n "$rede" ]; then
   if [ ! -f "$pasta/data/servidor.key" ]; then
@@ -222,4 +233,5 @@ ZPG_PORT=$porta
 ZPG_SUPERUSER=$superuser
 ZPG_PEERUSER=$peeruser
 ZPG_THROWAWAY=$descartavel
+ZPG_DURABLE=$duravel
 STATE

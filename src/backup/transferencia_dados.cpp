@@ -362,8 +362,23 @@ void apaga(const QSqlDatabase &db, const QString &tabela)
 
 void analisa(const QSqlDatabase &db, const QString &tabela)
 {
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("ANALYZE %1").arg(tabela)); // statistics only: a refusal changes nothing
+    // Statistics only, and only the table's owner may gather them: a session that may act as
+    // the owner does so for the statement, any other leaves them to autovacuum (the server
+    // would just warn that it skipped the table). A failure changes nothing.
+    try {
+        Transaccao t(db);
+        const QVariant dono = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT pg_get_userbyid(c.relowner) FROM pg_class c "
+                                            "WHERE c.oid = to_regclass(?) "
+                                            "AND pg_has_role(session_user, c.relowner, 'MEMBER')"),
+                             {tabela}));
+        if (dono.isNull())
+            return;
+        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"), {dono.toString()}));
+        Consulta::executa(db, FragmentoSql(QStringLiteral("ANALYZE %1").arg(tabela)));
+        t.confirmar();
+    } catch (const RuntimeError &) {
+    }
 }
 
 Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas) : m_db(db)

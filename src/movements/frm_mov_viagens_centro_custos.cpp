@@ -10,9 +10,13 @@
 #include "util/prompter.h"
 #include "util/sessao.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -116,6 +120,21 @@ void frmMovViagens_CentroCustos::prepara(const QString &strIDProcesso_, GridView
     if (m_lvwCCusto->linhas() > 0)
         lvwCCusto_ItemClick();
     SomaPerc();
+    cedeDesignacao();
+}
+
+// The list widens its columns to their captions and numbers: the designation gives the room back,
+// so that the percentages end inside the list, its scroll bar counted.
+void frmMovViagens_CentroCustos::cedeDesignacao()
+{
+    const int coluna = MervoListas::ColunaDoCampo(m_lvwCCusto, QStringLiteral("CentroCustoDesignacao"));
+    if (coluna < 0)
+        return;
+    QHeaderView *h = m_lvwCCusto->header();
+    const int barra = m_lvwCCusto->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_lvwCCusto);
+    const int excesso = h->length() - (m_lvwCCusto->width() - 2 * m_lvwCCusto->frameWidth() - barra);
+    if (excesso > 0)
+        h->resizeSection(coluna, std::max(h->sectionSize(coluna) - excesso, h->sectionSize(coluna) / 3));
 }
 
 void frmMovViagens_CentroCustos::devolve(GridView *lvwMyLista) const

@@ -39,6 +39,7 @@ public:
 
 public Q_SLOTS:
     void SomaPerc();
+    void cedeDesignacao();
     void CalculaPerc();
     void cmdActualizar_Click();
     void cmdGravar_Click();

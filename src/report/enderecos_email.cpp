@@ -63,7 +63,9 @@ WBrowseForOutLookContacts::WBrowseForOutLookContacts(QWidget *pai)
     connect(m_cmdSelecionar, &QPushButton::clicked, this, &WBrowseForOutLookContacts::selecionar);
     connect(m_cmdCancelar, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_lvwContacts, &QAbstractItemView::doubleClicked, this, &WBrowseForOutLookContacts::selecionar);
-    // One sort per header click: the manager's for its own columns, the list helper's otherwise.
+    // One sort per header click, this one: the manager bound to the list sorts on no click of
+    // its own (two sorts of one click undo each other's direction).
+    m_gestor->setAllowSorting(false);
     connect(m_lvwContacts, &GridView::cabecalhoClicado, this, [this](int coluna) {
         if (m_tabelas)
             MervoListas::partilhado().OrdenaLista(m_lvwContacts, coluna + 1);

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace {
 
@@ -172,7 +175,32 @@ void frmLogin::setListaTipos(const QString &lista) { m_tipo->setLista(lista); }
 void frmLogin::setTipo(const QString &chave) { m_tipo->setChave(chave); }
 QString frmLogin::tipo() const { return m_tipo->chave(); }
 QString frmLogin::texto(Caixa c) const { return caixa(c)->text(); }
-void frmLogin::setTexto(Caixa c, const QString &texto) { caixa(c)->setText(texto); }
+void frmLogin::setTexto(Caixa c, const QString &texto)
+{
+    caixa(c)->setText(texto);
+    if (c == Caixa::Servidor)
+        mostraServidorInteiro();
+}
+
+// A server given as a socket folder ("/home/.../cluster:5432") is often longer than the box: the
+// box and the window widen to show it whole, as far as the screen allows; what still does not fit
+// shows from its start, where the folder is told apart.
+void frmLogin::mostraServidorInteiro()
+{
+    const int larguraBase = rectTwips(this, 0, 0, Largura, 0).width();
+    const int janelaBase = rectTwips(this, 0, 0, 5550, 0).width();
+    const int margens = m_servidor->width() - m_servidor->contentsRect().width() + 12; // frame and text margins
+    int largura = std::max(larguraBase, m_servidor->fontMetrics().horizontalAdvance(m_servidor->text()) + margens);
+    if (const QScreen *ecra = screen())
+        largura = std::min(largura, larguraBase + std::max(0, ecra->availableGeometry().width() - 40 - janelaBase));
+    if (largura != m_servidor->width()) {
+        m_servidor->resize(largura, m_servidor->height());
+        setFixedSize(janelaBase + largura - larguraBase, height());
+        if (!CriandoAcessos)
+            EDiv::CenterForm(this);
+    }
+    m_servidor->setCursorPosition(0);
+}
 bool frmLogin::caixaActiva(Caixa c) const { return caixa(c)->isEnabledTo(this); }
 void frmLogin::setCaixaActiva(Caixa c, bool activa) { caixa(c)->setEnabled(activa); }
 void frmLogin::foco(Caixa c) { caixa(c)->setFocus(Qt::OtherFocusReason); }

@@ -61,6 +61,7 @@ protected:
 private:
     QLineEdit *caixa(Caixa c) const;
     void Form_Load();
+    void mostraServidorInteiro();
 
     ProcedimentoLogin m_procedimento;
     SelOpta *m_tipo = nullptr;

@@ -225,6 +225,7 @@ const DescricaoMestre &passageiros()
                                        "Data para controlo do Máximo de Viagens Permitidas");
         controlo.x = 10920;
         controlo.xRotulo = 9360;
+        controlo.larguraRotulo = 1500; // ends before its box
 
         CampoMestre barra = rotulo("/", 9360, 1080, 375);
         d.campos << bi << barra << contribuinte << texto("Morada", "txtMorada", "Morada", 1440, 50)

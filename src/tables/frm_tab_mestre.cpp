@@ -88,8 +88,9 @@ QLabel *frmTabMestre::rotulo(const QString &texto, int x, int y, int largura, in
 {
     auto *l = new QLabel(texto, this);
     poeNoLugar(l, x, y, largura, altura);
-    // Its end would otherwise lie under the box beside it.
-    encolheLegenda(l, [l, t = QString(texto).remove(u'&')] { return l->fontMetrics().horizontalAdvance(t); });
+    // Its end would otherwise lie under the box beside it, which begins where the label ends: a
+    // few pixels are kept clear.
+    encolheLegenda(l, [l, t = QString(texto).remove(u'&')] { return l->fontMetrics().horizontalAdvance(t) + 3; });
     return l;
 }
 

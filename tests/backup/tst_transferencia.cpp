@@ -1,7 +1,9 @@
 #include "apoio_backup.h"
+#include "app/apoio_base_empresa.h"
 #include "backup/cimport_export_xml.h"
 #include "backup/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
+#include "support/avisos_servidor.h"
 #include "support/recording_prompter.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
@@ -114,6 +116,7 @@ private slots:
     void exclusoes_data();
     void exclusoes();
     void copiaApagaRepoe();
+    void reposicaoSemAvisosDoServidor();
     void falhaAMeioDeixaTudo_data();
     void falhaAMeioDeixaTudo();
     void alargaEAcrescentaColunas();
@@ -223,6 +226,46 @@ void TstTransferencia::copiaApagaRepoe()
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hotel FROM tabhoteis"), QStringList{"H1"});
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("\rNos dados importados não consta a tabela TabHoteis"));
+}
+
+// On a company database, its owner role's, the program's session works as the group, which owns
+// no table: the restore gathers the statistics all the same and the server warns of nothing.
+void TstTransferencia::reposicaoSemAvisosDoServidor()
+{
+    const apoio::BaseEmpresa empresa(QStringLiteral("transfer_avisos"));
+    {
+        QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("empresa"), empresa.nome());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Sol'), ('A2', 'Mar')"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("empresa"));
+    EstadoLogin &l = EstadoLogin::actual();
+    const QString anterior = l.BaseDadosActual;
+    l.BaseDadosActual = empresa.nome();
+    QString excluidas = QStringLiteral("lock,");
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        if (t.nome != u"TabAgencias")
+            excluidas += t.nome + u',';
+    QTemporaryDir run;
+    const QString zip = m_pasta.filePath("Agencias.zip");
+    QFile::remove(zip);
+    CImportExportXML copia;
+    configura(copia, zip, run.path());
+    copia.setStripExcludeTables(excluidas);
+    const auto c = copia.ExportDataBin(false);
+    RecordingPrompter prompter;
+    const AvisosLogServidor avisos(empresa.nome());
+    QVERIFY(avisos.legivel());
+    CImportExportXML reposicao;
+    configura(reposicao, zip, run.path());
+    reposicao.setStripExcludeTables(excluidas);
+    const auto r = reposicao.ImportDataBin(false, false);
+    l.BaseDadosActual = anterior;
+    QVERIFY2(c.feito, qPrintable(c.erro));
+    QVERIFY2(r.feito, qPrintable(r.erro));
+    QCOMPARE(avisos.avisos(), QStringList());
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 void TstTransferencia::falhaAMeioDeixaTudo_data()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace apoio_dialogos;
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void actualizar_data();
     void actualizar();
     void gravarSoComZeroOuCem();
+    void percentagemInteiraComBarra();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -312,6 +314,34 @@ void TstFrmMovViagensCentroCustos::gravarSoComZeroOuCem()
     });
     Split::Abrir(QStringLiteral("NOVO REGISTO"), e.ccusto);
     QCOMPARE(e.ccusto->linhas(), 0);
+}
+
+// With more centres than the list shows, its scroll bar takes room: the percentages still end
+// inside the list.
+void TstFrmMovViagensCentroCustos::percentagemInteiraComBarra()
+{
+    apoio_viagens::executa(m_bd->connection(), QStringLiteral(
+        "INSERT INTO tabcentrocustos (centrocusto, designacao) "
+        "SELECT 'CX' || lpad(g::text, 2, '0'), 'Centro de custo com uma designação comprida ' || g "
+        "FROM generate_series(1, 40) g"));
+    Ecra e;
+    RecordingPrompter prompter;
+    bool barra = false;
+    int fim = 0, largura = 0;
+    ExecutorModalGuiado runner({passo<Split>([&](Split &f) {
+        GridView *g = f.lvwCCusto();
+        QTest::qWait(50);
+        barra = g->verticalScrollBar()->isVisible();
+        const QHeaderView *h = g->header();
+        const int perc = 3; // "Perc."
+        fim = h->sectionViewportPosition(perc) + h->sectionSize(perc);
+        largura = g->viewport()->width();
+        f.cmdFechar()->click();
+    })});
+    Split::Abrir(QStringLiteral("NOVO REGISTO"), e.ccusto);
+    apoio_viagens::executa(m_bd->connection(), QStringLiteral("DELETE FROM tabcentrocustos WHERE centrocusto LIKE 'CX%'"));
+    QVERIFY(barra);
+    QVERIFY2(fim <= largura, qPrintable(QStringLiteral("the percentages end at %1 px, the list at %2 px").arg(fim).arg(largura)));
 }
 
 QTEST_MAIN(TstFrmMovViagensCentroCustos)

@@ -13,10 +13,13 @@
 #include "support/recording_prompter.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,8 @@ private slots:
     void contactos();
     void contactosSemFicheiro();
     void tabelas();
+    void ordemPeloCabecalho_data();
+    void ordemPeloCabecalho();
 
 private:
     QTemporaryDir m_definicoes;
@@ -292,6 +297,53 @@ void TstEnderecosEmail::tabelas()
     outra.lista()->modelo()->setMarcada(0, true);
     outra.botaoCancelar()->click();
     QCOMPARE(outra.resultado(), QString());
+}
+
+// Each click on a header reverses the order of the rows, on both sources.
+void TstEnderecosEmail::ordemPeloCabecalho_data()
+{
+    QTest::addColumn<bool>("tabelas");
+    QTest::addColumn<int>("cabecalho");
+    QTest::newRow("contactos") << false << 0;
+    QTest::newRow("tabelas") << true << 1;
+}
+
+void TstEnderecosEmail::ordemPeloCabecalho()
+{
+    QFETCH(bool, tabelas);
+    QFETCH(int, cabecalho);
+    std::unique_ptr<TestDatabase> bd;
+    if (tabelas) {
+        bd = apoio_saida::baseDados(QStringLiteral("enderecos_ordem"));
+        bd->exec("INSERT INTO tabpassageiros (passageiro, designacao, email) VALUES "
+                 "('P1', 'Zacarias', 'z@x.pt'), ('P2', 'Beatriz', 'b@x.pt'), ('P3', 'Ágora', 'a@x.pt')");
+    }
+    RecordingPrompter prompter;
+    RecordingFileChooser escolha;
+    definicoes().setValue("WBrowseForOutLookContacts/FicheiroContactos", fixture());
+    WBrowseForOutLookContacts janela;
+    QVERIFY(janela.prepara(tabelas));
+    janela.show();
+    GridView *lista = janela.lista();
+    const QStringList antes = coluna(lista, cabecalho);
+    QVERIFY(antes.size() >= 3);
+    const auto clica = [&] {
+        QHeaderView *h = lista->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(cabecalho) + h->sectionSize(cabecalho) / 2, h->height() / 2));
+    };
+    QStringList descendente = antes;
+    std::reverse(descendente.begin(), descendente.end());
+    clica();
+    const QStringList primeira = coluna(lista, cabecalho);
+    QVERIFY2(primeira == antes || primeira == descendente, qPrintable(primeira.join(u'|')));
+    clica();
+    QStringList esperada = primeira;
+    std::reverse(esperada.begin(), esperada.end());
+    QCOMPARE(coluna(lista, cabecalho), esperada);
+    clica();
+    QCOMPARE(coluna(lista, cabecalho), primeira);
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 QTEST_MAIN(TstEnderecosEmail)

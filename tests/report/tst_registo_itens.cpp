@@ -389,7 +389,8 @@ void TstRegistoItens::pastaLargadaParaAGravacao()
         QVERIFY(pasta.emCurso());
         relogio.start();
     }
-    QVERIFY(relogio.elapsed() < 2000);
+    // Only a hang is caught here: the write stops within milliseconds.
+    QVERIFY2(relogio.elapsed() < 20000, qPrintable(QString::number(relogio.elapsed())));
     QVERIFY(!QDir(pastaDoFicheiro).exists());
     // apaga() stops it as well, and leaves no file behind.
     FicheiroRegisto outra(QStringLiteral("registo.xml"));

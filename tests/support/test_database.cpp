@@ -25,6 +25,7 @@ const TestCluster &TestCluster::get()
             else if (key == u"ZPG_PORT") c.port = value.toInt();
             else if (key == u"ZPG_SUPERUSER") c.superuser = value;
             else if (key == u"ZPG_PEERUSER") c.peerUser = value;
+            else if (key == u"ZPG_DIR") c.logFile = value + QStringLiteral("/log");
         }
         return c;
     }();

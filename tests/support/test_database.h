@@ -10,6 +10,7 @@ struct TestCluster {
     int port = 0;
     QString superuser;
     QString peerUser; // the operating-system account's own role (peer login over the socket)
+    QString logFile;  // the server's log; its lines name the database
 
     static const TestCluster &get();
     // A connection that is not opened yet, to `database` over the socket as the superuser.

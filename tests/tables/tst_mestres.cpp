@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void passageirosDocumentos();
     void textoHostilIdaEVolta();
     void gravacaoQueFalhaNadaEscreve();
+    void legendasInteiras_data();
+    void legendasInteiras();
 
 private:
     QSqlDatabase bd() const { return m_bd->connection(); }
@@ -681,6 +684,40 @@ void TstMestres::gravacaoQueFalhaNadaEscreve()
     QVERIFY(f->modoAdicao());
     QCOMPARE(f->caixaDesignacao()->text(), QStringLiteral("Sem documentos"));
     QCOMPARE(f->caixaCodigo()->text(), QStringLiteral("00001"));
+}
+
+void TstMestres::legendasInteiras_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const DescricaoMestre *d : DescricoesMestres::todas())
+        QTest::newRow(qPrintable(d->form)) << d->form;
+}
+
+// Every caption ends before the box beside it begins: none is cut where a box covers its end.
+void TstMestres::legendasInteiras()
+{
+    QFETCH(QString, form);
+    RecordingPrompter prompter;
+    auto f = abre(form);
+    QList<QWidget *> caixas;
+    for (QWidget *w : f->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QFrame *>(w)) // labels, frames and lists are QFrames
+            caixas << w;
+    for (const QLabel *l : f->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QString texto = QString(l->text()).remove(u'&');
+        if (texto.isEmpty())
+            continue;
+        const int largura = l->fontMetrics().horizontalAdvance(texto);
+        const int esquerda = l->x() + (l->alignment() & Qt::AlignHCenter ? (l->width() - largura) / 2 : 0);
+        const int direita = esquerda + largura;
+        for (const QWidget *c : std::as_const(caixas)) {
+            const bool mesmaLinha = c->y() < l->y() + l->height() && l->y() < c->y() + c->height();
+            if (mesmaLinha && c->x() > l->x())
+                QVERIFY2(direita < c->x(), qPrintable(QStringLiteral("\"%1\" ends at %2 px, %3 begins at %4 px")
+                                                          .arg(texto).arg(direita).arg(c->objectName()).arg(c->x())));
+        }
+        QVERIFY2(largura <= l->width(), qPrintable(texto));
+    }
 }
 
 QTEST_MAIN(TstMestres)

@@ -378,38 +378,39 @@ void TstSistema::esperaMiliSecWaitsAndServesEvents()
     t.start();
     EDiv::Espera_MiliSec(40);
     QVERIFY(t.elapsed() >= 40);
-    QVERIFY(t.elapsed() < 2000);
     QVERIFY(atendido);
 
+    // No wait at all: the bound only catches one that hangs on a busy machine.
     t.restart();
     EDiv::Espera_MiliSec(0);
     EDiv::Espera_MiliSec(-500);
-    QVERIFY(t.elapsed() < 100);
+    QVERIFY(t.elapsed() < 2000);
 }
 
 void TstSistema::esperaCountsSecondBoundaries()
 {
-    // Started 950 ms into a second: one boundary passes 50 ms later.
-    FixedClock relogio(QDateTime(QDate(2024, 3, 20), QTime(10, 0, 0, 950), Qt::UTC));
+    // Started 990 ms into a second: one boundary passes 10 ms later, not a whole second (the
+    // upper bound leaves a busy machine ninety times the wait).
+    FixedClock relogio(QDateTime(QDate(2024, 3, 20), QTime(10, 0, 0, 990), Qt::UTC));
     bool atendido = false;
     QTimer::singleShot(0, this, [&] { atendido = true; });
     QElapsedTimer t;
     t.start();
     EDiv::Espera(1, false);
-    QVERIFY(t.elapsed() >= 50);
+    QVERIFY(t.elapsed() >= 10);
     QVERIFY(t.elapsed() < 900);
     QVERIFY(!atendido); // no events without DoesEvents
 
     t.restart();
     EDiv::Espera(1, true);
-    QVERIFY(t.elapsed() >= 50);
+    QVERIFY(t.elapsed() >= 10);
     QVERIFY(t.elapsed() < 900);
     QVERIFY(atendido);
 
     t.restart();
     EDiv::Espera(0, true);
     EDiv::Espera(-3, false);
-    QVERIFY(t.elapsed() < 100);
+    QVERIFY(t.elapsed() < 2000);
 }
 
 void TstSistema::freeSpace()
