@@ -68,7 +68,7 @@ public:
     {
         return 0;
     }
-    int alertError(const QString &, const QString &, int, qint32, const QString &d, const ErrorInfo *) override
+    int mostraErro(const QString &, const QString &, int, qint32, const QString &d, const ErrorInfo *) override
     {
         return falha(d);
     }
