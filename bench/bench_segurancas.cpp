@@ -20,6 +20,7 @@
 #include "util/esquema.h"
 #include "util/sessao.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -342,6 +343,8 @@ void BM_EmpresaCompleta(benchmark::State &state)
         passo.fecha(state, "copia_zip");
         ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
         nossa = m.fecha(state, "copia");
+        if (!ok)
+            std::fprintf(stderr, "full backup failed\n");
 
         // pg_restore of the same dump into an empty database, and the program's whole restore,
         // in turns: on a shared machine the load comes and goes, so each is run a few times and
@@ -351,11 +354,17 @@ void BM_EmpresaCompleta(benchmark::State &state)
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
         std::vector<double> passosRestauro;
         bool linhasCertas = !linhasEmpresa.isEmpty();
+        // A failed step says why: a figure of work not done must never pass for a fast one.
+        const auto passou = [](const char *etapa, const EmpresaCompleta::Resultado &r) {
+            if (!r.ok)
+                std::fprintf(stderr, "full backup or restore, %s failed: %s\n", etapa, qPrintable(r.erro));
+            return r.ok;
+        };
         const auto pgRestore = [&] {
             EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
             // The program's options, reading the dump from its file.
             Medida mb;
-            ok = ok && EmpresaCompleta::corre(QStringLiteral("pg_restore"),
+            ok = ok && passou("plain pg_restore", EmpresaCompleta::corre(QStringLiteral("pg_restore"),
                                               {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
                                                g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
                                                QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
@@ -363,8 +372,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                                QStringLiteral("--exclude-schema=")
                                                    + QString::fromLatin1(Esquema::EsquemaLogins),
                                                QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
-                                              l, pasta.path())
-                             .ok;
+                                              l, pasta.path()));
             const double t = mb.fecha(state, "pg_restore");
             linhasCertas = linhasCertas && linhasDe(viva + QStringLiteral("_base")) == linhasEmpresa;
             EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
@@ -377,14 +385,17 @@ void BM_EmpresaCompleta(benchmark::State &state)
             Medida mr;
             passo.reinicia();
             const EmpresaCompleta::ArquivoCopia arquivo(zip);
+            if (ok && !(arquivo.temDescricao() && arquivo.dumpValido()))
+                std::fprintf(stderr, "full restore: the archive has no description or no valid dump\n");
             ok = ok && arquivo.temDescricao() && arquivo.dumpValido()
-                 && EmpresaCompleta::verifica(l, pasta.path(), arquivo).ok;
+                 && passou("check", EmpresaCompleta::verifica(l, pasta.path(), arquivo));
             passo.fecha(state, "reposicao_verificacao");
             passo.reinicia();
             EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
             passo.fecha(state, "reposicao_cria");
             passo.reinicia();
-            ok = ok && EmpresaCompleta::restaura(l, pasta.path(), arquivo, viva + QStringLiteral("_reposicao"), d.dono).ok;
+            ok = ok && passou("pg_restore", EmpresaCompleta::restaura(l, pasta.path(), arquivo,
+                                                                      viva + QStringLiteral("_reposicao"), d.dono));
             passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore"));
             EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
             ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"),
