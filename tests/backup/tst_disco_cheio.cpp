@@ -77,8 +77,6 @@ private Q_SLOTS:
     void copiaDeSeguranca();
     void copiaDeTabela_data();
     void copiaDeTabela();
-    void copiaDeTabelaXml_data();
-    void copiaDeTabelaXml();
 };
 
 void TstDiscoCheio::copiaDeSeguranca_data()
@@ -115,53 +113,48 @@ void TstDiscoCheio::copiaDeSeguranca()
     QCOMPARE(disco.ficheiros(), antes);
 }
 
-void TstDiscoCheio::copiaDeTabela_data() { copiaDeSeguranca_data(); }
+void TstDiscoCheio::copiaDeTabela_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<QString>("causa");
+    QTest::addColumn<bool>("xml");
+    for (const bool xml : {false, true}) {
+        const char *formato = xml ? "xml" : "dat";
+        QTest::addRow("cheio, %s", formato) << QStringLiteral("cheio") << QStringLiteral("o disco está cheio.") << xml;
+        QTest::addRow("leitura, %s", formato)
+            << QStringLiteral("leitura") << QStringLiteral("o disco só permite leitura.") << xml;
+    }
+}
 
-// A table's file written straight into the full or read-only folder.
+// A table's file, binary or XML, written straight into the full or read-only folder.
 void TstDiscoCheio::copiaDeTabela()
 {
     using namespace FicheiroTabelaDat;
     QFETCH(QString, estado);
     QFETCH(QString, causa);
+    QFETCH(bool, xml);
     DiscoPequeno disco;
     QString porque;
     if (!disco.monta(estado, porque))
         QSKIP(qPrintable(QStringLiteral("a small filesystem cannot be mounted here (%1)").arg(porque)));
 
-    const QString caminho = disco.pasta() + QStringLiteral("TabPassageiros.dat");
+    const QString caminho = disco.pasta() + (xml ? QStringLiteral("TabPassageiros.xml") : QStringLiteral("TabPassageiros.dat"));
+    const QByteArray valor = QByteArray("uma designação bastante comprida ").repeated(10);
     QString mensagem;
     try {
-        Escritor e(caminho);
-        const Coluna c = Coluna::de(QStringLiteral("Designacao"), Genero::Texto);
-        e.cabecalho({c});
-        for (int i = 0; i < 2000; ++i)
-            e.valor(c, QByteArray("uma designação bastante comprida ").repeated(10), false);
-        e.fecha();
-    } catch (const RuntimeError &x) {
-        mensagem = x.info().description;
-    }
-    QCOMPARE(mensagem, QStringLiteral("Não foi possível gravar o ficheiro \"%1\": %2").arg(caminho, causa));
-}
-
-void TstDiscoCheio::copiaDeTabelaXml_data() { copiaDeSeguranca_data(); }
-
-// The same table as XML.
-void TstDiscoCheio::copiaDeTabelaXml()
-{
-    QFETCH(QString, estado);
-    QFETCH(QString, causa);
-    DiscoPequeno disco;
-    QString porque;
-    if (!disco.monta(estado, porque))
-        QSKIP(qPrintable(QStringLiteral("a small filesystem cannot be mounted here (%1)").arg(porque)));
-
-    const QString caminho = disco.pasta() + QStringLiteral("TabPassageiros.xml");
-    QString mensagem;
-    try {
-        FicheiroTabelaXml::Escritor e(caminho, {{QStringLiteral("Designacao"), FicheiroTabelaDat::Genero::Varchar, 400}});
-        for (int i = 0; i < 2000; ++i)
-            e.linha({QByteArray("uma designação bastante comprida ").repeated(10)}, {false});
-        e.fecha();
+        if (xml) {
+            FicheiroTabelaXml::Escritor e(caminho, {{QStringLiteral("Designacao"), Genero::Varchar, 400}});
+            for (int i = 0; i < 2000; ++i)
+                e.linha({valor}, {false});
+            e.fecha();
+        } else {
+            Escritor e(caminho);
+            const Coluna c = Coluna::de(QStringLiteral("Designacao"), Genero::Texto);
+            e.cabecalho({c});
+            for (int i = 0; i < 2000; ++i)
+                e.valor(c, valor, false);
+            e.fecha();
+        }
     } catch (const RuntimeError &x) {
         mensagem = x.info().description;
     }
