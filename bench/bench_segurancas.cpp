@@ -397,10 +397,20 @@ void BM_EmpresaCompleta(benchmark::State &state)
             ok = ok && passou("pg_restore", EmpresaCompleta::restaura(l, pasta.path(), arquivo,
                                                                       viva + QStringLiteral("_reposicao"), d.dono));
             passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore"));
-            EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
-            ok = ok && EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"),
-                                                   viva + QStringLiteral("_anterior_1"), 5000)
-                           == EmpresaCompletaDados::Troca::Feita;
+            // As the program does: the live database refuses connections only for the swap, and
+            // takes them again when the swap does not happen, so a failed turn leaves it usable.
+            if (ok) {
+                EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
+                ok = EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"),
+                                                 viva + QStringLiteral("_anterior_1"), 5000)
+                     == EmpresaCompletaDados::Troca::Feita;
+                if (!ok) {
+                    std::fprintf(stderr, "full restore, swap failed: the live database is in use\n");
+                    EmpresaCompletaDados::permiteLigacoes(admin, viva, true);
+                }
+            }
+            if (!ok)
+                EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_reposicao"));
             const double t = mr.fecha(state, "reposicao");
             linhasCertas = linhasCertas && linhasDe(viva) == linhasEmpresa;
             // The safety copy goes before the next turn, outside the measure: a first restore has
