@@ -38,7 +38,8 @@ FragmentoSql consulta(const Filtros &f)
     FragmentoSql sql(Colunas);
     sql += ",'' from MovCartoes ";
     sql += condicoes(f);
-    sql += " Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,MovCartoes.Cartao";
+    sql += QStringLiteral(" Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,")
+           + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.Cartao"));
     return sql;
 }
 
@@ -49,7 +50,9 @@ FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros)
            " Left Outer join TabCentroCustos on TabCentroCustos.CentroCusto=MovCartoes.CentroCusto ";
     sql += condicoes(f);
     sql += centros;
-    sql += " Order by MovCartoes.CentroCusto,MovCartoes.DataEntrega,MovCartoes.Cartao";
+    sql += QStringLiteral(" Order by ") + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.CentroCusto"))
+           + QStringLiteral(",MovCartoes.DataEntrega,")
+           + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.Cartao"));
     return sql;
 }
 

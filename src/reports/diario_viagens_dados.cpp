@@ -45,8 +45,9 @@ FragmentoSql consulta(const Filtros &f)
     codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioOrigem"), f.origem);
     codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioDestino"), f.destino);
     datas(sql, QStringLiteral("MovViagens_Linhas.Data"), f.dataInicial, f.dataFinal);
-    sql += QStringLiteral(" Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
-                          "MovViagens.Passageiro");
+    sql += QStringLiteral(" Order by ") + ordemSemCaixa(QStringLiteral("MovViagens_Linhas.IDProcesso"))
+           + QStringLiteral(",MovViagens_Linhas.Data,MovViagens_Linhas.Hora,")
+           + ordemSemCaixa(QStringLiteral("MovViagens.Passageiro"));
     return sql;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 class RelacaoViagensListagem final : public Listagem {
 public:
     RelacaoViagensListagem(QSqlDatabase db, RelacaoViagens::Filtros filtros, QString fraseDatas);
@@ -21,5 +23,5 @@ private:
     QSqlDatabase m_db;
     RelacaoViagens::Filtros m_filtros;
     QString m_frase;
-    std::vector<RelacaoViagens::Linha> m_linhas;
+    std::optional<RelacaoViagens::Leitura> m_leitura;
 };

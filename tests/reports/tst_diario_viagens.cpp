@@ -46,7 +46,8 @@ void TstDiarioViagens::consulta_data()
     QTest::addColumn<QString>("cauda");
     QTest::addColumn<QVariantList>("valores");
     const QString ordem = QStringLiteral(
-        " Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens.Passageiro");
+        " Order by lower(MovViagens_Linhas.IDProcesso::text),MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
+        "lower(MovViagens.Passageiro::text)");
     QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0 " + ordem << QVariantList{};
     const Filtros todos{"00001", "00002", "00003", "00004", "00005", "00006", "00007", "00008", "00009",
                         "2026-03-01", "2026-03-31"};
