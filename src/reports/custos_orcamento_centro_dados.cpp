@@ -47,8 +47,9 @@ QString dataFinal(const AnoMeses::Periodo &p)
 FragmentoSql consulta(const Filtros &f)
 {
     FragmentoSql sql(
-        "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
-        " ,TabPassageiros.Designacao AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
+        "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+        ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
+        ",min(TabPassageiros.Designacao::text) AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
         ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"
         ",Sum(round(MovViagens.Custo_Hotel*(MovViagens_CCustos.Peso/100),2)) AS MHotel"
         ",Sum(round(MovViagens.Custo_Viatura*(MovViagens_CCustos.Peso/100),2)) AS MViatu"
@@ -66,11 +67,14 @@ FragmentoSql consulta(const Filtros &f)
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
     sql += f.centros;
+    // Grouped by the centre's row (its code is unique among the centres) and the passenger's
+    // lowered name: the groups of their case-free values, without lowering them again at every
+    // comparison; the codes and names spelt as the rows spell them.
     sql += FragmentoSql(
-        " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao ,TabPassageiros.Designacao"
+        " Group by TabCentroCustos.NumRegisto ,lower(TabPassageiros.Designacao::text)"
         " ,MovViagens.Data ,MovViagens.DiasViagem"
-        " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data"
-        " ,MovViagens.DiasViagem");
+        " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
+        " ,lower(TabPassageiros.Designacao::text) ,MovViagens.Data ,MovViagens.DiasViagem");
     return sql;
 }
 

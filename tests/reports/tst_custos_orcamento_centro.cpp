@@ -114,15 +114,16 @@ void TstCustosOrcamentoCentro::consultas()
     f.estadoBilhete = QStringLiteral("EB1");
     const FragmentoSql sql = CustosOrcamentoCentro::consulta(f);
     QVERIFY(sql.texto.startsWith(
-        "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
-        " ,TabPassageiros.Designacao AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
+        "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+        ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
+        ",min(TabPassageiros.Designacao::text) AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
         ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"));
     QVERIFY2(sql.texto.endsWith(
                  " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
                  "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? And (TabCentroCustos.CentroCusto=? or "
-                 "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-                 " ,TabPassageiros.Designacao ,MovViagens.Data ,MovViagens.DiasViagem Order by "
-                 "MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data "
+                 "TabCentroCustos.CentroCusto=?)  Group by TabCentroCustos.NumRegisto ,lower(TabPassageiros.Designacao::text)"
+                 " ,MovViagens.Data ,MovViagens.DiasViagem Order by lower(min(MovViagens_CCustos.CentroCusto::text)),"
+                 "lower(min(TabCentroCustos.Designacao::text)) ,lower(TabPassageiros.Designacao::text) ,MovViagens.Data "
                  ",MovViagens.DiasViagem"),
              qPrintable(sql.texto));
     QCOMPARE(sql.valores, (QVariantList{"2024-03-01", "2024-05-31", "O'N", "EB1", "C01", "C02"}));

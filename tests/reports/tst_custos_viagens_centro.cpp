@@ -100,15 +100,16 @@ void TstCustosViagensCentro::consulta_data()
     exemplo.centros = centros({QStringLiteral("C1"), QStringLiteral("C2")});
     QTest::newRow("exemplo: avião e outros, C1 e C2")
         << exemplo
-        << "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
+        << "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+           ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
            ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MCol1"
            ",Sum(round(MovViagens.Custo_Outros*(MovViagens_CCustos.Peso/100),2)) AS MCol2"
            " from MovViagens_CCustos "
            " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
            " Where MovViagens_CCustos.NumRegisto>0  And (TabCentroCustos.CentroCusto=? or "
-           "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-           " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
+           "TabCentroCustos.CentroCusto=?)  Group by TabCentroCustos.NumRegisto"
+           " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
         << QVariantList{"C1", "C2"};
     Filtros todos;
     todos.categorias = {false, true, false, false, true, false, false};
@@ -120,7 +121,8 @@ void TstCustosViagensCentro::consulta_data()
     todos.centros = centros({});
     QTest::newRow("filtros ligados, nenhum centro")
         << todos
-        << "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
+        << "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+           ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
            ",Sum(round(MovViagens.Custo_Hotel*(MovViagens_CCustos.Peso/100),2)) AS MCol1"
            ",Sum(round(MovViagens.Custo_Transportes*(MovViagens_CCustos.Peso/100),2)) AS MCol2"
            " from MovViagens_CCustos "
@@ -128,8 +130,8 @@ void TstCustosViagensCentro::consulta_data()
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
            " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
            "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? and TabCentroCustos.CentroCusto='XXXXXXXXXX' "
-           " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-           " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
+           " Group by TabCentroCustos.NumRegisto"
+           " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
         << QVariantList{"2026-03-01", "2026-03-31", "O'N", "EB1"};
 }
 
