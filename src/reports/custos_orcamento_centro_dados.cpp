@@ -78,12 +78,16 @@ FragmentoSql consulta(const Filtros &f)
     return sql;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f)
+    : m_q(ResultadoListagem::executa(db, consulta(f))), m_total(ResultadoListagem::linhas(m_q))
 {
-    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
-    std::vector<Linha> r;
-    r.reserve(ResultadoListagem::linhas(q));
-    while (q.next()) {
+    m_linhas.reserve(m_total);
+}
+
+const Linha &Leitura::linha(std::size_t i)
+{
+    QSqlQuery &q = m_q;
+    while (m_linhas.size() <= i && q.next()) {
         Linha l;
         l.centro = ValoresListagem::textoOuVazio(q.value(0));
         l.designacao = ValoresListagem::textoOuVazio(q.value(1));
@@ -94,8 +98,18 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
             l.dias = q.value(4).toInt();
         for (size_t k = 0; k < l.custos.size(); ++k)
             l.custos[k] = quantiaLida(q.value(int(k) + 5));
-        r.push_back(std::move(l));
+        m_linhas.push_back(std::move(l));
     }
+    return m_linhas.at(i);
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    Leitura leitura(db, f);
+    std::vector<Linha> r;
+    r.reserve(leitura.total());
+    for (std::size_t i = 0; i < leitura.total(); ++i)
+        r.push_back(leitura.linha(i));
     return r;
 }
 

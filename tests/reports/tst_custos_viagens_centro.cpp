@@ -62,7 +62,8 @@ private:
 
 // Centre 00001 of the worked example (trips A and B in March), a trip split 70/30 whose shares
 // of 0,05 fall on the half cent, Null costs and a Null weight, a trip with all seven costs and
-// one without centre rows.
+// one without centre rows. Centre AB1 (ticked only where named): its rows spell its code and
+// their trips' codes in other letter case than the tables.
 std::unique_ptr<TestDatabase> TstCustosViagensCentro::escritorio()
 {
     auto bd = apoio_listagens::baseDados(QStringLiteral("custosviagens"));
@@ -85,7 +86,12 @@ std::unique_ptr<TestDatabase> TstCustosViagensCentro::escritorio()
              "('VA', '00001', '2026', '03', 50, 172.75), ('VA', '00002', '2026', '03', 50, 172.75), "
              "('VB', '00001', '2026', '03', 100, 120.00), "
              "('VC', '00002', '2026', '04', 70, 7.04), ('VC', '00004', '2026', '04', 30, 3.02), "
-             "('VE', '00004', '2026', '04', NULL, 0), ('VF', '00003', '2026', '05', 100, 1027)"})
+             "('VE', '00004', '2026', '04', NULL, 0), ('VF', '00003', '2026', '05', 100, 1027)",
+             "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('AB1', 'Armazém')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao) VALUES ('VG', '2027-01-10', 'P1', 40), "
+             "('VH', '2027-01-11', 'P2', 2)",
+             "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+             "('vg', 'ab1', '2027', '01', 50, 20), ('VG', 'ab1', '2027', '01', 50, 20), ('Vh', 'ab1', '2027', '01', 100, 2)"})
         bd->exec(QString::fromUtf8(sql));
     return bd;
 }
@@ -182,6 +188,10 @@ void TstCustosViagensCentro::linhas_data()
         << codigos << QStringList{"00001|Administração|150|22.75|172.75",
                                   "00002|Departamento de Logística e Distribuição Internacional|150|22.75|172.75"}
         << "345.5";
+    Filtros armazem;
+    armazem.categorias = AviaoOutros;
+    armazem.centros = centros({QStringLiteral("AB1")});
+    QTest::newRow("códigos noutra caixa") << armazem << QStringList{"ab1|Armazém|42|-|42"} << "42";
     Filtros nenhum = tudo;
     nenhum.centros = centros({});
     QTest::newRow("nenhum centro marcado") << nenhum << QStringList{} << "0";
