@@ -17,6 +17,13 @@ qsizetype RelacaoViagensListagem::ler()
     return qsizetype(m_leitura->linhas().size());
 }
 
+qsizetype RelacaoViagensListagem::lerMais(qsizetype lidas)
+{
+    if (m_leitura)
+        m_leitura->rotasAte(m_leitura->linhas().size());
+    return lidas;
+}
+
 void RelacaoViagensListagem::titulos(cPrinter &p, double y) const
 {
     p.l(QStringLiteral("Data"), y, 10);

@@ -16,6 +16,8 @@ public:
     QString titulo() const override { return QStringLiteral("Relação de Viagens"); }
     QString fraseTitulo() const override { return m_frase; }
     qsizetype ler() override;
+    // The routes not read yet; the number of trips stays.
+    qsizetype lerMais(qsizetype lidas) override;
     void titulos(cPrinter &p, double y) const override;
     void linha(cPrinter &p, qsizetype i, double &y) override;
 
