@@ -56,17 +56,30 @@ FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros)
     return sql;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
+Leitura::Leitura(const QSqlDatabase &db, const FragmentoSql &consulta)
+    : m_q(ResultadoListagem::executa(db, consulta)), m_total(ResultadoListagem::linhas(m_q))
+{
+    m_linhas.reserve(m_total);
+}
+
+const Linha &Leitura::linha(std::size_t i)
 {
     using namespace ValoresListagem;
-    QSqlQuery q = ResultadoListagem::executa(db, consulta);
-    std::vector<Linha> r;
-    r.reserve(ResultadoListagem::linhas(q));
-    while (q.next())
-        r.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)), textoOuVazio(q.value(3)),
-                     textoOuVazio(q.value(4)), inteiro(q.value(5)), inteiro(q.value(6)), inteiro(q.value(7)),
-                     quantiaLida(q.value(8)), textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
-    return r;
+    QSqlQuery &q = m_q;
+    while (m_linhas.size() <= i && q.next())
+        m_linhas.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)),
+                            textoOuVazio(q.value(3)), textoOuVazio(q.value(4)), inteiro(q.value(5)),
+                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLida(q.value(8)),
+                            textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
+    return m_linhas.at(i);
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
+{
+    Leitura leitura(db, consulta);
+    if (leitura.total() > 0)
+        leitura.linha(leitura.total() - 1);
+    return leitura.linhas();
 }
 
 Moeda total(const std::vector<Linha> &linhas)
