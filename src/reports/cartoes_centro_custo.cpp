@@ -22,10 +22,10 @@ CartoesCentroCustoListagem::CartoesCentroCustoListagem(QSqlDatabase db, DiarioCa
 
 qsizetype CartoesCentroCustoListagem::ler()
 {
-    m_linhas = DiarioCartoes::ler(m_db, DiarioCartoes::consultaPorCentro(m_filtros, m_centros));
-    m_grupos = DiarioCartoes::grupos(m_linhas);
-    m_proximo = 0;
-    return qsizetype(m_linhas.size());
+    m_leitura.reset();
+    m_leitura.emplace(m_db, DiarioCartoes::consultaPorCentro(m_filtros, m_centros));
+    m_grupo.reset();
+    return qsizetype(m_leitura->total());
 }
 
 void CartoesCentroCustoListagem::titulos(cPrinter &p, double y) const
@@ -48,19 +48,23 @@ void CartoesCentroCustoListagem::subtotal(cPrinter &p, double &y, const DiarioCa
 
 void CartoesCentroCustoListagem::linha(cPrinter &p, qsizetype i, double &y)
 {
-    if (m_proximo < m_grupos.size() && m_grupos[m_proximo].primeira == i) {
-        const DiarioCartoes::Grupo &g = m_grupos[m_proximo];
+    const DiarioCartoes::Linha &c = m_leitura->linha(size_t(i));
+    // A new centre wherever the code changes, letter case included; its subtotal adds up as its
+    // cards are drawn.
+    if (!m_grupo || m_grupo->centro != c.centroCusto) {
         fonte(p, true);
-        if (m_proximo > 0)
-            subtotal(p, y, m_grupos[m_proximo - 1]);
-        p.l(g.centro, y, 10);
-        p.l(g.designacao, y, 22);
+        if (m_grupo)
+            subtotal(p, y, *m_grupo);
+        p.l(c.centroCusto, y, 10);
+        p.l(c.centroDesignacao, y, 22);
         p.pLine(y, 10, y, 190, 2);
         y += 4;
         fonte(p, false);
-        ++m_proximo;
+        m_grupo = DiarioCartoes::Grupo{c.centroCusto, c.centroDesignacao, i, i, Moeda()};
     }
-    const DiarioCartoes::Linha &c = m_linhas[size_t(i)];
+    m_grupo->fim = i + 1;
+    if (c.valor)
+        m_grupo->subtotal += *c.valor;
     p.l(c.cartao, y, 30, 25);
     p.l(ValoresListagem::numaLinha(c.motivo), y, 55, 50);
     p.l(c.entregarA, y, 105, 45);
@@ -73,7 +77,8 @@ void CartoesCentroCustoListagem::linha(cPrinter &p, qsizetype i, double &y)
 void CartoesCentroCustoListagem::totais(cPrinter &p, double &y)
 {
     fonte(p, true);
-    if (m_proximo > 0)
-        subtotal(p, y, m_grupos[m_proximo - 1]);
-    ValoresListagem::linhaTotal(p, y, DiarioCartoes::total(m_linhas));
+    if (m_grupo)
+        subtotal(p, y, *m_grupo);
+    // Every card is drawn, so made, by now.
+    ValoresListagem::linhaTotal(p, y, DiarioCartoes::total(m_leitura->linhas()));
 }

@@ -8,6 +8,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 class CartoesCentroCustoListagem final : public Listagem {
 public:
     // `centros`: the tick list's condition on DiarioCartoes::ColunaCentros.
@@ -30,8 +32,7 @@ private:
     DiarioCartoes::Filtros m_filtros;
     FragmentoSql m_centros;
     FrasesCartoes m_frases;
-    std::vector<DiarioCartoes::Linha> m_linhas;
-    std::vector<DiarioCartoes::Grupo> m_grupos;
-    // The group whose heading comes next.
-    size_t m_proximo = 0;
+    std::optional<DiarioCartoes::Leitura> m_leitura;
+    // The centre being drawn, its subtotal so far.
+    std::optional<DiarioCartoes::Grupo> m_grupo;
 };

@@ -31,4 +31,9 @@ void opcao(FragmentoSql &sql, const QString &coluna, const QString &chave)
         sql += FragmentoSql(QStringLiteral(" and %1=?").arg(coluna), {chave.trimmed().toInt()});
 }
 
+QString ordemSemCaixa(const QString &coluna)
+{
+    return QStringLiteral("lower(%1::text)").arg(coluna);
+}
+
 } // namespace CondicoesListagem

@@ -15,4 +15,8 @@ void datas(FragmentoSql &sql, const QString &coluna, const QString &inicial, con
 // " and coluna=?" with an option key ("0", "1") bound as a number.
 void opcao(FragmentoSql &sql, const QString &coluna, const QString &chave);
 
+// A sort key over a case-free column (citext) in that column's own order: its text lowered
+// once per row and compared as text, instead of lowered again at every comparison of the sort.
+QString ordemSemCaixa(const QString &coluna);
+
 } // namespace CondicoesListagem

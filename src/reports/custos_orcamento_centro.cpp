@@ -24,11 +24,12 @@ void CustosOrcamentoCentroListagem::linhasProprias(cPrinter &p) const
 
 qsizetype CustosOrcamentoCentroListagem::ler()
 {
-    m_linhas = CustosOrcamentoCentro::ler(m_db, m_filtros);
+    m_leitura.reset();
+    m_leitura.emplace(m_db, m_filtros);
     m_centro.clear();
     m_grupo = {};
     m_relatorio = {};
-    return qsizetype(m_linhas.size());
+    return qsizetype(m_leitura->total());
 }
 
 void CustosOrcamentoCentroListagem::titulos(cPrinter &p, double y) const
@@ -55,7 +56,7 @@ void CustosOrcamentoCentroListagem::somas(cPrinter &p, double y, const Somas &s)
 
 void CustosOrcamentoCentroListagem::linha(cPrinter &p, qsizetype i, double &y)
 {
-    const Linha &l = m_linhas[size_t(i)];
+    const Linha &l = m_leitura->linha(size_t(i));
     if (l.centro != m_centro) {
         p.PFont({}, 8.0, true);
         if (!m_centro.trimmed().isEmpty()) {

@@ -8,6 +8,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 class CustosOrcamentoCentroListagem final : public Listagem {
 public:
     CustosOrcamentoCentroListagem(QSqlDatabase db, CustosOrcamentoCentro::Filtros filtros);
@@ -27,7 +29,7 @@ private:
 
     QSqlDatabase m_db;
     CustosOrcamentoCentro::Filtros m_filtros;
-    std::vector<CustosOrcamentoCentro::Linha> m_linhas;
+    std::optional<CustosOrcamentoCentro::Leitura> m_leitura;
     QString m_centro;
     CustosOrcamentoCentro::Somas m_grupo;
     CustosOrcamentoCentro::Somas m_relatorio;

@@ -47,8 +47,9 @@ QString dataFinal(const AnoMeses::Periodo &p)
 FragmentoSql consulta(const Filtros &f)
 {
     FragmentoSql sql(
-        "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
-        " ,TabPassageiros.Designacao AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
+        "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+        ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
+        ",min(TabPassageiros.Designacao::text) AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
         ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"
         ",Sum(round(MovViagens.Custo_Hotel*(MovViagens_CCustos.Peso/100),2)) AS MHotel"
         ",Sum(round(MovViagens.Custo_Viatura*(MovViagens_CCustos.Peso/100),2)) AS MViatu"
@@ -66,20 +67,27 @@ FragmentoSql consulta(const Filtros &f)
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
     sql += f.centros;
+    // Grouped by the centre's row (its code is unique among the centres) and the passenger's
+    // lowered name: the groups of their case-free values, without lowering them again at every
+    // comparison; the codes and names spelt as the rows spell them.
     sql += FragmentoSql(
-        " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao ,TabPassageiros.Designacao"
+        " Group by TabCentroCustos.NumRegisto ,lower(TabPassageiros.Designacao::text)"
         " ,MovViagens.Data ,MovViagens.DiasViagem"
-        " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data"
-        " ,MovViagens.DiasViagem");
+        " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
+        " ,lower(TabPassageiros.Designacao::text) ,MovViagens.Data ,MovViagens.DiasViagem");
     return sql;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f)
+    : m_q(ResultadoListagem::executa(db, consulta(f))), m_total(ResultadoListagem::linhas(m_q))
 {
-    QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
-    std::vector<Linha> r;
-    r.reserve(ResultadoListagem::linhas(q));
-    while (q.next()) {
+    m_linhas.reserve(m_total);
+}
+
+const Linha &Leitura::linha(std::size_t i)
+{
+    QSqlQuery &q = m_q;
+    while (m_linhas.size() <= i && q.next()) {
         Linha l;
         l.centro = ValoresListagem::textoOuVazio(q.value(0));
         l.designacao = ValoresListagem::textoOuVazio(q.value(1));
@@ -90,8 +98,18 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
             l.dias = q.value(4).toInt();
         for (size_t k = 0; k < l.custos.size(); ++k)
             l.custos[k] = quantiaLida(q.value(int(k) + 5));
-        r.push_back(std::move(l));
+        m_linhas.push_back(std::move(l));
     }
+    return m_linhas.at(i);
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    Leitura leitura(db, f);
+    std::vector<Linha> r;
+    r.reserve(leitura.total());
+    for (std::size_t i = 0; i < leitura.total(); ++i)
+        r.push_back(leitura.linha(i));
     return r;
 }
 

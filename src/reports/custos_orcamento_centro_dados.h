@@ -8,6 +8,7 @@
 #include "util/moeda.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <array>
@@ -61,6 +62,23 @@ QString dataInicial(const AnoMeses::Periodo &p);
 QString dataFinal(const AnoMeses::Periodo &p);
 
 FragmentoSql consulta(const Filtros &f);
+
+// The rows in one answer, made lines as they are wanted: the first page does not wait for the
+// last line to be made.
+class Leitura {
+public:
+    // Runs the statement; throws RuntimeError on failure.
+    Leitura(const QSqlDatabase &db, const Filtros &f);
+    std::size_t total() const { return m_total; }
+    // Line i (below total()), the lines before it made first.
+    const Linha &linha(std::size_t i);
+
+private:
+    QSqlQuery m_q;
+    std::size_t m_total = 0;
+    std::vector<Linha> m_linhas;
+};
+
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 
 FragmentoSql consultaOrcamento(const QString &centro, const AnoMeses::Periodo &p);

@@ -23,7 +23,8 @@ FragmentoSql consulta(const Filtros &f)
     codigo(sql, QStringLiteral("MovViagens.Seguradora"), f.seguradora);
     datas(sql, QStringLiteral("MovViagens.Data"), f.dataInicial, f.dataFinal);
     opcao(sql, QStringLiteral("MovViagens.ComSeguro"), f.seguro);
-    sql += " Order by MovViagens.Data,MPassageiroDesignacao ";
+    sql += QStringLiteral(" Order by MovViagens.Data,")
+           + CondicoesListagem::ordemSemCaixa(QStringLiteral("TabPassageiros.Designacao")) + u' ';
     return sql;
 }
 

@@ -20,7 +20,11 @@ std::vector<int> escolhidas(const Filtros &f)
 
 FragmentoSql consulta(const Filtros &f)
 {
-    FragmentoSql sql("Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao");
+    // Grouped by the centre's row: its code is unique among the centres, so that groups the rows
+    // as their case-free code and the centre's name would, without lowering both at every row.
+    // The code is spelt as the rows spell it.
+    FragmentoSql sql("Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+                     ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao");
     int k = 0;
     for (const int c : escolhidas(f))
         sql += QStringLiteral(",Sum(round(MovViagens.%1*(MovViagens_CCustos.Peso/100),2)) AS MCol%2")
@@ -35,8 +39,9 @@ FragmentoSql consulta(const Filtros &f)
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.MotivoViagem"), f.motivo);
     CondicoesListagem::codigo(sql, QStringLiteral("MovViagens.EstadoBilhete"), f.estadoBilhete);
     sql += f.centros;
-    sql += FragmentoSql(" Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-                        " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao");
+    sql += FragmentoSql(" Group by TabCentroCustos.NumRegisto"
+                        " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),"
+                        "lower(min(TabCentroCustos.Designacao::text))");
     return sql;
 }
 

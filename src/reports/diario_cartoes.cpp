@@ -22,8 +22,9 @@ DiarioCartoesListagem::DiarioCartoesListagem(QSqlDatabase db, DiarioCartoes::Fil
 
 qsizetype DiarioCartoesListagem::ler()
 {
-    m_linhas = DiarioCartoes::ler(m_db, DiarioCartoes::consulta(m_filtros));
-    return qsizetype(m_linhas.size());
+    m_leitura.reset();
+    m_leitura.emplace(m_db, DiarioCartoes::consulta(m_filtros));
+    return qsizetype(m_leitura->total());
 }
 
 void DiarioCartoesListagem::titulos(cPrinter &p, double y) const
@@ -41,7 +42,7 @@ void DiarioCartoesListagem::titulos(cPrinter &p, double y) const
 
 void DiarioCartoesListagem::linha(cPrinter &p, qsizetype i, double &y)
 {
-    const DiarioCartoes::Linha &c = m_linhas[size_t(i)];
+    const DiarioCartoes::Linha &c = m_leitura->linha(size_t(i));
     EDiv &ediv = EDiv::partilhado();
     if (c.dataCarregamento)
         p.l(ediv.GData(*c.dataCarregamento), y, 10);
@@ -63,5 +64,6 @@ void DiarioCartoesListagem::linha(cPrinter &p, qsizetype i, double &y)
 
 void DiarioCartoesListagem::totais(cPrinter &p, double &y)
 {
-    ValoresListagem::linhaTotal(p, y, DiarioCartoes::total(m_linhas));
+    // Every line is drawn, so made, by now.
+    ValoresListagem::linhaTotal(p, y, DiarioCartoes::total(m_leitura->linhas()));
 }

@@ -8,6 +8,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 // The period phrases of the two date ranges (" entre ... e ...", " a partir de ...", " até ..."
 // or "").
 struct FrasesCartoes {
@@ -34,5 +36,5 @@ private:
     QSqlDatabase m_db;
     DiarioCartoes::Filtros m_filtros;
     FrasesCartoes m_frases;
-    std::vector<DiarioCartoes::Linha> m_linhas;
+    std::optional<DiarioCartoes::Leitura> m_leitura;
 };

@@ -38,7 +38,8 @@ FragmentoSql consulta(const Filtros &f)
     FragmentoSql sql(Colunas);
     sql += ",'' from MovCartoes ";
     sql += condicoes(f);
-    sql += " Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,MovCartoes.Cartao";
+    sql += QStringLiteral(" Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,")
+           + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.Cartao"));
     return sql;
 }
 
@@ -49,21 +50,36 @@ FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros)
            " Left Outer join TabCentroCustos on TabCentroCustos.CentroCusto=MovCartoes.CentroCusto ";
     sql += condicoes(f);
     sql += centros;
-    sql += " Order by MovCartoes.CentroCusto,MovCartoes.DataEntrega,MovCartoes.Cartao";
+    sql += QStringLiteral(" Order by ") + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.CentroCusto"))
+           + QStringLiteral(",MovCartoes.DataEntrega,")
+           + CondicoesListagem::ordemSemCaixa(QStringLiteral("MovCartoes.Cartao"));
     return sql;
+}
+
+Leitura::Leitura(const QSqlDatabase &db, const FragmentoSql &consulta)
+    : m_q(ResultadoListagem::executa(db, consulta)), m_total(ResultadoListagem::linhas(m_q))
+{
+    m_linhas.reserve(m_total);
+}
+
+const Linha &Leitura::linha(std::size_t i)
+{
+    using namespace ValoresListagem;
+    QSqlQuery &q = m_q;
+    while (m_linhas.size() <= i && q.next())
+        m_linhas.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)),
+                            textoOuVazio(q.value(3)), textoOuVazio(q.value(4)), inteiro(q.value(5)),
+                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLida(q.value(8)),
+                            textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
+    return m_linhas.at(i);
 }
 
 std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
 {
-    using namespace ValoresListagem;
-    QSqlQuery q = ResultadoListagem::executa(db, consulta);
-    std::vector<Linha> r;
-    r.reserve(ResultadoListagem::linhas(q));
-    while (q.next())
-        r.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)), textoOuVazio(q.value(3)),
-                     textoOuVazio(q.value(4)), inteiro(q.value(5)), inteiro(q.value(6)), inteiro(q.value(7)),
-                     quantiaLida(q.value(8)), textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
-    return r;
+    Leitura leitura(db, consulta);
+    if (leitura.total() > 0)
+        leitura.linha(leitura.total() - 1);
+    return leitura.linhas();
 }
 
 Moeda total(const std::vector<Linha> &linhas)

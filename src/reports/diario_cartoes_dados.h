@@ -7,6 +7,7 @@
 #include "util/moeda.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,24 @@ inline const QString ColunaCentros = QStringLiteral("TabCentroCustos.CentroCusto
 // By centre, delivery date and card number, restricted to `centros` (the tick list's condition
 // on ColunaCentros).
 FragmentoSql consultaPorCentro(const Filtros &f, const FragmentoSql &centros);
+// Either statement's rows in one answer, made lines as they are wanted: the first page does not
+// wait for the last line to be made.
+class Leitura {
+public:
+    // Runs the statement; throws RuntimeError on failure.
+    Leitura(const QSqlDatabase &db, const FragmentoSql &consulta);
+    std::size_t total() const { return m_total; }
+    // Line i (below total()), the lines before it made first.
+    const Linha &linha(std::size_t i);
+    // The lines made so far.
+    const std::vector<Linha> &linhas() const { return m_linhas; }
+
+private:
+    QSqlQuery m_q;
+    std::size_t m_total = 0;
+    std::vector<Linha> m_linhas;
+};
+
 // Runs either statement.
 std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta);
 

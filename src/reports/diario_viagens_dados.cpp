@@ -13,7 +13,10 @@ namespace DiarioViagens {
 
 using ValoresListagem::textoOuVazio;
 
-FragmentoSql consulta(const Filtros &f)
+namespace {
+
+// The statement up to its order.
+FragmentoSql corpo(const Filtros &f)
 {
     FragmentoSql sql(
         "Select MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens_Linhas.IDProcesso"
@@ -45,15 +48,54 @@ FragmentoSql consulta(const Filtros &f)
     codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioOrigem"), f.origem);
     codigo(sql, QStringLiteral("MovViagens_Linhas.ItinerarioDestino"), f.destino);
     datas(sql, QStringLiteral("MovViagens_Linhas.Data"), f.dataInicial, f.dataFinal);
-    sql += QStringLiteral(" Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
-                          "MovViagens.Passageiro");
     return sql;
 }
 
-Leitura::Leitura(const QSqlDatabase &db, const Filtros &f) : m_q(db)
+QString ordem()
 {
+    using CondicoesListagem::ordemSemCaixa;
+    return QStringLiteral(" Order by ") + ordemSemCaixa(QStringLiteral("MovViagens_Linhas.IDProcesso"))
+           + QStringLiteral(",MovViagens_Linhas.Data,MovViagens_Linhas.Hora,")
+           + ordemSemCaixa(QStringLiteral("MovViagens.Passageiro"));
+}
+
+} // namespace
+
+FragmentoSql consulta(const Filtros &f)
+{
+    return corpo(f) + ordem();
+}
+
+FragmentoSql consultaParte(const Filtros &f, const QString &limite, bool antes)
+{
+    // Both sides of the join bounded: each reads its part through its index.
+    const QString op = antes ? QStringLiteral("<=") : QStringLiteral(">");
+    return corpo(f)
+           + FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso%1? and MovViagens_Linhas.IDProcesso%1?").arg(op),
+                          {limite, limite})
+           + ordem();
+}
+
+FragmentoSql consultaLimite(std::size_t viagens)
+{
+    return FragmentoSql("Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso is not null"
+                        " Order by MovViagens.IDProcesso Offset ? Limit 1",
+                        {qlonglong(viagens) - 1});
+}
+
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, std::size_t primeiras) : m_q(db), m_filtros(f)
+{
+    // The first trips' rows in a statement of their own, so that the first page does not wait
+    // for the server to order every leg of the journal; the rest after them. The trips' code
+    // order is that of the rows.
+    const QVariant limite = primeiras > 0 ? Consulta::primeiroValor(db, consultaLimite(primeiras)) : QVariant();
     m_q.setForwardOnly(true);
-    Consulta::executa(m_q, consulta(f));
+    if (limite.isNull()) {
+        Consulta::executa(m_q, consulta(f));
+    } else {
+        m_limite = limite.toString();
+        Consulta::executa(m_q, consultaParte(f, *m_limite, true));
+    }
 }
 
 bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
@@ -61,9 +103,12 @@ bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
     // The trip's own cells repeat on each of its legs: read once per trip, then shared.
     constexpr int ColunaViagem = 16;
     for (std::size_t n = 0; n < maximo; ++n) {
-        if (!m_q.next()) {
+        while (!m_q.next()) {
             m_q.finish();
-            return false;
+            if (!m_limite)
+                return false;
+            Consulta::executa(m_q, consultaParte(m_filtros, *m_limite, false));
+            m_limite.reset();
         }
         Linha l;
         if (const QVariant data = m_q.value(0); !data.isNull())

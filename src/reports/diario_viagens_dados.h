@@ -45,18 +45,28 @@ struct Linha {
 };
 
 FragmentoSql consulta(const Filtros &f);
+// The rows of the trips whose code is at most (`antes`), or past, `limite`.
+FragmentoSql consultaParte(const Filtros &f, const QString &limite, bool antes);
+// The code of the n-th trip in code order (Null when there are fewer).
+FragmentoSql consultaLimite(std::size_t viagens);
+
+// Trips whose rows come in a statement of their own, before the others'.
+inline constexpr std::size_t PrimeirasViagens = 100;
 
 // The rows as the server sends them, a batch at a time, marked as they come: a long journal
 // starts printing without waiting for its last leg.
 class Leitura {
 public:
-    // Runs the statement; throws RuntimeError on failure.
-    Leitura(const QSqlDatabase &db, const Filtros &f);
+    // Runs the statement (the first `primeiras` trips' part, when there are more); throws
+    // RuntimeError on failure.
+    Leitura(const QSqlDatabase &db, const Filtros &f, std::size_t primeiras = PrimeirasViagens);
     // Appends up to `maximo` more rows; false once the last row was read.
     bool acrescenta(std::vector<Linha> &linhas, std::size_t maximo);
 
 private:
     QSqlQuery m_q;
+    Filtros m_filtros;
+    std::optional<QString> m_limite; // while the later trips' part is still to run
     qint64 m_viagemLida = 0;
     QString m_dataMostrada;
 };

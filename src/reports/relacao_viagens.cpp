@@ -3,6 +3,8 @@
 #include "report/cprinter.h"
 #include "util/ediv.h"
 
+#include <algorithm>
+
 RelacaoViagensListagem::RelacaoViagensListagem(QSqlDatabase db, RelacaoViagens::Filtros filtros, QString fraseDatas)
     : m_db(std::move(db)), m_filtros(std::move(filtros)), m_frase(std::move(fraseDatas))
 {
@@ -10,8 +12,16 @@ RelacaoViagensListagem::RelacaoViagensListagem(QSqlDatabase db, RelacaoViagens::
 
 qsizetype RelacaoViagensListagem::ler()
 {
-    m_linhas = RelacaoViagens::ler(m_db, m_filtros);
-    return qsizetype(m_linhas.size());
+    m_leitura.reset();
+    m_leitura.emplace(m_db, m_filtros);
+    return qsizetype(m_leitura->linhas().size());
+}
+
+qsizetype RelacaoViagensListagem::lerMais(qsizetype lidas)
+{
+    if (m_leitura)
+        m_leitura->rotasAte(m_leitura->linhas().size());
+    return lidas;
 }
 
 void RelacaoViagensListagem::titulos(cPrinter &p, double y) const
@@ -24,7 +34,9 @@ void RelacaoViagensListagem::titulos(cPrinter &p, double y) const
 
 void RelacaoViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
 {
-    const RelacaoViagens::Linha &v = m_linhas[size_t(i)];
+    // The routes come as the rows are drawn: the first page's on their own.
+    m_leitura->rotasAte(std::max(std::size_t(i) + 1, RelacaoViagens::PrimeirasRotas));
+    const RelacaoViagens::Linha &v = m_leitura->linhas()[size_t(i)];
     if (v.data)
         p.l(EDiv::partilhado().GData(*v.data), y, 10);
     p.l(v.passageiro, y, 28, 52);

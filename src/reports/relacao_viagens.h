@@ -6,6 +6,8 @@
 
 #include <QSqlDatabase>
 
+#include <optional>
+
 class RelacaoViagensListagem final : public Listagem {
 public:
     RelacaoViagensListagem(QSqlDatabase db, RelacaoViagens::Filtros filtros, QString fraseDatas);
@@ -14,6 +16,8 @@ public:
     QString titulo() const override { return QStringLiteral("Relação de Viagens"); }
     QString fraseTitulo() const override { return m_frase; }
     qsizetype ler() override;
+    // The routes not read yet; the number of trips stays.
+    qsizetype lerMais(qsizetype lidas) override;
     void titulos(cPrinter &p, double y) const override;
     void linha(cPrinter &p, qsizetype i, double &y) override;
 
@@ -21,5 +25,5 @@ private:
     QSqlDatabase m_db;
     RelacaoViagens::Filtros m_filtros;
     QString m_frase;
-    std::vector<RelacaoViagens::Linha> m_linhas;
+    std::optional<RelacaoViagens::Leitura> m_leitura;
 };

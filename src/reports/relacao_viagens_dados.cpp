@@ -5,7 +5,10 @@
 #include "reports/valores_listagem.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace RelacaoViagens {
 
@@ -40,7 +43,10 @@ FragmentoSql consulta(const Filtros &f)
                      " Left Outer join TabMotivosViagem on TabMotivosViagem.MotivoViagem=MovViagens.MotivoViagem ");
     sql += condicoes(f);
     // The order is one of two fixed texts, never the caller's.
-    sql += QStringLiteral(" Order by ") + (f.ordem == OrdemPassageiroData ? OrdemPassageiroData : OrdemDataPassageiro);
+    const QString data = QStringLiteral("MovViagens.Data");
+    const QString passageiro = CondicoesListagem::ordemSemCaixa(QStringLiteral("TabPassageiros.Designacao"));
+    sql += QStringLiteral(" Order by ")
+           + (f.ordem == OrdemPassageiroData ? passageiro + u',' + data : data + u',' + passageiro);
     return sql;
 }
 
@@ -60,11 +66,30 @@ FragmentoSql consultaPernas(const Filtros &f)
     return sql;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+FragmentoSql consultaPernasDe(const QStringList &processos)
 {
-    std::vector<Linha> r;
+    // One array value: the codes quoted as array elements.
+    QString lista;
+    for (QString p : processos) {
+        p.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        lista += (lista.isEmpty() ? QStringLiteral("{\"") : QStringLiteral(",\"")) + p + u'"';
+    }
+    lista += lista.isEmpty() ? QStringLiteral("{}") : QStringLiteral("}");
+    return FragmentoSql(
+        "Select MovViagens_Linhas.IDProcesso,TabItO.Designacao,TabItD.Designacao "
+        " from MovViagens_Linhas "
+        " Left Outer Join TabItinerarios as TabItO on TabItO.Itinerario=MovViagens_Linhas.ItinerarioOrigem "
+        " Left Outer Join TabItinerarios as TabItD on TabItD.Itinerario=MovViagens_Linhas.ItinerarioDestino "
+        " Where MovViagens_Linhas.IDProcesso=any(?::citext[]) "
+        " Order by MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens_Linhas.NumRegisto",
+        {lista});
+}
+
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f) : m_db(db), m_filtros(f)
+{
     QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
-    r.reserve(ResultadoListagem::linhas(q));
+    m_linhas.reserve(ResultadoListagem::linhas(q));
+    m_comProcesso.reserve(ResultadoListagem::linhas(q));
     while (q.next()) {
         Linha l;
         const QVariant data = q.value(0);
@@ -72,19 +97,56 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
             l.data = data.toString();
         l.passageiro = textoOuVazio(q.value(1));
         l.motivo = textoOuVazio(q.value(2));
-        l.idProcesso = textoOuVazio(q.value(3));
-        r.push_back(std::move(l));
+        const QVariant processo = q.value(3);
+        l.idProcesso = textoOuVazio(processo);
+        m_comProcesso.push_back(!processo.isNull());
+        m_linhas.push_back(std::move(l));
     }
-    // Every trip's legs in one statement: one per trip would cost a round trip per line. Each
-    // route grows leg by leg as the legs arrive, in their date and time order.
-    QHash<QString, QString> rotas;
-    rotas.reserve(qsizetype(r.size()));
-    QSqlQuery p = ResultadoListagem::executa(db, consultaPernas(f));
-    while (p.next())
-        juntaPerna(rotas[textoOuVazio(p.value(0))], {p.value(1), p.value(2)});
-    for (Linha &l : r)
-        l.rota = rotas.value(l.idProcesso);
-    return r;
+}
+
+void Leitura::rotasAte(std::size_t n)
+{
+    n = std::min(n, m_linhas.size());
+    if (n <= m_comRota)
+        return;
+    // A trip gets the legs of its exact code only: the statements match codes as the column
+    // compares them, the routes are kept by the exact text. Each route grows leg by leg as the
+    // legs arrive, in their date and time order.
+    const std::size_t inicio = m_comRota;
+    if (inicio == 0) {
+        QStringList processos;
+        for (std::size_t i = 0; i < n; ++i)
+            if (m_comProcesso[i])
+                processos << m_linhas[i].idProcesso;
+        m_lidos = QSet<QString>(processos.cbegin(), processos.cend());
+        QSqlQuery p = ResultadoListagem::executa(m_db, consultaPernasDe(processos));
+        while (p.next()) {
+            const QString processo = textoOuVazio(p.value(0));
+            if (m_lidos.contains(processo))
+                juntaPerna(m_rotas[processo], {p.value(1), p.value(2)});
+        }
+    } else {
+        // The rest in one statement: one per batch of trips would cost more than all of them.
+        n = m_linhas.size();
+        m_rotas.reserve(qsizetype(n));
+        QSqlQuery p = ResultadoListagem::executa(m_db, consultaPernas(m_filtros));
+        while (p.next()) {
+            const QString processo = textoOuVazio(p.value(0));
+            if (!m_lidos.contains(processo))
+                juntaPerna(m_rotas[processo], {p.value(1), p.value(2)});
+        }
+    }
+    for (std::size_t i = inicio; i < n; ++i)
+        m_linhas[i].rota = m_rotas.value(m_linhas[i].idProcesso);
+    m_comRota = n;
+}
+
+std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+{
+    Leitura leitura(db, f);
+    leitura.rotasAte(PrimeirasRotas);
+    leitura.rotasAte(leitura.linhas().size());
+    return std::move(leitura.linhas());
 }
 
 void juntaPerna(QString &rota, const Perna &p)

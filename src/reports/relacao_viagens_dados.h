@@ -4,7 +4,10 @@
 #include "util/fragmento_sql.h"
 
 #include <QSqlDatabase>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -38,6 +41,33 @@ struct Linha {
 FragmentoSql consulta(const Filtros &f);
 // The legs of the trips `consulta` returns, in date and time order.
 FragmentoSql consultaPernas(const Filtros &f);
+// The legs of the trips of those codes (matched as the column compares them), in date and time
+// order.
+FragmentoSql consultaPernasDe(const QStringList &processos);
+
+// Trips whose routes come before the others'.
+inline constexpr std::size_t PrimeirasRotas = 200;
+
+// The trips in one answer; the routes of the first ones on their own, so that the first page
+// does not wait for every leg of the listing, then the others' in one statement.
+class Leitura {
+public:
+    // Reads the trips; throws RuntimeError on failure.
+    Leitura(const QSqlDatabase &db, const Filtros &f);
+    std::vector<Linha> &linhas() { return m_linhas; }
+    // Gives their routes to the first `n` trips at least; throws RuntimeError on failure.
+    void rotasAte(std::size_t n);
+
+private:
+    QSqlDatabase m_db;
+    Filtros m_filtros;
+    std::vector<Linha> m_linhas;
+    std::vector<bool> m_comProcesso; // the trip's code is not Null
+    std::size_t m_comRota = 0;
+    QSet<QString> m_lidos; // the codes whose legs are all read
+    QHash<QString, QString> m_rotas;
+};
+
 // The trips with their routes; throws RuntimeError on failure.
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 

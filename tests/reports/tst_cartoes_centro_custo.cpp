@@ -57,7 +57,7 @@ void TstCartoesCentroCusto::consulta()
     QVERIFY2(sql.texto.endsWith(
                  " Where MovCartoes.NumRegisto>0  and MovCartoes.CodigoEncomenda=? and MovCartoes.DataEntrega<=? "
                  "And (MovCartoes.CentroCusto=? or MovCartoes.CentroCusto=?)  Order by "
-                 "MovCartoes.CentroCusto,MovCartoes.DataEntrega,MovCartoes.Cartao"),
+                 "lower(MovCartoes.CentroCusto::text),MovCartoes.DataEntrega,lower(MovCartoes.Cartao::text)"),
              qPrintable(sql.texto));
     // The centres follow the date bounds.
     QCOMPARE(sql.valores, (QVariantList{"ENC-7", "2024-03-31", "C1", "C2"}));

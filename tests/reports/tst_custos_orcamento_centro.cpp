@@ -77,7 +77,8 @@ private:
 
 // 2024 is the worked example. 2025: two trips of one passenger, day and length merged (one
 // share on the half cent), a trip without any cost, budgets outside the months and a budgeted
-// centre without trips.
+// centre without trips. 2026: codes spelt in other letter case than the tables', and two
+// passengers whose names differ only in letter case, on the same day and length.
 std::unique_ptr<TestDatabase> TstCustosOrcamentoCentro::escritorio()
 {
     auto bd = apoio_listagens::baseDados(QStringLiteral("custosorc"));
@@ -101,7 +102,15 @@ std::unique_ptr<TestDatabase> TstCustosOrcamentoCentro::escritorio()
              "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES "
              "('C01', '2024', '03', 200), ('C01', '2024', '04', 200), ('C01', '2024', '05', 200), "
              "('C01', '2024', '06', 200), ('C01', '2025', '01', 500), ('C01', '2025', '02', 300), "
-             "('C01', '2025', '12', 999), ('C03', '2025', '01', 1000)"})
+             "('C01', '2025', '12', 999), ('C03', '2025', '01', 1000)",
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('PC', 'Ana Sá'), ('PD', 'ANA SÁ'), "
+             "('PE', 'Zé')",
+             "INSERT INTO movviagens (idprocesso, data, diasviagem, passageiro, custo_aviao) VALUES "
+             "('VJ', '2026-06-01', 2, 'PC', 10), ('VK', '2026-06-01', 2, 'PD', 5), ('VL', '2026-06-01', 2, 'PE', 1), "
+             "('VM', '2026-06-02', 2, 'pc', 7)",
+             "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+             "('VJ', 'c02', '2026', '06', 100, 10), ('vk', 'c02', '2026', '06', 100, 5), "
+             "('VL', 'c02', '2026', '06', 100, 1), ('VM', 'c02', '2026', '06', 100, 7)"})
         bd->exec(QString::fromUtf8(sql));
     return bd;
 }
@@ -114,15 +123,16 @@ void TstCustosOrcamentoCentro::consultas()
     f.estadoBilhete = QStringLiteral("EB1");
     const FragmentoSql sql = CustosOrcamentoCentro::consulta(f);
     QVERIFY(sql.texto.startsWith(
-        "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
-        " ,TabPassageiros.Designacao AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
+        "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+        ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
+        ",min(TabPassageiros.Designacao::text) AS MPassageiroDesignacao ,MovViagens.Data ,MovViagens.DiasViagem"
         ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MAviao"));
     QVERIFY2(sql.texto.endsWith(
                  " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
                  "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? And (TabCentroCustos.CentroCusto=? or "
-                 "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-                 " ,TabPassageiros.Designacao ,MovViagens.Data ,MovViagens.DiasViagem Order by "
-                 "MovViagens_CCustos.CentroCusto,MCCDesignacao ,MPassageiroDesignacao ,MovViagens.Data "
+                 "TabCentroCustos.CentroCusto=?)  Group by TabCentroCustos.NumRegisto ,lower(TabPassageiros.Designacao::text)"
+                 " ,MovViagens.Data ,MovViagens.DiasViagem Order by lower(min(MovViagens_CCustos.CentroCusto::text)),"
+                 "lower(min(TabCentroCustos.Designacao::text)) ,lower(TabPassageiros.Designacao::text) ,MovViagens.Data "
                  ",MovViagens.DiasViagem"),
              qPrintable(sql.texto));
     QCOMPARE(sql.valores, (QVariantList{"2024-03-01", "2024-05-31", "O'N", "EB1", "C01", "C02"}));
@@ -156,6 +166,13 @@ void TstCustosOrcamentoCentro::linhas_data()
     QTest::newRow("passageiro e um centro") << passageiro
                                             << QStringList{"C02|Passageiro A|2024-03-10|3|150|100|0|0|0|0|0|250"}
                                             << QStringList{"C01:800", "C02:0", "C03:0"};
+    // One line per centre, name (as the names compare, without letter case), day and length; the
+    // centre's code as the rows spell it.
+    QTest::newRow("códigos e nomes sem caixa")
+        << filtros("2026", "06", "06")
+        << QStringList{"c02|Ana Sá|2026-06-01|2|15|-|-|-|-|-|-|15", "c02|Ana Sá|2026-06-02|2|7|-|-|-|-|-|-|7",
+                       "c02|Zé|2026-06-01|2|1|-|-|-|-|-|-|1"}
+        << QStringList{"C01:0", "C02:0", "C03:0"};
     QTest::newRow("mês inicial depois do final") << filtros("2024", "05", "03") << QStringList{}
                                                  << QStringList{"C01:0", "C02:0", "C03:0"};
 }

@@ -36,7 +36,7 @@ void TstCustosSeguros::consulta_data()
     QTest::addColumn<QString>("cauda");
     QTest::addColumn<QVariantList>("valores");
     QTest::newRow("sem filtros") << Filtros{}
-                                 << " Where MovViagens.NumRegisto>0  Order by MovViagens.Data,MPassageiroDesignacao "
+                                 << " Where MovViagens.NumRegisto>0  Order by MovViagens.Data,lower(TabPassageiros.Designacao::text) "
                                  << QVariantList{};
     Filtros exemplo;
     exemplo.seguradora = QStringLiteral("00002");
@@ -46,7 +46,7 @@ void TstCustosSeguros::consulta_data()
     QTest::newRow("seguradora, datas, com seguro")
         << exemplo
         << " Where MovViagens.NumRegisto>0  and MovViagens.Seguradora=? and MovViagens.Data>=? and "
-           "MovViagens.Data<=? and MovViagens.ComSeguro=? Order by MovViagens.Data,MPassageiroDesignacao "
+           "MovViagens.Data<=? and MovViagens.ComSeguro=? Order by MovViagens.Data,lower(TabPassageiros.Designacao::text) "
         << QVariantList{"00002", "2015-03-01", "2015-03-31", 1};
     Filtros todos{QStringLiteral("O'N"), QStringLiteral("FOR"), QStringLiteral("EB"), QStringLiteral("   "),
                   QString(), QStringLiteral("2015-03-31"), QStringLiteral("0")};
@@ -54,7 +54,7 @@ void TstCustosSeguros::consulta_data()
         << todos
         << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.MotivoViagem=? and "
            "MovViagens.EstadoBilhete=? and MovViagens.Data<=? and MovViagens.ComSeguro=? Order by "
-           "MovViagens.Data,MPassageiroDesignacao "
+           "MovViagens.Data,lower(TabPassageiros.Designacao::text) "
         << QVariantList{"O'N", "FOR", "EB", "2015-03-31", 0};
 }
 

@@ -62,7 +62,8 @@ private:
 
 // Centre 00001 of the worked example (trips A and B in March), a trip split 70/30 whose shares
 // of 0,05 fall on the half cent, Null costs and a Null weight, a trip with all seven costs and
-// one without centre rows.
+// one without centre rows. Centre AB1 (ticked only where named): its rows spell its code and
+// their trips' codes in other letter case than the tables.
 std::unique_ptr<TestDatabase> TstCustosViagensCentro::escritorio()
 {
     auto bd = apoio_listagens::baseDados(QStringLiteral("custosviagens"));
@@ -85,7 +86,12 @@ std::unique_ptr<TestDatabase> TstCustosViagensCentro::escritorio()
              "('VA', '00001', '2026', '03', 50, 172.75), ('VA', '00002', '2026', '03', 50, 172.75), "
              "('VB', '00001', '2026', '03', 100, 120.00), "
              "('VC', '00002', '2026', '04', 70, 7.04), ('VC', '00004', '2026', '04', 30, 3.02), "
-             "('VE', '00004', '2026', '04', NULL, 0), ('VF', '00003', '2026', '05', 100, 1027)"})
+             "('VE', '00004', '2026', '04', NULL, 0), ('VF', '00003', '2026', '05', 100, 1027)",
+             "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('AB1', 'Armazém')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao) VALUES ('VG', '2027-01-10', 'P1', 40), "
+             "('VH', '2027-01-11', 'P2', 2)",
+             "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+             "('vg', 'ab1', '2027', '01', 50, 20), ('VG', 'ab1', '2027', '01', 50, 20), ('Vh', 'ab1', '2027', '01', 100, 2)"})
         bd->exec(QString::fromUtf8(sql));
     return bd;
 }
@@ -100,15 +106,16 @@ void TstCustosViagensCentro::consulta_data()
     exemplo.centros = centros({QStringLiteral("C1"), QStringLiteral("C2")});
     QTest::newRow("exemplo: avião e outros, C1 e C2")
         << exemplo
-        << "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
+        << "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+           ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
            ",Sum(round(MovViagens.Custo_Aviao*(MovViagens_CCustos.Peso/100),2)) AS MCol1"
            ",Sum(round(MovViagens.Custo_Outros*(MovViagens_CCustos.Peso/100),2)) AS MCol2"
            " from MovViagens_CCustos "
            " Inner join MovViagens on MovViagens.IDProcesso=MovViagens_CCustos.IDProcesso "
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
            " Where MovViagens_CCustos.NumRegisto>0  And (TabCentroCustos.CentroCusto=? or "
-           "TabCentroCustos.CentroCusto=?)  Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-           " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
+           "TabCentroCustos.CentroCusto=?)  Group by TabCentroCustos.NumRegisto"
+           " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
         << QVariantList{"C1", "C2"};
     Filtros todos;
     todos.categorias = {false, true, false, false, true, false, false};
@@ -120,7 +127,8 @@ void TstCustosViagensCentro::consulta_data()
     todos.centros = centros({});
     QTest::newRow("filtros ligados, nenhum centro")
         << todos
-        << "Select MovViagens_CCustos.CentroCusto ,TabCentroCustos.Designacao AS MCCDesignacao"
+        << "Select min(MovViagens_CCustos.CentroCusto::text) AS CentroCusto"
+           ",min(TabCentroCustos.Designacao::text) AS MCCDesignacao"
            ",Sum(round(MovViagens.Custo_Hotel*(MovViagens_CCustos.Peso/100),2)) AS MCol1"
            ",Sum(round(MovViagens.Custo_Transportes*(MovViagens_CCustos.Peso/100),2)) AS MCol2"
            " from MovViagens_CCustos "
@@ -128,8 +136,8 @@ void TstCustosViagensCentro::consulta_data()
            " Inner join TabCentroCustos on TabCentroCustos.CentroCusto=MovViagens_CCustos.CentroCusto "
            " Where MovViagens_CCustos.NumRegisto>0  and MovViagens.Data>=? and MovViagens.Data<=? and "
            "MovViagens.Passageiro=? and MovViagens.EstadoBilhete=? and TabCentroCustos.CentroCusto='XXXXXXXXXX' "
-           " Group by MovViagens_CCustos.CentroCusto,TabCentroCustos.Designacao"
-           " Order by MovViagens_CCustos.CentroCusto,MCCDesignacao"
+           " Group by TabCentroCustos.NumRegisto"
+           " Order by lower(min(MovViagens_CCustos.CentroCusto::text)),lower(min(TabCentroCustos.Designacao::text))"
         << QVariantList{"2026-03-01", "2026-03-31", "O'N", "EB1"};
 }
 
@@ -180,6 +188,10 @@ void TstCustosViagensCentro::linhas_data()
         << codigos << QStringList{"00001|Administração|150|22.75|172.75",
                                   "00002|Departamento de Logística e Distribuição Internacional|150|22.75|172.75"}
         << "345.5";
+    Filtros armazem;
+    armazem.categorias = AviaoOutros;
+    armazem.centros = centros({QStringLiteral("AB1")});
+    QTest::newRow("códigos noutra caixa") << armazem << QStringList{"ab1|Armazém|42|-|42"} << "42";
     Filtros nenhum = tudo;
     nenhum.centros = centros({});
     QTest::newRow("nenhum centro marcado") << nenhum << QStringList{} << "0";

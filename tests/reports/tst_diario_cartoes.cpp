@@ -37,7 +37,7 @@ void TstDiarioCartoes::consulta_data()
     QTest::addColumn<Filtros>("f");
     QTest::addColumn<QString>("cauda");
     QTest::addColumn<QVariantList>("valores");
-    const QString ordem = QStringLiteral(" Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,MovCartoes.Cartao");
+    const QString ordem = QStringLiteral(" Order by MovCartoes.DataCarregamento,MovCartoes.DataEntrega,lower(MovCartoes.Cartao::text)");
     QTest::newRow("sem filtros") << Filtros{} << " from MovCartoes  Where MovCartoes.NumRegisto>0 " + ordem
                                  << QVariantList{};
     Filtros exemplo;

@@ -35,6 +35,8 @@ private slots:
     void ecra();
     void celulasDaViagem();
     void lidaAosBocados();
+    void partes_data();
+    void partes();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -46,7 +48,8 @@ void TstDiarioViagens::consulta_data()
     QTest::addColumn<QString>("cauda");
     QTest::addColumn<QVariantList>("valores");
     const QString ordem = QStringLiteral(
-        " Order by MovViagens_Linhas.IDProcesso,MovViagens_Linhas.Data,MovViagens_Linhas.Hora,MovViagens.Passageiro");
+        " Order by lower(MovViagens_Linhas.IDProcesso::text),MovViagens_Linhas.Data,MovViagens_Linhas.Hora,"
+        "lower(MovViagens.Passageiro::text)");
     QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0 " + ordem << QVariantList{};
     const Filtros todos{"00001", "00002", "00003", "00004", "00005", "00006", "00007", "00008", "00009",
                         "2026-03-01", "2026-03-31"};
@@ -364,6 +367,53 @@ void TstDiarioViagens::lidaAosBocados()
     QCOMPARE(c.desenhado.filter(QStringLiteral("|10|0000000007")).size(), 1);
     QCOMPARE(c.desenhado.filter(QStringLiteral("|78|04:20")).size(), 1); // the last leg of the long trip
     QVERIFY(!c.desenhado.filter(QRegularExpression(QStringLiteral("\\|270\\|>515,50\\*$"))).isEmpty());
+}
+
+// The first trips' rows come in a statement of their own, the rest after: wherever the cut
+// falls, the rows, their order and their marks are those of one statement, also for legs whose
+// code differs from their trip's in letter case and for a leg filter that leaves a trip out.
+void TstDiarioViagens::partes_data()
+{
+    QTest::addColumn<int>("primeiras");
+    QTest::addColumn<QString>("destino");
+    for (const int n : {1, 2, 3, 4, 5})
+        for (const char *destino : {"", "D2"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(destino))))
+                << n << QString::fromLatin1(destino);
+}
+
+void TstDiarioViagens::partes()
+{
+    QFETCH(int, primeiras);
+    QFETCH(QString, destino);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diariopartes"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá'), ('00002', 'Eva Lobo')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_total) VALUES "
+             "('b', '2026-02-28', '00001', 10), ('A', '2026-03-02', '00002', 20), ('C', '2026-03-01', '00001', 30), "
+             "('d', '2026-03-03', '00002', 40)",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerariodestino) VALUES "
+             "('b', '2026-02-28', '08:00', 'D1'), ('B', '2026-03-01', '08:00', 'D2'), ('A', '2026-03-02', '10:00', 'D1'), "
+             "('a', '2026-03-02', '09:00', 'D2'), ('C', '2026-03-01', '07:00', 'D1'), ('D', '2026-03-04', '10:00', 'D2'), "
+             "('d', '2026-03-03', '10:00', 'D1')"})
+        bd->exec(QString::fromUtf8(sql));
+    Filtros f;
+    f.destino = destino;
+    const auto linhas = [&](std::size_t n) {
+        DiarioViagens::Leitura leitura(bd->connection(), f, n);
+        std::vector<DiarioViagens::Linha> r;
+        while (leitura.acrescenta(r, 2)) {
+        }
+        QStringList t;
+        for (const auto &l : r)
+            t << QStringLiteral("%1|%2|%3|%4%5").arg(l.idProcesso, l.mostraData ? *l.data : QString(), l.hora.toString(),
+                                                    l.custos[7] ? l.custos[7]->textoPonto() : QString(),
+                                                    l.novaViagem ? QStringLiteral("*") : QString());
+        return t;
+    };
+    const QStringList inteira = linhas(0);
+    QCOMPARE(inteira.size(), destino.isEmpty() ? 7 : 3);
+    QCOMPARE(linhas(std::size_t(primeiras)), inteira);
 }
 
 QTEST_MAIN(TstDiarioViagens)

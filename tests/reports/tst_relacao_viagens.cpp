@@ -27,8 +27,11 @@ private slots:
     void filtros_data();
     void filtros();
     void rotasIntercaladas();
+    void rotasAosBocados_data();
+    void rotasAosBocados();
 
 private:
+    std::unique_ptr<TestDatabase> rotasBd();
     std::unique_ptr<TestDatabase> escritorio();
 };
 
@@ -37,7 +40,7 @@ void TstRelacaoViagens::consulta_data()
     QTest::addColumn<Filtros>("f");
     QTest::addColumn<QString>("cauda");
     QTest::addColumn<QVariantList>("valores");
-    QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0  Order by MovViagens.Data,TabPassageiros.Designacao"
+    QTest::newRow("sem filtros") << Filtros{} << " Where MovViagens.NumRegisto>0  Order by MovViagens.Data,lower(TabPassageiros.Designacao::text)"
                                  << QVariantList{};
     Filtros todos{QStringLiteral("P1"), QStringLiteral("FOR"), QStringLiteral("EB"), QStringLiteral("SG"),
                   QStringLiteral("VT"), QStringLiteral("AG"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"),
@@ -47,7 +50,7 @@ void TstRelacaoViagens::consulta_data()
         << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.MotivoViagem=? and "
            "MovViagens.EstadoBilhete=? and MovViagens.Seguradora=? and MovViagens.Viatura=? and MovViagens.Agencia=? and "
            "MovViagens.Data>=? and MovViagens.Data<=? and MovViagens.ComDespesas=? Order by "
-           "TabPassageiros.Designacao,MovViagens.Data"
+           "lower(TabPassageiros.Designacao::text),MovViagens.Data"
         << QVariantList{"P1", "FOR", "EB", "SG", "VT", "AG", "2026-03-01", "2026-03-31", 1};
     Filtros estranho;
     estranho.passageiro = QStringLiteral("O'N");
@@ -57,7 +60,7 @@ void TstRelacaoViagens::consulta_data()
     QTest::newRow("apóstrofo, brancos, ordem alheia")
         << estranho
         << " Where MovViagens.NumRegisto>0  and MovViagens.Passageiro=? and MovViagens.ComDespesas=? Order by "
-           "MovViagens.Data,TabPassageiros.Designacao"
+           "MovViagens.Data,lower(TabPassageiros.Designacao::text)"
         << QVariantList{"O'N", 0};
 }
 
@@ -190,7 +193,7 @@ void TstRelacaoViagens::filtros()
 
 // Legs of several trips on alternating days, one trip's legs on the same day and hour, and a
 // trip without legs: each route holds its own trip's places in date, hour and entry order.
-void TstRelacaoViagens::rotasIntercaladas()
+std::unique_ptr<TestDatabase> TstRelacaoViagens::rotasBd()
 {
     auto bd = apoio_listagens::baseDados(QStringLiteral("relrotas"));
     for (const char *sql : {
@@ -205,10 +208,50 @@ void TstRelacaoViagens::rotasIntercaladas()
              "('A', '2026-05-01', '09:00', 'FAO', 'LIS'), ('B', '2026-05-04', '10:00', 'LIS', 'MAD'), "
              "('B', '2026-05-04', '08:00', NULL, 'XXX')"})
         bd->exec(QString::fromUtf8(sql));
+    return bd;
+}
+
+void TstRelacaoViagens::rotasIntercaladas()
+{
+    auto bd = rotasBd();
     QStringList rotas;
     for (const auto &l : RelacaoViagens::ler(bd->connection(), Filtros{}))
         rotas << l.idProcesso + u':' + l.rota;
     QCOMPARE(rotas, (QStringList{"A:Faro/Lisboa/Porto/Lisboa", "B:Lisboa/Porto//Lisboa/Madrid", "C:"}));
+}
+
+// The first trips' routes are read on their own, the rest after: wherever the cut falls, each
+// route is whole and its own, also for a code with quotes or a backslash, a code that differs
+// from its legs' in letter case and a trip with a Null code.
+void TstRelacaoViagens::rotasAosBocados_data()
+{
+    QTest::addColumn<int>("primeiras");
+    QTest::newRow("nenhuma") << 0;
+    QTest::newRow("uma") << 1;
+    QTest::newRow("duas") << 2;
+    QTest::newRow("todas menos uma") << 5;
+    QTest::newRow("todas") << 6;
+}
+
+void TstRelacaoViagens::rotasAosBocados()
+{
+    QFETCH(int, primeiras);
+    auto bd = rotasBd();
+    for (const char *sql : {
+             "INSERT INTO movviagens (idprocesso, data, passageiro) VALUES ('D\"\\', '2026-05-04', 'P2'), "
+             "('e', '2026-05-05', 'P1'), (NULL, '2026-05-06', 'P2')",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) VALUES "
+             "('D\"\\', '2026-05-04', '10:00', 'MAD', 'FAO'), ('E', '2026-05-05', '10:00', 'LIS', 'FAO'), "
+             "('e', '2026-05-06', '10:00', 'FAO', 'OPO'), (NULL, '2026-05-06', '10:00', 'OPO', 'MAD')"})
+        bd->exec(QString::fromUtf8(sql));
+    RelacaoViagens::Leitura leitura(bd->connection(), Filtros{});
+    leitura.rotasAte(std::size_t(primeiras));
+    leitura.rotasAte(leitura.linhas().size());
+    QStringList rotas;
+    for (const auto &l : leitura.linhas())
+        rotas << l.idProcesso + u':' + l.rota;
+    QCOMPARE(rotas, (QStringList{"A:Faro/Lisboa/Porto/Lisboa", "B:Lisboa/Porto//Lisboa/Madrid", "C:",
+                                 "D\"\\:Madrid/Faro", "e:Faro/Porto", ":"}));
 }
 
 QTEST_MAIN(TstRelacaoViagens)
