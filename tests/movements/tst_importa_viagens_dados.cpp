@@ -204,6 +204,154 @@ private Q_SLOTS:
                               "Importou|Ficheiro de Excel: viagens.xlsx"}));
     }
 
+    // Rows left under the numbers a run takes (a trip gone without them) are met as the store
+    // meets a stored trip's rows; the run's other trips, before and after, are written as new.
+    void gravaSobreNumerosUsados_data()
+    {
+        QTest::addColumn<QString>("antes"); // %1, %2, %3: the run's three numbers
+        QTest::addColumn<QStringList>("centros");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("orcamentos");
+        const QStringList novos{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC1|2024|03|100.0000|0.0000",
+                                "%3|CC1|2024|04|100.0000|0.0000"};
+        const auto log = [](const char *centro2) {
+            return QStringList{"Adicionou|Processo: %1  Passageiro: Rui Sá",
+                               "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
+                               "Adicionou|Processo: %1  Centro Custo: CC1",
+                               "Adicionou|Processo: %2  Passageiro: Eva Lobo",
+                               "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
+                               QString::fromUtf8(centro2) + "|Processo: %2  Centro Custo: CC1",
+                               "Adicionou|Processo: %3  Passageiro: Rui Sá",
+                               "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
+                               "Adicionou|Processo: %3  Centro Custo: CC1",
+                               "Importou|Ficheiro de Excel: f.xlsx"};
+        };
+        QTest::newRow("nada por baixo") << QString() << novos << log("Adicionou")
+                                        << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+        // The stored row takes the trip's month and split, keeping its code as stored.
+        QTest::newRow("centro do mesmo código no segundo número")
+            << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+               "VALUES ('%2', 'cc1', '2024', '04', 40, 50, 'S')"
+            << QStringList{"%1|CC1|2024|03|100.0000|0.0000", "%2|cc1|2024|03|100.0000|0.0000",
+                           "%3|CC1|2024|04|100.0000|0.0000"}
+            << log("Alterou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+        // Another centre's row stays (nothing is purged), and so does what it counts.
+        QTest::newRow("centro doutro código no segundo número")
+            << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+               "VALUES ('%2', 'CC2', '2024', '03', 100, 70, 'N')"
+            << QStringList{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC2|2024|03|100.0000|70.0000",
+                           "%2|CC1|2024|03|100.0000|0.0000", "%3|CC1|2024|04|100.0000|0.0000"}
+            << log("Adicionou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|70.0000"};
+        // Legs left behind are neither counted in the trip's date nor changed.
+        QTest::newRow("perna no primeiro número")
+            << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
+               "VALUES ('%1', '2024-01-02', '10:00', 0, 'N')"
+            << novos << log("Adicionou")
+            << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+    }
+    void gravaSobreNumerosUsados()
+    {
+        QFETCH(QString, antes);
+        QFETCH(QStringList, centros);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, orcamentos);
+        const auto bdCaso = baseDados(QStringLiteral("importa_viagens_numeros"));
+        const QSqlDatabase bd = bdCaso->connection();
+        executa(bd, QStringLiteral("INSERT INTO tabitinerarios (itinerario, designacao, zona) VALUES "
+                                   "('LIS', 'Lisboa', 'Sul'), ('OPO', 'Porto', 'Norte');"
+                                   "INSERT INTO movviagens (idprocesso, data, passageiro) VALUES ('0000000007', '', 'P2');"
+                                   "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) "
+                                   "VALUES ('CC2', '2024', '05', 1000, 0)"));
+        const auto numeros = [](QStringList l) {
+            for (QString &t : l)
+                t.replace(QStringLiteral("%1"), QStringLiteral("0000000008"))
+                    .replace(QStringLiteral("%2"), QStringLiteral("0000000009"))
+                    .replace(QStringLiteral("%3"), QStringLiteral("0000000010"));
+            return l;
+        };
+        if (!antes.isEmpty())
+            executa(bd, numeros({antes}).first());
+        ImportaViagens::Pesquisas p(bd);
+        QList<ViagemDados> v;
+        for (const Celulas &c : {linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
+                                 linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),
+                                 linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "02-04-2024"}, {13, "Sul"}, {14, "Norte"}})})
+            v << *p.viagem(c);
+        QCOMPARE(ImportaViagens::grava(bd, QStringLiteral("ana"), QStringLiteral("f.xlsx"), v), 3);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, data, diasviagem FROM movviagens WHERE idprocesso > "
+                                           "'0000000007' ORDER BY numregisto")),
+                 numeros({"%1|2024-03-30|1", "%2|2024-03-05|1", "%3|2024-04-02|1"}));
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
+                                           "ORDER BY numregisto")),
+                 numeros(centros));
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE opcao = '")
+                                + ImportaViagens::Opcao + QStringLiteral("' ORDER BY numregisto")),
+                 numeros(log));
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT centrocusto, ano, mes, executado FROM movcentrocustosorc "
+                                           "WHERE (centrocusto, ano, mes) IN "
+                                           "(('CC1', '2024', '03'), ('CC1', '2024', '04'), ('CC2', '2024', '03')) "
+                                           "ORDER BY 1, 2, 3")),
+                 orcamentos);
+    }
+
+    // A run of more trips than go to the server at once, some of them written row by row
+    // (a code with an accent): numbers, rows and log entries all in the sheet's order.
+    void gravaMuitas()
+    {
+        const auto bdCaso = baseDados(QStringLiteral("importa_viagens_muitas"));
+        const QSqlDatabase bd = bdCaso->connection();
+        executa(bd, QStringLiteral("INSERT INTO tabitinerarios (itinerario, designacao, zona) VALUES "
+                                   "('LIS', 'Lisboa', 'Sul'), ('OPO', 'Porto', 'Norte');"
+                                   "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('ÇA', 'Cedilha')"));
+        constexpr int N = 2345;
+        ImportaViagens::Pesquisas p(bd);
+        QList<ViagemDados> v;
+        for (int i = 0; i < N; ++i) {
+            const QString dia = QStringLiteral("%1-0%2-2024").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(1 + i % 9);
+            v << *p.viagem(linha({{1, i % 3 ? "Rui Sá" : "Eva Lobo"},
+                                  {10, i % 700 == 699 ? "ÇA x" : (i % 2 ? "CC1" : "CC2")},
+                                  {12, dia},
+                                  {13, "Sul"},
+                                  {14, "Norte"},
+                                  {15, i % 5 ? dia : QString()},
+                                  {16, "Norte"},
+                                  {26, QString::number(i)}}));
+        }
+        QStringList cabecalhos, pernas, centros, log;
+        for (int i = 0; i < N; ++i) {
+            const QString n = QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+            const ViagemDados &d = v.at(i);
+            cabecalhos << n + u'|' + d.cabecalho.Passageiro + u'|' + QString::number(i) + u'|' + d.linhas.first().Data;
+            log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Passageiro: ") + d.cabecalho.PassageiroNome;
+            for (const ViagemLinha &l : d.linhas) {
+                pernas << n + u'|' + l.Data + u'|' + l.ItinerarioOrigem + u'|' + l.ItinerarioDestino;
+                log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Data/Hora: ") + l.Data
+                           + QStringLiteral("/00:00  Viagem: ") + l.ItinerarioOrigem + u'/' + l.ItinerarioDestino;
+            }
+            const QString centro = d.centros.first().CentroCusto;
+            centros << n + u'|' + centro + u'|' + d.linhas.first().Data.left(4) + u'|' + d.linhas.first().Data.mid(5, 2);
+            log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Centro Custo: ") + centro;
+        }
+        log << QStringLiteral("Importou|Ficheiro de Excel: f.xlsx");
+        int observadas = 0;
+        QCOMPARE(ImportaViagens::grava(bd, QStringLiteral("ana"), QStringLiteral("f.xlsx"), v,
+                                       [&](int i) { QCOMPARE(i, observadas++); }),
+                 N);
+        QCOMPARE(observadas, N);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, passageiro, observacoes, data FROM movviagens "
+                                           "ORDER BY numregisto")),
+                 cabecalhos);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, data, itinerarioorigem, itinerariodestino "
+                                           "FROM movviagens_linhas ORDER BY numregisto")),
+                 pernas);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes FROM movviagens_ccustos "
+                                           "ORDER BY numregisto")),
+                 centros);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE opcao = '")
+                                + ImportaViagens::Opcao + QStringLiteral("' ORDER BY numregisto")),
+                 log);
+    }
+
     // A failure at any trip of the run leaves none of the run's trips, legs, centre rows, log
     // entries or Locker text behind.
     void falhaDesfazTudo_data()
