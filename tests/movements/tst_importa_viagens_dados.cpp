@@ -51,6 +51,16 @@ class TstImportaViagensDados : public QObject {
 
     QSqlDatabase db() const { return m_bd->connection(); }
 
+    static QString numero(qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); }
+
+    // The trips of a run gone again, and what their centre rows counted with them.
+    void limpaDesde(const QString &processo)
+    {
+        for (const char *t : {"movviagens_ccustos", "movviagens_linhas", "movviagens"})
+            executa(db(), QStringLiteral("DELETE FROM %1 WHERE idprocesso >= '").arg(QLatin1String(t)) + processo
+                              + u'\'');
+    }
+
     QList<ViagemDados> viagens(const QList<Celulas> &linhas)
     {
         ImportaViagens::Pesquisas p(db());
@@ -232,14 +242,14 @@ private Q_SLOTS:
         QTest::newRow("centro do mesmo código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'cc1', '2024', '04', 40, 50, 'S')"
-            << QStringList{"%1|CC1|2024|03|100.0000|0.0000", "%2|cc1|2024|03|100.0000|0.0000",
+            << QStringList{"%2|cc1|2024|03|100.0000|0.0000", "%1|CC1|2024|03|100.0000|0.0000",
                            "%3|CC1|2024|04|100.0000|0.0000"}
             << log("Alterou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
         // Another centre's row stays (nothing is purged), and so does what it counts.
         QTest::newRow("centro doutro código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'CC2', '2024', '03', 100, 70, 'N')"
-            << QStringList{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC2|2024|03|100.0000|70.0000",
+            << QStringList{"%2|CC2|2024|03|100.0000|70.0000", "%1|CC1|2024|03|100.0000|0.0000",
                            "%2|CC1|2024|03|100.0000|0.0000", "%3|CC1|2024|04|100.0000|0.0000"}
             << log("Adicionou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|70.0000"};
         // Legs left behind are neither counted in the trip's date nor changed.
@@ -255,54 +265,48 @@ private Q_SLOTS:
         QFETCH(QStringList, centros);
         QFETCH(QStringList, log);
         QFETCH(QStringList, orcamentos);
-        const auto bdCaso = baseDados(QStringLiteral("importa_viagens_numeros"));
-        const QSqlDatabase bd = bdCaso->connection();
-        executa(bd, QStringLiteral("INSERT INTO tabitinerarios (itinerario, designacao, zona) VALUES "
-                                   "('LIS', 'Lisboa', 'Sul'), ('OPO', 'Porto', 'Norte');"
-                                   "INSERT INTO movviagens (idprocesso, data, passageiro) VALUES ('0000000007', '', 'P2');"
-                                   "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) "
-                                   "VALUES ('CC2', '2024', '05', 1000, 0)"));
-        const auto numeros = [](QStringList l) {
+        const qint64 primeiro = Viagens::ProximoProcessoViagem(db()).toLongLong();
+        const auto numeros = [primeiro](QStringList l) {
             for (QString &t : l)
-                t.replace(QStringLiteral("%1"), QStringLiteral("0000000008"))
-                    .replace(QStringLiteral("%2"), QStringLiteral("0000000009"))
-                    .replace(QStringLiteral("%3"), QStringLiteral("0000000010"));
+                for (int k = 0; k < 3; ++k)
+                    t.replace(QStringLiteral("%") + QString::number(k + 1), numero(primeiro + k));
             return l;
         };
+        const QString desde = numero(primeiro);
+        const QString logAntes = valor(db(), QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
         if (!antes.isEmpty())
-            executa(bd, numeros({antes}).first());
-        ImportaViagens::Pesquisas p(bd);
-        QList<ViagemDados> v;
-        for (const Celulas &c : {linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
-                                 linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),
-                                 linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "02-04-2024"}, {13, "Sul"}, {14, "Norte"}})})
-            v << *p.viagem(c);
-        QCOMPARE(ImportaViagens::grava(bd, QStringLiteral("ana"), QStringLiteral("f.xlsx"), v), 3);
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, data, diasviagem FROM movviagens WHERE idprocesso > "
-                                           "'0000000007' ORDER BY numregisto")),
+            executa(db(), numeros({antes}).first());
+        const QList<ViagemDados> v =
+            viagens({linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
+                     linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),
+                     linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "02-04-2024"}, {13, "Sul"}, {14, "Norte"}})});
+        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v), 3);
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, data, diasviagem FROM movviagens WHERE idprocesso >= '")
+                                  + desde + QStringLiteral("' ORDER BY numregisto")),
                  numeros({"%1|2024-03-30|1", "%2|2024-03-05|1", "%3|2024-04-02|1"}));
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
-                                           "ORDER BY numregisto")),
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
+                                             "WHERE idprocesso >= '")
+                                  + desde + QStringLiteral("' ORDER BY numregisto")),
                  numeros(centros));
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE opcao = '")
-                                + ImportaViagens::Opcao + QStringLiteral("' ORDER BY numregisto")),
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, descricao FROM loggeral WHERE numregisto > ") + logAntes
+                                  + QStringLiteral(" ORDER BY numregisto")),
                  numeros(log));
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT centrocusto, ano, mes, executado FROM movcentrocustosorc "
-                                           "WHERE (centrocusto, ano, mes) IN "
-                                           "(('CC1', '2024', '03'), ('CC1', '2024', '04'), ('CC2', '2024', '03')) "
-                                           "ORDER BY 1, 2, 3")),
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes, executado FROM movcentrocustosorc "
+                                             "WHERE (centrocusto, ano, mes) IN "
+                                             "(('CC1', '2024', '03'), ('CC1', '2024', '04'), ('CC2', '2024', '03')) "
+                                             "ORDER BY 1, 2, 3")),
                  orcamentos);
+        limpaDesde(desde);
     }
 
     // A run of more trips than go to the server at once, some of them written row by row
     // (a code with an accent): numbers, rows and log entries all in the sheet's order.
     void gravaMuitas()
     {
-        const auto bdCaso = baseDados(QStringLiteral("importa_viagens_muitas"));
-        const QSqlDatabase bd = bdCaso->connection();
-        executa(bd, QStringLiteral("INSERT INTO tabitinerarios (itinerario, designacao, zona) VALUES "
-                                   "('LIS', 'Lisboa', 'Sul'), ('OPO', 'Porto', 'Norte');"
-                                   "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('ÇA', 'Cedilha')"));
+        const QSqlDatabase bd = db();
+        const qint64 primeiro = Viagens::ProximoProcessoViagem(bd).toLongLong();
+        const QString desde = numero(primeiro);
+        const QString logAntes = valor(bd, QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
         constexpr int N = 2345;
         ImportaViagens::Pesquisas p(bd);
         QList<ViagemDados> v;
@@ -319,7 +323,7 @@ private Q_SLOTS:
         }
         QStringList cabecalhos, pernas, centros, log;
         for (int i = 0; i < N; ++i) {
-            const QString n = QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+            const QString n = numero(primeiro + i);
             const ViagemDados &d = v.at(i);
             cabecalhos << n + u'|' + d.cabecalho.Passageiro + u'|' + QString::number(i) + u'|' + d.linhas.first().Data;
             log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Passageiro: ") + d.cabecalho.PassageiroNome;
@@ -338,18 +342,18 @@ private Q_SLOTS:
                                        [&](int i) { QCOMPARE(i, observadas++); }),
                  N);
         QCOMPARE(observadas, N);
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, passageiro, observacoes, data FROM movviagens "
-                                           "ORDER BY numregisto")),
+        const QString run = QStringLiteral(" WHERE idprocesso >= '") + desde + QStringLiteral("' ORDER BY numregisto");
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, passageiro, observacoes, data FROM movviagens") + run),
                  cabecalhos);
         QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, data, itinerarioorigem, itinerariodestino "
-                                           "FROM movviagens_linhas ORDER BY numregisto")),
+                                           "FROM movviagens_linhas") + run),
                  pernas);
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes FROM movviagens_ccustos "
-                                           "ORDER BY numregisto")),
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes FROM movviagens_ccustos") + run),
                  centros);
-        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE opcao = '")
-                                + ImportaViagens::Opcao + QStringLiteral("' ORDER BY numregisto")),
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE numregisto > ") + logAntes
+                                + QStringLiteral(" ORDER BY numregisto")),
                  log);
+        limpaDesde(desde);
     }
 
     // A failure at any trip of the run leaves none of the run's trips, legs, centre rows, log
