@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -311,18 +312,41 @@ void GridModel::ordena(int c, ModoOrdem modo, Qt::SortOrder ordem)
     const bool ascendente = ordem == Qt::AscendingOrder;
     switch (modo) {
     case ModoOrdem::Texto: {
+        // Long lists repeat few texts (a state, a name): each distinct text is keyed once and
+        // the rows sort on its place among them, equal keys sharing one.
+        QHash<QString, int> indices;
+        std::vector<QString> textos;
+        std::vector<int> textoDaLinha;
+        textoDaLinha.reserve(n);
+        for (const LinhaGrelha &l : m_linhas) {
+            const QString t = l.celula(c);
+            auto i = indices.constFind(t);
+            if (i == indices.cend()) {
+                i = indices.insert(t, static_cast<int>(textos.size()));
+                textos.push_back(t);
+            }
+            textoDaLinha.push_back(*i);
+        }
         QCollator colacao(QLocale(QLocale::Portuguese, QLocale::Portugal));
         colacao.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> chaves;
-        chaves.reserve(n);
-        for (const LinhaGrelha &l : m_linhas)
-            chaves.push_back(colacao.sortKey(l.celula(c)));
-        if (ascendente)
-            std::stable_sort(permutacao.begin(), permutacao.end(),
-                             [&](int a, int b) { return chaves[a].compare(chaves[b]) < 0; });
-        else
-            std::stable_sort(permutacao.begin(), permutacao.end(),
-                             [&](int a, int b) { return chaves[b].compare(chaves[a]) < 0; });
+        std::vector<QCollatorSortKey> chavesTextos;
+        chavesTextos.reserve(textos.size());
+        for (const QString &t : textos)
+            chavesTextos.push_back(colacao.sortKey(t));
+        std::vector<int> ordemTextos(textos.size());
+        std::iota(ordemTextos.begin(), ordemTextos.end(), 0);
+        std::sort(ordemTextos.begin(), ordemTextos.end(),
+                  [&](int a, int b) { return chavesTextos[a].compare(chavesTextos[b]) < 0; });
+        std::vector<int> lugar(textos.size());
+        for (std::size_t k = 0, l = 0; k < ordemTextos.size(); ++k) {
+            if (k > 0 && chavesTextos[ordemTextos[k - 1]].compare(chavesTextos[ordemTextos[k]]) != 0)
+                ++l;
+            lugar[ordemTextos[k]] = static_cast<int>(l);
+        }
+        std::vector<int> chaves(n);
+        for (int r = 0; r < n; ++r)
+            chaves[r] = lugar[textoDaLinha[r]];
+        ordenaPor(permutacao, chaves, ascendente);
         break;
     }
     case ModoOrdem::Exacto: {

@@ -22,14 +22,14 @@ bool lidoComoNumero(QStringView texto)
 }
 
 // Digits stand for one another in width (the program's fonts have even figures): the shape
-// says whether a text of that form was measured already.
-QString forma(QStringView texto)
+// says whether a text of that form was measured already. Written into `f`, whose buffer serves
+// again for the next text unless a set kept it.
+void forma(QStringView texto, QString &f)
 {
-    QString f = texto.toString();
-    for (QChar &ch : f)
-        if (ch.isDigit())
-            ch = u'0';
-    return f;
+    f.resize(texto.size());
+    QChar *d = f.data();
+    for (const QChar ch : texto)
+        *d++ = ch.isDigit() ? QChar(u'0') : ch;
 }
 
 } // namespace
@@ -74,6 +74,7 @@ void GridView::medeLinhas(int primeira, int ultima, int colunaInicial, int colun
     initViewItemOption(&opcao);
     opcao.font.setBold(true);
     opcao.fontMetrics = QFontMetrics(opcao.font);
+    QString f;
     for (int c = colunaInicial; c <= colunaFinal; ++c) {
         Necessidade &n = m_necessidades[std::size_t(c)];
         const int antes = n.px();
@@ -81,10 +82,10 @@ void GridView::medeLinhas(int primeira, int ultima, int colunaInicial, int colun
             const QString &texto = m_modelo->linha(r).celula(c);
             if (texto.isEmpty() || !lidoComoNumero(texto))
                 continue;
-            if (QString f = forma(texto); !n.formas.contains(f))
-                n.formas.insert(std::move(f));
-            else
+            forma(texto, f);
+            if (n.formas.contains(f))
                 continue;
+            n.formas.insert(f);
             const QModelIndex i = m_modelo->index(r, c);
             n.celulasPx = std::max(n.celulasPx, itemDelegateForIndex(i)->sizeHint(opcao, i).width());
         }

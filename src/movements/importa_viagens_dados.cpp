@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace ImportaViagens {
 
 namespace {
@@ -170,31 +172,59 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
         log.clear();
     };
     int gravadas = 0;
+    const auto gravada = [&] {
+        if (observador)
+            observador(gravadas);
+        ++gravadas;
+    };
     if (!viagens.isEmpty()) {
         const qint64 primeiro = Viagens::ProximoProcessoViagem(db).toLongLong();
-        for (const ViagemDados &v : viagens) {
-            // A new trip's legs are exactly these: its date and days are set with the header.
-            const escrita::DataDias dataDias = escrita::dataDiasPrevistos(v.linhas);
-            const escrita::CabecalhoEscrito cabecalho =
-                escrita::escreveCabecalho(db, numero(primeiro + gravadas), v.cabecalho, &dataDias);
-            const QString &p = cabecalho.processo;
-            log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
-                                   Viagens::DescricaoCabecalho(p, v.cabecalho.PassageiroNome)};
-            log += escrita::escrevePernas(db, p, v.linhas).log;
-            if (!v.centros.isEmpty()) {
-                // The centre counts to the month of the earliest dated leg.
-                if (auto centros = escrita::escreveCentros(db, p, v.centros, dataDias.data.left(4),
-                                                           dataDias.data.mid(5, 2))) {
-                    log += centros->log;
-                } else {
-                    escreveLog();
-                    for (const ViagemCCusto &c : v.centros)
-                        Viagens::GravaViagemCCusto(db, Opcao, p, c);
+        // Trips go to the server a block at a time, one statement per table: on a busy server a
+        // statement per row costs more in round trips than in work.
+        constexpr qsizetype Bloco = 1000;
+        for (qsizetype inicio = 0; inicio < viagens.size(); inicio += Bloco) {
+            const qsizetype fim = std::min(viagens.size(), inicio + Bloco);
+            QStringList numeros;
+            for (qsizetype i = inicio; i < fim; ++i)
+                numeros << numero(primeiro + i);
+            const QSet<QString> ocupados = escrita::numerosOcupados(db, numeros);
+            QList<escrita::ViagemNova> novas;
+            const auto escreveNovas = [&] {
+                log += escrita::escreveNovas(db, novas);
+                for (qsizetype k = 0; k < novas.size(); ++k)
+                    gravada();
+                novas.clear();
+            };
+            for (qsizetype i = inicio; i < fim; ++i) {
+                const ViagemDados &v = viagens.at(i);
+                const QString &p = numeros.at(i - inicio);
+                // A new trip's legs are exactly these: its date and days are set with the header.
+                const escrita::DataDias dataDias = escrita::dataDiasPrevistos(v.linhas);
+                if (!ocupados.contains(p) && escrita::escreveSeNova(v)) {
+                    novas << escrita::ViagemNova{p, &v, dataDias};
+                    continue;
                 }
+                // Rows already under its number, or a code only the server can compare: the
+                // trips before it first, then this one row by row.
+                escreveNovas();
+                const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(db, p, v.cabecalho, &dataDias);
+                log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
+                                       Viagens::DescricaoCabecalho(p, v.cabecalho.PassageiroNome)};
+                log += escrita::escrevePernas(db, p, v.linhas).log;
+                if (!v.centros.isEmpty()) {
+                    // The centre counts to the month of the earliest dated leg.
+                    if (auto centros = escrita::escreveCentros(db, p, v.centros, dataDias.data.left(4),
+                                                               dataDias.data.mid(5, 2))) {
+                        log += centros->log;
+                    } else {
+                        escreveLog();
+                        for (const ViagemCCusto &c : v.centros)
+                            Viagens::GravaViagemCCusto(db, Opcao, p, c);
+                    }
+                }
+                gravada();
             }
-            if (observador)
-                observador(gravadas);
-            ++gravadas;
+            escreveNovas();
             if (log.size() >= 1000)
                 escreveLog();
         }

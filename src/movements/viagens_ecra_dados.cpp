@@ -69,8 +69,10 @@ QList<ViagemListada> ListaViagens(const QSqlDatabase &db, const QString &pesquis
             + (estados.isEmpty() ? QStringLiteral("false")
                                  : QStringLiteral("(CASE WHEN s.c = '-nulo-' THEN '' ELSE s.c END)::citext IN (")
                                        + marcas.join(u',') + u')')
+            // Kept apart (OFFSET 0): merged into the outer join, the state's citext join and
+            // test would run once per trip instead of once per distinct code.
             + QStringLiteral(
-                ") e ON e.c = COALESCE(v.estadobilhete::text, '-nulo-') "
+                " OFFSET 0) e ON e.c = COALESCE(v.estadobilhete::text, '-nulo-') "
                 "LEFT JOIN (SELECT s.c, t.designacao, rank() OVER (ORDER BY lower(COALESCE(t.designacao::text, ''))) "
                 "AS ordem FROM (SELECT DISTINCT passageiro::text AS c FROM movviagens OFFSET 0) s "
                 "LEFT JOIN tabpassageiros t ON t.passageiro = s.c::citext) p ON p.c = v.passageiro::text "
@@ -84,30 +86,35 @@ QList<ViagemListada> ListaViagens(const QSqlDatabase &db, const QString &pesquis
                             {like, EDiv::Zerar(pesquisa.trimmed(), 10, u'0', true), like});
     }
 
-    struct Ordenada {
+    // Sorted by their keys and place; the rows themselves are moved once, into the result.
+    struct Chave {
         qint64 data; // no date: last
         qint64 nome;
-        ViagemListada viagem;
+        qsizetype lugar;
     };
-    std::vector<Ordenada> linhas;
+    std::vector<Chave> chaves;
+    std::vector<ViagemListada> linhas;
     // All rows in one result rather than one allocation per row.
     QSqlQuery q(db);
     Consulta::executa(q, sql);
-    if (q.size() > 0)
+    if (q.size() > 0) {
+        chaves.reserve(std::size_t(q.size()));
         linhas.reserve(std::size_t(q.size()));
-    while (q.next())
-        linhas.push_back({q.isNull(5) ? std::numeric_limits<qint64>::max() : q.value(5).toLongLong(),
-                          q.value(6).toLongLong(),
-                          {q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
-                           q.value(4).toString()}});
+    }
+    while (q.next()) {
+        chaves.push_back({q.isNull(5) ? std::numeric_limits<qint64>::max() : q.value(5).toLongLong(),
+                          q.value(6).toLongLong(), qsizetype(linhas.size())});
+        linhas.push_back({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()});
+    }
     q.finish();
-    std::stable_sort(linhas.begin(), linhas.end(), [](const Ordenada &a, const Ordenada &b) {
+    std::stable_sort(chaves.begin(), chaves.end(), [](const Chave &a, const Chave &b) {
         return a.data != b.data ? a.data < b.data : a.nome < b.nome;
     });
     QList<ViagemListada> r;
     r.reserve(qsizetype(linhas.size()));
-    for (Ordenada &l : linhas)
-        r.append(std::move(l.viagem));
+    for (const Chave &c : chaves)
+        r.append(std::move(linhas[std::size_t(c.lugar)]));
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -138,6 +139,27 @@ QList<EntradaLogGeral> eliminadas(std::vector<std::pair<qint64, QString>> linhas
     for (const auto &l : linhas)
         r << EntradaLogGeral{Eliminou, l.second};
     return r;
+}
+
+const QString InserePernas = QStringLiteral(
+    "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel, hotelentrada, "
+    "hotelsaida, listaespera, eliminar) SELECT e->>0, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, "
+    "(e->>8)::smallint, 'N'");
+
+const QString InsereCentros = QStringLiteral(
+    "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+    "SELECT e->>0, e->>1, e->>2, e->>3, (e->>4)::numeric, (e->>5)::numeric, 'N'");
+
+bool codigoAscii(const QString &s)
+{
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+QJsonArray jsonCentro(const QString &processo, const QString &centro, const QString &ano, const QString &mes,
+                      Moeda peso, Moeda valor)
+{
+    return {txt(processo).toString(), txt(centro).toString(), txt(ano).toString(), txt(mes).toString(),
+            peso.textoPonto(), valor.textoPonto()};
 }
 
 // How each leg of the list is written.
@@ -291,11 +313,7 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
         r.log << EntradaLogGeral{accao == Accao::Nova ? Adicionou : Alterou,
                                  DescricaoLinha(processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino)};
     }
-    insere(db,
-           QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, "
-                          "hotel, hotelentrada, hotelsaida, listaespera, eliminar) SELECT e->>0, e->>1, e->>2, e->>3, "
-                          "e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'"),
-           novas, r.mantidas);
+    insere(db, InserePernas, novas, r.mantidas);
     return r;
 }
 
@@ -311,9 +329,7 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
         bool alterada = false;
     };
     std::vector<Linha> linhas;
-    const auto ascii = [](const QString &s) {
-        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    };
+    const auto ascii = codigoAscii;
     {
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("SELECT numregisto, centrocusto, ano, mes, peso, valor, eliminar "
@@ -382,8 +398,7 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
                                     l.peso->textoPonto(), l.valor->textoPonto()};
     for (std::size_t i : novas) {
         const Linha &l = linhas[i];
-        inseridas << QJsonArray{txt(processo).toString(), txt(l.centro).toString(), l.ano.toString(),
-                                l.mes.toString(), l.peso->textoPonto(), l.valor->textoPonto()};
+        inseridas << jsonCentro(processo, l.centro, l.ano.toString(), l.mes.toString(), *l.peso, *l.valor);
     }
     if (!alteradas.isEmpty())
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos c SET ano = e->>1, mes = e->>2, "
@@ -391,11 +406,75 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
                                                           "eliminar = 'N' FROM json_array_elements(?::json) AS t(e) "
                                                           "WHERE c.numregisto = (e->>0)::bigint"),
                                            {json(alteradas)}));
-    insere(db,
-           QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
-                          "SELECT e->>0, e->>1, e->>2, e->>3, (e->>4)::numeric, (e->>5)::numeric, 'N'"),
-           inseridas, r.mantidas);
+    insere(db, InsereCentros, inseridas, r.mantidas);
     return r;
+}
+
+bool escreveSeNova(const ViagemDados &v)
+{
+    return std::all_of(v.linhas.cbegin(), v.linhas.cend(), [](const ViagemLinha &l) { return l.NumRegisto <= 0; })
+           && v.centros.size() <= 1
+           && std::all_of(v.centros.cbegin(), v.centros.cend(),
+                          [](const ViagemCCusto &c) { return codigoAscii(c.CentroCusto); });
+}
+
+QSet<QString> numerosOcupados(const QSqlDatabase &db, const QStringList &processos)
+{
+    QSet<QString> r;
+    if (processos.isEmpty())
+        return r;
+    QJsonArray a;
+    for (const QString &p : processos)
+        a << chave(p).toString();
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT n FROM json_array_elements_text(?::json) AS t(n) WHERE "
+                                        "EXISTS (SELECT 1 FROM movviagens v WHERE v.idprocesso = t.n::citext) OR "
+                                        "EXISTS (SELECT 1 FROM movviagens_ccustos c WHERE c.idprocesso = t.n::citext)"),
+                         {json(a)}));
+    while (q.next())
+        r.insert(q.value(0).toString());
+    return r;
+}
+
+QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNova> &viagens)
+{
+    static const QStringList colunas = QString::fromLatin1(ColunasCabecalho).split(QStringLiteral(", "));
+    QList<EntradaLogGeral> log;
+    QJsonArray cabecalhos, pernas, centros;
+    for (const ViagemNova &n : viagens) {
+        const ViagemDados &v = *n.dados;
+        if (EDiv::TrimBrancos(n.processo).isEmpty())
+            throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
+        const QVariantList valores = valoresCabecalho(v.cabecalho, &n.dataDias);
+        QJsonObject c;
+        for (qsizetype i = 0; i < colunas.size(); ++i)
+            c.insert(colunas.at(i), QJsonValue::fromVariant(valores.at(i)));
+        c.insert(QStringLiteral("idprocesso"), txt(n.processo).toString());
+        c.insert(QStringLiteral("data"), txt(n.dataDias.data).toString());
+        cabecalhos << c;
+        log << EntradaLogGeral{Adicionou, DescricaoCabecalho(n.processo, v.cabecalho.PassageiroNome)};
+        for (const ViagemLinha &l : v.linhas) {
+            pernas << jsonPerna(valoresPerna(n.processo, l), 0);
+            log << EntradaLogGeral{Adicionou,
+                                   DescricaoLinha(n.processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino)};
+        }
+        for (const ViagemCCusto &cc : v.centros) {
+            centros << jsonCentro(n.processo, cc.CentroCusto, n.dataDias.data.left(4), n.dataDias.data.mid(5, 2),
+                                  cc.Peso, cc.Valor);
+            log << EntradaLogGeral{Adicionou, DescricaoCCusto(n.processo, cc.CentroCusto)};
+        }
+    }
+    if (!cabecalhos.isEmpty())
+        Consulta::executa(
+            db, FragmentoSql(QStringLiteral("INSERT INTO movviagens (") + QLatin1String(ColunasCabecalho)
+                                 + QStringLiteral(", idprocesso, data) SELECT ") + QLatin1String(ColunasCabecalho)
+                                 + QStringLiteral(", idprocesso, data FROM json_populate_recordset(NULL::movviagens, "
+                                                  "?::json) WITH ORDINALITY AS t ORDER BY t.ordinality"),
+                             {json(cabecalhos)}));
+    QList<qint64> numeros;
+    insere(db, InserePernas, pernas, numeros);
+    insere(db, InsereCentros, centros, numeros);
+    return log;
 }
 
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)

@@ -8,8 +8,10 @@
 
 #include "app/loggeral.h"
 #include "movements/viagens_dados.h"
+#include "movements/viagens_gravacao.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -57,6 +59,28 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
 // codes it takes as equal, and the one-by-one writers must do it.
 std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &processo,
                                        const QList<ViagemCCusto> &centros, const QString &ano, const QString &mes);
+
+// A trip written whole as new by escreveNovas: its number, its values, its date and days.
+struct ViagemNova {
+    QString processo;
+    const ViagemDados *dados = nullptr;
+    DataDias dataDias;
+};
+
+// Whether escreveNovas writes this trip as the one-by-one writers would: every leg new, at
+// most one centre and its code plain ASCII (see escreveCentros).
+bool escreveSeNova(const ViagemDados &v);
+
+// The numbers among `processos` that a stored header or centre row holds already: a trip of
+// such a number is written one by one (the header is updated, the centre row may be).
+QSet<QString> numerosOcupados(const QSqlDatabase &db, const QStringList &processos);
+
+// Writes the trips, each under a number no stored header or centre row holds and each as
+// escreveSeNova takes it, as the one-by-one writers would: headers with their date and days,
+// legs and centre rows (counting to the month of the trip's date), in the order given and so
+// numbered, with one statement per table for them all. Returns the log entries in the order
+// the one-by-one writers log them.
+QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNova> &viagens);
 
 // Deletes the trip's legs (centre rows) other than `mantidas`; one "Eliminou" entry each, by
 // NumRegisto.

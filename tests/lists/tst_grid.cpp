@@ -111,6 +111,11 @@ void TstGrid::ordena_data()
     QTest::newRow("texto português sem caixa")
         << QStringList{"zebra", "Água", "abelha", "Ábaco", "ZEBRA", "égua"} << texto << true
         << QStringList{"Ábaco", "abelha", "Água", "égua", "zebra", "ZEBRA"};
+    // Texts that repeat, and texts equal but for case, which keep the order they came in.
+    QTest::newRow("texto repetido") << QStringList{"b", "A", "a", "B", "b", "á", "A"} << texto << true
+                                    << QStringList{"A", "a", "A", "á", "b", "B", "b"};
+    QTest::newRow("texto repetido descendente") << QStringList{"b", "A", "a", "B", "b", "á", "A"} << texto << false
+                                                << QStringList{"b", "B", "b", "á", "A", "a", "A"};
 }
 
 void TstGrid::ordena()

@@ -51,6 +51,16 @@ class TstImportaViagensDados : public QObject {
 
     QSqlDatabase db() const { return m_bd->connection(); }
 
+    static QString numero(qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); }
+
+    // The trips of a run gone again, and what their centre rows counted with them.
+    void limpaDesde(const QString &processo)
+    {
+        for (const char *t : {"movviagens_ccustos", "movviagens_linhas", "movviagens"})
+            executa(db(), QStringLiteral("DELETE FROM %1 WHERE idprocesso >= '").arg(QLatin1String(t)) + processo
+                              + u'\'');
+    }
+
     QList<ViagemDados> viagens(const QList<Celulas> &linhas)
     {
         ImportaViagens::Pesquisas p(db());
@@ -202,6 +212,148 @@ private Q_SLOTS:
                               "Adicionou|Processo: 0000000044  Data/Hora: 2024-04-10/00:00  Viagem: /",
                               "Adicionou|Processo: 0000000044  Centro Custo: ÇA",
                               "Importou|Ficheiro de Excel: viagens.xlsx"}));
+    }
+
+    // Rows left under the numbers a run takes (a trip gone without them) are met as the store
+    // meets a stored trip's rows; the run's other trips, before and after, are written as new.
+    void gravaSobreNumerosUsados_data()
+    {
+        QTest::addColumn<QString>("antes"); // %1, %2, %3: the run's three numbers
+        QTest::addColumn<QStringList>("centros");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("orcamentos");
+        const QStringList novos{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC1|2024|03|100.0000|0.0000",
+                                "%3|CC1|2024|04|100.0000|0.0000"};
+        const auto log = [](const char *centro2) {
+            return QStringList{"Adicionou|Processo: %1  Passageiro: Rui Sá",
+                               "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
+                               "Adicionou|Processo: %1  Centro Custo: CC1",
+                               "Adicionou|Processo: %2  Passageiro: Eva Lobo",
+                               "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
+                               QString::fromUtf8(centro2) + "|Processo: %2  Centro Custo: CC1",
+                               "Adicionou|Processo: %3  Passageiro: Rui Sá",
+                               "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
+                               "Adicionou|Processo: %3  Centro Custo: CC1",
+                               "Importou|Ficheiro de Excel: f.xlsx"};
+        };
+        QTest::newRow("nada por baixo") << QString() << novos << log("Adicionou")
+                                        << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+        // The stored row takes the trip's month and split, keeping its code as stored.
+        QTest::newRow("centro do mesmo código no segundo número")
+            << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+               "VALUES ('%2', 'cc1', '2024', '04', 40, 50, 'S')"
+            << QStringList{"%2|cc1|2024|03|100.0000|0.0000", "%1|CC1|2024|03|100.0000|0.0000",
+                           "%3|CC1|2024|04|100.0000|0.0000"}
+            << log("Alterou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+        // Another centre's row stays (nothing is purged), and so does what it counts.
+        QTest::newRow("centro doutro código no segundo número")
+            << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+               "VALUES ('%2', 'CC2', '2024', '03', 100, 70, 'N')"
+            << QStringList{"%2|CC2|2024|03|100.0000|70.0000", "%1|CC1|2024|03|100.0000|0.0000",
+                           "%2|CC1|2024|03|100.0000|0.0000", "%3|CC1|2024|04|100.0000|0.0000"}
+            << log("Adicionou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|70.0000"};
+        // Legs left behind are neither counted in the trip's date nor changed.
+        QTest::newRow("perna no primeiro número")
+            << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
+               "VALUES ('%1', '2024-01-02', '10:00', 0, 'N')"
+            << novos << log("Adicionou")
+            << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+    }
+    void gravaSobreNumerosUsados()
+    {
+        QFETCH(QString, antes);
+        QFETCH(QStringList, centros);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, orcamentos);
+        const qint64 primeiro = Viagens::ProximoProcessoViagem(db()).toLongLong();
+        const auto numeros = [primeiro](QStringList l) {
+            for (QString &t : l)
+                for (int k = 0; k < 3; ++k)
+                    t.replace(QStringLiteral("%") + QString::number(k + 1), numero(primeiro + k));
+            return l;
+        };
+        const QString desde = numero(primeiro);
+        const QString logAntes = valor(db(), QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
+        if (!antes.isEmpty())
+            executa(db(), numeros({antes}).first());
+        const QList<ViagemDados> v =
+            viagens({linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
+                     linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),
+                     linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "02-04-2024"}, {13, "Sul"}, {14, "Norte"}})});
+        QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v), 3);
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, data, diasviagem FROM movviagens WHERE idprocesso >= '")
+                                  + desde + QStringLiteral("' ORDER BY numregisto")),
+                 numeros({"%1|2024-03-30|1", "%2|2024-03-05|1", "%3|2024-04-02|1"}));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
+                                             "WHERE idprocesso >= '")
+                                  + desde + QStringLiteral("' ORDER BY numregisto")),
+                 numeros(centros));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, descricao FROM loggeral WHERE numregisto > ") + logAntes
+                                  + QStringLiteral(" ORDER BY numregisto")),
+                 numeros(log));
+        QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes, executado FROM movcentrocustosorc "
+                                             "WHERE (centrocusto, ano, mes) IN "
+                                             "(('CC1', '2024', '03'), ('CC1', '2024', '04'), ('CC2', '2024', '03')) "
+                                             "ORDER BY 1, 2, 3")),
+                 orcamentos);
+        limpaDesde(desde);
+    }
+
+    // A run of more trips than go to the server at once, some of them written row by row
+    // (a code with an accent): numbers, rows and log entries all in the sheet's order.
+    void gravaMuitas()
+    {
+        const QSqlDatabase bd = db();
+        const qint64 primeiro = Viagens::ProximoProcessoViagem(bd).toLongLong();
+        const QString desde = numero(primeiro);
+        const QString logAntes = valor(bd, QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
+        constexpr int N = 2345;
+        ImportaViagens::Pesquisas p(bd);
+        QList<ViagemDados> v;
+        for (int i = 0; i < N; ++i) {
+            const QString dia = QStringLiteral("%1-0%2-2024").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(1 + i % 9);
+            v << *p.viagem(linha({{1, i % 3 ? "Rui Sá" : "Eva Lobo"},
+                                  {10, i % 700 == 699 ? "ÇA x" : (i % 2 ? "CC1" : "CC2")},
+                                  {12, dia},
+                                  {13, "Sul"},
+                                  {14, "Norte"},
+                                  {15, i % 5 ? dia : QString()},
+                                  {16, "Norte"},
+                                  {26, QString::number(i)}}));
+        }
+        QStringList cabecalhos, pernas, centros, log;
+        for (int i = 0; i < N; ++i) {
+            const QString n = numero(primeiro + i);
+            const ViagemDados &d = v.at(i);
+            cabecalhos << n + u'|' + d.cabecalho.Passageiro + u'|' + QString::number(i) + u'|' + d.linhas.first().Data;
+            log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Passageiro: ") + d.cabecalho.PassageiroNome;
+            for (const ViagemLinha &l : d.linhas) {
+                pernas << n + u'|' + l.Data + u'|' + l.ItinerarioOrigem + u'|' + l.ItinerarioDestino;
+                log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Data/Hora: ") + l.Data
+                           + QStringLiteral("/00:00  Viagem: ") + l.ItinerarioOrigem + u'/' + l.ItinerarioDestino;
+            }
+            const QString centro = d.centros.first().CentroCusto;
+            centros << n + u'|' + centro + u'|' + d.linhas.first().Data.left(4) + u'|' + d.linhas.first().Data.mid(5, 2);
+            log << QStringLiteral("Adicionou|Processo: ") + n + QStringLiteral("  Centro Custo: ") + centro;
+        }
+        log << QStringLiteral("Importou|Ficheiro de Excel: f.xlsx");
+        int observadas = 0;
+        QCOMPARE(ImportaViagens::grava(bd, QStringLiteral("ana"), QStringLiteral("f.xlsx"), v,
+                                       [&](int i) { QCOMPARE(i, observadas++); }),
+                 N);
+        QCOMPARE(observadas, N);
+        const QString run = QStringLiteral(" WHERE idprocesso >= '") + desde + QStringLiteral("' ORDER BY numregisto");
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, passageiro, observacoes, data FROM movviagens") + run),
+                 cabecalhos);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, data, itinerarioorigem, itinerariodestino "
+                                           "FROM movviagens_linhas") + run),
+                 pernas);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT idprocesso, centrocusto, ano, mes FROM movviagens_ccustos") + run),
+                 centros);
+        QCOMPARE(linhas(bd, QStringLiteral("SELECT accao, descricao FROM loggeral WHERE numregisto > ") + logAntes
+                                + QStringLiteral(" ORDER BY numregisto")),
+                 log);
+        limpaDesde(desde);
     }
 
     // A failure at any trip of the run leaves none of the run's trips, legs, centre rows, log
