@@ -2,8 +2,8 @@
 // amount per line; a boxed header and a footer per page). Limits: laid out and written to PDF
 // in at most 1.5 times the time of the same pages drawn directly on QPdfWriter, both on one
 // thread, and again both in the program's parallel parts (the anchor's parts drawn side by side
-// into files of their own, not joined), and at most 5 s; each PDF checked with poppler's
-// pdfinfo (page count) and pdftotext (a page's text); the preview shows its first page within
+// in memory and joined into one file as the program joins its own), and at most 5 s; each PDF
+// checked with poppler's pdfinfo (page count) and pdftotext (a page's text); the preview shows its first page within
 // 1 s and turns a page in at most 50 ms; the memory of a process that lays the 1,000 pages out
 // at most 300 MB (counter "rss_MB", measured in a process of its own). Times are held to their
 // limits on the mean. It runs on the offscreen platform unless another is set.
@@ -17,6 +17,7 @@
 #include "report/wvs_print.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -93,9 +94,8 @@ std::unique_ptr<ReportDocument> documentoListagem()
 
 // The same drawing calls made directly on QPdfWriter for pages [de, ate] (from 1): fonts, texts
 // at their places, boxes, lines.
-void pdfDirecto(const QString &ficheiro, int de, int ate)
+void pdfDirecto(QPdfWriter &pdf, int de, int ate)
 {
-    QPdfWriter pdf(ficheiro);
     pdf.setResolution(1440);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -143,19 +143,31 @@ void pdfDirecto(const QString &ficheiro, int de, int ate)
     pt.end();
 }
 
-// The anchor in `partes` page ranges drawn side by side, each into its own file; seconds.
-double pdfDirectoEmPartes(const QTemporaryDir &pasta, std::size_t partes)
+// The anchor into `ficheiro`: on one thread straight into the file, or in `partes` page ranges
+// drawn side by side into memory and joined into the file as the program joins its own; seconds,
+// -1 when the join fails.
+double pdfDirectoEmPartes(const QString &ficheiro, std::size_t partes)
 {
     QElapsedTimer t;
     t.start();
+    if (partes == 1) {
+        QPdfWriter pdf(ficheiro);
+        pdfDirecto(pdf, 1, Paginas);
+        return t.nsecsElapsed() / 1e9;
+    }
+    std::vector<QByteArray> dados(partes);
     std::vector<std::thread> fios;
     for (std::size_t k = 0; k < partes; ++k)
-        fios.emplace_back([&pasta, k, partes] {
-            pdfDirecto(pasta.filePath(QStringLiteral("directo_%1.pdf").arg(k)), int(Paginas * k / partes) + 1,
-                       int(Paginas * (k + 1) / partes));
+        fios.emplace_back([&dados, k, partes] {
+            QBuffer b(&dados[k]);
+            b.open(QIODevice::WriteOnly);
+            QPdfWriter pdf(&b);
+            pdfDirecto(pdf, int(Paginas * k / partes) + 1, int(Paginas * (k + 1) / partes));
         });
     for (std::thread &f : fios)
         f.join();
+    if (!relatorio::juntaPdf(dados, ficheiro))
+        return -1;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -183,10 +195,9 @@ QString correPoppler(const QString &programa, const QStringList &argumentos)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Checked as a reader gets it: `paginas` pages, and page `pagina` (its number within the file)
-// shows the title, the first and last line codes and the footer of listing page
-// `pagina + primeira - 1`.
-bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1)
+// Checked as a reader gets it: `paginas` pages, and page `pagina` shows the title, the first
+// and last line codes and the footer of that listing page.
+bool pdfCerto(const QString &ficheiro, int paginas, int pagina)
 {
     const QString info = correPoppler(QStringLiteral("pdfinfo"), {ficheiro});
     static const QRegularExpression contagem(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption);
@@ -198,10 +209,9 @@ bool pdfCerto(const QString &ficheiro, int paginas, int pagina, int primeira = 1
     const QString texto = correPoppler(QStringLiteral("pdftotext"),
                                        {QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
                                         QString::number(pagina), ficheiro, QStringLiteral("-")});
-    const int listagem = pagina + primeira - 1;
     const bool ok = texto.contains(QStringLiteral("Listagem de Viagens por Centro de Custo"))
-                    && texto.contains(codigo((listagem - 1) * LinhasPagina))
-                    && texto.contains(codigo(listagem * LinhasPagina - 1))
+                    && texto.contains(codigo((pagina - 1) * LinhasPagina))
+                    && texto.contains(codigo(pagina * LinhasPagina - 1))
                     && texto.contains(QStringLiteral("Data Emissão : 12-12-2026 10:00:00"));
     if (!ok)
         std::fprintf(stderr, "%s, page %d reads:\n%s\n", qPrintable(ficheiro), pagina, qPrintable(texto.left(300)));
@@ -218,8 +228,13 @@ void BM_ListagemPdf(benchmark::State &state)
     bool certos = true;
     for (auto _ : state) {
         state.PauseTiming();
-        directo += pdfDirectoEmPartes(pasta, partes);
+        const double a = pdfDirectoEmPartes(pasta.filePath(QStringLiteral("directo.pdf")), partes);
         state.ResumeTiming();
+        if (a < 0) {
+            state.SkipWithError("the anchor's parts could not be joined");
+            return;
+        }
+        directo += a;
         const double s = pdfRelatorio(pasta.filePath(QStringLiteral("relatorio.pdf")), partes);
         if (s < 0) {
             state.SkipWithError("the PDF could not be written");
@@ -228,13 +243,9 @@ void BM_ListagemPdf(benchmark::State &state)
         programa += s;
         state.SetIterationTime(s);
     }
-    // The last run's files, as a reader opens them: the program's one file, the anchor's parts.
-    certos = pdfCerto(pasta.filePath(QStringLiteral("relatorio.pdf")), Paginas, 617);
-    for (std::size_t k = 0; k < partes && certos; ++k) {
-        const int primeira = int(Paginas * k / partes) + 1, ultima = int(Paginas * (k + 1) / partes);
-        certos = pdfCerto(pasta.filePath(QStringLiteral("directo_%1.pdf").arg(k)), ultima - primeira + 1,
-                          ultima - primeira + 1, primeira);
-    }
+    // The last run's files as a reader opens them: each one file of the whole listing.
+    certos = pdfCerto(pasta.filePath(QStringLiteral("relatorio.pdf")), Paginas, 617)
+             && pdfCerto(pasta.filePath(QStringLiteral("directo.pdf")), Paginas, 617);
     if (!certos)
         state.SkipWithError("a PDF does not read as the listing");
     const double n = double(state.iterations());
@@ -248,7 +259,7 @@ void BM_ListagemPdf(benchmark::State &state)
     const std::string medida = partes == 1 ? "listing to PDF, one thread" : "listing to PDF, parallel parts";
     l.comparaComAncora(medida.c_str(), programa / n * 1000,
                        partes == 1 ? "same pages on QPdfWriter, one thread"
-                                   : "same pages on QPdfWriter, same parts, unjoined",
+                                   : "same pages on QPdfWriter, same parts, joined",
                        directo / n * 1000, LimiteVsDirecto, "ms");
     l.verifica(medida.c_str(), programa / n * 1000, LimitePdfMs, "ms");
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -170,15 +171,17 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
         const qint64 pe = registo->menorPE100;
         std::erase_if(itens, [pi, pe](const ItemFolha &i) { return i.y100 < pi || (pe != 0 && i.y100 >= pe); });
     }
+    // A listing has a few dozen places across a page for a million items: each is gathered once.
     std::vector<qint64> xs;
-    xs.reserve(itens.size());
-    for (ItemFolha &i : itens) {
-        i.x100 = (i.x100 >= 0 ? i.x100 + 5 : i.x100 - 5) / 10; // tenths of a millimetre from here on
-        xs.push_back(i.x100);
+    {
+        std::unordered_set<qint64> vistos;
+        for (ItemFolha &i : itens) {
+            i.x100 = (i.x100 >= 0 ? i.x100 + 5 : i.x100 - 5) / 10; // tenths of a millimetre from here on
+            if (vistos.insert(i.x100).second)
+                xs.push_back(i.x100);
+        }
     }
     std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    xs.shrink_to_fit();
     const auto antes = [](const ItemFolha &a, const ItemFolha &b) {
         return std::tie(a.pagina, a.y100, a.x100) < std::tie(b.pagina, b.y100, b.x100);
     };

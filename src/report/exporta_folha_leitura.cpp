@@ -3,11 +3,14 @@
 #include "util/regionais.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // The log is read by a scanner of its own: it is plain elements with text (no attributes, no
@@ -299,9 +302,89 @@ bool verdade(Vista v)
     return v == "True" || v == "true" || v == "TRUE" || v == "1" || v == "-1";
 }
 
-} // namespace
+// Reads the children of an <R> whose opening tag was read, through its closing tag, and keeps
+// the item in `r` when it is a text; false when the element is damaged or cut (l.erro set).
+// `inicioTextos`: where r's texts stood before the element.
+bool leItem(Leitor &l, char separador, RegistoFolha &r, size_t inicioTextos)
+{
+    ItemFolha item;
+    int tp = -1;
+    qint64 pi = 0;
+    qint64 pe = 0;
+    bool temValor = false;
+    Vista filho;
+    bool filhoVazio = false;
+    while (!l.erro && l.abre(filho, filhoVazio)) {
+        const Vista v = filhoVazio ? Vista() : l.texto(filho);
+        switch (campo(filho)) {
+        case Campo::PosX:
+            item.x100 = centesimos(v, separador);
+            break;
+        case Campo::PosY:
+            item.y100 = centesimos(v, separador);
+            break;
+        case Campo::Tipo:
+            item.tipo = v == "Currency" ? ItemFolha::Tipo::Moeda
+                      : v == "Date"     ? ItemFolha::Tipo::Data
+                                        : ItemFolha::Tipo::Texto;
+            break;
+        case Campo::Valor:
+            item.valor = r.textos.size();
+            item.bytes = acrescentaTexto(v, r.textos);
+            temValor = true;
+            break;
+        case Campo::Tamanho:
+            item.tamanho = inteiro(v);
+            break;
+        case Campo::Negrito:
+            item.negrito = verdade(v);
+            break;
+        case Campo::Alinhamento:
+            item.alinhamento = qint8(qBound(0, inteiro(v), 3));
+            break;
+        case Campo::Tp:
+            tp = inteiro(v);
+            break;
+        case Campo::PI:
+            pi = centesimos(v, separador);
+            break;
+        case Campo::PE:
+            pe = centesimos(v, separador);
+            break;
+        case Campo::Pagina:
+            item.pagina = inteiro(v);
+            break;
+        case Campo::Outro:
+            break;
+        }
+    }
+    if (!l.erro)
+        l.fecha("R");
+    if (l.erro)
+        return false;
+    r.maiorPI100 = qMax(r.maiorPI100, pi);
+    if (pe != 0 && (r.menorPE100 == 0 || pe < r.menorPE100))
+        r.menorPE100 = pe;
+    if (tp == 0 || tp == 1) {
+        if (!temValor) {
+            item.valor = r.textos.size();
+            item.bytes = acrescentaTexto({}, r.textos);
+        }
+        r.itens.push_back(item);
+    } else {
+        r.textos.resize(inicioTextos);
+    }
+    return true;
+}
 
-std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro)
+char separadorRegional()
+{
+    const QString sep = DefRegionais::actuais().SeparadorDecimal;
+    return sep.size() == 1 && sep.at(0).unicode() < 0x80 ? char(sep.at(0).unicode()) : ',';
+}
+
+// The whole log in one pass on this thread.
+std::optional<RegistoFolha> leDeUmaVez(const QString &caminho, QString &erro)
 {
     // Read a block at a time into a buffer of a few megabytes rather than mapped: a log of
     // hundreds of megabytes then takes neither its size in memory nor a page fault every few
@@ -311,8 +394,7 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
         erro = QStringLiteral("Não foi possível ler o registo da listagem: %1").arg(f.errorString());
         return std::nullopt;
     }
-    const QString sep = DefRegionais::actuais().SeparadorDecimal;
-    const char separador = sep.size() == 1 && sep.at(0).unicode() < 0x80 ? char(sep.at(0).unicode()) : ',';
+    const char separador = separadorRegional();
 
     Leitor l;
     std::vector<char, AlocadorGrande<char>> buffer;
@@ -395,74 +477,10 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
                 break;
             continue;
         }
-        ItemFolha item;
-        int tp = -1;
-        qint64 pi = 0;
-        qint64 pe = 0;
-        bool temValor = false;
-        Vista filho;
-        bool filhoVazio = false;
-        while (!l.erro && l.abre(filho, filhoVazio)) {
-            const Vista v = filhoVazio ? Vista() : l.texto(filho);
-            switch (campo(filho)) {
-            case Campo::PosX:
-                item.x100 = centesimos(v, separador);
-                break;
-            case Campo::PosY:
-                item.y100 = centesimos(v, separador);
-                break;
-            case Campo::Tipo:
-                item.tipo = v == "Currency" ? ItemFolha::Tipo::Moeda
-                          : v == "Date"     ? ItemFolha::Tipo::Data
-                                            : ItemFolha::Tipo::Texto;
-                break;
-            case Campo::Valor:
-                item.valor = r.textos.size();
-                item.bytes = acrescentaTexto(v, r.textos);
-                temValor = true;
-                break;
-            case Campo::Tamanho:
-                item.tamanho = inteiro(v);
-                break;
-            case Campo::Negrito:
-                item.negrito = verdade(v);
-                break;
-            case Campo::Alinhamento:
-                item.alinhamento = qint8(qBound(0, inteiro(v), 3));
-                break;
-            case Campo::Tp:
-                tp = inteiro(v);
-                break;
-            case Campo::PI:
-                pi = centesimos(v, separador);
-                break;
-            case Campo::PE:
-                pe = centesimos(v, separador);
-                break;
-            case Campo::Pagina:
-                item.pagina = inteiro(v);
-                break;
-            case Campo::Outro:
-                break;
-            }
-        }
-        if (!l.erro)
-            l.fecha("R");
-        if (l.erro && cortado())
-            continue;
-        if (l.erro)
+        if (!leItem(l, separador, r, inicioTextos)) {
+            if (cortado())
+                continue;
             break;
-        r.maiorPI100 = qMax(r.maiorPI100, pi);
-        if (pe != 0 && (r.menorPE100 == 0 || pe < r.menorPE100))
-            r.menorPE100 = pe;
-        if (tp == 0 || tp == 1) {
-            if (!temValor) {
-                item.valor = r.textos.size();
-                item.bytes = acrescentaTexto({}, r.textos);
-            }
-            r.itens.push_back(item);
-        } else {
-            r.textos.resize(inicioTextos);
         }
     }
     if (falhaLeitura) {
@@ -474,4 +492,184 @@ std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro
         return std::nullopt;
     }
     return r;
+}
+
+// A stretch of the log between two of the root's children (the last one through the root's
+// end), read on a thread of its own into items and texts of its own.
+struct Pedaco {
+    std::vector<char> dados;
+    bool ultimo = false;
+    RegistoFolha r;
+    bool certo = false; // read whole, ending exactly where the stretch ends
+};
+
+void lePedaco(Pedaco &pc, char separador)
+{
+    pc.r.itens.clear();
+    pc.r.textos.clear();
+    pc.r.maiorPI100 = 0;
+    pc.r.menorPE100 = 0;
+    pc.certo = false;
+    Leitor l;
+    l.t = Vista(pc.dados.data(), pc.dados.size());
+    for (;;) {
+        l.espacos();
+        if (!pc.ultimo && l.p == l.t.size()) {
+            pc.certo = true;
+            return;
+        }
+        Vista nome;
+        bool vazio = false;
+        if (!l.abre(nome, vazio)) {
+            if (!pc.ultimo || l.erro)
+                return;
+            l.fecha("ExportExcel");
+            pc.certo = !l.erro;
+            return;
+        }
+        if (nome != "R" || vazio) {
+            l.saltaElemento(nome, vazio);
+            if (l.erro)
+                return;
+            continue;
+        }
+        if (!leItem(l, separador, pc.r, pc.r.textos.size()))
+            return;
+    }
+}
+
+// The log read in stretches of about `pedaco` bytes, up to `fios` at a time side by side. Each
+// stretch is cut after a closing "</R>" and must read whole up to its very end: then it ends
+// where the reading in one pass would stand between two of the root's children, and the items
+// come out the same. Anything else (a read failure, an odd start, a cut inside an element)
+// gives nothing, and the log is read in one pass, which also names what is wrong.
+std::optional<RegistoFolha> leEmPedacos(QFile &f, char separador, size_t pedaco, int fios)
+{
+    // Appends up to `quanto` bytes; false on a read failure, `fim` at the file's end.
+    bool fim = false;
+    const auto le = [&f, &fim](std::vector<char> &b, size_t quanto) {
+        const size_t antes = b.size();
+        b.resize(antes + quanto);
+        size_t cheio = antes;
+        while (cheio < b.size()) {
+            const qint64 n = f.read(b.data() + cheio, qint64(b.size() - cheio));
+            if (n < 0)
+                return false;
+            if (n == 0) {
+                fim = true;
+                break;
+            }
+            cheio += size_t(n);
+        }
+        b.resize(cheio);
+        return true;
+    };
+
+    std::vector<char> resto;
+    if (!le(resto, pedaco))
+        return std::nullopt;
+    {
+        Leitor l;
+        l.t = Vista(resto.data(), resto.size());
+        Vista raiz;
+        bool vazia = false;
+        if (!l.abre(raiz, vazia) || l.erro || vazia || raiz != "ExportExcel")
+            return std::nullopt;
+        resto.erase(resto.begin(), resto.begin() + std::ptrdiff_t(l.p));
+    }
+
+    // While one round of stretches is read side by side, the next is read from the file.
+    const size_t porRonda = size_t(std::max(fios, 1));
+    std::array<std::vector<Pedaco>, 2> rondas{std::vector<Pedaco>(porRonda), std::vector<Pedaco>(porRonda)};
+    bool acabou = false;
+    bool falhou = false;
+    // Fills the round's stretches from the file; how many it filled.
+    const auto enche = [&](std::vector<Pedaco> &ronda) {
+        size_t usados = 0;
+        for (; usados < ronda.size() && !acabou && !falhou; ++usados) {
+            Pedaco &pc = ronda[usados];
+            pc.dados.swap(resto);
+            resto.clear();
+            if (pc.dados.size() < pedaco && !fim && !le(pc.dados, pedaco - pc.dados.size())) {
+                falhou = true;
+                break;
+            }
+            // Cut after the last "</R>"; a stretch holding none grows until one comes.
+            size_t corte = Vista::npos;
+            while (!fim && (corte = Vista(pc.dados.data(), pc.dados.size()).rfind("</R>")) == Vista::npos)
+                if (!le(pc.dados, pc.dados.size())) {
+                    falhou = true;
+                    break;
+                }
+            if (falhou)
+                break;
+            pc.ultimo = fim;
+            if (fim) {
+                acabou = true;
+            } else {
+                resto.assign(pc.dados.begin() + std::ptrdiff_t(corte + 4), pc.dados.end());
+                pc.dados.resize(corte + 4);
+            }
+        }
+        return usados;
+    };
+
+    RegistoFolha r;
+    r.itens.reserve(size_t(f.size() / 400)); // about one item per 400 bytes of log
+    r.textos.reserve(size_t(f.size() / 30));
+    // Appends the round's items in order; false when a stretch did not read whole.
+    const auto junta = [&r](const std::vector<Pedaco> &ronda, size_t usados) {
+        for (size_t k = 0; k < usados; ++k) {
+            const Pedaco &pc = ronda[k];
+            if (!pc.certo)
+                return false;
+            const size_t base = r.textos.size();
+            r.textos.insert(r.textos.end(), pc.r.textos.begin(), pc.r.textos.end());
+            for (ItemFolha i : pc.r.itens) {
+                i.valor += base;
+                r.itens.push_back(i);
+            }
+            r.maiorPI100 = qMax(r.maiorPI100, pc.r.maiorPI100);
+            if (pc.r.menorPE100 != 0 && (r.menorPE100 == 0 || pc.r.menorPE100 < r.menorPE100))
+                r.menorPE100 = pc.r.menorPE100;
+        }
+        return true;
+    };
+
+    size_t usados = enche(rondas[0]);
+    while (usados > 0 && !falhou) {
+        std::vector<std::thread> leitores;
+        leitores.reserve(usados);
+        for (size_t k = 0; k < usados; ++k)
+            leitores.emplace_back(lePedaco, std::ref(rondas[0][k]), separador);
+        const size_t seguintes = acabou ? 0 : enche(rondas[1]);
+        for (std::thread &t : leitores)
+            t.join();
+        if (!junta(rondas[0], usados))
+            return std::nullopt;
+        std::swap(rondas[0], rondas[1]);
+        usados = seguintes;
+    }
+    if (falhou || !acabou)
+        return std::nullopt;
+    return r;
+}
+
+} // namespace
+
+std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro, size_t pedaco)
+{
+    if (pedaco > 0) {
+        QFile f(caminho);
+        if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && size_t(f.size()) >= 2 * pedaco)
+            if (std::optional<RegistoFolha> r =
+                    leEmPedacos(f, separadorRegional(), pedaco, std::min(QThread::idealThreadCount(), 8)))
+                return r;
+    }
+    return leDeUmaVez(caminho, erro);
+}
+
+std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro)
+{
+    return leRegistoFolha(caminho, erro, QThread::idealThreadCount() > 1 ? PedacoLeitura : 0);
 }

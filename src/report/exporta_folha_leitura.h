@@ -36,3 +36,9 @@ struct RegistoFolha {
 
 // The log, or nothing with `erro` set when the file cannot be read or is not an item log.
 std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro);
+// The same read in stretches of about `pedaco` bytes side by side on the machine's cores (0:
+// in one pass). The result is the same either way.
+std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro, size_t pedaco);
+
+// The stretch a long log is read in.
+inline constexpr size_t PedacoLeitura = size_t(4) << 20;

@@ -1,11 +1,15 @@
 #include "report/formas_texto.h"
 
 #include "report/cache_textos.h"
+#include "report/larguras_latinas.h"
 #include "report/medidor_texto.h"
 
+#include <QFontMetricsF>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace relatorio {
@@ -40,14 +44,58 @@ FormasTexto::Forma molda(const QFont &fonte, const QString &texto)
 } // namespace
 
 struct FormasTexto::PorFonte {
-    explicit PorFonte(const Fonte &f) : fonte(fonteQt(f)) {}
+    explicit PorFonte(const Fonte &f) : fonte(fonteQt(f)), latinas(fonte) {}
     QFont fonte;
+    // Latin texts are placed from their characters' advances and kerning, glyph by glyph.
+    LargurasLatinas latinas;
+    QRawFont bruta; // made in the painting thread, on the first Latin text
+    double ascendente = 0;
+    std::array<quint32, LargurasLatinas::Caracteres> glifos{}; // 0: not looked up yet
+    // Other texts are laid out once they keep coming back.
     struct Visto {
         int vezes = 0;
         std::optional<Forma> forma;
     };
     CacheTextos<Visto> formas{TextosPorGeracao};
+
+    std::optional<Forma> formaLatina(QStringView texto);
 };
+
+std::optional<FormasTexto::Forma> FormasTexto::PorFonte::formaLatina(QStringView texto)
+{
+    QVarLengthArray<qint64, 64> x;
+    if (!latinas.posicoes(texto, x))
+        return std::nullopt;
+    if (!bruta.isValid()) {
+        bruta = QRawFont::fromFont(fonte);
+        ascendente = QFontMetricsF(fonte).ascent();
+        if (!bruta.isValid())
+            return std::nullopt;
+    }
+    Forma f;
+    f.ascendente = ascendente;
+    if (texto.isEmpty())
+        return f;
+    QList<quint32> indices(texto.size());
+    QList<QPointF> lugares(texto.size());
+    for (qsizetype n = 0; n < texto.size(); ++n) {
+        quint32 &g = glifos[std::size_t(LargurasLatinas::indice(texto[n].unicode()))];
+        if (g == 0) {
+            const QChar c = texto[n];
+            int quantos = 1;
+            if (!bruta.glyphIndexesForChars(&c, 1, &g, &quantos) || g == 0)
+                return std::nullopt;
+        }
+        indices[n] = g;
+        lugares[n] = QPointF(double(x[n]) / 64, ascendente);
+    }
+    QGlyphRun corrida;
+    corrida.setRawFont(bruta);
+    corrida.setGlyphIndexes(indices);
+    corrida.setPositions(lugares);
+    f.corridas.append(std::move(corrida));
+    return f;
+}
 
 FormasTexto &FormasTexto::partilhadas()
 {
@@ -76,6 +124,8 @@ std::optional<FormasTexto::Forma> FormasTexto::forma(const Fonte &fonte, const Q
 {
     const std::lock_guard guarda(m_mutex);
     PorFonte &pf = porFonte(fonte);
+    if (std::optional<Forma> f = pf.formaLatina(texto))
+        return f;
     PorFonte::Visto *v = pf.formas.procura(texto);
     if (!v) {
         pf.formas.insere(texto, PorFonte::Visto{1, std::nullopt});

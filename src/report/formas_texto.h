@@ -31,7 +31,8 @@ public:
     FormasTexto(const FormasTexto &) = delete;
     FormasTexto &operator=(const FormasTexto &) = delete;
 
-    // The shape of `texto` in `fonte` once the text has been asked for a few times; nothing
+    // The shape of `texto` in `fonte`: at once for a Latin text in a Liberation font (placed
+    // from its characters), otherwise once the text has been asked for a few times; nothing
     // before (a text seen once or twice is cheaper drawn directly than kept).
     std::optional<Forma> forma(const Fonte &fonte, const QString &texto);
 

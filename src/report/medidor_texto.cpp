@@ -1,6 +1,7 @@
 #include "report/medidor_texto.h"
 
 #include "report/cache_textos.h"
+#include "report/larguras_latinas.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -37,13 +38,15 @@ QFont fonteQt(const Fonte &fonte)
 
 namespace {
 
-// Reports repeat dates, amounts, names and headings on every page, and shaping a text is
-// what measuring costs: each font keeps the widths it gave.
+// Shaping a text is what measuring costs. Latin texts in the Liberation fonts are summed from
+// their characters; the others are shaped, and each font keeps the widths they gave, since
+// reports repeat dates, amounts, names and headings on every page.
 constexpr size_t LargurasPorGeracao = 16384;
 
 struct MedidasFonte {
-    explicit MedidasFonte(const QFont &f) : metricas(f) {}
+    explicit MedidasFonte(const QFont &f) : metricas(f), latinas(f) {}
     QFontMetricsF metricas;
+    LargurasLatinas latinas;
     CacheTextos<double> larguras{LargurasPorGeracao};
 };
 
@@ -54,6 +57,8 @@ public:
     {
         const std::lock_guard guarda(m_mutex);
         MedidasFonte &m = medidas(fonte);
+        if (const std::optional<qint64> u = m.latinas.largura(texto))
+            return double(*u) / 64;
         if (const double *w = m.larguras.procura(texto))
             return *w;
         QString chave = texto.toString();

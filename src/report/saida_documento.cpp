@@ -62,10 +62,12 @@ bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::s
     return painter.end();
 }
 
-// The parts, in order, as one file: the first part's catalogue and information (title,
-// creator) with the other parts' pages appended. Page contents are copied as they stand.
+} // namespace
+
 bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho)
 {
+    if (partes.empty())
+        return false;
     try {
         std::vector<std::unique_ptr<QPDF>> lidas;
         for (std::size_t k = 0; k < partes.size(); ++k) {
@@ -86,8 +88,6 @@ bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho)
         return false;
     }
 }
-
-} // namespace
 
 std::size_t partesPdf(std::size_t paginas, int fios)
 {

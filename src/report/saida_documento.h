@@ -1,9 +1,11 @@
 #pragma once
 // The finished document to a PDF file or a printer.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <vector>
 
 class QWidget;
 class ReportDocument;
@@ -17,6 +19,11 @@ bool escrevePdf(const ReportDocument &doc, const QString &caminho);
 // The same in `partes` page ranges painted side by side and joined into the one file; 1 paints
 // it in a single pass.
 bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t partes);
+
+// PDFs given whole in memory joined, in order, into the file `caminho`: the first one's
+// catalogue and information (title, creator) with the others' pages appended, page contents
+// copied as they stand. False when a part cannot be read or the file cannot be written.
+bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho);
 
 // Below this many pages a PDF is painted in one pass: joining parts would cost more than it saves.
 inline constexpr std::size_t PaginasPdfDeUmaVez = 400;

@@ -5,6 +5,7 @@
 #include "leitor_xlsx.h"
 #include "registo_itens_fixture.h"
 #include "report/exporta_folha.h"
+#include "report/exporta_folha_leitura.h"
 #include "report/registo_itens.h"
 #include "support/regionais_guard.h"
 
@@ -12,6 +13,27 @@
 #include <QtTest>
 
 namespace {
+
+// What a log reads as: every item's fields and value, the PI and PE found, or the error.
+QStringList lido(const QString &caminho, size_t pedaco)
+{
+    QString erro;
+    const std::optional<RegistoFolha> r = leRegistoFolha(caminho, erro, pedaco);
+    if (!r)
+        return {QStringLiteral("erro: ") + erro};
+    QStringList l{QStringLiteral("PI %1 PE %2").arg(r->maiorPI100).arg(r->menorPE100)};
+    for (const ItemFolha &i : r->itens)
+        l << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                 .arg(i.pagina)
+                 .arg(i.y100)
+                 .arg(i.x100)
+                 .arg(i.tamanho)
+                 .arg(i.alinhamento)
+                 .arg(i.negrito)
+                 .arg(int(i.tipo))
+                 .arg(QString::fromUtf8(r->valor(i).data(), qsizetype(r->valor(i).size())));
+    return l;
+}
 
 // A two-page listing: title and column heads above PI (25 mm), a footer and the page number at
 // or below PE (270 mm).
@@ -52,6 +74,8 @@ private slots:
     void converteClean();
     void registoDaSuperficie();
     void textosDoRegisto();
+    void lidoEmPedacosComoDeUmaVez_data();
+    void lidoEmPedacosComoDeUmaVez();
     void falhas_data();
     void falhas();
     void nomeFolha_data();
@@ -213,6 +237,59 @@ void TstExportaFolha::textosDoRegisto()
     }
     conversor.Converte(registo, alvo);
     QCOMPARE(conversor.LastErrorNum(), ExportaFolha::ErroRegisto);
+}
+
+void TstExportaFolha::lidoEmPedacosComoDeUmaVez_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    const auto item = [](int n, const QByteArray &valor = {}, const QByteArray &extra = {}) {
+        const QByteArray y = QByteArray::number(10 + n % 50) + ",5";
+        return "<R><PosX>" + QByteArray::number(10 + n % 7 * 20) + "</PosX><PosY>" + y
+               + "</PosY><datatype>" + (n % 3 ? "String" : "Currency") + "</datatype><value>"
+               + (valor.isEmpty() ? QByteArray::number(n) + ",25" : valor) + "</value><FontSize>" + QByteArray::number(8 + n % 3)
+               + "</FontSize><FontBold>" + (n % 2 ? "True" : "False") + "</FontBold><Alignment>" + QByteArray::number(n % 4)
+               + "</Alignment>" + extra + "<Tp>" + (n % 11 == 5 ? "2" : "1") + "</Tp><PI>" + QByteArray::number(n % 30)
+               + "</PI><PE>" + QByteArray::number(n % 13 ? 260 + n % 9 : 0) + "</PE><PNu>" + QByteArray::number(1 + n / 50)
+               + "</PNu></R>\n";
+    };
+    const auto log = [&](const QByteArray &meio) {
+        QByteArray l = "<?xml version=\"1.0\"?>\n<ExportExcel>\n";
+        for (int n = 0; n < 60; ++n)
+            l += item(n);
+        l += meio;
+        for (int n = 60; n < 120; ++n)
+            l += item(n);
+        return l + "</ExportExcel>\n";
+    };
+    QTest::addRow("itens simples") << log({});
+    QTest::addRow("</R> num CDATA") << log(item(500, "<![CDATA[a</R><R>b</R>]]>"));
+    QTest::addRow("</R> num comentário") << log("<!-- </R><R><PosX>1</PosX></R> -->\n");
+    QTest::addRow("R dentro de outro elemento") << log("<Grupo><R><value>dentro</value></R></Grupo>\n");
+    QTest::addRow("R vazio e elemento longo") << log("<R/>" + item(501, {}, "<Memo>" + QByteArray(300, 'm') + "</Memo>"));
+    QTest::addRow("entidades e bytes soltos") << log(item(502, "A &amp; B &lt;/R&gt; \xff \xc3\xa9"));
+    QTest::addRow("depois da raiz") << log({}) + "<R><value>fora</value></R>";
+    QTest::addRow("sem fim da raiz") << log({}).chopped(15);
+    QTest::addRow("cortado num item") << log({}).left(3000);
+    QTest::addRow("raiz vazia") << QByteArray("<ExportExcel/>") + QByteArray(4000, ' ');
+}
+
+// However the log is cut into stretches read side by side, it reads as in one pass: the same
+// items in the same order, the same values, or the same error.
+void TstExportaFolha::lidoEmPedacosComoDeUmaVez()
+{
+    QFETCH(QByteArray, log);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("registo.xml");
+    {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(log);
+    }
+    const QStringList deUmaVez = lido(caminho, 0);
+    // Stretches of many lengths, so that some end right inside each odd spot.
+    for (size_t pedaco = 1; pedaco < 1200; pedaco += pedaco < 40 ? 13 : 7)
+        QCOMPARE(lido(caminho, pedaco), deUmaVez);
+    QCOMPARE(lido(caminho, PedacoLeitura), deUmaVez);
 }
 
 void TstExportaFolha::falhas_data()

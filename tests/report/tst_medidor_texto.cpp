@@ -1,12 +1,17 @@
 // The real measurer: widths kept per font are the widths QFontMetricsF gives, before and after
-// its store fills up, and cutting texts with it gives what trying every length would.
+// its store fills up; Latin texts summed from their characters measure and place their glyphs
+// as Qt's shaping does; cutting texts with it gives what trying every length would.
 #include "apoio_relatorio.h"
 #include "report/cache_textos.h"
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
+#include "report/formas_texto.h"
+#include "report/larguras_latinas.h"
 #include "report/medidor_texto.h"
 
 #include <QFontMetricsF>
+#include <QRandomGenerator>
+#include <QTextLayout>
 #include <QtTest>
 
 using relatorio::Fonte;
@@ -48,6 +53,8 @@ class TstMedidorTexto : public QObject {
 private slots:
     void larguraIgualAQt_data();
     void larguraIgualAQt();
+    void latinoComoQt_data();
+    void latinoComoQt();
     void larguraIgualDepoisDeEncher();
     void cacheGuardaOsUsadosSempre();
     void cortaComoTentarTodos_data();
@@ -72,6 +79,8 @@ void TstMedidorTexto::larguraIgualAQt_data()
                               QStringLiteral("Conceição Magalhães Évora"),
                               QStringLiteral("  blancos à volta  "),
                               QStringLiteral("AVATAR Wolf fi fl"),
+                              QStringLiteral("Ana\u00ADMaria\tLopes"),
+                              QStringLiteral("Москва → 東京, Lisboa"),
                               TextoLongo};
     int i = 0;
     for (const Fonte &f : fontes)
@@ -90,6 +99,65 @@ void TstMedidorTexto::larguraIgualAQt()
     QCOMPARE(medidor->largura(f, QStringView(texto)), esperada);
     const QString copia = QString(texto.constData(), texto.size()); // another string, same text
     QCOMPARE(medidor->largura(f, copia), esperada);
+}
+
+void TstMedidorTexto::latinoComoQt_data()
+{
+    QTest::addColumn<Fonte>("f");
+    for (const char *nome : {"Times New Roman", "Arial", "Courier New"})
+        for (int estilo = 0; estilo < 4; ++estilo)
+            for (const double tamanho : {7.0, 10.5})
+                QTest::addRow("%s %d %.1f", nome, estilo, tamanho)
+                    << fonte(QString::fromLatin1(nome), tamanho, estilo & 1, estilo & 2);
+}
+
+// Every served character in texts of every sort, kerning pairs, would-be ligatures and blanks
+// among them: the widths are Qt's, and the glyphs kept for painting are the ones Qt's layout
+// gives, at the same places.
+void TstMedidorTexto::latinoComoQt()
+{
+    QFETCH(Fonte, f);
+    QString servidos;
+    for (char16_t c = 1; c < 0xFFFF; ++c)
+        if (relatorio::LargurasLatinas::indice(c) >= 0)
+            servidos += QChar(c);
+    QCOMPARE(servidos.size(), relatorio::LargurasLatinas::Caracteres);
+    QStringList textos = {QStringLiteral("ffi ffl fi fl ff Th st ct"), QStringLiteral("AVATAR WAVY Tyre LTV, P.A."),
+                          QStringLiteral("«Évora» — “Faro”… ‘Tavira’ • 1.234,56 €"), QStringLiteral("  "),
+                          QStringLiteral("T.Y.A.V.W.L'"), servidos};
+    QRandomGenerator gerador(2026);
+    for (int i = 0; i < 300; ++i) {
+        QString t;
+        for (int n = 1 + int(gerador.bounded(40)); n > 0; --n)
+            t += servidos[int(gerador.bounded(servidos.size()))];
+        textos << t;
+    }
+    const QFont qf = relatorio::fonteQt(f);
+    const QFontMetricsF metricas(qf);
+    const auto medidor = relatorio::medidorQt();
+    relatorio::FormasTexto formas;
+    for (const QString &t : textos) {
+        QCOMPARE(medidor->largura(f, t), metricas.horizontalAdvance(t));
+
+        QTextLayout layout(t, qf);
+        QTextOption opcao;
+        opcao.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(opcao);
+        layout.beginLayout();
+        QTextLine linha = layout.createLine();
+        linha.setLineWidth(1e9);
+        linha.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const QList<QGlyphRun> esperadas = linha.glyphRuns();
+        QCOMPARE(esperadas.size(), 1);
+
+        const std::optional<relatorio::FormasTexto::Forma> forma = formas.forma(f, t);
+        QVERIFY2(forma, qPrintable(t));
+        QCOMPARE(forma->ascendente, linha.ascent());
+        QCOMPARE(forma->corridas.size(), 1);
+        QCOMPARE(forma->corridas[0].glyphIndexes(), esperadas[0].glyphIndexes());
+        QCOMPARE(forma->corridas[0].positions(), esperadas[0].positions());
+    }
 }
 
 void TstMedidorTexto::larguraIgualDepoisDeEncher()
