@@ -180,7 +180,7 @@ void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &perio
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     QTemporaryDir pasta;
-    double total = 0;
+    double total = 0, escritaMs = 0;
     int paginas = 0;
     for (auto _ : state) {
         ReportDocument documento;
@@ -193,7 +193,10 @@ void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &perio
         s.continua = [](cPrinter &) { return true; };
         s.mostra = [&](cPrinter &p) {
             QString ficheiro = pasta.filePath(QStringLiteral("listagem.pdf"));
+            QElapsedTimer escrita;
+            escrita.start();
             p.Show(OpcoesShow{}, ficheiro);
+            escritaMs += escrita.nsecsElapsed() / 1e6;
             paginas = documento.numeroPaginas();
         };
         if (correListagem(*l, s) != FimListagem::Mostrada) {
@@ -205,6 +208,8 @@ void pdf(benchmark::State &state, const EntradaListagem &e, const Periodo &perio
         state.SetIterationTime(segundos);
     }
     state.counters["paginas"] = paginas;
+    // How much of it is writing the laid-out pages to the file.
+    state.counters["escrita_ms"] = escritaMs / double(state.iterations());
     const std::string medida = std::string(e.nome) + ", " + periodo.nome + ": whole report to PDF";
     Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePdfMs, "ms");
 }
