@@ -329,7 +329,6 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
         bool alterada = false;
     };
     std::vector<Linha> linhas;
-    const auto ascii = codigoAscii;
     {
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("SELECT numregisto, centrocusto, ano, mes, peso, valor, eliminar "
@@ -340,7 +339,7 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
             l.numRegisto = q.value(0).toLongLong();
             l.centro = q.value(1).toString();
             l.nula = q.isNull(1);
-            if (!ascii(l.centro))
+            if (!codigoAscii(l.centro))
                 return std::nullopt;
             l.ano = q.value(2);
             l.mes = q.value(3);
@@ -353,7 +352,7 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
         }
     }
     for (const ViagemCCusto &c : centros)
-        if (!ascii(c.CentroCusto))
+        if (!codigoAscii(c.CentroCusto))
             return std::nullopt;
 
     // citext's equality on ASCII: case ignored, trailing blanks not (the code typed is trimmed).
