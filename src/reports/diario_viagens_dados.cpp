@@ -6,6 +6,7 @@
 #include "util/consulta.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <limits>
 
@@ -66,72 +67,113 @@ FragmentoSql consulta(const Filtros &f)
     return corpo(f) + ordem();
 }
 
-FragmentoSql consultaParte(const Filtros &f, const QString &limite, bool antes)
+FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate)
 {
     // Both sides of the join bounded: each reads its part through its index.
-    const QString op = antes ? QStringLiteral("<=") : QStringLiteral(">");
-    return corpo(f)
-           + FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso%1? and MovViagens_Linhas.IDProcesso%1?").arg(op),
-                          {limite, limite})
-           + ordem();
+    FragmentoSql sql = corpo(f);
+    if (depois)
+        sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso>? and MovViagens_Linhas.IDProcesso>?"),
+                            {*depois, *depois});
+    if (ate)
+        sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso<=? and MovViagens_Linhas.IDProcesso<=?"),
+                            {*ate, *ate});
+    return sql + ordem();
 }
 
-FragmentoSql consultaLimite(std::size_t viagens)
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes)
 {
-    return FragmentoSql("Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso is not null"
-                        " Order by MovViagens.IDProcesso Offset ? Limit 1",
-                        {qlonglong(viagens) - 1});
+    FragmentoSql sql("Select ");
+    for (std::size_t k = 0; k < cortes.size(); ++k)
+        sql += FragmentoSql(QStringLiteral("%1(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
+                                           "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)")
+                                .arg(k > 0 ? QStringLiteral(",") : QString()),
+                            {qlonglong(cortes[k]) - 1});
+    return sql;
 }
 
-Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, std::size_t primeiras) : m_q(db), m_filtros(f)
+Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
 {
-    // The first trips' rows in a statement of their own, so that the first page does not wait
-    // for the server to order every leg of the journal; the rest after them. The trips' code
-    // order is that of the rows.
-    const QVariant limite = primeiras > 0 ? Consulta::primeiroValor(db, consultaLimite(primeiras)) : QVariant();
-    m_q.setForwardOnly(true);
-    if (limite.isNull()) {
-        Consulta::executa(m_q, consulta(f));
+    constexpr int ColunaViagem = 16;
+    Linha l;
+    if (const QVariant data = q.value(0); !data.isNull())
+        l.data = data.toString();
+    l.hora = q.value(1);
+    l.idProcesso = textoOuVazio(q.value(2));
+    l.origem = q.value(4);
+    l.destino = q.value(5);
+    const qint64 viagem = q.value(ColunaViagem).toLongLong();
+    if (anterior && viagem == m_viagem) {
+        l.passageiro = anterior->passageiro;
+        l.motivo = anterior->motivo;
+        l.estadoBilhete = anterior->estadoBilhete;
+        l.custos = anterior->custos;
     } else {
-        m_limite = limite.toString();
-        Consulta::executa(m_q, consultaParte(f, *m_limite, true));
+        l.passageiro = textoOuVazio(q.value(3));
+        l.motivo = textoOuVazio(q.value(6));
+        l.estadoBilhete = textoOuVazio(q.value(7));
+        for (int k = 0; k < NumCustos; ++k)
+            l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
+        m_viagem = viagem;
     }
+    return l;
+}
+
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes) : m_q(db)
+{
+    m_q.setForwardOnly(true);
+    std::vector<std::optional<QString>> limites;
+    if (!cortes.empty()) {
+        const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(cortes));
+        for (std::size_t k = 0; r && k < cortes.size() && !r->isNull(int(k)); ++k)
+            limites.push_back(r->value(int(k)).toString());
+    }
+    if (limites.empty()) {
+        Consulta::executa(m_q, consulta(f));
+        return;
+    }
+    // The later parts first: their connections open while the first part runs here.
+    const SessaoParalela sessao(db);
+    for (std::size_t k = 0; k < limites.size(); ++k) {
+        const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
+        m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
+            sessao, consultaEntre(f, limites[k], ate),
+            [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
+                lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
+            }));
+    }
+    Consulta::executa(m_q, consultaEntre(f, std::nullopt, limites.front()));
+}
+
+Leitura::~Leitura() = default;
+
+bool Leitura::proxima(Linha &l, const Linha *anterior)
+{
+    if (!m_primeiraLida) {
+        if (m_q.next()) {
+            l = m_conversao(m_q, anterior);
+            return true;
+        }
+        m_q.finish();
+        m_primeiraLida = true;
+    }
+    while (m_proximaRecebida == m_recebidas.size()) {
+        m_recebidas.clear();
+        m_proximaRecebida = 0;
+        if (m_parte == m_partes.size())
+            return false;
+        if (!m_partes[m_parte]->recebe(m_recebidas))
+            m_partes[m_parte++].reset(); // its thread and connection go
+    }
+    l = std::move(m_recebidas[m_proximaRecebida++]);
+    return true;
 }
 
 bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
 {
-    // The trip's own cells repeat on each of its legs: read once per trip, then shared.
-    constexpr int ColunaViagem = 16;
     for (std::size_t n = 0; n < maximo; ++n) {
-        while (!m_q.next()) {
-            m_q.finish();
-            if (!m_limite)
-                return false;
-            Consulta::executa(m_q, consultaParte(m_filtros, *m_limite, false));
-            m_limite.reset();
-        }
         Linha l;
-        if (const QVariant data = m_q.value(0); !data.isNull())
-            l.data = data.toString();
-        l.hora = m_q.value(1);
-        l.idProcesso = textoOuVazio(m_q.value(2));
-        l.origem = m_q.value(4);
-        l.destino = m_q.value(5);
-        const qint64 viagem = m_q.value(ColunaViagem).toLongLong();
-        if (!r.empty() && viagem == m_viagemLida) {
-            const Linha &anterior = r.back();
-            l.passageiro = anterior.passageiro;
-            l.motivo = anterior.motivo;
-            l.estadoBilhete = anterior.estadoBilhete;
-            l.custos = anterior.custos;
-        } else {
-            l.passageiro = textoOuVazio(m_q.value(3));
-            l.motivo = textoOuVazio(m_q.value(6));
-            l.estadoBilhete = textoOuVazio(m_q.value(7));
-            for (int k = 0; k < NumCustos; ++k)
-                l.custos[size_t(k)] = quantiaLida(m_q.value(8 + k));
-            m_viagemLida = viagem;
-        }
+        if (!proxima(l, r.empty() ? nullptr : &r.back()))
+            return false;
         // As marca does, one row at a time.
         l.novaViagem = r.empty() || l.idProcesso != r.back().idProcesso;
         if (l.novaViagem)

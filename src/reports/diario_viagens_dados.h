@@ -3,6 +3,7 @@
 // designations and amounts, in trip, date and time order; which cells each row prints; and the
 // totals, each trip counted once with its full amounts.
 
+#include "services/leitura_fundo.h"
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
 
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,29 +47,49 @@ struct Linha {
 };
 
 FragmentoSql consulta(const Filtros &f);
-// The rows of the trips whose code is at most (`antes`), or past, `limite`.
-FragmentoSql consultaParte(const Filtros &f, const QString &limite, bool antes);
-// The code of the n-th trip in code order (Null when there are fewer).
-FragmentoSql consultaLimite(std::size_t viagens);
+// The rows of the trips whose code is past `depois` (when given) and at most `ate` (when given).
+FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate);
+// The codes of the trips at each count of `cortes` in code order, one column each (Null where
+// there are fewer trips).
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes);
 
-// Trips whose rows come in a statement of their own, before the others'.
-inline constexpr std::size_t PrimeirasViagens = 100;
+// Where the journal's trips are cut, in trip counts: the first part is read on its own, so that
+// the first page does not wait for the server to order every leg; each later part is read on a
+// connection of its own, side by side, while the parts before it are drawn. Growing parts: the
+// next part's first rows are ready by the time the ones before are drawn.
+inline const std::vector<std::size_t> CortesViagens{100, 2000, 10000, 35000};
+
+// One row as the statements send it; the trip's own cells are taken from `anterior` when it is
+// the same trip's row (read once per trip, then shared).
+class Conversao {
+public:
+    Linha operator()(const QSqlQuery &q, const Linha *anterior);
+
+private:
+    qint64 m_viagem = 0;
+};
 
 // The rows as the server sends them, a batch at a time, marked as they come: a long journal
 // starts printing without waiting for its last leg.
 class Leitura {
 public:
-    // Runs the statement (the first `primeiras` trips' part, when there are more); throws
-    // RuntimeError on failure.
-    Leitura(const QSqlDatabase &db, const Filtros &f, std::size_t primeiras = PrimeirasViagens);
+    // Runs the first part's statement and starts the later parts' reads; throws RuntimeError on
+    // failure. No cuts: one statement.
+    Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes = CortesViagens);
+    ~Leitura();
     // Appends up to `maximo` more rows; false once the last row was read.
     bool acrescenta(std::vector<Linha> &linhas, std::size_t maximo);
 
 private:
+    bool proxima(Linha &l, const Linha *anterior);
+
     QSqlQuery m_q;
-    Filtros m_filtros;
-    std::optional<QString> m_limite; // while the later trips' part is still to run
-    qint64 m_viagemLida = 0;
+    Conversao m_conversao;
+    bool m_primeiraLida = false;
+    std::vector<std::unique_ptr<LeituraFundo<Linha>>> m_partes; // the later parts, in order
+    std::size_t m_parte = 0;
+    std::vector<Linha> m_recebidas;
+    std::size_t m_proximaRecebida = 0;
     QString m_dataMostrada;
 };
 

@@ -20,6 +20,7 @@
 using DiarioViagens::Filtros;
 
 Q_DECLARE_METATYPE(Filtros)
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
 class TstDiarioViagens : public QObject {
     Q_OBJECT
@@ -374,17 +375,21 @@ void TstDiarioViagens::lidaAosBocados()
 // code differs from their trip's in letter case and for a leg filter that leaves a trip out.
 void TstDiarioViagens::partes_data()
 {
-    QTest::addColumn<int>("primeiras");
+    QTest::addColumn<std::vector<std::size_t>>("cortes");
     QTest::addColumn<QString>("destino");
-    for (const int n : {1, 2, 3, 4, 5})
-        for (const char *destino : {"", "D2"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(destino))))
-                << n << QString::fromLatin1(destino);
+    const std::vector<std::vector<std::size_t>> cortes{{1}, {2}, {3}, {4}, {5}, {1, 2, 3}, {1, 3}, {2, 3, 4, 5}, {1, 9}};
+    for (const auto &c : cortes)
+        for (const char *destino : {"", "D2"}) {
+            QStringList nome;
+            for (const std::size_t n : c)
+                nome << QString::number(n);
+            QTest::newRow(qPrintable(nome.join(u',') + u' ' + QLatin1String(destino))) << c << QString::fromLatin1(destino);
+        }
 }
 
 void TstDiarioViagens::partes()
 {
-    QFETCH(int, primeiras);
+    QFETCH(std::vector<std::size_t>, cortes);
     QFETCH(QString, destino);
     auto bd = apoio_listagens::baseDados(QStringLiteral("diariopartes"));
     for (const char *sql : {
@@ -399,8 +404,8 @@ void TstDiarioViagens::partes()
         bd->exec(QString::fromUtf8(sql));
     Filtros f;
     f.destino = destino;
-    const auto linhas = [&](std::size_t n) {
-        DiarioViagens::Leitura leitura(bd->connection(), f, n);
+    const auto linhas = [&](const std::vector<std::size_t> &c) {
+        DiarioViagens::Leitura leitura(bd->connection(), f, c);
         std::vector<DiarioViagens::Linha> r;
         while (leitura.acrescenta(r, 2)) {
         }
@@ -411,9 +416,9 @@ void TstDiarioViagens::partes()
                                                     l.novaViagem ? QStringLiteral("*") : QString());
         return t;
     };
-    const QStringList inteira = linhas(0);
+    const QStringList inteira = linhas({});
     QCOMPARE(inteira.size(), destino.isEmpty() ? 7 : 3);
-    QCOMPARE(linhas(std::size_t(primeiras)), inteira);
+    QCOMPARE(linhas(cortes), inteira);
 }
 
 QTEST_MAIN(TstDiarioViagens)

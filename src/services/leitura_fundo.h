@@ -1,0 +1,143 @@
+#pragma once
+// A statement's rows read on a worker thread, on a connection of its own, and handed over in
+// batches: the thread that asked draws the rows already read while the server works on the
+// rest, and the server's wait and the conversion of each row no longer stop it.
+
+#include "services/sessao_paralela.h"
+#include "util/consulta.h"
+#include "util/fragmento_sql.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+template <typename Linha>
+class LeituraFundo {
+public:
+    // Appends the query's current row to `lote` (whose last row, if any, is the one before).
+    using Converte = std::function<void(const QSqlQuery &, std::vector<Linha> &lote)>;
+
+    // Starts at once.
+    LeituraFundo(const SessaoParalela &sessao, FragmentoSql sql, Converte converte)
+        : m_fio([this, sessao, sql = std::move(sql), converte = std::move(converte)] { corre(sessao, sql, converte); })
+    {
+    }
+
+    // Stops the read, the statement still running on the server cancelled, and waits for it.
+    ~LeituraFundo()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_parar = true;
+            if (m_cancelamento)
+                m_cancelamento->cancela();
+        }
+        m_fio.join();
+    }
+
+    LeituraFundo(const LeituraFundo &) = delete;
+    LeituraFundo &operator=(const LeituraFundo &) = delete;
+
+    // Moves the rows read since the last call to the end of `destino`, waiting until there is
+    // one; false once every row was handed over. Throws the worker's RuntimeError.
+    bool recebe(std::vector<Linha> &destino)
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_sinal.wait(l, [this] { return !m_prontas.empty() || m_acabou; });
+        if (m_erro)
+            std::rethrow_exception(std::exchange(m_erro, nullptr));
+        if (m_prontas.empty())
+            return false;
+        if (destino.empty())
+            destino.swap(m_prontas);
+        else {
+            destino.insert(destino.end(), std::make_move_iterator(m_prontas.begin()),
+                           std::make_move_iterator(m_prontas.end()));
+            m_prontas.clear();
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t PorLote = 2000;
+
+    void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte)
+    {
+        static std::atomic<quint64> contador{0};
+        const QString nome = QStringLiteral("zelvani_leitura_fundo_%1").arg(++contador);
+        try {
+            struct Fecha {
+                QString nome;
+                ~Fecha() { SessaoParalela::fecha(nome); }
+            } fecha{nome};
+            QSqlDatabase db = sessao.abre(nome);
+            bool parar = false;
+            {
+                std::lock_guard<std::mutex> l(m_mutex);
+                parar = m_parar;
+                if (!parar)
+                    m_cancelamento = std::make_unique<CancelamentoConsulta>(db);
+            }
+            if (!parar) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                Consulta::executa(q, sql);
+                std::vector<Linha> lote;
+                while (q.next()) {
+                    converte(q, lote);
+                    if (lote.size() >= PorLote && !entrega(lote))
+                        break;
+                }
+                entrega(lote);
+            }
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_cancelamento.reset();
+        } catch (...) {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_cancelamento.reset();
+            if (!m_parar)
+                m_erro = std::current_exception();
+        }
+        acaba();
+    }
+
+    // False once the reader is no longer wanted.
+    bool entrega(std::vector<Linha> &lote)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (!lote.empty()) {
+            if (m_prontas.empty())
+                m_prontas.swap(lote);
+            else
+                m_prontas.insert(m_prontas.end(), std::make_move_iterator(lote.begin()),
+                                 std::make_move_iterator(lote.end()));
+            lote.clear();
+            m_sinal.notify_all();
+        }
+        return !m_parar;
+    }
+
+    void acaba()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_acabou = true;
+        m_sinal.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_sinal;
+    std::vector<Linha> m_prontas;
+    bool m_acabou = false;
+    bool m_parar = false;
+    std::exception_ptr m_erro;
+    std::unique_ptr<CancelamentoConsulta> m_cancelamento;
+    std::thread m_fio; // last: starts once the rest is in place
+};

@@ -1,0 +1,79 @@
+#include "services/sessao_paralela.h"
+
+#include "services/vigia_ligacao.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/ligacao_pq.h"
+#include "util/runtime_error.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// What the program sets on its sessions after opening them.
+constexpr const char *Definicoes[] = {"role", "statement_timeout", "application_name"};
+
+} // namespace
+
+SessaoParalela::SessaoParalela(const QSqlDatabase &programa) : m_origem(programa.connectionName())
+{
+    QSqlQuery q = Consulta::executa(
+        programa, FragmentoSql("SELECT current_setting('role'), current_setting('statement_timeout'), "
+                               "current_setting('application_name')"));
+    if (!q.next())
+        return;
+    for (int i = 0; i < int(std::size(Definicoes)); ++i) {
+        const QString valor = q.value(i).toString();
+        // "none": the session works as its login, which a new session does anyway.
+        if (i == 0 && valor == u"none")
+            continue;
+        m_definicoes.emplace_back(QString::fromLatin1(Definicoes[i]), valor);
+    }
+}
+
+QSqlDatabase SessaoParalela::abre(const QString &nome) const
+{
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(m_origem, nome);
+    if (!db.open()) {
+        const ErrorInfo erro = ErroBaseDados(db.lastError());
+        db = QSqlDatabase();
+        fecha(nome);
+        throw RuntimeError(erro);
+    }
+    VigiaLigacao::defineNaSessao(db);
+    for (const auto &[nomeDefinicao, valor] : m_definicoes)
+        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT set_config(?, ?, false)"), {nomeDefinicao, valor}));
+    return db;
+}
+
+void SessaoParalela::fecha(const QString &nome)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+CancelamentoConsulta::CancelamentoConsulta(const QSqlDatabase &db)
+{
+    if (pg_conn *c = ligacaoPq(db))
+        m_cancel = PQgetCancel(c);
+}
+
+CancelamentoConsulta::~CancelamentoConsulta()
+{
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+}
+
+void CancelamentoConsulta::cancela() const
+{
+    char erro[256];
+    if (m_cancel)
+        PQcancel(m_cancel, erro, int(sizeof erro));
+}

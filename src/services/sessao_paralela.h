@@ -1,0 +1,41 @@
+#pragma once
+// A worker thread's own connection to the database of a program connection, in that session's
+// state: the same login and connection options, the same role, statement timeout and
+// application name, and the server-side keep-alives. The state is read on the thread that
+// owns the program connection; the worker opens, uses and drops its connection itself.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <vector>
+
+class SessaoParalela {
+public:
+    // On the program connection's thread; throws RuntimeError when its state cannot be read.
+    explicit SessaoParalela(const QSqlDatabase &programa);
+
+    // On the worker thread: a connection under `nome` (unique to the worker), open and in the
+    // program session's state; throws RuntimeError when it cannot be opened.
+    QSqlDatabase abre(const QString &nome) const;
+    // On the worker thread, after every query on it went: closes and forgets `nome`.
+    static void fecha(const QString &nome);
+
+private:
+    QString m_origem;                                  // the program connection's name
+    std::vector<std::pair<QString, QString>> m_definicoes; // set_config name and value
+};
+
+// The cancel request of an open connection's running statement, made on the thread that uses
+// the connection and sent from any thread (libpq's cancel object).
+class CancelamentoConsulta {
+public:
+    explicit CancelamentoConsulta(const QSqlDatabase &db);
+    ~CancelamentoConsulta();
+    CancelamentoConsulta(const CancelamentoConsulta &) = delete;
+    CancelamentoConsulta &operator=(const CancelamentoConsulta &) = delete;
+    // Asks the server to stop the statement running now, if any.
+    void cancela() const;
+
+private:
+    struct pg_cancel *m_cancel = nullptr;
+};
