@@ -144,8 +144,8 @@ void pdfDirecto(QPdfWriter &pdf, int de, int ate)
 }
 
 // The anchor into `ficheiro`: on one thread straight into the file, or in `partes` page ranges
-// drawn side by side into memory and joined into the file as the program joins its own; seconds,
-// -1 when the join fails.
+// drawn side by side into memory and joined into the file as the program paints and joins its
+// own; seconds, -1 when the join fails.
 double pdfDirectoEmPartes(const QString &ficheiro, std::size_t partes)
 {
     QElapsedTimer t;
@@ -155,20 +155,14 @@ double pdfDirectoEmPartes(const QString &ficheiro, std::size_t partes)
         pdfDirecto(pdf, 1, Paginas);
         return t.nsecsElapsed() / 1e9;
     }
-    std::vector<QByteArray> dados(partes);
-    std::vector<std::thread> fios;
-    for (std::size_t k = 0; k < partes; ++k)
-        fios.emplace_back([&dados, k, partes] {
-            QBuffer b(&dados[k]);
-            b.open(QIODevice::WriteOnly);
-            QPdfWriter pdf(&b);
+    const bool ok = relatorio::pintaEmPartes(
+        partes, QThread::idealThreadCount(),
+        [partes](std::size_t k, std::size_t, QPdfWriter &pdf) {
             pdfDirecto(pdf, int(Paginas * k / partes) + 1, int(Paginas * (k + 1) / partes));
-        });
-    for (std::thread &f : fios)
-        f.join();
-    if (!relatorio::juntaPdf(dados, ficheiro))
-        return -1;
-    return t.nsecsElapsed() / 1e9;
+            return true;
+        },
+        ficheiro);
+    return ok ? t.nsecsElapsed() / 1e9 : -1;
 }
 
 // The program's way: laid out through the report surface, then painted in `partes`; seconds.

@@ -64,47 +64,54 @@ qint32 LargurasLatinas::kerning(int a, int b, char16_t ca, char16_t cb)
     return k;
 }
 
-bool LargurasLatinas::indices(QStringView texto, QVarLengthArray<qint16, 64> &i)
+template <typename PorCaracter>
+bool LargurasLatinas::percorre(QStringView texto, PorCaracter &&porCaracter)
 {
     if (!m_serve)
         return false;
-    i.resize(texto.size());
-    for (qsizetype n = 0; n < texto.size(); ++n) {
-        const int k = indice(texto[n].unicode());
-        if (k < 0 || avanco(k, texto[n].unicode()) == ForaDaFonte)
+    // One pass with the known values read in place: a report measures millions of texts.
+    qint64 soma = 0;
+    int anterior = -1;
+    char16_t ca = 0;
+    for (const QChar ch : texto) {
+        const char16_t c = ch.unicode();
+        const int k = c >= 0x20 && c < 0x7F ? c - 0x20 : indice(c);
+        if (k < 0)
             return false;
-        i[n] = qint16(k);
+        qint32 a = m_avancos[std::size_t(k)];
+        if (a == Desconhecido)
+            a = avanco(k, c);
+        if (a == ForaDaFonte)
+            return false;
+        if (anterior >= 0) {
+            const qint32 *linha = m_pares[std::size_t(anterior)].get();
+            const qint32 par = linha ? linha[k] : Desconhecido;
+            soma += par != Desconhecido ? par : kerning(anterior, k, ca, c);
+        }
+        porCaracter(soma);
+        soma += a;
+        anterior = k;
+        ca = c;
     }
+    porCaracter(soma);
     return true;
 }
 
 std::optional<qint64> LargurasLatinas::largura(QStringView texto)
 {
-    QVarLengthArray<qint16, 64> i;
-    if (!indices(texto, i))
+    qint64 total = 0;
+    if (!percorre(texto, [&](qint64 x) { total = x; }))
         return std::nullopt;
-    qint64 soma = 0;
-    for (qsizetype n = 0; n < i.size(); ++n) {
-        soma += avanco(i[n], texto[n].unicode());
-        if (n + 1 < i.size())
-            soma += kerning(i[n], i[n + 1], texto[n].unicode(), texto[n + 1].unicode());
-    }
-    return soma;
+    return total;
 }
 
 bool LargurasLatinas::posicoes(QStringView texto, QVarLengthArray<qint64, 64> &x)
 {
-    QVarLengthArray<qint16, 64> i;
-    if (!indices(texto, i))
+    x.clear();
+    x.reserve(texto.size() + 1);
+    if (!percorre(texto, [&](qint64 p) { x.append(p); }))
         return false;
-    x.resize(i.size());
-    qint64 soma = 0;
-    for (qsizetype n = 0; n < i.size(); ++n) {
-        x[n] = soma;
-        soma += avanco(i[n], texto[n].unicode());
-        if (n + 1 < i.size())
-            soma += kerning(i[n], i[n + 1], texto[n].unicode(), texto[n + 1].unicode());
-    }
+    x.removeLast(); // the end of the text
     return true;
 }
 

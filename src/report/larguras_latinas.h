@@ -41,7 +41,10 @@ public:
 private:
     static constexpr qint32 Desconhecido = std::numeric_limits<qint32>::min();
     static constexpr qint32 ForaDaFonte = Desconhecido + 1; // drawn from another font: not served
-    bool indices(QStringView texto, QVarLengthArray<qint16, 64> &i);
+    // Calls porCaracter(x) with each character's pen position, then with the text's width;
+    // false when a character is not served.
+    template <typename PorCaracter>
+    bool percorre(QStringView texto, PorCaracter &&porCaracter);
     qint32 avanco(int i, char16_t c);
     qint32 kerning(int a, int b, char16_t ca, char16_t cb);
 

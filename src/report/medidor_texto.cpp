@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -57,13 +59,10 @@ public:
     {
         const std::lock_guard guarda(m_mutex);
         MedidasFonte &m = medidas(fonte);
-        if (const std::optional<qint64> u = m.latinas.largura(texto))
-            return double(*u) / 64;
-        if (const double *w = m.larguras.procura(texto))
-            return *w;
-        QString chave = texto.toString();
-        const double w = m.metricas.horizontalAdvance(chave);
-        m.larguras.insere(std::move(chave), w);
+        if (m_ultimoTexto.medidas == &m && m_ultimoTexto.igual(texto))
+            return m_ultimoTexto.largura;
+        const double w = mede(m, texto);
+        m_ultimoTexto.guarda(&m, texto, w);
         return w;
     }
     double alturaLinha(const Fonte &fonte) const override
@@ -78,6 +77,44 @@ public:
     }
 
 private:
+    static double mede(MedidasFonte &m, QStringView texto)
+    {
+        if (const std::optional<qint64> u = m.latinas.largura(texto))
+            return double(*u) / 64;
+        if (const double *w = m.larguras.procura(texto))
+            return *w;
+        QString chave = texto.toString();
+        const double w = m.metricas.horizontalAdvance(chave);
+        m.larguras.insere(std::move(chave), w);
+        return w;
+    }
+
+    // The text measured last: a box text is measured where it is cut to its column and again
+    // where it is placed in its box.
+    struct UltimoTexto {
+        static constexpr qsizetype Maximo = 64;
+        const MedidasFonte *medidas = nullptr;
+        std::array<char16_t, Maximo> texto{};
+        qsizetype tamanho = -1;
+        double largura = 0;
+
+        bool igual(QStringView t) const
+        {
+            return t.size() == tamanho && std::equal(t.utf16(), t.utf16() + t.size(), texto.begin());
+        }
+        void guarda(const MedidasFonte *m, QStringView t, double w)
+        {
+            if (t.size() > Maximo) {
+                medidas = nullptr;
+                return;
+            }
+            medidas = m;
+            std::copy(t.utf16(), t.utf16() + t.size(), texto.begin());
+            tamanho = t.size();
+            largura = w;
+        }
+    };
+
     MedidasFonte &medidas(const Fonte &fonte) const
     {
         if (m_ultima && m_ultimaFonte == fonte)
@@ -97,6 +134,7 @@ private:
     mutable QHash<QString, std::shared_ptr<MedidasFonte>> m_cache;
     mutable Fonte m_ultimaFonte;
     mutable MedidasFonte *m_ultima = nullptr;
+    mutable UltimoTexto m_ultimoTexto;
 };
 
 } // namespace

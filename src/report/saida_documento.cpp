@@ -19,7 +19,10 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,36 +67,123 @@ bool pintaPdf(const ReportDocument &doc, QPdfWriter &pdf, std::size_t de, std::s
 
 } // namespace
 
+namespace {
+
+// PDFs joined as they come, in order: the first one's catalogue and information (title,
+// creator) with the others' pages appended, page contents copied as they stand. The parts'
+// bytes are read in place: they must outlive the join. Throws std::exception when a part
+// cannot be read or the file cannot be written.
+class Juncao {
+public:
+    void acrescenta(const QByteArray &parte)
+    {
+        auto q = std::make_unique<QPDF>();
+        q->processMemoryFile("parte", parte.constData(), std::size_t(parte.size()));
+        if (!m_lidas.empty()) {
+            QPDFPageDocumentHelper destino(*m_lidas.front());
+            for (QPDFPageObjectHelper &pagina : QPDFPageDocumentHelper(*q).getAllPages())
+                destino.addPage(pagina, false);
+        }
+        m_lidas.push_back(std::move(q));
+    }
+
+    void escreve(const QString &caminho)
+    {
+        const QByteArray nome = QFile::encodeName(caminho);
+        QPDFWriter escritor(*m_lidas.front(), nome.constData());
+        escritor.setStreamDataMode(qpdf_s_preserve);
+        escritor.write();
+    }
+
+private:
+    std::vector<std::unique_ptr<QPDF>> m_lidas;
+};
+
+} // namespace
+
 bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho)
 {
     if (partes.empty())
         return false;
     try {
-        std::vector<std::unique_ptr<QPDF>> lidas;
-        for (std::size_t k = 0; k < partes.size(); ++k) {
-            auto q = std::make_unique<QPDF>();
-            q->processMemoryFile("parte", partes[k].constData(), std::size_t(partes[k].size()));
-            lidas.push_back(std::move(q));
-        }
-        QPDFPageDocumentHelper destino(*lidas.front());
-        for (std::size_t k = 1; k < lidas.size(); ++k)
-            for (QPDFPageObjectHelper &pagina : QPDFPageDocumentHelper(*lidas[k]).getAllPages())
-                destino.addPage(pagina, false);
-        const QByteArray nome = QFile::encodeName(caminho);
-        QPDFWriter escritor(*lidas.front(), nome.constData());
-        escritor.setStreamDataMode(qpdf_s_preserve);
-        escritor.write();
+        Juncao juncao;
+        for (const QByteArray &parte : partes)
+            juncao.acrescenta(parte);
+        juncao.escreve(caminho);
         return true;
     } catch (const std::exception &) {
         return false;
     }
 }
 
+bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const QString &caminho)
+{
+    if (partes == 0)
+        return false;
+    std::vector<QByteArray> dados(partes);
+    enum Estado : char { APintar, Pintada, Falhou };
+    std::vector<Estado> estados(partes, APintar);
+    std::mutex mutex;
+    std::condition_variable pronta;
+    std::atomic<std::size_t> proxima{0};
+    std::atomic<bool> desiste{false};
+    const auto trabalha = [&](std::size_t fio) {
+        for (std::size_t k = 0; !desiste.load() && (k = proxima++) < partes;) {
+            bool ok = false;
+            {
+                QBuffer b(&dados[k]);
+                b.open(QIODevice::WriteOnly);
+                QPdfWriter pdf(&b);
+                ok = pinta(k, fio, pdf);
+            }
+            {
+                std::lock_guard<std::mutex> l(mutex);
+                estados[k] = ok ? Pintada : Falhou;
+            }
+            pronta.notify_all();
+        }
+    };
+    std::vector<std::thread> trabalhadores;
+    // When parts outnumber the threads this thread joins while the others paint: it keeps a
+    // processor of its own.
+    const std::size_t n =
+        std::clamp<std::size_t>(std::size_t(std::max(partes > std::size_t(fios) ? fios - 1 : fios, 1)), 1, partes);
+    for (std::size_t fio = 0; fio < n; ++fio)
+        trabalhadores.emplace_back(trabalha, fio);
+    // Each part joins the file as soon as it and the ones before it are painted.
+    bool ok = true;
+    try {
+        Juncao juncao;
+        for (std::size_t k = 0; k < partes && ok; ++k) {
+            {
+                std::unique_lock<std::mutex> l(mutex);
+                pronta.wait(l, [&] { return estados[k] != APintar; });
+                ok = estados[k] == Pintada;
+            }
+            if (ok)
+                juncao.acrescenta(dados[k]);
+        }
+        if (ok)
+            juncao.escreve(caminho);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    desiste = !ok;
+    for (std::thread &t : trabalhadores)
+        t.join();
+    return ok;
+}
+
 std::size_t partesPdf(std::size_t paginas, int fios)
 {
     if (paginas < PaginasPdfDeUmaVez || fios < 2)
         return 1;
-    return std::min<std::size_t>(std::size_t(fios), paginas / (PaginasPdfDeUmaVez / 2));
+    const std::size_t f = std::size_t(fios);
+    // A long document in a few rounds of parts, one per thread each round: the parts painted
+    // first are joined while the rest are painted, and no thread waits long on the last one.
+    if (paginas > f * PaginasPdfDeUmaVez)
+        return f * ((paginas + f * PaginasPdfDeUmaVez - 1) / (f * PaginasPdfDeUmaVez));
+    return std::min<std::size_t>(f, paginas / (PaginasPdfDeUmaVez / 2));
 }
 
 bool escrevePdf(const ReportDocument &doc, const QString &caminho)
@@ -110,27 +200,18 @@ bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t p
         return pintaPdf(doc, pdf, 0, n, FormasTexto::partilhadas());
     }
     // Long documents: page ranges painted side by side, each into a PDF of its own in memory,
-    // then joined. Painting reads the pages only, and text may be drawn outside the GUI thread.
-    std::vector<QByteArray> dados(partes);
-    std::vector<char> ok(partes, 0);
-    {
-        std::vector<std::thread> fios;
-        fios.reserve(partes);
-        for (std::size_t k = 0; k < partes; ++k) {
-            fios.emplace_back([&, k] {
-                QBuffer b(&dados[k]);
-                b.open(QIODevice::WriteOnly);
-                QPdfWriter pdf(&b);
-                FormasTexto formas;
-                ok[k] = pintaPdf(doc, pdf, n * k / partes, n * (k + 1) / partes, formas);
-            });
-        }
-        for (std::thread &f : fios)
-            f.join();
-    }
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
-        return false;
-    return juntaPdf(dados, caminho);
+    // then joined. Painting reads the pages only, and text may be drawn outside the GUI thread;
+    // each thread keeps its own shaped texts.
+    const int fios = std::max(1, QThread::idealThreadCount());
+    std::vector<std::unique_ptr<FormasTexto>> formas;
+    for (int k = 0; k < fios; ++k)
+        formas.push_back(std::make_unique<FormasTexto>());
+    return pintaEmPartes(
+        partes, fios,
+        [&](std::size_t k, std::size_t fio, QPdfWriter &pdf) {
+            return pintaPdf(doc, pdf, n * k / partes, n * (k + 1) / partes, *formas[fio]);
+        },
+        caminho);
 }
 
 bool imprime(const ReportDocument &doc, const QString &impressora, bool dialogo, QWidget *pai)

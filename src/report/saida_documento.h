@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
+class QPdfWriter;
 class QWidget;
 class ReportDocument;
 
@@ -24,6 +26,14 @@ bool escrevePdf(const ReportDocument &doc, const QString &caminho, std::size_t p
 // catalogue and information (title, creator) with the others' pages appended, page contents
 // copied as they stand. False when a part cannot be read or the file cannot be written.
 bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho);
+
+// Paints part `parte` of a document into `pdf`, on worker thread `fio` (0 to fios-1); false
+// when it cannot.
+using PintaParte = std::function<bool(std::size_t parte, std::size_t fio, QPdfWriter &pdf)>;
+// Parts 0 to partes-1 painted on up to `fios` threads, each into a PDF of its own in memory, and
+// joined in order into the file `caminho` as juntaPdf does, each part as soon as it and the ones
+// before it are painted. False when a part cannot be painted or joined.
+bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const QString &caminho);
 
 // Below this many pages a PDF is painted in one pass: joining parts would cost more than it saves.
 inline constexpr std::size_t PaginasPdfDeUmaVez = 400;

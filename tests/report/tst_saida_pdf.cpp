@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void textosEFontesLidosPeloPoppler();
     void paginaIgualAoDesenhoDaPrevisao();
     void documentoLongoEmPartesIgualAoDeUmaVez();
+    void partesJuntasPorOrdem_data();
+    void partesJuntasPorOrdem();
 
 private:
     static QString corre(const QString &programa, const QStringList &args);
@@ -209,6 +212,51 @@ void TstSaidaPdf::documentoLongoEmPartesIgualAoDeUmaVez()
     QVERIFY(esperado.contains(QStringLiteral("Pages:           %1").arg(total)));
     QVERIFY(esperado.filter(QStringLiteral("842 x 595")).size() > 50);
     QCOMPARE(info(emPartes), esperado);
+}
+
+// Parts taken by whichever thread is free join the file in their own order, and a part that
+// cannot be painted leaves the whole file refused, not cut short.
+void TstSaidaPdf::partesJuntasPorOrdem_data()
+{
+    QTest::addColumn<int>("partes");
+    QTest::addColumn<int>("fios");
+    QTest::addColumn<int>("falha"); // the part that cannot be painted, or -1
+    QTest::newRow("more parts than threads") << 7 << 3 << -1;
+    QTest::newRow("one thread") << 4 << 1 << -1;
+    QTest::newRow("more threads than parts") << 2 << 8 << -1;
+    QTest::newRow("a part fails") << 6 << 3 << 4;
+    QTest::newRow("the first part fails") << 3 << 2 << 0;
+}
+
+void TstSaidaPdf::partesJuntasPorOrdem()
+{
+    QFETCH(int, partes);
+    QFETCH(int, fios);
+    QFETCH(int, falha);
+    const QString ficheiro = m_dir.filePath(QStringLiteral("partes_%1_%2_%3.pdf").arg(partes).arg(fios).arg(falha));
+    const bool ok = relatorio::pintaEmPartes(
+        std::size_t(partes), fios,
+        [&](std::size_t k, std::size_t fio, QPdfWriter &pdf) {
+            if (int(k) == falha || fio >= std::size_t(fios))
+                return false;
+            QPainter p(&pdf);
+            for (int pagina = 0; pagina < 2; ++pagina) {
+                if (pagina > 0)
+                    pdf.newPage();
+                p.drawText(QPointF(100, 100), QStringLiteral("Parte %1 folha %2").arg(k).arg(pagina));
+            }
+            return p.end();
+        },
+        ficheiro);
+    QCOMPARE(ok, falha < 0);
+    if (!ok)
+        return;
+    QStringList esperado;
+    for (int k = 0; k < partes; ++k)
+        esperado << QStringLiteral("Parte %1 folha 0").arg(k) << QStringLiteral("Parte %1 folha 1").arg(k);
+    QStringList lido = corre(QStringLiteral("pdftotext"), {ficheiro, QStringLiteral("-")}).remove(u'\f').split(u'\n');
+    lido.removeIf([](const QString &l) { return !l.startsWith(QStringLiteral("Parte")); });
+    QCOMPARE(lido, esperado);
 }
 
 QTEST_MAIN(TstSaidaPdf)
