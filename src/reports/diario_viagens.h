@@ -27,6 +27,6 @@ private:
     QSqlDatabase m_db;
     DiarioViagens::Filtros m_filtros;
     QString m_frase;
-    std::vector<DiarioViagens::Linha> m_linhas;
+    DiarioViagens::Linhas m_linhas;
     std::optional<DiarioViagens::Leitura> m_leitura; // while rows remain to be read
 };

@@ -168,7 +168,7 @@ bool Leitura::proxima(Linha &l, const Linha *anterior)
     return true;
 }
 
-bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
+bool Leitura::acrescenta(Linhas &r, std::size_t maximo)
 {
     for (std::size_t n = 0; n < maximo; ++n) {
         Linha l;
@@ -186,16 +186,16 @@ bool Leitura::acrescenta(std::vector<Linha> &r, std::size_t maximo)
     return true;
 }
 
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
+Linhas ler(const QSqlDatabase &db, const Filtros &f)
 {
     Leitura leitura(db, f);
-    std::vector<Linha> r;
+    Linhas r;
     while (leitura.acrescenta(r, std::numeric_limits<std::size_t>::max())) {
     }
     return r;
 }
 
-void marca(std::vector<Linha> &linhas)
+void marca(Linhas &linhas)
 {
     const QString *processo = nullptr;
     QString dataMostrada;
@@ -216,7 +216,7 @@ QString lugares(const Linha &l)
     return textoOuVazio(l.origem) + QStringLiteral(" / ") + textoOuVazio(l.destino);
 }
 
-std::array<Moeda, NumCustos> totais(const std::vector<Linha> &linhas)
+std::array<Moeda, NumCustos> totais(const Linhas &linhas)
 {
     std::array<Moeda, NumCustos> t{};
     for (const Linha &l : linhas)

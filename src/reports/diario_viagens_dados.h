@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,9 @@ struct Linha {
     bool mostraData = false;
 };
 
+// In a deque: a long journal's rows are never moved as more come.
+using Linhas = std::deque<Linha>;
+
 FragmentoSql consulta(const Filtros &f);
 // The rows of the trips whose code is past `depois` (when given) and at most `ate` (when given).
 FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate);
@@ -78,7 +82,7 @@ public:
     Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes = CortesViagens);
     ~Leitura();
     // Appends up to `maximo` more rows; false once the last row was read.
-    bool acrescenta(std::vector<Linha> &linhas, std::size_t maximo);
+    bool acrescenta(Linhas &linhas, std::size_t maximo);
 
 private:
     bool proxima(Linha &l, const Linha *anterior);
@@ -94,12 +98,12 @@ private:
 };
 
 // Throws RuntimeError on failure.
-std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
+Linhas ler(const QSqlDatabase &db, const Filtros &f);
 // Marks the trips' first rows and the date changes; ler does it already.
-void marca(std::vector<Linha> &linhas);
+void marca(Linhas &linhas);
 // "origin / destination", a missing side blank.
 QString lugares(const Linha &l);
 // The column totals over the trips of `linhas`; a Null amount adds nothing.
-std::array<Moeda, NumCustos> totais(const std::vector<Linha> &linhas);
+std::array<Moeda, NumCustos> totais(const Linhas &linhas);
 
 } // namespace DiarioViagens

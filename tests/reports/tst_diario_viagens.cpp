@@ -125,7 +125,7 @@ void TstDiarioViagens::pernas()
              "('X', '2026-03-02', '09:00', '00002', '00003', 'H0002'), "
              "('Y', '2026-03-02', '10:00', '00001', '00003', 'H0001')"})
         bd->exec(QString::fromUtf8(sql));
-    const std::vector<DiarioViagens::Linha> lidas = DiarioViagens::ler(bd->connection(), f);
+    const DiarioViagens::Linhas lidas = DiarioViagens::ler(bd->connection(), f);
     QStringList r;
     for (const auto &l : lidas)
         r << QStringLiteral("%1|%2|%3%4")
@@ -351,7 +351,7 @@ void TstDiarioViagens::lidaAosBocados()
     QCOMPARE(inteira.filter(QStringLiteral("*")).size(), 2);
     QCOMPARE(inteira.filter(QRegularExpression(QStringLiteral("^0000000007\\|2026"))).size(), 3);
     DiarioViagens::Leitura leitura(bd->connection(), Filtros{});
-    std::vector<DiarioViagens::Linha> aosBocados;
+    DiarioViagens::Linhas aosBocados;
     while (leitura.acrescenta(aosBocados, 1)) {
     }
     QStringList r;
@@ -406,7 +406,7 @@ void TstDiarioViagens::partes()
     f.destino = destino;
     const auto linhas = [&](const std::vector<std::size_t> &c) {
         DiarioViagens::Leitura leitura(bd->connection(), f, c);
-        std::vector<DiarioViagens::Linha> r;
+        DiarioViagens::Linhas r;
         while (leitura.acrescenta(r, 2)) {
         }
         QStringList t;
