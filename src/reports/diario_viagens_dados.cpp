@@ -135,8 +135,9 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     const SessaoParalela sessao(db);
     for (std::size_t k = 0; k < limites.size(); ++k) {
         const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
+        m_consultas.push_back(consultaEntre(f, limites[k], ate));
         m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
-            sessao, consultaEntre(f, limites[k], ate),
+            sessao, m_consultas.back(),
             [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
                 lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
             }));
@@ -148,24 +149,33 @@ Leitura::~Leitura() = default;
 
 bool Leitura::proxima(Linha &l, const Linha *anterior)
 {
-    if (!m_primeiraLida) {
-        if (m_q.next()) {
-            l = m_conversao(m_q, anterior);
+    for (;;) {
+        if (m_lendoAqui) {
+            if (m_q.next()) {
+                l = m_conversao(m_q, anterior);
+                return true;
+            }
+            m_q.finish();
+            m_lendoAqui = false;
+        }
+        if (m_proximaRecebida < m_recebidas.size()) {
+            l = std::move(m_recebidas[m_proximaRecebida++]);
             return true;
         }
-        m_q.finish();
-        m_primeiraLida = true;
-    }
-    while (m_proximaRecebida == m_recebidas.size()) {
         m_recebidas.clear();
         m_proximaRecebida = 0;
         if (m_parte == m_partes.size())
             return false;
-        if (!m_partes[m_parte]->recebe(m_recebidas))
-            m_partes[m_parte++].reset(); // its thread and connection go
+        LeituraFundo<Linha> &parte = *m_partes[m_parte];
+        if (parte.recebe(m_recebidas))
+            continue;
+        // A server that takes no more connections still prints the whole journal, on ours.
+        if (parte.semLigacao()) {
+            Consulta::executa(m_q, m_consultas[m_parte]);
+            m_lendoAqui = true;
+        }
+        m_partes[m_parte++].reset(); // its thread and connection go
     }
-    l = std::move(m_recebidas[m_proximaRecebida++]);
-    return true;
 }
 
 bool Leitura::acrescenta(Linhas &r, std::size_t maximo)

@@ -87,10 +87,11 @@ public:
 private:
     bool proxima(Linha &l, const Linha *anterior);
 
-    QSqlQuery m_q;
+    QSqlQuery m_q; // the first part's, or a later one's whose worker got no connection
     Conversao m_conversao;
-    bool m_primeiraLida = false;
+    bool m_lendoAqui = true;
     std::vector<std::unique_ptr<LeituraFundo<Linha>>> m_partes; // the later parts, in order
+    std::vector<FragmentoSql> m_consultas;                     // their statements
     std::size_t m_parte = 0;
     std::vector<Linha> m_recebidas;
     std::size_t m_proximaRecebida = 0;

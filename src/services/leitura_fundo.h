@@ -6,6 +6,7 @@
 #include "services/sessao_paralela.h"
 #include "util/consulta.h"
 #include "util/fragmento_sql.h"
+#include "util/runtime_error.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -47,7 +48,8 @@ public:
     LeituraFundo &operator=(const LeituraFundo &) = delete;
 
     // Moves the rows read since the last call to the end of `destino`, waiting until there is
-    // one; false once every row was handed over. Throws the worker's RuntimeError.
+    // one; false once every row was handed over, or when no connection could be opened (see
+    // semLigacao). Throws the worker's RuntimeError.
     bool recebe(std::vector<Linha> &destino)
     {
         std::unique_lock<std::mutex> l(m_mutex);
@@ -66,6 +68,14 @@ public:
         return true;
     }
 
+    // After recebe gave false: the server took no connection of the worker's (a full server, a
+    // login allowed one session only), and nothing was read; whoever asked reads it himself.
+    bool semLigacao()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_semLigacao;
+    }
+
 private:
     static constexpr std::size_t PorLote = 2000;
 
@@ -78,7 +88,16 @@ private:
                 QString nome;
                 ~Fecha() { SessaoParalela::fecha(nome); }
             } fecha{nome};
-            QSqlDatabase db = sessao.abre(nome);
+            QSqlDatabase db;
+            try {
+                db = sessao.abre(nome);
+            } catch (const RuntimeError &) {
+                std::lock_guard<std::mutex> l(m_mutex);
+                m_semLigacao = true;
+                m_acabou = true;
+                m_sinal.notify_all();
+                return;
+            }
             bool parar = false;
             {
                 std::lock_guard<std::mutex> l(m_mutex);
@@ -137,6 +156,7 @@ private:
     std::vector<Linha> m_prontas;
     bool m_acabou = false;
     bool m_parar = false;
+    bool m_semLigacao = false;
     std::exception_ptr m_erro;
     std::unique_ptr<CancelamentoConsulta> m_cancelamento;
     std::thread m_fio; // last: starts once the rest is in place

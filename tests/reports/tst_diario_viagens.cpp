@@ -5,6 +5,7 @@
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
+#include "support/test_database.h"
 
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
@@ -377,20 +378,25 @@ void TstDiarioViagens::partes_data()
 {
     QTest::addColumn<std::vector<std::size_t>>("cortes");
     QTest::addColumn<QString>("destino");
+    QTest::addColumn<bool>("umaSessao"); // a login the server allows one session only
     const std::vector<std::vector<std::size_t>> cortes{{1}, {2}, {3}, {4}, {5}, {1, 2, 3}, {1, 3}, {2, 3, 4, 5}, {1, 9}};
     for (const auto &c : cortes)
         for (const char *destino : {"", "D2"}) {
             QStringList nome;
             for (const std::size_t n : c)
                 nome << QString::number(n);
-            QTest::newRow(qPrintable(nome.join(u',') + u' ' + QLatin1String(destino))) << c << QString::fromLatin1(destino);
+            QTest::newRow(qPrintable(nome.join(u',') + u' ' + QLatin1String(destino))) << c << QString::fromLatin1(destino)
+                                                                                       << false;
         }
+    QTest::newRow("1,2,3 one session") << std::vector<std::size_t>{1, 2, 3} << QString() << true;
+    QTest::newRow("2 one session") << std::vector<std::size_t>{2} << QString() << true;
 }
 
 void TstDiarioViagens::partes()
 {
     QFETCH(std::vector<std::size_t>, cortes);
     QFETCH(QString, destino);
+    QFETCH(bool, umaSessao);
     auto bd = apoio_listagens::baseDados(QStringLiteral("diariopartes"));
     for (const char *sql : {
              "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá'), ('00002', 'Eva Lobo')",
@@ -404,8 +410,8 @@ void TstDiarioViagens::partes()
         bd->exec(QString::fromUtf8(sql));
     Filtros f;
     f.destino = destino;
-    const auto linhas = [&](const std::vector<std::size_t> &c) {
-        DiarioViagens::Leitura leitura(bd->connection(), f, c);
+    const auto linhas = [&](const std::vector<std::size_t> &c, const QSqlDatabase &db) {
+        DiarioViagens::Leitura leitura(db, f, c);
         DiarioViagens::Linhas r;
         while (leitura.acrescenta(r, 2)) {
         }
@@ -416,9 +422,31 @@ void TstDiarioViagens::partes()
                                                     l.novaViagem ? QStringLiteral("*") : QString());
         return t;
     };
-    const QStringList inteira = linhas({});
+    const QStringList inteira = linhas({}, bd->connection());
     QCOMPARE(inteira.size(), destino.isEmpty() ? 7 : 3);
-    QCOMPARE(linhas(cortes), inteira);
+    if (!umaSessao) {
+        QCOMPARE(linhas(cortes, bd->connection()), inteira);
+        return;
+    }
+    // The later parts' connections refused: the whole journal still comes, on the one session.
+    const QString papel = QStringLiteral("zt_uma_sessao_%1").arg(QCoreApplication::applicationPid());
+    bd->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(papel));
+    bd->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Segredo#1' CONNECTION LIMIT 1").arg(papel));
+    bd->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(papel));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("uma_sessao"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(TestCluster::get().port);
+        db.setDatabaseName(bd->name());
+        db.setUserName(papel);
+        db.setPassword(QStringLiteral("Segredo#1"));
+        QVERIFY(db.open());
+        QCOMPARE(linhas(cortes, db), inteira);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("uma_sessao"));
+    bd->exec(QStringLiteral("DROP OWNED BY %1").arg(papel));
+    bd->exec(QStringLiteral("DROP ROLE %1").arg(papel));
 }
 
 QTEST_MAIN(TstDiarioViagens)
