@@ -39,6 +39,7 @@ private slots:
     void lidaAosBocados();
     void partes_data();
     void partes();
+    void longoLidoEmParalelo();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -447,6 +448,36 @@ void TstDiarioViagens::partes()
     QSqlDatabase::removeDatabase(QStringLiteral("uma_sessao"));
     bd->exec(QStringLiteral("DROP OWNED BY %1").arg(papel));
     bd->exec(QStringLiteral("DROP ROLE %1").arg(papel));
+}
+
+// A journal long enough for its later trips to be read side by side: every trip prints once,
+// in order, with its amounts in the totals; cancelled on its second page, it stops there.
+void TstDiarioViagens::longoLidoEmParalelo()
+{
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diariolongo"));
+    bd->exec(QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá')"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, custo_total) "
+                            "SELECT lpad(g::text, 10, '0'), '2026-03-01', '00001', 1 FROM generate_series(1, 2500) g"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerariodestino) "
+                            "SELECT lpad(g::text, 10, '0'), '2026-03-01', h, 'D1' "
+                            "FROM generate_series(1, 2500) g, (VALUES ('08:00'), ('18:00')) AS v(h)"));
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    {
+        DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+        apoio_listagens::Corrida c;
+        QCOMPARE(c.corre(l), FimListagem::Mostrada);
+        const QStringList codigos = c.desenhado.filter(QRegularExpression(QStringLiteral("\\|10\\|\\d{10}$")));
+        QCOMPARE(codigos.size(), 2500);
+        for (int i = 0; i < codigos.size(); ++i)
+            QVERIFY2(codigos[i].endsWith(QStringLiteral("%1").arg(i + 1, 10, 10, QLatin1Char('0'))), qPrintable(codigos[i]));
+        QCOMPARE(c.desenhado.filter(QStringLiteral("|270|>1,00")).size(), 2500);
+        QVERIFY(c.desenhado.filter(QStringLiteral("|270|")).last().endsWith(QStringLiteral("|>2.500,00*")));
+    }
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    c.cancelaNaPagina = 2;
+    QCOMPARE(c.corre(l), FimListagem::Cancelada);
 }
 
 QTEST_MAIN(TstDiarioViagens)
