@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -81,8 +80,7 @@ private:
 
     void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte)
     {
-        static std::atomic<quint64> contador{0};
-        const QString nome = QStringLiteral("zelvani_leitura_fundo_%1").arg(++contador);
+        const QString nome = SessaoParalela::nomeNovo();
         try {
             struct Fecha {
                 QString nome;

@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+
 namespace {
 
 // What the program sets on its sessions after opening them.
@@ -49,8 +51,16 @@ QSqlDatabase SessaoParalela::abre(const QString &nome) const
     return db;
 }
 
+QString SessaoParalela::nomeNovo()
+{
+    static std::atomic<quint64> contador{0};
+    return QStringLiteral("zelvani_paralela_%1").arg(++contador);
+}
+
 void SessaoParalela::fecha(const QString &nome)
 {
+    if (!QSqlDatabase::contains(nome))
+        return;
     {
         QSqlDatabase db = QSqlDatabase::database(nome, false);
         if (db.isValid())

@@ -19,6 +19,8 @@ public:
     QSqlDatabase abre(const QString &nome) const;
     // On the worker thread, after every query on it went: closes and forgets `nome`.
     static void fecha(const QString &nome);
+    // A connection name no other worker's connection has.
+    static QString nomeNovo();
 
 private:
     QString m_origem;                                  // the program connection's name
