@@ -18,6 +18,8 @@ for b in build-bench/bench/bench_*; do
     echo "=== $(basename "$b") (load $(cut -d' ' -f1-3 /proc/loadavg))"
     rc=0
     "$b" "$@" | tee -a "$linhas" || rc=$?
+    # A program whose last line lacks its newline must not swallow the next one's first figure.
+    echo >>"$linhas"
     if [ "$rc" -ne 0 ]; then
       falhas+=("$(basename "$b") (exit $rc)")
     fi
