@@ -110,8 +110,12 @@ private:
                 std::vector<Linha> lote;
                 while (q.next()) {
                     converte(q, lote);
-                    if (lote.size() >= PorLote && !entrega(lote))
+                    if (lote.size() >= PorLote && !entrega(lote)) {
+                        // A cancel sent before the statement began stopped nothing: the rest is not sent.
+                        std::lock_guard<std::mutex> l(m_mutex);
+                        m_cancelamento->cancela();
                         break;
+                    }
                 }
                 entrega(lote);
             }
