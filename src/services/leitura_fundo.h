@@ -57,13 +57,7 @@ public:
             std::rethrow_exception(std::exchange(m_erro, nullptr));
         if (m_prontas.empty())
             return false;
-        if (destino.empty())
-            destino.swap(m_prontas);
-        else {
-            destino.insert(destino.end(), std::make_move_iterator(m_prontas.begin()),
-                           std::make_move_iterator(m_prontas.end()));
-            m_prontas.clear();
-        }
+        passa(m_prontas, destino);
         return true;
     }
 
@@ -77,6 +71,17 @@ public:
 
 private:
     static constexpr std::size_t PorLote = 2000;
+
+    // Moves every row of `de` to the end of `para`, leaving `de` empty.
+    static void passa(std::vector<Linha> &de, std::vector<Linha> &para)
+    {
+        if (para.empty()) {
+            para.swap(de);
+            return;
+        }
+        para.insert(para.end(), std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
+        de.clear();
+    }
 
     void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte)
     {
@@ -135,12 +140,7 @@ private:
     {
         std::lock_guard<std::mutex> l(m_mutex);
         if (!lote.empty()) {
-            if (m_prontas.empty())
-                m_prontas.swap(lote);
-            else
-                m_prontas.insert(m_prontas.end(), std::make_move_iterator(lote.begin()),
-                                 std::make_move_iterator(lote.end()));
-            lote.clear();
+            passa(lote, m_prontas);
             m_sinal.notify_all();
         }
         return !m_parar;
