@@ -28,13 +28,14 @@ done
 echo
 echo "Figure beside its anchor (same run):"
 printf '%-52s %14s  %-46s %14s %7s %6s %6s\n' figure value anchor "anchor value" ratio goal load
-grep '^ANCORA|' "$linhas" | while IFS='|' read -r _ medida valor ancora valorAncora razao meta carga; do
+# A run with no line of a kind gives an empty table, never an end to the script.
+{ grep '^ANCORA|' "$linhas" || true; } | while IFS='|' read -r _ medida valor ancora valorAncora razao meta carga; do
   printf '%-52s %14s  %-46s %14s %6sx %5sx %6s\n' "$medida" "$valor" "$ancora" "$valorAncora" "$razao" "$meta" "$carga"
 done
 echo
 echo "Figures without an anchor:"
 printf '%-52s %14s %14s %6s\n' figure value limit load
-grep '^FIGURA|' "$linhas" | while IFS='|' read -r _ medida valor limite carga; do
+{ grep '^FIGURA|' "$linhas" || true; } | while IFS='|' read -r _ medida valor limite carga; do
   printf '%-52s %14s %14s %6s\n' "$medida" "$valor" "$limite" "$carga"
 done
 if [ "${#falhas[@]}" -gt 0 ]; then

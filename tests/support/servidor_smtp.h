@@ -111,7 +111,8 @@ public:
     explicit ServidorSmtp(Modo modo, const QString &utilizador = {}, const QString &senha = {},
                           const QString &recusa = {}, bool recusaMensagem = false)
     {
-        QStringList args{QStringLiteral(ZELVANI_SERVIDOR_SMTP), QStringLiteral("--pasta"), m_pasta.path()};
+        // The script's place comes from CTest's environment, so that no compiled file names a clone.
+        QStringList args{qEnvironmentVariable("ZELVANI_SERVIDOR_SMTP"), QStringLiteral("--pasta"), m_pasta.path()};
         static const char *const nomes[] = {"plain", "starttls", "tls", "mudo", "corta", "corta-dados"};
         args << QStringLiteral("--modo") << QString::fromLatin1(nomes[int(modo)]);
         if (modo == Modo::StartTls || modo == Modo::Tls) {
