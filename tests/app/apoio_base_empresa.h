@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QThread>
 
 namespace apoio {
 
@@ -47,8 +48,14 @@ public:
             if (!db.open())
                 qFatal("cannot reach the test cluster: %s", qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            if (!q.exec(sql))
-                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            // Roles live in the server's shared catalogue: a test beside this one changing a role
+            // at the same instant makes the server refuse one of the two; it is run again.
+            for (int tentativa = 1; !q.exec(sql); ++tentativa) {
+                const QString erro = q.lastError().text();
+                if (tentativa >= 20 || !erro.contains(QStringLiteral("tuple concurrently")))
+                    qFatal("%s: %s", qPrintable(sql), qPrintable(erro));
+                QThread::msleep(50);
+            }
         }
         QSqlDatabase::removeDatabase(ligacao);
     }
