@@ -14,6 +14,7 @@
 #include "shell/ecras_shell.h"
 #include "shell/frm_login.h"
 #include "tables/ecras_tables.h"
+#include "util/ligacoes_ao_sair.h"
 #include "util/paginas_grandes.h"
 #include "util/prompter_dialogo.h"
 #include "util/traducao_qt.h"
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
 {
     PaginasGrandes::pedeAoAlocador(argv);
     QApplication app(argc, argv);
+    FechaLigacoesAoSair();
     TraducaoQt traducaoQt; // Qt's own dialogs and menus in Portuguese
     // Part of stored setting and access-right keys: never derive it from the binary's name.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvani"));

@@ -1,5 +1,7 @@
 #include "support/test_database.h"
 
+#include "util/ligacoes_ao_sair.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
@@ -34,6 +36,8 @@ const TestCluster &TestCluster::get()
 
 QSqlDatabase TestCluster::superuserConnection(const QString &connectionName, const QString &database) const
 {
+    // Connections a test leaves behind close with the application object, as the program's do.
+    FechaLigacoesAoSair();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(socketDir);
     db.setPort(port);
