@@ -270,7 +270,7 @@ void MervoListas::CarregaLVW_GERAL(GridView *lvwListaView, const FragmentoSql &s
 
         CargaSql::Lotes lotes(lista);
         EDiv &ediv = EDiv::partilhado();
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             int r = -1;
             LinhaGrelha linha;
             if (reescreve) {

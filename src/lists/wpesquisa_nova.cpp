@@ -243,7 +243,7 @@ void WPesquisaNOVA::CarregaGrelha()
             campos << CargaSql::campo(q, EDiv::TrimBrancos(c.nome).isEmpty()
                                              ? QString()
                                              : RegrasPesquisa::colunaResultado(c.nome));
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             ++contagem;
             if (contagem < m_prgBarra->maximum())
                 m_prgBarra->setValue(static_cast<int>(contagem));
