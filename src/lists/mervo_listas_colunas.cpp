@@ -327,9 +327,10 @@ void MervoListas::CarregaLVW_GERAL(GridView *lvwListaView, const FragmentoSql &s
             }
         }
         lotes.descarrega();
-    } catch (const RuntimeError &e) {
-        reportaErro(QStringLiteral("CarregaLvw_Geral"), QString(), e.info());
     } catch (const std::exception &e) {
+        // A list filled afresh shows the failure, not the rows read before it as if they were all.
+        if (strAcciones.isEmpty())
+            m->limpaLinhas();
         reportaErro(QStringLiteral("CarregaLvw_Geral"), QString(), ErroDeExcepcao(e));
     }
     if (!reescreve)

@@ -269,7 +269,9 @@ void WPesquisaNOVA::CarregaGrelha()
         lotes.descarrega(false);
         MervoListas::Carrega_Lista_CamposESPCIAL(m_lvwTabela, 0);
     } catch (const std::exception &e) {
+        // The rows read before the failure are not the answer: the list shows none.
         lotes.descarrega(false);
+        modelo->limpaLinhas();
         Ponteiro::normal();
         const ErrorInfo erro = ErroDeExcepcao(e);
         Prompter::actual().alertError(windowTitle(), QStringLiteral("CarregaGrelha"), 0, 0, QString(), &erro);

@@ -123,12 +123,14 @@ private:
                     m_cancelamento = std::make_unique<CancelamentoConsulta>(db);
             }
             if (!parar) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                // Ended before the query goes, so that the query's own clean-up runs outside
+                // a transaction a failed read left aborted.
                 std::optional<Transaccao> leitura;
                 if (!instantaneo.isEmpty())
                     leitura.emplace(db, Transaccao::Instantanea{instantaneo});
                 inicia();
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
                 Consulta::executa(q, sql);
                 std::vector<Linha> lote;
                 while (Consulta::proxima(q)) {
