@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -656,15 +657,23 @@ std::optional<RegistoFolha> leEmPedacos(QFile &f, char separador, size_t pedaco,
         {
             Leitores leitores;
             leitores.fios.reserve(usados);
-            for (size_t k = 0; k < usados; ++k)
-                leitores.fios.emplace_back([&pc = rondas[0][k], separador] {
-                    try {
-                        lePedaco(pc, separador);
-                    } catch (...) {
-                        pc.certo = false;
-                        pc.falha = std::current_exception();
-                    }
-                });
+            const auto le = [separador](Pedaco &pc) {
+                try {
+                    lePedaco(pc, separador);
+                } catch (...) {
+                    pc.certo = false;
+                    pc.falha = std::current_exception();
+                }
+            };
+            size_t comFio = 0;
+            try {
+                for (; comFio < usados; ++comFio)
+                    leitores.fios.emplace_back(le, std::ref(rondas[0][comFio]));
+            } catch (const std::system_error &) {
+                // No more threads to be had: the rest of the round is read here.
+                for (size_t k = comFio; k < usados; ++k)
+                    le(rondas[0][k]);
+            }
             seguintes = acabou ? 0 : enche(rondas[1]);
         }
         for (size_t k = 0; k < usados; ++k)

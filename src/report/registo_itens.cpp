@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +75,7 @@ void FicheiroRegisto::gravaEmFundo(std::shared_ptr<const ItensRegisto> itens)
     }
     m_ok = false;
     m_acabou.store(false, std::memory_order_release);
-    m_escritor = std::thread([this, itens = std::move(itens)] {
+    const auto escreve = [this, itens = std::move(itens)] {
         bool ok = false;
         // Whatever stops the write (memory above all) leaves the log incomplete, which espera()
         // tells; nothing escapes the thread.
@@ -92,7 +93,12 @@ void FicheiroRegisto::gravaEmFundo(std::shared_ptr<const ItensRegisto> itens)
             QFile::remove(m_caminho);
         m_ok = ok;
         m_acabou.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        m_escritor = std::thread(escreve);
+    } catch (const std::system_error &) {
+        escreve(); // no thread to be had: written now
+    }
 }
 
 bool FicheiroRegisto::espera()

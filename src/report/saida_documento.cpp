@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -166,10 +167,10 @@ bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const 
         trabalhadores.reserve(n);
         for (std::size_t fio = 0; fio < n; ++fio)
             trabalhadores.emplace_back(trabalha, fio);
-    } catch (...) {
-        // No more threads to be had: those made paint every part.
+    } catch (const std::system_error &) {
+        // No more threads to be had: those made paint every part, or this one alone.
         if (trabalhadores.empty())
-            throw;
+            trabalha(0);
     }
     // Each part joins the file as soon as it and the ones before it are painted.
     bool ok = true;

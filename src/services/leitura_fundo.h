@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,9 +32,15 @@ public:
     // Starts at once. With `instantaneo` (Transaccao::exportaInstantaneo of a transaction that
     // stays open until aguardaInicio returned) the rows are those of that instant.
     LeituraFundo(const SessaoParalela &sessao, FragmentoSql sql, Converte converte, QString instantaneo = {})
-        : m_fio([this, sessao, sql = std::move(sql), converte = std::move(converte),
-                 instantaneo = std::move(instantaneo)] { corre(sessao, sql, converte, instantaneo); })
     {
+        try {
+            m_fio = std::thread([this, sessao, sql = std::move(sql), converte = std::move(converte),
+                                 instantaneo = std::move(instantaneo)] { corre(sessao, sql, converte, instantaneo); });
+        } catch (const std::system_error &) {
+            // No thread to be had (memory, the process's limit): read as when the server takes
+            // no more connections, by whoever asked.
+            m_semLigacao = m_acabou = true;
+        }
     }
 
     // Stops the read, the statement still running on the server cancelled, and waits for it.
@@ -45,7 +52,8 @@ public:
             if (m_cancelamento)
                 m_cancelamento->cancela();
         }
-        m_fio.join();
+        if (m_fio.joinable())
+            m_fio.join();
     }
 
     LeituraFundo(const LeituraFundo &) = delete;
@@ -53,7 +61,7 @@ public:
 
     // Moves the rows read since the last call to the end of `destino`, waiting until there is
     // one; false once every row was handed over, or when no connection could be opened (see
-    // semLigacao). Throws the worker's RuntimeError.
+    // semLigacao). Throws what the worker threw (RuntimeError, std::bad_alloc...).
     bool recebe(std::vector<Linha> &destino)
     {
         std::unique_lock<std::mutex> l(m_mutex);
@@ -189,5 +197,5 @@ private:
     bool m_semLigacao = false;
     std::exception_ptr m_erro;
     std::unique_ptr<CancelamentoConsulta> m_cancelamento;
-    std::thread m_fio; // last: starts once the rest is in place
+    std::thread m_fio; // started once the rest is in place
 };
