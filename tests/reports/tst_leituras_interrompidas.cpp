@@ -1,13 +1,15 @@
 // Reports whose rows stop coming half-way: a row whose value cannot be computed (a division by
 // zero at row N) or the session's statement time-out reached in the middle of the read. Each
-// reader reports the failure; none hands over the rows before it as the whole. And the trip
-// journal read in parts shows every trip as it stood at one instant, whatever is saved meanwhile.
+// reader reports the failure; none hands over the rows before it as the whole. The trip journal
+// read in parts shows every trip as it stood at one instant, whatever is saved meanwhile; and a
+// statement run on a report's connection while it is drawn leaves it whole or reported.
 #include "apoio_listagens.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
 #include "reports/diario_viagens.h"
 #include "reports/diario_viagens_dados.h"
+#include "reports/listagem_tabela.h"
 #include "reports/listagens_tabelas_dados.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -116,6 +118,8 @@ private slots:
     void falhaAMeio_data();
     void falhaAMeio();
     void partesNumSoInstante();
+    void outroComandoADesenhar_data();
+    void outroComandoADesenhar();
 };
 
 void TstLeiturasInterrompidas::falhaAMeio_data()
@@ -211,6 +215,48 @@ void TstLeiturasInterrompidas::partesNumSoInstante()
     outra.close();
     outra = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("outro_posto"));
+}
+
+// Another statement on the report's connection while its pages are drawn (another screen's work
+// while the event loop runs): the journal, read whole here and in parts elsewhere, prints whole;
+// the master-table listing, streamed, reports that its rows were cut off.
+void TstLeiturasInterrompidas::outroComandoADesenhar_data()
+{
+    QTest::addColumn<bool>("diario");
+    QTest::newRow("journal") << true;
+    QTest::newRow("master-table listing") << false;
+}
+
+void TstLeiturasInterrompidas::outroComandoADesenhar()
+{
+    QFETCH(bool, diario);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("adesenhar"));
+    enche(*bd);
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    apoio_listagens::Corrida c;
+    SaidaListagem saida = c.saida();
+    bool correu = false;
+    saida.continua = [&](cPrinter &p) {
+        if (!correu && p.VSPrinter()->numeroPaginas() == 2) {
+            correu = true;
+            Consulta::primeiroValor(bd->connection(), FragmentoSql("SELECT count(*) FROM tabagencias"));
+        }
+        return true;
+    };
+    if (diario) {
+        DiarioViagensListagem l(bd->connection(), DiarioViagens::Filtros{}, QString());
+        QCOMPARE(correListagem(l, saida), FimListagem::Mostrada);
+        QVERIFY(correu);
+        QVERIFY(prompter.calls.isEmpty());
+        QCOMPARE(c.desenhado.filter(QRegularExpression(QStringLiteral("\\|10\\|\\d{10}$"))).size(), Viagens);
+        return;
+    }
+    ListagemTabela l(bd->connection(), *ListagensTabelas::descricao(u"frmImpTabPassageiros"), QStringLiteral("Passageiro"));
+    QCOMPARE(correListagemTabela(l, saida), FimListagem::Falhou);
+    QVERIFY(correu);
+    QCOMPARE(prompter.operations(), QStringList{"alertError"});
+    QCOMPARE(prompter.calls.first().errorDescription, QString::fromUtf16(Consulta::LeituraInterrompida));
 }
 
 QTEST_MAIN(TstLeiturasInterrompidas)
