@@ -26,7 +26,7 @@ QList<LinhaAcesso> linhas(const QSqlDatabase &db, const QString &login)
                                         "WHERE utilizador = ? ORDER BY chave COLLATE \"C\""),
                          {login}));
     QList<LinhaAcesso> r;
-    while (q.next())
+    while (Consulta::proxima(q))
         r << LinhaAcesso{q.value(1).toString(), q.isNull(2) ? QVariant() : QVariant(q.value(2).toInt()),
                          q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
     passo.concluir();

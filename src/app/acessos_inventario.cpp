@@ -77,7 +77,7 @@ Leitura existeLinha(const QSqlDatabase &db, const QString &utilizador, const QSt
             *erro = q.lastError();
         return Leitura::Falha;
     }
-    return q.next() ? Leitura::Presente : Leitura::Ausente;
+    return Consulta::proxima(q) ? Leitura::Presente : Leitura::Ausente;
 }
 
 Leitura valorLinha(const QSqlDatabase &db, const QString &utilizador, const QString &chave, QVariant &valor,
@@ -92,7 +92,7 @@ Leitura valorLinha(const QSqlDatabase &db, const QString &utilizador, const QStr
             *erro = q.lastError();
         return Leitura::Falha;
     }
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return Leitura::Ausente;
     valor = q.isNull(0) ? QVariant() : QVariant(q.value(0).toInt());
     return Leitura::Presente;

@@ -4,6 +4,7 @@
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
@@ -56,7 +57,7 @@ bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
     QSqlQuery q(db);
     if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_timezone_names WHERE name = ?)"),
                                             {zona}))
-        || !q.next()) {
+        || !Consulta::proxima(q)) {
         e = q.lastError();
         return false;
     }
@@ -141,7 +142,7 @@ std::optional<bool> ADataBase::databaseExists(const Ligacao &conn, const QString
     if (!executaIsolado(q, ligacao,
                         FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database WHERE datname = ?)"),
                                      {EDiv::TrimBrancos(nome).toLower()}))
-        || !q.next())
+        || !Consulta::proxima(q))
         return std::nullopt;
     return q.value(0).toBool();
 }

@@ -110,7 +110,7 @@ void ADataBase::interno::converteParaDono(const QSqlDatabase &db)
                                  "WHERE c.relname = 'temp_emails' AND c.relnamespace = to_regnamespace(CAST(? AS text)) "
                                  "AND pg_get_userbyid(c.relowner) <> CAST(? AS name)"),
                              {esquema, dono(), esquema, dono(), esquema, esquema, dono()}));
-        while (q.next())
+        while (Consulta::proxima(q))
             retirar << q.value(0).toString();
     }
     for (const QString &sql : std::as_const(retirar))

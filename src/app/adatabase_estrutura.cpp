@@ -117,7 +117,7 @@ Existente lerExistente(Passagem &p)
                      "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"),
                  {}, nullptr))
         return ex;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QString t = q.value(0).toString().toLower();
         ex.tabelas.insert(t);
         if (q.isNull(1))
@@ -131,13 +131,13 @@ Existente lerExistente(Passagem &p)
     if (!p.passo(qi, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"), {},
                  nullptr))
         return ex;
-    while (qi.next())
+    while (Consulta::proxima(qi))
         ex.indices.insert(qi.value(0).toString().toLower());
     QSqlQuery qd(p.db());
     if (!p.passo(qd, QStringLiteral("SELECT typname FROM pg_type WHERE typtype = 'd' AND pg_type_is_visible(oid)"),
                  {}, nullptr))
         return ex;
-    while (qd.next())
+    while (Consulta::proxima(qd))
         ex.dominios.insert(qd.value(0).toString().toLower());
     QSqlQuery qa(p.db());
     if (!p.passo(qa, QStringLiteral("SELECT relname, array_to_string(reloptions, ',') FROM pg_class "
@@ -145,7 +145,7 @@ Existente lerExistente(Passagem &p)
                                     "AND reloptions IS NOT NULL"),
                  {}, nullptr))
         return ex;
-    while (qa.next())
+    while (Consulta::proxima(qa))
         ex.armazenamento.insert(qa.value(0).toString().toLower(), qa.value(1).toString().split(u','));
     ex.lido = true;
     return ex;
@@ -212,9 +212,8 @@ QStringList gatilhosDoPrograma()
     QStringList nomes;
     static const QRegularExpression criacao(QStringLiteral("CREATE OR REPLACE TRIGGER ([a-z_0-9]+)"));
     for (const char *sql : {sql_procedimentos, sql_direitos}) {
-        auto encontrados = criacao.globalMatch(QString::fromUtf8(sql));
-        while (encontrados.hasNext())
-            nomes << encontrados.next().captured(1);
+        for (const QRegularExpressionMatch &m : criacao.globalMatch(QString::fromUtf8(sql)))
+            nomes << m.captured(1);
     }
     return nomes;
 }
@@ -235,7 +234,7 @@ void retiraGatilhosEstranhos(Passagem &p)
                                    "AND g.tgname <> ALL (string_to_array(?, ','))"),
                  {tabelas.join(u','), gatilhosDoPrograma().join(u',')}, nullptr))
         return;
-    while (q.next())
+    while (Consulta::proxima(q))
         nomes << q.value(0).toString();
     for (const QString &sql : std::as_const(nomes))
         p.obrigatorio(sql);
@@ -246,7 +245,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
     for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
         QSqlQuery q(p.db());
         if (!p.passo(q, QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = ?"), {extensao}, nullptr)
-            || !q.next())
+            || !Consulta::proxima(q))
             p.obrigatorio(QStringLiteral("CREATE EXTENSION IF NOT EXISTS ") + extensao);
     }
     const Existente ex = lerExistente(p);
@@ -355,7 +354,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         {
             QSqlQuery q(ligacao);
             if (p.passo(q, QStringLiteral("SELECT versao FROM actualiza ORDER BY numregisto LIMIT 1"), {}, nullptr)
-                && q.next())
+                && Consulta::proxima(q))
                 armazenado = q.value(0).toString();
         }
         const QString programa = VersaoPrograma();
@@ -414,5 +413,5 @@ bool ADataBase::ExisteTabela(const Ligacao &conn, const QString &nome)
                           FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
                                                       "WHERE table_schema = current_schema() AND table_name = lower(?))"),
                                        {nome}))
-           && q.next() && q.value(0).toBool();
+           && Consulta::proxima(q) && q.value(0).toBool();
 }

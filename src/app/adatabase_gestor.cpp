@@ -81,7 +81,7 @@ void retiraCreaterole(const QSqlDatabase &db)
                                  "ORDER BY r.rolname = session_user, r.rolname"),
                              {QString::fromLatin1(Esquema::GrupoPrograma), QString::fromLatin1(Esquema::GestorLogins),
                               QString::fromLatin1(Esquema::GrupoPrograma)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
@@ -105,7 +105,7 @@ void retiraDonoDosLogins(const QSqlDatabase &db, bool antesDaSeparacao)
                                  "AND pg_has_role(r.oid, CAST(? AS name), 'MEMBER')))"),
                              {QString::fromLatin1(Esquema::DonoBase), QString::fromLatin1(Esquema::GestorLogins),
                               antesDaSeparacao, QString::fromLatin1(Esquema::GrupoPrograma)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             nomes << q.value(0).toString();
     }
     for (const QString &nome : std::as_const(nomes))
@@ -127,7 +127,7 @@ QStringList loginsDoPrograma(const QSqlDatabase &db, const QString &condicao)
                                         "WHERE m.member = r.oid AND g.rolname = ?)")
                              .arg(condicao),
                          {QString::fromLatin1(Esquema::GrupoPrograma)}));
-    while (q.next())
+    while (Consulta::proxima(q))
         nomes << q.value(0).toString();
     return nomes;
 }

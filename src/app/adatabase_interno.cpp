@@ -21,7 +21,8 @@ bool ADataBase::interno::executaFormatado(const QSqlDatabase &db, const QString 
                                           const QVariantList &valores, QSqlError &erro)
 {
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT format(%1)").arg(formato), valores)) || !q.next()) {
+    if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT format(%1)").arg(formato), valores))
+        || !Consulta::proxima(q)) {
         erro = q.lastError();
         return false;
     }

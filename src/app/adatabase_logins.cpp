@@ -105,7 +105,7 @@ QString ADataBase::LoginActual(const Ligacao &conn)
     if (!ligacao.isOpen())
         return {};
     QSqlQuery q(ligacao);
-    if (!executaIsolado(q, ligacao, FragmentoSql("SELECT session_user AS loginname")) || !q.next())
+    if (!executaIsolado(q, ligacao, FragmentoSql("SELECT session_user AS loginname")) || !Consulta::proxima(q))
         return {};
     return q.value(0).toString();
 }
@@ -117,7 +117,7 @@ bool ADataBase::SuperUtilizador(const Ligacao &conn)
         return false;
     QSqlQuery q(ligacao);
     return executaIsolado(q, ligacao, FragmentoSql("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"))
-           && q.next() && q.value(0).toBool();
+           && Consulta::proxima(q) && q.value(0).toBool();
 }
 
 bool ADataBase::RoleSuperUtilizador(const Ligacao &conn, const QString &login)
@@ -129,5 +129,5 @@ bool ADataBase::RoleSuperUtilizador(const Ligacao &conn, const QString &login)
     return executaIsolado(q, ligacao, FragmentoSql(QStringLiteral("SELECT coalesce(bool_or(rolsuper), false) FROM pg_roles "
                                                                    "WHERE rolname IN (?, lower(?))"),
                                                     {login, login}))
-           && q.next() && q.value(0).toBool();
+           && Consulta::proxima(q) && q.value(0).toBool();
 }

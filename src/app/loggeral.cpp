@@ -1,5 +1,6 @@
 #include "app/loggeral.h"
 
+#include "util/consulta.h"
 #include "util/relogio.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -30,7 +31,7 @@ std::pair<QString, QString> dataHora(const QSqlDatabase &db)
     QSqlQuery q(db);
     if (executaIsolado(q, db,
                        "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD') AS d, to_char(LOCALTIMESTAMP, 'HH24:MI:SS') AS h")
-        && q.next())
+        && Consulta::proxima(q))
         return {q.value(0).toString(), q.value(1).toString()};
     const QDateTime agora = Relogio::actual().agora();
     return {agora.toString(QStringLiteral("yyyy-MM-dd")), agora.toString(QStringLiteral("HH:mm:ss"))};

@@ -3,6 +3,7 @@
 #include "util/esquema.h"
 #include "services/texto_valor.h"
 #include "util/transaccao.h"
+#include "util/consulta.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -30,7 +31,7 @@ QList<ValorColuna> LeValoresColunas(const Ligacao &conn, const QString &tabela, 
                                          .arg(t->nomePg(), condicao.texto),
                                      condicao.valores)))
         return {};
-    const bool temLinha = q.next();
+    const bool temLinha = Consulta::proxima(q);
     const QSqlRecord r = q.record();
     QList<ValorColuna> valores;
     valores.reserve(r.count());

@@ -121,7 +121,7 @@ void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString 
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("SELECT datname FROM pg_database WHERE starts_with(datname, ?) AND datname <> ?"),
                              {viva + QStringLiteral("_anterior_"), manter}));
-        while (q.next())
+        while (Consulta::proxima(q))
             nomes << q.value(0).toString();
     }
     for (const QString &n : nomes)

@@ -48,7 +48,7 @@ void lista(const QSqlDatabase &db, const Filtro &f, const std::function<void(con
     QSqlQuery q = Consulta::executa(db, FragmentoSql("SELECT numregisto, data, hora, utilizador, machinename, opcao, "
                                                      "accao, descricao FROM loggeral WHERE numregisto > 0")
                                             + condicoes(f) + FragmentoSql(" ORDER BY data, hora, utilizador"));
-    while (q.next())
+    while (Consulta::proxima(q))
         linha({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString()});
 }

@@ -91,7 +91,7 @@ QList<RegistoLogSegurancas> le(const QSqlDatabase &db)
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql("SELECT to_char(datasys, 'YYYY-MM-DD HH24:MI:SS') AS datasys, utilizador, accao, posto, "
                          "destino, sucesso FROM logsegurancas ORDER BY datasys NULLS FIRST, numregisto"));
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const auto campo = [&](int i) { return q.isNull(i) ? QVariant() : q.value(i); };
         r << RegistoLogSegurancas{campo(0), campo(1), q.isNull(2) ? QVariant() : QVariant(q.value(2).toInt()), campo(3),
                                   campo(4), q.isNull(5) ? QVariant() : QVariant(q.value(5).toInt())};
@@ -151,7 +151,7 @@ QList<LinhaVisor> linhasVisor(const QSqlDatabase &db, const Filtro &f)
                       QStringLiteral("SELECT to_char(datasys, 'YYYY-MM-DD') AS data, to_char(datasys, 'HH24:MI:SS') AS hora"));
     QSqlQuery q = Consulta::executa(db, sql);
     QList<LinhaVisor> r;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const auto texto = [&](int i) { return q.isNull(i) ? QString() : q.value(i).toString(); };
         r << LinhaVisor{texto(0).isEmpty() ? QString() : EDiv::partilhado().GData(texto(0)),
                         texto(1),

@@ -162,7 +162,7 @@ QList<TabelaBd> tabelas(const QSqlDatabase &db)
                 "WHERE c.relkind = 'r' AND c.relnamespace = current_schema()::regnamespace "
                 "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum")));
     QList<TabelaBd> r;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QString tabela = q.value(0).toString();
         if (r.isEmpty() || r.last().nomePg != tabela) {
             const TabelaEsquema *te = Esquema::tabela(tabela);

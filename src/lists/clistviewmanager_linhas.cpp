@@ -239,7 +239,7 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
         CamposCarga campos = camposCarga(q);
         CargaSql::Lotes lotes(m_lista);
         qint32 contagem = 0;
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             LinhaGrelha linha;
             preencheLinha(linha, q, campos, true);
             lotes.acrescenta(std::move(linha));
@@ -281,7 +281,7 @@ void CListViewManager::AddItem(const Ligacao &connActiva, const FragmentoSql &st
     SetItemBold(m_lastItemClicked, false);
     QSqlQuery q = Consulta::executa(connActiva.bd(), strSQL);
     GridModel *m = m_lista->modelo();
-    if (q.next()) {
+    if (Consulta::proxima(q)) {
         LinhaGrelha linha;
         CamposCarga campos = camposCarga(q);
         preencheLinha(linha, q, campos, true);
@@ -302,7 +302,7 @@ void CListViewManager::UpdateSelectedItem(const Ligacao &connActiva, const Fragm
         semLinhaSeleccionada();
     QSqlQuery q = Consulta::executa(connActiva.bd(), strSQL);
     GridModel *m = m_lista->modelo();
-    if (q.next()) {
+    if (Consulta::proxima(q)) {
         const int r = linhaPedida(0);
         LinhaGrelha linha = m->linha(r);
         const bool marcada = linha.marcada;

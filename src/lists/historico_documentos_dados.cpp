@@ -58,7 +58,7 @@ std::optional<Entrada> LeEntrada(qint64 numRegisto)
     QSqlQuery q =
         Consulta::executa(geral(), FragmentoSql(QStringLiteral("SELECT * FROM MovDocumentos WHERE NumRegisto=?"),
                                                 {numRegisto}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return std::nullopt;
     return entradaDe(q);
 }
@@ -71,7 +71,7 @@ QList<Entrada> LeEntradas(const QString &idProcesso)
                                              "ORDER BY MovDocumentos.Data, MovDocumentos.NumRegisto"),
                               {idProcesso}));
     QList<Entrada> r;
-    while (q.next())
+    while (Consulta::proxima(q))
         r.append(entradaDe(q));
     return r;
 }
@@ -83,7 +83,7 @@ QList<Ficheiro> LeFicheiros(const QString &idProcesso, const QString &subProcess
                                              "WHERE IDProcesso=? AND SubProcesso=? ORDER BY NumRegisto"),
                               {idProcesso, subProcesso}));
     QList<Ficheiro> r;
-    while (q.next())
+    while (Consulta::proxima(q))
         r.append(Ficheiro{q.value(0).toLongLong(), texto(q, "FilePath"), texto(q, "FileDate"), texto(q, "FileTime")});
     return r;
 }
@@ -93,7 +93,7 @@ std::optional<QByteArray> LeDocumento(qint64 numRegisto)
     QSqlQuery q = Consulta::executa(
         geral(), FragmentoSql(QStringLiteral("SELECT Documento FROM MovDocumentosBin WHERE NumRegisto=?"),
                               {numRegisto}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return std::nullopt;
     return q.value(0).toByteArray();
 }
@@ -140,7 +140,7 @@ void Grava(Gravacao &g)
             continue;
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("SELECT FilePath FROM MovDocumentosBin WHERE NumRegisto=?"), {numRegisto}));
-        if (q.next())
+        if (Consulta::proxima(q))
             Grava_LogGeral(Ligacao::geral(), g.opcao, QStringLiteral("Eliminou"),
                            processo + Mervo::Nome_do_Ficheiro_str(texto(q, "FilePath")));
         Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE NumRegisto=?"),

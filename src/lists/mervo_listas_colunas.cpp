@@ -270,7 +270,7 @@ void MervoListas::CarregaLVW_GERAL(GridView *lvwListaView, const FragmentoSql &s
 
         CargaSql::Lotes lotes(lista);
         EDiv &ediv = EDiv::partilhado();
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             int r = -1;
             LinhaGrelha linha;
             if (reescreve) {
@@ -327,9 +327,10 @@ void MervoListas::CarregaLVW_GERAL(GridView *lvwListaView, const FragmentoSql &s
             }
         }
         lotes.descarrega();
-    } catch (const RuntimeError &e) {
-        reportaErro(QStringLiteral("CarregaLvw_Geral"), QString(), e.info());
     } catch (const std::exception &e) {
+        // A list filled afresh shows the failure, not the rows read before it as if they were all.
+        if (strAcciones.isEmpty())
+            m->limpaLinhas();
         reportaErro(QStringLiteral("CarregaLvw_Geral"), QString(), ErroDeExcepcao(e));
     }
     if (!reescreve)

@@ -4,6 +4,7 @@
 #include "lists/par_codigo.h"
 #include "lists/wpesquisa_nova_pedido.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
@@ -129,7 +130,7 @@ void consulta(const MembroConsulta &m, QVariantList &varRetornoPesquisa, ParCodi
             const ErrorInfo erro = ErroBaseDados(q.lastError());
             Prompter::actual().alertError(s(m.titulo), s(m.membro), 0, erro.number, erro.description, &erro);
             recusa(par);
-        } else if (!q.next()) {
+        } else if (!Consulta::proxima(q)) {
             Prompter::actual().alertInfo(
                 s(m.titulo),
                 QStringLiteral("Verifique a sua seleção.\r") + s(m.naoEncontrado)

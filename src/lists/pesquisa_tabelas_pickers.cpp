@@ -4,6 +4,7 @@
 
 #include "lists/wpesquisa_nova_pedido.h"
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -70,7 +71,7 @@ FragmentoSql PesquisaCodigos::SQL_SituacoesPesquisa(QString &strMainTable)
                                      {EstadoLogin::actual().UtilizadorActual})))
         return {};
     FragmentoSql filtro;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QString chave = q.value(0).toString();
         if (EDiv::TrimBrancos(chave).isEmpty())
             continue;

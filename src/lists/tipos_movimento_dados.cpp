@@ -2,6 +2,7 @@
 
 #include "services/ligacao.h"
 #include "services/texto_valor.h"
+#include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
 
@@ -20,7 +21,7 @@ void le(const FragmentoSql &filtro, const FragmentoSql &ordem, const std::functi
     if (!executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT * FROM TabTipoMov WHERE Numregisto > 0 ")) + filtro
                                    + ordem))
         throw RuntimeError(ErroBaseDados(q.lastError()));
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QSqlRecord r = q.record();
         const auto campo = [&r](const char *nome) {
             const int i = r.indexOf(QString::fromLatin1(nome));
@@ -29,8 +30,6 @@ void le(const FragmentoSql &filtro, const FragmentoSql &ordem, const std::functi
         linha({campo("Codigo"), campo("Descricao"), campo("Modulo"), campo("AfectaCli"), campo("AfectaFor"),
                campo("AfectaSTK"), campo("AfectaCAIXA"), campo("AfectaBan")});
     }
-    if (q.lastError().isValid())
-        throw RuntimeError(ErroBaseDados(q.lastError()));
 }
 
 } // namespace TiposMovimentoDados

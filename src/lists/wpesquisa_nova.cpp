@@ -243,7 +243,7 @@ void WPesquisaNOVA::CarregaGrelha()
             campos << CargaSql::campo(q, EDiv::TrimBrancos(c.nome).isEmpty()
                                              ? QString()
                                              : RegrasPesquisa::colunaResultado(c.nome));
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             ++contagem;
             if (contagem < m_prgBarra->maximum())
                 m_prgBarra->setValue(static_cast<int>(contagem));
@@ -269,7 +269,9 @@ void WPesquisaNOVA::CarregaGrelha()
         lotes.descarrega(false);
         MervoListas::Carrega_Lista_CamposESPCIAL(m_lvwTabela, 0);
     } catch (const std::exception &e) {
+        // The rows read before the failure are not the answer: the list shows none.
         lotes.descarrega(false);
+        modelo->limpaLinhas();
         Ponteiro::normal();
         const ErrorInfo erro = ErroDeExcepcao(e);
         Prompter::actual().alertError(windowTitle(), QStringLiteral("CarregaGrelha"), 0, 0, QString(), &erro);

@@ -113,7 +113,7 @@ QList<CartaoGrelha> CarregaGrelha(const QSqlDatabase &db, const FiltroCartoes &f
 
     QList<CartaoGrelha> r;
     QSqlQuery q = Consulta::executa(db, sql);
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         CartaoGrelha l;
         l.NumRegisto = q.value(0).toLongLong();
         l.Cartao = q.value(1).toString();

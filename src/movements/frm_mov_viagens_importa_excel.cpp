@@ -10,6 +10,7 @@
 #include "movements/leitor_folha.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/memoria_esgotada.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -24,6 +25,7 @@
 #include <QSqlDatabase>
 
 #include <array>
+#include <new>
 #include <vector>
 
 const QString frmMovViagens_ImportaExcel::Caption = QStringLiteral("Importar de Viagens (Ficheiro de Excel)");
@@ -160,6 +162,11 @@ void frmMovViagens_ImportaExcel::carregaFicheiro(const QString &caminho)
         } catch (const RuntimeError &e) {
             Ponteiro::normal();
             Prompter::actual().messageBox(e.info().description, IconeCaixa::Critico);
+        } catch (const std::bad_alloc &) {
+            // The sheet read so far went with the unwinding; no half of it stays in the grid.
+            m_grelha->modelo()->limpaLinhas();
+            Ponteiro::normal();
+            Prompter::actual().messageBox(MemoriaEsgotada::ficheiro(QFileInfo(caminho).fileName()), IconeCaixa::Critico);
         }
     }
     m_ocupado = false;
@@ -207,6 +214,10 @@ void frmMovViagens_ImportaExcel::cmdProcessar_Click()
     } catch (const RuntimeError &e) {
         Ponteiro::normal();
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Processar"));
+    } catch (const std::bad_alloc &) {
+        Ponteiro::normal();
+        Prompter::actual().messageBox(MemoriaEsgotada::ficheiro(QFileInfo(m_ficheiro->text()).fileName()),
+                                      IconeCaixa::Critico);
     }
     m_ocupado = false;
 }

@@ -95,7 +95,7 @@ QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &text
 
     QList<OrcamentoGrelha> r;
     QSqlQuery q = Consulta::executa(db, sql);
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         OrcamentoGrelha l;
         l.NumRegisto = q.value(0).toLongLong();
         l.CentroCusto = q.value(1).toString();

@@ -1,5 +1,6 @@
 #include "movements/viagens_assinatura.h"
 
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -20,7 +21,7 @@ QStringList LinhasAssinaturaEmail(const QSqlDatabase &db, const QString &utiliza
                                + QStringLiteral(" FROM tabutilizadores WHERE utilizador = ? ORDER BY numregisto LIMIT 1"),
                            {EDiv::RTrimBrancos(utilizador)});
     QStringList linhas;
-    if (!executaIsolado(q, db, sql) || !q.next())
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q))
         return linhas;
     for (int i = 0; i < colunas.size(); ++i) {
         const QString linha = q.value(i).toString();

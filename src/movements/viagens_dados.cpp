@@ -154,7 +154,7 @@ void EliminaRegistosMarcados(const QSqlDatabase &db, const QString &opcao, const
             db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ? AND eliminar = 'S' "
                                             "RETURNING numregisto, data, hora, itinerarioorigem, itinerariodestino"),
                              {chave(processo)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             eliminados.emplace_back(q.value(0).toLongLong(),
                                     DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
                                                    q.value(3).toString(), q.value(4).toString()));
@@ -170,7 +170,7 @@ void EliminaRegistosMarcados(const QSqlDatabase &db, const QString &opcao, const
             db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? AND eliminar = 'S' "
                                             "RETURNING numregisto, centrocusto"),
                              {chave(processo)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             eliminados.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
     }
     std::sort(eliminados.begin(), eliminados.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -216,7 +216,7 @@ QList<ViagemCCustoLista> CarregaCCustosViagem(const QSqlDatabase &db, const QStr
                              {chave(processo)});
     QList<ViagemCCustoLista> r;
     QSqlQuery q = Consulta::executa(db, sql);
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         ViagemCCustoLista l;
         l.CentroCusto = q.value(0).toString();
         l.CentroCustoDesignacao = q.value(1).toString();

@@ -101,7 +101,7 @@ QList<ViagemListada> ListaViagens(const QSqlDatabase &db, const QString &pesquis
         chaves.reserve(std::size_t(q.size()));
         linhas.reserve(std::size_t(q.size()));
     }
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         chaves.push_back({q.isNull(5) ? std::numeric_limits<qint64>::max() : q.value(5).toLongLong(),
                           q.value(6).toLongLong(), qsizetype(linhas.size())});
         linhas.push_back({q.value(1).toLongLong(), q.value(0).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -123,7 +123,7 @@ QList<EstadoBilheteLista> EstadosBilhete(const QSqlDatabase &db)
     QList<EstadoBilheteLista> r;
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(QStringLiteral("SELECT estadobilhete, designacao FROM tabestadosbilhete ORDER BY designacao")));
-    while (q.next())
+    while (Consulta::proxima(q))
         r.append({q.value(0).toString(), q.value(1).toString()});
     return r;
 }
@@ -187,7 +187,7 @@ QList<PernaGuardada> LePernasViagem(const QSqlDatabase &db, const QString &proce
                              "ORDER BY l.data NULLS FIRST, l.hora NULLS FIRST, l.numregisto"),
                          {aparado(processo)}));
     QList<PernaGuardada> r;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         PernaGuardada p;
         p.linha.NumRegisto = q.value(0).toInt();
         p.linha.Data = q.value(1).toString();

@@ -58,7 +58,7 @@ QString insereCabecalho(const QSqlDatabase &db, const QString &processo, const V
                              + QStringLiteral(", idprocesso, data) VALUES (") + QStringLiteral("?, ").repeated(31)
                              + QStringLiteral("?) RETURNING xmin::text"),
                          v));
-    return q.next() ? q.value(0).toString() : QString();
+    return Consulta::proxima(q) ? q.value(0).toString() : QString();
 }
 
 // Rows travel to the server as one bound JSON array of arrays, read back by position.
@@ -127,7 +127,7 @@ void insere(const QSqlDatabase &db, const QString &insercao, const QJsonArray &l
         db, FragmentoSql(insercao + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) "
                                                    "ORDER BY n RETURNING numregisto"),
                          {json(linhas)}));
-    while (q.next())
+    while (Consulta::proxima(q))
         numeros << q.value(0).toLongLong();
 }
 
@@ -229,7 +229,7 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     }
     sql += QStringLiteral(" RETURNING xmin::text");
     QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
-    if (q.next())
+    if (Consulta::proxima(q))
         return {p, true, q.value(0).toString()};
     q.finish();
     if (!versao.isEmpty()
@@ -251,7 +251,7 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
                                             "itinerariodestino, hotel, hotelentrada, hotelsaida, listaespera, eliminar "
                                             "FROM movviagens_linhas WHERE idprocesso = ?"),
                              {chave(processo)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             guardadas.insert(q.value(0).toLongLong(),
                              {{q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
                                q.value(8)},
@@ -295,7 +295,7 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
                                             "FROM json_array_elements(?::json) AS t(e) "
                                             "WHERE l.numregisto = (e->>0)::bigint RETURNING l.numregisto"),
                              {json(a)}));
-        while (q.next())
+        while (Consulta::proxima(q))
             existentes.insert(q.value(0).toLongLong());
     }
 
@@ -334,7 +334,7 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
             db, FragmentoSql(QStringLiteral("SELECT numregisto, centrocusto, ano, mes, peso, valor, eliminar "
                                             "FROM movviagens_ccustos WHERE idprocesso = ? ORDER BY numregisto"),
                              {chave(processo)}));
-        while (q.next()) {
+        while (Consulta::proxima(q)) {
             Linha l;
             l.numRegisto = q.value(0).toLongLong();
             l.centro = q.value(1).toString();
@@ -430,7 +430,7 @@ QSet<QString> numerosOcupados(const QSqlDatabase &db, const QStringList &process
                                         "EXISTS (SELECT 1 FROM movviagens v WHERE v.idprocesso = t.n::citext) OR "
                                         "EXISTS (SELECT 1 FROM movviagens_ccustos c WHERE c.idprocesso = t.n::citext)"),
                          {json(a)}));
-    while (q.next())
+    while (Consulta::proxima(q))
         r.insert(q.value(0).toString());
     return r;
 }
@@ -484,7 +484,7 @@ QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &proces
                                         "AND numregisto <> ALL (?::bigint[]) "
                                         "RETURNING numregisto, data, hora, itinerarioorigem, itinerariodestino"),
                          {chave(processo), listaNumeros(mantidas)}));
-    while (q.next())
+    while (Consulta::proxima(q))
         linhas.emplace_back(q.value(0).toLongLong(),
                             DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
                                            q.value(3).toString(), q.value(4).toString()));
@@ -498,7 +498,7 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
         db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? "
                                         "AND numregisto <> ALL (?::bigint[]) RETURNING numregisto, centrocusto"),
                          {chave(processo), listaNumeros(mantidas)}));
-    while (q.next())
+    while (Consulta::proxima(q))
         linhas.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
     return eliminadas(std::move(linhas));
 }

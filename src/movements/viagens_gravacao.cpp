@@ -54,7 +54,7 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                  Esquema::BloqueioOrcamento})))
         return {};
     QList<int> pids;
-    while (q.next())
+    while (Consulta::proxima(q))
         pids << q.value(0).toInt();
     return pids;
 }

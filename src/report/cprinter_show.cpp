@@ -7,8 +7,10 @@
 #include "report/numero_inicial.h"
 #include "report/saida_documento.h"
 #include "report/saidas_relatorio.h"
+#include "util/memoria_esgotada.h"
 #include "util/prompter.h"
 
+#include <new>
 
 namespace {
 
@@ -173,6 +175,8 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
     if (!strNomeFicheiro.isEmpty()) {
         try {
             relatorio::escrevePdf(d, strNomeFicheiro);
+        } catch (const std::bad_alloc &) {
+            Prompter::actual().messageBox(MemoriaEsgotada::relatorio(d.nomeDocumento()), IconeCaixa::Critico);
         } catch (...) {
         }
         limpeza();

@@ -24,7 +24,7 @@ QList<EnderecosEmailDados::Endereco> EnderecosEmailDados::ler(const QSqlDatabase
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("SELECT DISTINCT entidade, email FROM (") + Uniao
                              + QStringLiteral(") AS t ORDER BY entidade, email")));
-        while (q.next())
+        while (Consulta::proxima(q))
             r.append(Endereco{q.value(0).toString(), q.value(1).toString()});
     } catch (const RuntimeError &e) {
         erro = e.info().description;

@@ -176,7 +176,12 @@ void frmSendMail::showEvent(QShowEvent *e)
     });
     auto resultado = std::make_shared<bool>(false);
     QThread *trabalho = QThread::create([mailer, resultado, ssl = DadosEmpresa::actual().EmailSSL, anexos = m_anexos] {
-        *resultado = mailer->send(ssl, anexos);
+        // Nothing escapes the thread: a failure of any kind is a mail not sent.
+        try {
+            *resultado = mailer->send(ssl, anexos);
+        } catch (...) {
+            *resultado = false;
+        }
     });
     connect(trabalho, &QThread::finished, this, [this, trabalho, resultado] {
         trabalho->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "report/exporta_folha_leitura.h"
 #include "util/ediv.h"
+#include "util/memoria_esgotada.h"
 #include "util/moeda.h"
 #include "util/numeros.h"
 #include "util/pastas_utilizador.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -153,6 +155,18 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
 {
     m_erroNum = 0;
     m_erroMensagem.clear();
+    try {
+        return escreveFolha(logPath, target, titulo, limpa);
+    } catch (const std::bad_alloc &) {
+        // What the conversion held is gone with the unwinding, its temporary file with it.
+        m_erroNum = ErroMemoria;
+        m_erroMensagem = MemoriaEsgotada::ficheiro(QFileInfo(target).fileName());
+        return false;
+    }
+}
+
+bool ExportaFolha::escreveFolha(const QString &logPath, const QString &target, const QString &titulo, bool limpa)
+{
     QString erro;
     std::optional<RegistoFolha> registo = leRegistoFolha(logPath, erro);
     if (!registo) {
@@ -223,6 +237,15 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
     lxw_workbook *livro = workbook_new_opt(nomeProvisorio.constData(), &opcoes);
+    // Closed (and so freed) also when an exception leaves the writing half-way.
+    struct FechaLivro {
+        lxw_workbook *&livro;
+        ~FechaLivro()
+        {
+            if (livro)
+                workbook_close(livro);
+        }
+    } fechaLivro{livro};
     if (!livro) {
         m_erroNum = int(LXW_ERROR_CREATING_XLSX_FILE);
         m_erroMensagem = QString::fromUtf8(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE));
@@ -282,11 +305,17 @@ bool ExportaFolha::escreve(const QString &logPath, const QString &target, const 
             falha = worksheet_write_string(folha, linha, col, texto, formato(SemNumero));
         }
     }
-    const lxw_error fecho = workbook_close(livro);
+    const lxw_error fecho = workbook_close(std::exchange(livro, nullptr));
     if (falha == LXW_NO_ERROR)
         falha = fecho;
     if (falha == LXW_NO_ERROR && std::rename(nomeProvisorio.constData(), QFile::encodeName(target).constData()) != 0)
         falha = LXW_ERROR_CREATING_XLSX_FILE;
+    if (falha == LXW_ERROR_MEMORY_MALLOC_FAILED) {
+        m_erroNum = ErroMemoria;
+        m_erroMensagem = MemoriaEsgotada::ficheiro(QFileInfo(target).fileName());
+        QFile::remove(QFile::decodeName(nomeProvisorio));
+        return false;
+    }
     if (falha != LXW_NO_ERROR) {
         m_erroNum = int(falha);
         // The library's own text is English and blames permissions for a full disk too.

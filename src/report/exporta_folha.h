@@ -23,6 +23,8 @@ public:
 
     // Error number of an item log that cannot be read or is not one.
     static constexpr int ErroRegisto = 1;
+    // Error number of a log or sheet too large for the memory available.
+    static constexpr int ErroMemoria = 7;
 
     // The sheet's name for a title: []:*?/\ become blanks, cut to 31 characters, "Listagem"
     // when blank.
@@ -30,6 +32,7 @@ public:
 
 private:
     bool escreve(const QString &logPath, const QString &target, const QString &titulo, bool limpa);
+    bool escreveFolha(const QString &logPath, const QString &target, const QString &titulo, bool limpa);
     int m_erroNum = 0;
     QString m_erroMensagem;
 };

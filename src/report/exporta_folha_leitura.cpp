@@ -9,7 +9,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -501,6 +504,18 @@ struct Pedaco {
     bool ultimo = false;
     RegistoFolha r;
     bool certo = false; // read whole, ending exactly where the stretch ends
+    std::exception_ptr falha; // what its thread threw (memory), raised by the thread that waits
+};
+
+// The threads of one round, joined however the round ends: none outlives the stretches it reads.
+struct Leitores {
+    std::vector<std::thread> fios;
+    ~Leitores()
+    {
+        for (std::thread &t : fios)
+            if (t.joinable())
+                t.join();
+    }
 };
 
 void lePedaco(Pedaco &pc, char separador)
@@ -638,13 +653,32 @@ std::optional<RegistoFolha> leEmPedacos(QFile &f, char separador, size_t pedaco,
 
     size_t usados = enche(rondas[0]);
     while (usados > 0 && !falhou) {
-        std::vector<std::thread> leitores;
-        leitores.reserve(usados);
+        size_t seguintes = 0;
+        {
+            Leitores leitores;
+            leitores.fios.reserve(usados);
+            const auto le = [separador](Pedaco &pc) {
+                try {
+                    lePedaco(pc, separador);
+                } catch (...) {
+                    pc.certo = false;
+                    pc.falha = std::current_exception();
+                }
+            };
+            size_t comFio = 0;
+            try {
+                for (; comFio < usados; ++comFio)
+                    leitores.fios.emplace_back(le, std::ref(rondas[0][comFio]));
+            } catch (const std::system_error &) {
+                // No more threads to be had: the rest of the round is read here.
+                for (size_t k = comFio; k < usados; ++k)
+                    le(rondas[0][k]);
+            }
+            seguintes = acabou ? 0 : enche(rondas[1]);
+        }
         for (size_t k = 0; k < usados; ++k)
-            leitores.emplace_back(lePedaco, std::ref(rondas[0][k]), separador);
-        const size_t seguintes = acabou ? 0 : enche(rondas[1]);
-        for (std::thread &t : leitores)
-            t.join();
+            if (rondas[0][k].falha)
+                std::rethrow_exception(std::exchange(rondas[0][k].falha, nullptr));
         if (!junta(rondas[0], usados))
             return std::nullopt;
         std::swap(rondas[0], rondas[1]);

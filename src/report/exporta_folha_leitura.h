@@ -34,7 +34,8 @@ struct RegistoFolha {
     const char *valorC(const ItemFolha &i) const { return textos.data() + i.valor; }
 };
 
-// The log, or nothing with `erro` set when the file cannot be read or is not an item log.
+// The log, or nothing with `erro` set when the file cannot be read or is not an item log;
+// std::bad_alloc (from whichever thread read it) when it does not fit in memory.
 std::optional<RegistoFolha> leRegistoFolha(const QString &caminho, QString &erro);
 // The same read in stretches of about `pedaco` bytes side by side on the machine's cores (0:
 // in one pass). The result is the same either way.

@@ -8,6 +8,7 @@
 #include "report/saida_documento.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
@@ -31,6 +32,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -244,7 +246,13 @@ QString WVSExportPDF::escreveDocumento(const QString &caminho) const
     if (!provisorio.open())
         return PastasUtilizador::falhaEscrita(caminho, errno);
     provisorio.close();
-    if (!relatorio::escrevePdf(*m_documento, provisorio.fileName()) || QFileInfo(provisorio.fileName()).size() == 0) {
+    bool escrito = false;
+    try {
+        escrito = relatorio::escrevePdf(*m_documento, provisorio.fileName());
+    } catch (const std::bad_alloc &) {
+        return MemoriaEsgotada::relatorio(m_documento->nomeDocumento());
+    }
+    if (!escrito || QFileInfo(provisorio.fileName()).size() == 0) {
         // The PDF writer gives no cause: a full or read-only disk is named from the disk itself.
         if (const QString disco = PastasUtilizador::causaDoDisco(provisorio.fileName()); !disco.isEmpty())
             return PastasUtilizador::falhaEscrita(caminho, 0);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -74,18 +75,30 @@ void FicheiroRegisto::gravaEmFundo(std::shared_ptr<const ItensRegisto> itens)
     }
     m_ok = false;
     m_acabou.store(false, std::memory_order_release);
-    m_escritor = std::thread([this, itens = std::move(itens)] {
-        QSaveFile f(m_caminho);
-        bool ok = f.open(QIODevice::WriteOnly) && RegistoItens::escreveXml(*itens, f, &m_parar);
-        if (ok)
-            ok = f.commit();
-        else
-            f.cancelWriting();
+    const auto escreve = [this, itens = std::move(itens)] {
+        bool ok = false;
+        // Whatever stops the write (memory above all) leaves the log incomplete, which espera()
+        // tells; nothing escapes the thread.
+        try {
+            QSaveFile f(m_caminho);
+            ok = f.open(QIODevice::WriteOnly) && RegistoItens::escreveXml(*itens, f, &m_parar);
+            if (ok)
+                ok = f.commit();
+            else
+                f.cancelWriting();
+        } catch (...) {
+            ok = false;
+        }
         if (!ok) // no half file for a reader
             QFile::remove(m_caminho);
         m_ok = ok;
         m_acabou.store(true, std::memory_order_release);
-    });
+    };
+    try {
+        m_escritor = std::thread(escreve);
+    } catch (const std::system_error &) {
+        escreve(); // no thread to be had: written now
+    }
 }
 
 bool FicheiroRegisto::espera()

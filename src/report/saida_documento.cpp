@@ -21,8 +21,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,6 +114,8 @@ bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho)
             juncao.acrescenta(parte);
         juncao.escreve(caminho);
         return true;
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &) {
         return false;
     }
@@ -127,14 +132,24 @@ bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const 
     std::condition_variable pronta;
     std::atomic<std::size_t> proxima{0};
     std::atomic<bool> desiste{false};
+    // The first exception of any thread (memory above all): raised here once every thread is joined.
+    std::exception_ptr falha;
+    const auto guardaFalha = [&] {
+        std::lock_guard<std::mutex> l(mutex);
+        if (!falha)
+            falha = std::current_exception();
+    };
     const auto trabalha = [&](std::size_t fio) {
         for (std::size_t k = 0; !desiste.load() && (k = proxima++) < partes;) {
             bool ok = false;
-            {
+            try {
                 QBuffer b(&dados[k]);
                 b.open(QIODevice::WriteOnly);
                 QPdfWriter pdf(&b);
                 ok = pinta(k, fio, pdf);
+            } catch (...) {
+                guardaFalha();
+                desiste = true;
             }
             {
                 std::lock_guard<std::mutex> l(mutex);
@@ -148,8 +163,15 @@ bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const 
     // processor of its own.
     const std::size_t n =
         std::clamp<std::size_t>(std::size_t(std::max(partes > std::size_t(fios) ? fios - 1 : fios, 1)), 1, partes);
-    for (std::size_t fio = 0; fio < n; ++fio)
-        trabalhadores.emplace_back(trabalha, fio);
+    try {
+        trabalhadores.reserve(n);
+        for (std::size_t fio = 0; fio < n; ++fio)
+            trabalhadores.emplace_back(trabalha, fio);
+    } catch (const std::system_error &) {
+        // No more threads to be had: those made paint every part, or this one alone.
+        if (trabalhadores.empty())
+            trabalha(0);
+    }
     // Each part joins the file as soon as it and the ones before it are painted.
     bool ok = true;
     try {
@@ -165,12 +187,17 @@ bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const 
         }
         if (ok)
             juncao.escreve(caminho);
+    } catch (const std::bad_alloc &) {
+        guardaFalha();
+        ok = false;
     } catch (const std::exception &) {
         ok = false;
     }
     desiste = !ok;
     for (std::thread &t : trabalhadores)
         t.join();
+    if (falha)
+        std::rethrow_exception(falha);
     return ok;
 }
 

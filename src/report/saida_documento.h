@@ -16,7 +16,7 @@ namespace relatorio {
 
 // QPdfWriter at 1440 dpi (painter units are twips), page sizes from the pages, margins 0,
 // title = the document name; texts stay text with the fonts embedded. False when the file
-// cannot be written.
+// cannot be written; std::bad_alloc when memory runs out.
 bool escrevePdf(const ReportDocument &doc, const QString &caminho);
 // The same in `partes` page ranges painted side by side and joined into the one file; 1 paints
 // it in a single pass.
@@ -32,7 +32,9 @@ bool juntaPdf(const std::vector<QByteArray> &partes, const QString &caminho);
 using PintaParte = std::function<bool(std::size_t parte, std::size_t fio, QPdfWriter &pdf)>;
 // Parts 0 to partes-1 painted on up to `fios` threads, each into a PDF of its own in memory, and
 // joined in order into the file `caminho` as juntaPdf does, each part as soon as it and the ones
-// before it are painted. False when a part cannot be painted or joined.
+// before it are painted. False when a part cannot be painted or joined. An exception thrown by
+// `pinta` (or memory running out while joining) stops the rest and is raised here, once every
+// thread has ended.
 bool pintaEmPartes(std::size_t partes, int fios, const PintaParte &pinta, const QString &caminho);
 
 // Below this many pages a PDF is painted in one pass: joining parts would cost more than it saves.

@@ -12,7 +12,7 @@ QStringList anos(const QSqlDatabase &db)
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql("Select Distinct MovViagens_CCustos.Ano from MovViagens_CCustos order by MovViagens_CCustos.Ano"));
     QStringList r;
-    while (q.next())
+    while (Consulta::proxima(q))
         r << ValoresListagem::textoOuVazio(q.value(0));
     return r;
 }

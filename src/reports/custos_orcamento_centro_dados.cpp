@@ -87,7 +87,7 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f)
 const Linha &Leitura::linha(std::size_t i)
 {
     QSqlQuery &q = m_q;
-    while (m_linhas.size() <= i && q.next()) {
+    while (m_linhas.size() <= i && Consulta::proxima(q)) {
         Linha l;
         l.centro = ValoresListagem::textoOuVazio(q.value(0));
         l.designacao = ValoresListagem::textoOuVazio(q.value(1));

@@ -4,6 +4,7 @@
 #include "reports/quantias_listagem.h"
 #include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
+#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -34,7 +35,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
     r.reserve(ResultadoListagem::linhas(q));
-    while (q.next())
+    while (Consulta::proxima(q))
         r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), quantiaLida(q.value(2))});
     return r;
 }

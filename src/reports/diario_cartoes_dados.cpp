@@ -4,6 +4,7 @@
 #include "reports/quantias_listagem.h"
 #include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
+#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -66,7 +67,7 @@ const Linha &Leitura::linha(std::size_t i)
 {
     using namespace ValoresListagem;
     QSqlQuery &q = m_q;
-    while (m_linhas.size() <= i && q.next())
+    while (m_linhas.size() <= i && Consulta::proxima(q))
         m_linhas.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)),
                             textoOuVazio(q.value(3)), textoOuVazio(q.value(4)), inteiro(q.value(5)),
                             inteiro(q.value(6)), inteiro(q.value(7)), quantiaLida(q.value(8)),

@@ -4,6 +4,7 @@
 #include "reports/quantias_listagem.h"
 #include "reports/valores_listagem.h"
 #include "util/consulta.h"
+#include "util/transaccao.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -118,45 +119,68 @@ Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
     return l;
 }
 
-Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes) : m_q(db)
+Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes)
 {
-    m_q.setForwardOnly(true);
-    std::vector<std::optional<QString>> limites;
-    if (!cortes.empty()) {
-        const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(cortes));
-        for (std::size_t k = 0; r && k < cortes.size() && !r->isNull(int(k)); ++k)
-            limites.push_back(r->value(int(k)).toString());
-    }
-    if (limites.empty()) {
-        Consulta::executa(m_q, consulta(f));
+    // Inside a transaction of the caller's, or with no cuts: one statement, streamed.
+    if (cortes.empty() || transaccaoAberta(db)) {
+        m_aqui.push_back(Consulta::executa(db, consulta(f)));
         return;
     }
-    // The later parts first: their connections open while the first part runs here.
+    // The parts read side by side see one instant: this connection's read exports it, the
+    // workers import it. What is read here is taken whole, so that the transaction ends before
+    // the caller draws anything and lets other statements run on this connection.
+    Transaccao instante(db, Transaccao::Instantanea{});
+    std::vector<std::optional<QString>> limites;
+    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(cortes)))
+        for (std::size_t k = 0; k < cortes.size() && !r->isNull(int(k)); ++k)
+            limites.push_back(r->value(int(k)).toString());
+    if (limites.empty()) {
+        instante.confirmar();
+        m_aqui.push_back(Consulta::executa(db, consulta(f)));
+        return;
+    }
+    // The later parts first: their connections open while the first part is read here.
+    const QString nome = instante.exportaInstantaneo();
     const SessaoParalela sessao(db);
     for (std::size_t k = 0; k < limites.size(); ++k) {
         const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
-        m_consultas.push_back(consultaEntre(f, limites[k], ate));
         m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
-            sessao, m_consultas.back(),
+            sessao, consultaEntre(f, limites[k], ate),
             [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
                 lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
-            }));
+            },
+            nome));
     }
-    Consulta::executa(m_q, consultaEntre(f, std::nullopt, limites.front()));
+    m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front())));
+    bool semLigacao = false;
+    for (const auto &parte : m_partes) {
+        parte->aguardaInicio();
+        semLigacao = semLigacao || parte->semLigacao();
+    }
+    // A server that takes no more connections still prints the whole journal, on ours.
+    if (semLigacao) {
+        m_partes.clear();
+        m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, limites.front(), std::nullopt)));
+    }
+    instante.confirmar();
 }
 
-Leitura::~Leitura() = default;
+Leitura::~Leitura()
+{
+    // The workers stop before the statements they read.
+    m_partes.clear();
+}
 
 bool Leitura::proxima(Linha &l, const Linha *anterior)
 {
     for (;;) {
-        if (m_lendoAqui) {
-            if (m_q.next()) {
-                l = m_conversao(m_q, anterior);
+        if (!m_aqui.empty()) {
+            if (Consulta::proxima(m_aqui.front())) {
+                l = m_conversao(m_aqui.front(), anterior);
                 return true;
             }
-            m_q.finish();
-            m_lendoAqui = false;
+            m_aqui.pop_front();
+            continue;
         }
         if (m_proximaRecebida < m_recebidas.size()) {
             l = std::move(m_recebidas[m_proximaRecebida++]);
@@ -166,15 +190,8 @@ bool Leitura::proxima(Linha &l, const Linha *anterior)
         m_proximaRecebida = 0;
         if (m_parte == m_partes.size())
             return false;
-        LeituraFundo<Linha> &parte = *m_partes[m_parte];
-        if (parte.recebe(m_recebidas))
-            continue;
-        // A server that takes no more connections still prints the whole journal, on ours.
-        if (parte.semLigacao()) {
-            Consulta::executa(m_q, m_consultas[m_parte]);
-            m_lendoAqui = true;
-        }
-        m_partes[m_parte++].reset(); // its thread and connection go
+        if (!m_partes[m_parte]->recebe(m_recebidas))
+            m_partes[m_parte++].reset(); // its thread and connection go
     }
 }
 

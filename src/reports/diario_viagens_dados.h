@@ -77,8 +77,9 @@ private:
 // starts printing without waiting for its last leg.
 class Leitura {
 public:
-    // Runs the first part's statement and starts the later parts' reads; throws RuntimeError on
-    // failure. No cuts: one statement.
+    // Reads the first part and starts the later parts' reads, all at one instant of the
+    // database; throws RuntimeError on failure, as acrescenta does when a part's read fails. No
+    // cuts: one statement.
     Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes = CortesViagens);
     ~Leitura();
     // Appends up to `maximo` more rows; false once the last row was read.
@@ -87,11 +88,9 @@ public:
 private:
     bool proxima(Linha &l, const Linha *anterior);
 
-    QSqlQuery m_q; // the first part's, or a later one's whose worker got no connection
+    std::deque<QSqlQuery> m_aqui; // the statements read on the caller's connection, in order
     Conversao m_conversao;
-    bool m_lendoAqui = true;
     std::vector<std::unique_ptr<LeituraFundo<Linha>>> m_partes; // the later parts, in order
-    std::vector<FragmentoSql> m_consultas;                     // their statements
     std::size_t m_parte = 0;
     std::vector<Linha> m_recebidas;
     std::size_t m_proximaRecebida = 0;

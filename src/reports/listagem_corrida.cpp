@@ -5,14 +5,23 @@
 #include "report/rodape_listagem.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/empresa.h"
+#include "util/memoria_esgotada.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
+
+#include <new>
 
 namespace {
 
 void reportaFalha(const Listagem &l, const RuntimeError &e)
 {
     PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, l.titulo(), QStringLiteral("Imprimir"));
+}
+
+// The rows or the pages outgrew the memory: the report stops, what it held goes, the program goes on.
+void reportaMemoria(const Listagem &l)
+{
+    Prompter::actual().messageBox(MemoriaEsgotada::relatorio(l.titulo()), IconeCaixa::Critico);
 }
 
 void rodape(cPrinter &p, const Listagem &l)
@@ -50,6 +59,9 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         n = l.ler();
     } catch (const RuntimeError &e) {
         reportaFalha(l, e);
+        return FimListagem::Falhou;
+    } catch (const std::bad_alloc &) {
+        reportaMemoria(l);
         return FimListagem::Falhou;
     }
     if (n == 0) {
@@ -114,6 +126,10 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         // Half a report that looks complete is worse than none.
         p.Abort();
         reportaFalha(l, e);
+        return FimListagem::Falhou;
+    } catch (const std::bad_alloc &) {
+        p.Abort();
+        reportaMemoria(l);
         return FimListagem::Falhou;
     }
 }

@@ -1,10 +1,7 @@
 #include "reports/listagens_tabelas_dados.h"
 
 #include "util/consulta.h"
-#include "util/erros_numeros.h"
-#include "util/runtime_error.h"
 
-#include <QSqlError>
 #include <QSqlRecord>
 
 namespace ListagensTabelas {
@@ -31,17 +28,14 @@ LeitorListagem::LeitorListagem(const QSqlDatabase &db, const ListagemTabelaDescr
 
 bool LeitorListagem::proxima()
 {
-    if (m_q.next()) {
-        if (m_indices.isEmpty()) {
-            const QSqlRecord r = m_q.record();
-            for (const QString &campo : m_campos)
-                m_indices << r.indexOf(campo.toLower());
-        }
-        return true;
+    if (!Consulta::proxima(m_q))
+        return false;
+    if (m_indices.isEmpty()) {
+        const QSqlRecord r = m_q.record();
+        for (const QString &campo : m_campos)
+            m_indices << r.indexOf(campo.toLower());
     }
-    if (m_q.lastError().isValid())
-        throw RuntimeError(ErroBaseDados(m_q.lastError()));
-    return false;
+    return true;
 }
 
 QVariant LeitorListagem::valor(qsizetype i) const

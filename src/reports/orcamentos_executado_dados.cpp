@@ -3,6 +3,7 @@
 #include "reports/quantias_listagem.h"
 #include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
+#include "util/consulta.h"
 
 #include <QSqlQuery>
 
@@ -50,7 +51,7 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     std::vector<Linha> r;
     r.reserve(ResultadoListagem::linhas(q));
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         Linha l;
         l.centro = q.value(0).toString();
         l.designacao = ValoresListagem::textoOuVazio(q.value(1));

@@ -3,6 +3,7 @@
 #include "reports/condicoes_listagem.h"
 #include "reports/resultado_listagem_dados.h"
 #include "reports/valores_listagem.h"
+#include "util/consulta.h"
 
 #include <QHash>
 #include <QSet>
@@ -90,7 +91,7 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f) : m_db(db), m_filtros
     QSqlQuery q = ResultadoListagem::executa(db, consulta(f));
     m_linhas.reserve(ResultadoListagem::linhas(q));
     m_comProcesso.reserve(ResultadoListagem::linhas(q));
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         Linha l;
         const QVariant data = q.value(0);
         if (!data.isNull())
@@ -120,7 +121,7 @@ void Leitura::rotasAte(std::size_t n)
                 processos << m_linhas[i].idProcesso;
         m_lidos = QSet<QString>(processos.cbegin(), processos.cend());
         QSqlQuery p = ResultadoListagem::executa(m_db, consultaPernasDe(processos));
-        while (p.next()) {
+        while (Consulta::proxima(p)) {
             const QString processo = textoOuVazio(p.value(0));
             if (m_lidos.contains(processo))
                 juntaPerna(m_rotas[processo], {p.value(1), p.value(2)});
@@ -130,7 +131,7 @@ void Leitura::rotasAte(std::size_t n)
         n = m_linhas.size();
         m_rotas.reserve(qsizetype(n));
         QSqlQuery p = ResultadoListagem::executa(m_db, consultaPernas(m_filtros));
-        while (p.next()) {
+        while (Consulta::proxima(p)) {
             const QString processo = textoOuVazio(p.value(0));
             if (!m_lidos.contains(processo))
                 juntaPerna(m_rotas[processo], {p.value(1), p.value(2)});

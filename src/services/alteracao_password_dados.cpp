@@ -16,7 +16,7 @@ std::optional<Utilizador> le(const QSqlDatabase &db, const QString &login)
 {
     QSqlQuery q = Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT * FROM Utilizador WHERE Login = ?"),
                                                      {LeiturasOutros::codigo(login)}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return std::nullopt;
     return Utilizador{LeiturasOutros::texto(q.record(), QStringLiteral("Codigo")),
                       LeiturasOutros::texto(q.record(), QStringLiteral("Login"))};

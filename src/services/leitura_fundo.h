@@ -1,12 +1,14 @@
 #pragma once
 // A statement's rows read on a worker thread, on a connection of its own, and handed over in
 // batches: the thread that asked draws the rows already read while the server works on the
-// rest, and the server's wait and the conversion of each row no longer stop it.
+// rest, and the server's wait and the conversion of each row no longer stop it. Whatever the
+// worker throws (a failed read, a conversion, memory) reaches the thread that receives.
 
 #include "services/sessao_paralela.h"
 #include "util/consulta.h"
 #include "util/fragmento_sql.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,10 +29,18 @@ public:
     // Appends the query's current row to `lote` (whose last row, if any, is the one before).
     using Converte = std::function<void(const QSqlQuery &, std::vector<Linha> &lote)>;
 
-    // Starts at once.
-    LeituraFundo(const SessaoParalela &sessao, FragmentoSql sql, Converte converte)
-        : m_fio([this, sessao, sql = std::move(sql), converte = std::move(converte)] { corre(sessao, sql, converte); })
+    // Starts at once. With `instantaneo` (Transaccao::exportaInstantaneo of a transaction that
+    // stays open until aguardaInicio returned) the rows are those of that instant.
+    LeituraFundo(const SessaoParalela &sessao, FragmentoSql sql, Converte converte, QString instantaneo = {})
     {
+        try {
+            m_fio = std::thread([this, sessao, sql = std::move(sql), converte = std::move(converte),
+                                 instantaneo = std::move(instantaneo)] { corre(sessao, sql, converte, instantaneo); });
+        } catch (const std::system_error &) {
+            // No thread to be had (memory, the process's limit): read as when the server takes
+            // no more connections, by whoever asked.
+            m_semLigacao = m_acabou = true;
+        }
     }
 
     // Stops the read, the statement still running on the server cancelled, and waits for it.
@@ -40,7 +52,8 @@ public:
             if (m_cancelamento)
                 m_cancelamento->cancela();
         }
-        m_fio.join();
+        if (m_fio.joinable())
+            m_fio.join();
     }
 
     LeituraFundo(const LeituraFundo &) = delete;
@@ -48,7 +61,7 @@ public:
 
     // Moves the rows read since the last call to the end of `destino`, waiting until there is
     // one; false once every row was handed over, or when no connection could be opened (see
-    // semLigacao). Throws the worker's RuntimeError.
+    // semLigacao). Throws what the worker threw (RuntimeError, std::bad_alloc...).
     bool recebe(std::vector<Linha> &destino)
     {
         std::unique_lock<std::mutex> l(m_mutex);
@@ -61,7 +74,15 @@ public:
         return true;
     }
 
-    // After recebe gave false: the server took no connection of the worker's (a full server, a
+    // Waits until the worker's read holds its instant (or it gave up: no connection, a failure,
+    // stopped); the exporting transaction may end after that.
+    void aguardaInicio()
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_sinal.wait(l, [this] { return m_iniciada || m_acabou; });
+    }
+
+    // After recebe gave false, or aguardaInicio: the server took no connection of the worker's (a full server, a
     // login allowed one session only), and nothing was read; whoever asked reads it himself.
     bool semLigacao()
     {
@@ -83,7 +104,8 @@ private:
         de.clear();
     }
 
-    void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte)
+    void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte,
+               const QString &instantaneo)
     {
         const QString nome = SessaoParalela::nomeNovo();
         try {
@@ -111,9 +133,15 @@ private:
             if (!parar) {
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
+                // Ended before the query goes, so that the query's own clean-up runs outside
+                // a transaction a failed read left aborted.
+                std::optional<Transaccao> leitura;
+                if (!instantaneo.isEmpty())
+                    leitura.emplace(db, Transaccao::Instantanea{instantaneo});
+                inicia();
                 Consulta::executa(q, sql);
                 std::vector<Linha> lote;
-                while (q.next()) {
+                while (Consulta::proxima(q)) {
                     converte(q, lote);
                     if (lote.size() >= PorLote && !entrega(lote)) {
                         // A cancel sent before the statement began stopped nothing: the rest is not sent.
@@ -133,6 +161,13 @@ private:
                 m_erro = std::current_exception();
         }
         acaba();
+    }
+
+    void inicia()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_iniciada = true;
+        m_sinal.notify_all();
     }
 
     // False once the reader is no longer wanted.
@@ -157,9 +192,10 @@ private:
     std::condition_variable m_sinal;
     std::vector<Linha> m_prontas;
     bool m_acabou = false;
+    bool m_iniciada = false;
     bool m_parar = false;
     bool m_semLigacao = false;
     std::exception_ptr m_erro;
     std::unique_ptr<CancelamentoConsulta> m_cancelamento;
-    std::thread m_fio; // last: starts once the rest is in place
+    std::thread m_fio; // started once the rest is in place
 };

@@ -4,6 +4,7 @@
 
 #include "services/leituras_outros.h"
 #include "util/arredonda.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/regionais.h"
 
@@ -63,7 +64,7 @@ std::optional<Moeda> taxaCambio(const QString &codigoMoeda, bool base)
     try {
         QSqlQuery q = le(Ligacao::geral().bd(), FragmentoSql(QStringLiteral("SELECT valor FROM cambios WHERE codigo = ?"),
                                                              {codigo(codigoMoeda)}));
-        if (!q.next())
+        if (!Consulta::proxima(q))
             return base ? std::optional<Moeda>(Moeda::deInteiro(1)) : std::nullopt;
         const auto taxa = moedaExacta(q.value(0));
         if (!taxa || *taxa == Moeda())
@@ -115,7 +116,7 @@ Moeda Mervo::IVA_IntraComunitario_cur(const QString &strTabIva, Moeda curValorIn
     const QSqlDatabase db = connLiga.bd();
     QSqlQuery iva = le(db, FragmentoSql(QStringLiteral("SELECT TaxaInerente FROM TabIva WHERE codigo = ?"),
                                         {codigo(strTabIva)}));
-    if (!iva.next())
+    if (!Consulta::proxima(iva))
         return Moeda();
     const std::optional<Moeda> taxa = moedaExacta(iva.value(0));
     if (!taxa || *taxa == Moeda())
@@ -129,13 +130,13 @@ Moeda Mervo::IVA_IntraComunitario_cur(const QString &strTabIva, Moeda curValorIn
                                                      ? QStringLiteral("SELECT DecIva, ArreIva FROM Clientes WHERE Codigo = ?")
                                                      : QStringLiteral("SELECT DecIva, ArreIva FROM Fornece WHERE Codigo = ?"),
                                                  {codigo(strTerceiro)}));
-        if (terceiro.next()) {
+        if (Consulta::proxima(terceiro)) {
             decimais = inteiro(terceiro.record(), QStringLiteral("DecIva"));
             modo = inteiro(terceiro.record(), QStringLiteral("ArreIva"));
         }
     } else if (tipo == u"CX") {
         QSqlQuery caixa = le(db, QStringLiteral("SELECT CaiArreIvaGeral, CaiDecIvaGeral FROM ParamGeral LIMIT 1"));
-        if (caixa.next()) {
+        if (Consulta::proxima(caixa)) {
             decimais = inteiro(caixa.record(), QStringLiteral("CaiDecIvaGeral"));
             modo = inteiro(caixa.record(), QStringLiteral("CaiArreIvaGeral"));
         }
@@ -148,7 +149,7 @@ Moeda Mervo::IVA_Calcular_IVA_cur(const QString &strTabIva, Moeda &curValorIncid
     acertaLigacao(connLiga);
     QSqlQuery q = le(connLiga.bd(), FragmentoSql(QStringLiteral("SELECT Incluido, Taxa FROM TabIva WHERE codigo = ?"),
                                                  {codigo(strTabIva)}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return Moeda();
     const std::optional<Moeda> taxa = moedaExacta(q.record().value(QStringLiteral("Taxa")));
     if (!taxa)

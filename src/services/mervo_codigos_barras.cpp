@@ -3,6 +3,7 @@
 #include "services/mervo.h"
 
 #include "services/leituras_outros.h"
+#include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/transaccao.h"
@@ -27,7 +28,7 @@ std::optional<QString> codigoBarrasDoProduto(const QSqlDatabase &db, const QStri
     QSqlQuery q = le(db, FragmentoSql(QStringLiteral("SELECT CodigoBarras FROM MovProduto WHERE CodigoBarras <> '' "
                                                      "AND Codigo = ? LIMIT 1"),
                                       {produto}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return std::nullopt;
     return q.value(0).toString();
 }
@@ -57,7 +58,7 @@ QString Mervo::CodigoBarras_Retorna_NovoCodigoBarras(const QVariant &strCodigoPr
     }
     QSqlQuery maior = le(db, QStringLiteral("SELECT max(substr(CodigoBarras, 7)::bigint) AS ultimocodbarritas "
                                             "FROM MovProduto WHERE CodigoBarras ~ '^654321[0-9]{9}$'"));
-    const qint64 ultimo = maior.next() && !maior.isNull(0) ? maior.value(0).toLongLong() : 0;
+    const qint64 ultimo = Consulta::proxima(maior) && !maior.isNull(0) ? maior.value(0).toLongLong() : 0;
     if (ultimo >= MaiorSufixo)
         throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Não há mais códigos de barras para numerar."));
     const QString novo = PrefixoCodigoBarras + QStringLiteral("%1").arg(ultimo + 1, 9, 10, QChar(u'0'));
@@ -77,5 +78,5 @@ QString Mervo::CodigoBarras_Retorna_CodigoProduto(const QString &strCodigoBarras
     QSqlQuery q = le(Ligacao::geral().bd(),
                      FragmentoSql(QStringLiteral("SELECT Codigo FROM MovProduto WHERE CodigoBarras = ? LIMIT 1"),
                                   {codigo(strCodigoBarras)}));
-    return q.next() ? texto(q.record(), QStringLiteral("Codigo")) : QString();
+    return Consulta::proxima(q) ? texto(q.record(), QStringLiteral("Codigo")) : QString();
 }

@@ -2,8 +2,8 @@
 // text beside the name of its type so that it comes back as it went in.
 #include "services/mervo.h"
 
-#include "util/consulta.h"
 #include "util/arredonda.h"
+#include "util/consulta.h"
 #include "util/conversao_regional.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -208,7 +208,7 @@ QVariant Mervo::UtilConfig_Div_Retorna_var(const QString &strUtilizador, const Q
     QSqlQuery q(db);
     if (!executaIsolado(q, db, FragmentoSql(SelectDefinicao, {strUtilizador, strNomeForme, strChave})))
         throw RuntimeError(ErroBaseDados(q.lastError()));
-    if (q.next()) {
+    if (Consulta::proxima(q)) {
         if (q.isNull(1))
             throw RuntimeError(ErroNumero::UsoInvalidoDeNulo, QStringLiteral("Uso inválido de Nulo"));
         resultado = valorGuardado(q.value(1).toString(), q.value(2).toString());

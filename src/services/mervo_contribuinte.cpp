@@ -3,6 +3,7 @@
 #include "services/mervo.h"
 
 #include "services/leituras_outros.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
@@ -79,7 +80,7 @@ void Mervo::VerContribuinte(const QString &strCliFor, const QString &strCodigoIg
             FragmentoSql(QStringLiteral("SELECT Codigo, Descricao, Contribuinte FROM ") + tabela
                              + QStringLiteral(" WHERE Codigo <> ? AND Contribuinte LIKE ? AND Pais = ?"),
                          {LeiturasOutros::codigo(strCodigoIgnorar), padrao, LeiturasOutros::codigo(strPais)}));
-        if (!q.next())
+        if (!Consulta::proxima(q))
             return;
         linha = q.record();
     } catch (const RuntimeError &e) {

@@ -225,7 +225,7 @@ bool escreveRowset(QIODevice &destino, const TabelaEsquema &tabela, QSqlQuery &d
         for (qsizetype i = 0; i < colunas.size(); ++i)
             if (!dados.isNull(int(i)))
                 x.writeAttribute(colunas.at(i).nome, valorXml(colunas.at(i), dados.value(int(i)).toString()));
-    } while (dados.next());
+    } while (Consulta::proxima(dados));
     x.writeEndElement(); // rs:data
     x.writeEndElement(); // xml
     x.writeEndDocument();
@@ -271,7 +271,7 @@ qint64 Mervo::ReplicaRegistoNormal(const QString &strTabela, qint64 lngNumRegist
     QSqlQuery origem(db);
     Consulta::executa(origem,
                       FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(strTabela, chave), {lngNumRegisto}));
-    if (!origem.next())
+    if (!Consulta::proxima(origem))
         throw RuntimeError(3021, QStringLiteral("O registo %1 da tabela %2 não existe.").arg(lngNumRegisto).arg(strTabela));
 
     const QSqlRecord registo = origem.record();
@@ -381,7 +381,7 @@ bool Mervo::Transfere_Tabelas(const QString &strTabela, const FragmentoSql &strS
             throw RuntimeError(3265, QStringLiteral("Campo Inexistente na Tabela ") + n);
         posicoes << i;
     }
-    while (origem.next()) {
+    while (Consulta::proxima(origem)) {
         if (prgBarrita && prgBarrita->value() < prgBarrita->maximum())
             prgBarrita->setValue(prgBarrita->value() + 1);
         QVariantList valores;
@@ -424,7 +424,7 @@ bool Mervo::XML_Exportar_Tabelas_bln(const QString &strNomeTabela, const QString
     sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto"));
 
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, sql) || !q.next())
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q))
         return false;
 
     // Written whole or not at all.
@@ -507,7 +507,7 @@ void Mervo::LimpaCamposNulos(const Ligacao &Coneccao, const QString &strTabela, 
                             + filtro))
         return;
 
-    while (linhas.next()) {
+    while (Consulta::proxima(linhas)) {
         if (mostra)
             prgMenu_Value();
         QStringList atribuicoes;
@@ -536,7 +536,7 @@ bool Mervo::Ver_Se_Existe_Tabela_bln(const QString &strNomeTabela, const Ligacao
                         FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM information_schema.tables "
                                                     "WHERE table_schema = current_schema() AND table_name = lower(?))"),
                                      {strNomeTabela}))
-        || !q.next())
+        || !Consulta::proxima(q))
         return false;
     return q.value(0).toBool();
 }

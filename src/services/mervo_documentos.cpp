@@ -3,6 +3,7 @@
 #include "services/mervo.h"
 
 #include "services/leituras_outros.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
@@ -79,7 +80,7 @@ bool Mervo::Situacao_bln(const QString &strTabela, QString &strCampoSit, const F
         QSqlQuery registo = le(db, FragmentoSql(QStringLiteral("SELECT ") + strCampoSit + QStringLiteral(" FROM ")
                                                     + strTabela + QStringLiteral(" WHERE NumRegisto > 0 "))
                                        + strAnd_SQL);
-        if (!registo.next())
+        if (!Consulta::proxima(registo))
             return true;
         situacao = texto(registo.record(), strCampoSit);
     } catch (const RuntimeError &) {
@@ -91,7 +92,7 @@ bool Mervo::Situacao_bln(const QString &strTabela, QString &strCampoSit, const F
     try {
         QSqlQuery q = le(db, FragmentoSql(QStringLiteral("SELECT * FROM TabSituacao WHERE codigo = ?"),
                                           {codigo(situacao)}));
-        if (!q.next())
+        if (!Consulta::proxima(q))
             return true;
         linha = q.record();
     } catch (const RuntimeError &) {
@@ -113,14 +114,12 @@ bool Mervo::Eliminar_Doc_Ver_LINREC(const QString &strTipo, const QString &strNu
 {
     const QSqlDatabase db = Ligacao::geral().bd();
     const QVariantList chave{codigo(strTipo), codigo(strNumero), codigo(strAno)};
-    bool integrado = le(db, FragmentoSql(QStringLiteral("SELECT 1 FROM LinRec WHERE Tipo = ? AND Num = ? AND Ano = ? LIMIT 1"),
-                                         chave))
-                         .next();
+    bool integrado = Consulta::proxima(le(
+        db, FragmentoSql(QStringLiteral("SELECT 1 FROM LinRec WHERE Tipo = ? AND Num = ? AND Ano = ? LIMIT 1"), chave)));
     if (!integrado && blnProc_Atribuicao)
-        integrado = le(db, FragmentoSql(QStringLiteral(
-                                            "SELECT 1 FROM LinRec WHERE TipoRec = ? AND NumRec = ? AND AnoRec = ? LIMIT 1"),
-                                        chave))
-                        .next();
+        integrado = Consulta::proxima(le(
+            db, FragmentoSql(QStringLiteral("SELECT 1 FROM LinRec WHERE TipoRec = ? AND NumRec = ? AND AnoRec = ? LIMIT 1"),
+                             chave)));
     if (!integrado)
         return true;
     Prompter::actual().alertInfo(QStringLiteral("Eliminação de documentos"),
@@ -142,7 +141,7 @@ bool Mervo::Pode_Eliminar_Documento_Refletido_bln(const QString &strModulo_CA_BA
                                                         "PermiteEliminarMovCaixaReflectidos FROM UtilConfGeral "
                                                         "WHERE Utilizador = ?"),
                                          {codigo(strUtilizador)}));
-    if (!conf.next())
+    if (!Consulta::proxima(conf))
         return true;
     const bool bancoProibido = texto(conf.record(), QStringLiteral("PermiteEliminarMovBancoReflectidos")) == u"0";
     const bool caixaProibida = texto(conf.record(), QStringLiteral("PermiteEliminarMovCaixaReflectidos")) == u"0";
@@ -158,7 +157,7 @@ bool Mervo::Pode_Eliminar_Documento_Refletido_bln(const QString &strModulo_CA_BA
         if (lngNumRegisto >= 1)
             sql += FragmentoSql(QStringLiteral(" AND NumRegisto = ?"), {lngNumRegisto});
         QSqlQuery banco = le(db, sql);
-        if (banco.next()) {
+        if (Consulta::proxima(banco)) {
             const QString origem = texto(banco.record(), QStringLiteral("TipoOrigem"));
             if (!EDiv::TrimBrancos(origem).isEmpty() && moduloDoTipo(origem) != u"BA")
                 reflexao = true;
@@ -185,7 +184,7 @@ bool Mervo::Ver_4_Ivas_MovProduto_bln(QString &strTabIva, const QString &strTipo
                                   {codigo(strTipo), codigo(strNumero), codigo(strAno), codigo(strTerceiro),
                                    codigo(strCliFor.left(1)), codigo(strUtilizador)}));
     QStringList codigos;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         if (q.isNull(0))
             throw RuntimeError(ErroNumero::UsoInvalidoDeNulo, QStringLiteral("Uso inválido de Nulo"));
         if (codigos.size() == 4)
@@ -215,7 +214,7 @@ bool Mervo::Ver_Zonas_IVA_MovProduto_bln(const QString &strTipo, const QString &
                                   {codigo(strTipo), codigo(strNumero), codigo(strAno), codigo(strTerceiro),
                                    codigo(strCliFor)}));
     QString lembrada;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         if (q.isNull(0))
             continue;
         const QString zona = q.value(0).toString();
@@ -256,7 +255,7 @@ bool Mervo::Ver_Compara_Numero_Data_bln(const QString &strModulo, const QString 
                                       + QStringLiteral(" WHERE Tipo = ? AND Ano = ? AND Data > ? AND Numero < ? "
                                                        "ORDER BY Data DESC, Numero DESC LIMIT 1"),
                                   {codigo(strTipo), strPData.left(4), strPData, numero}));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return true;
     const QSqlRecord linha = q.record();
     strByRefMensagem = QStringLiteral("Já Existem Documentos com Data Superior e Numeração Inferior!") + CR

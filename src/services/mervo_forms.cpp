@@ -3,6 +3,7 @@
 #include "services/grafico.h"
 #include "services/mervo.h"
 
+#include "util/consulta.h"
 #include "util/controlos_entrada.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -303,7 +304,7 @@ QString Mervo::Carregar_CMB(QComboBox *cmb_Combo, const QString &strCampo, const
     const int iSegundo = campos.size() == 2 ? q.record().indexOf(campos.at(1)) : -1;
     if (iPrimeiro < 0 || (campos.size() == 2 && iSegundo < 0))
         return QString(); // an unknown field name: stop, as at a failed read
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QVariant v = q.value(iPrimeiro);
         if (v.isNull())
             continue;
@@ -343,7 +344,7 @@ QString Mervo::Carregar_ESEL(ISelOpta *eselLista, const QString &strCampoChave, 
     if (iChave < 0 || iDescricao < 0)
         return QString();
     QString lista;
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         const QVariant chave = q.value(iChave);
         if (chave.isNull())
             continue;

@@ -6,6 +6,7 @@
 #include "services/falha_ligacao.h"
 #include "services/servidor_texto.h"
 #include "services/vigia_ligacao.h"
+#include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
@@ -255,7 +256,7 @@ Mervo::ExisteLogin Mervo::Ver_se_Existe_Login(const QString &strServidor, const 
         // Roles are kept lower-case; the name is lowered here as where roles are created.
         if (executaIsolado(q, db, FragmentoSql(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"),
                                                {strLogin.toLower()})))
-            resultado = q.next() ? ExisteLogin::Existe : ExisteLogin::Ausente;
+            resultado = Consulta::proxima(q) ? ExisteLogin::Existe : ExisteLogin::Ausente;
         else
             falha = q.lastError();
     }
@@ -275,7 +276,7 @@ QVariant Mervo::Select_Retorna_Campo_var(const FragmentoSql &strSelect_Completo,
         return inicio;
     const QSqlDatabase db = connectyon.bd();
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, strSelect_Completo) || !q.next())
+    if (!executaIsolado(q, db, strSelect_Completo) || !Consulta::proxima(q))
         return inicio;
     const int i = q.record().indexOf(strCampo_Retorno);
     if (i < 0 || q.isNull(i))

@@ -112,7 +112,7 @@ bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
                                + ChavePresenca + QStringLiteral(") END"),
                            {strUtilizador, strUtilizador});
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, sql) || !q.next()) {
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q)) {
         reporta(q.lastError(), titulo);
         return false;
     }
@@ -151,7 +151,7 @@ Mervo::EstadoPresenca Mervo::Utilizador_EmUso(const QString &strUtilizador)
                             : FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE ")
                                                + condicaoBloqueio() + u')',
                                            {strUtilizador});
-            if (executaIsolado(q, db, sql) && q.next())
+            if (executaIsolado(q, db, sql) && Consulta::proxima(q))
                 resultado = q.value(0).toBool() ? EstadoPresenca::EmUso : EstadoPresenca::Livre;
             else
                 falha = q.lastError();

@@ -29,7 +29,7 @@ std::optional<QString> lerTexto(const Ligacao &conn, const FragmentoSql &sql)
         return std::nullopt;
     const QSqlDatabase db = conn.bd();
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, sql) || !q.next() || q.isNull(0))
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q) || q.isNull(0))
         return std::nullopt;
     return q.value(0).toString();
 }
@@ -51,7 +51,7 @@ QString Mervo::SelectRetornaValor(const QString &strTabela, const QString &strCa
 
     const QSqlDatabase db = conn.bd();
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, sql) || !q.next())
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q))
         return QString();
     return textoSimples(q.record().field(0));
 }
@@ -86,7 +86,7 @@ qint32 Mervo::ContaRegistos_lng(const QString &strTabela, QString &strCampoConta
     if (!db.isOpen())
         return 0;
     QSqlQuery q(db);
-    if (!executaIsolado(q, db, sql) || !q.next() || q.isNull(0))
+    if (!executaIsolado(q, db, sql) || !Consulta::proxima(q) || q.isNull(0))
         return 0;
     bool ok = false;
     const qint64 n = q.value(0).toLongLong(&ok);
@@ -107,7 +107,7 @@ QString Mervo::GetProximoCodigo(const Ligacao &conn, const QString &strTabela, c
                                           + QStringLiteral(" WHERE ") + strCampo + QStringLiteral(" ~ '^[0-9]+$' "))
                              + srtSqlAdicional;
     QSqlQuery q = Consulta::executa(conn.bd(), sql);
-    if (!q.next() || q.isNull(0))
+    if (!Consulta::proxima(q) || q.isNull(0))
         return QStringLiteral("1");
     return textoNumeroSimples(q.value(0).toString());
 }

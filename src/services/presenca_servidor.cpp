@@ -17,7 +17,7 @@ std::optional<bool> existe(const QSqlDatabase &db, QSqlError *erro)
                                                     "ON n.oid = p.pronamespace WHERE n.nspname = ? "
                                                     "AND p.proname = 'presenca_entra')"),
                                      {QString::fromLatin1(Esquema::EsquemaLogins)}))
-        || !q.next()) {
+        || !Consulta::proxima(q)) {
         if (erro)
             *erro = q.lastError();
         return std::nullopt;
@@ -40,7 +40,7 @@ QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids)
                             : QStringLiteral("SELECT usename::text, '' FROM pg_stat_activity WHERE pid = ?");
     for (const int pid : pids) {
         QSqlQuery q(db);
-        if (!executaIsolado(q, db, FragmentoSql(sql, {pid})) || !q.next())
+        if (!executaIsolado(q, db, FragmentoSql(sql, {pid})) || !Consulta::proxima(q))
             continue;
         const Titular t{q.value(0).toString(), q.value(1).toString()};
         if (!titulares.contains(t))

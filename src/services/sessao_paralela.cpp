@@ -25,7 +25,7 @@ SessaoParalela::SessaoParalela(const QSqlDatabase &programa) : m_origem(programa
     QSqlQuery q = Consulta::executa(
         programa, FragmentoSql("SELECT current_setting('role'), current_setting('statement_timeout'), "
                                "current_setting('application_name')"));
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return;
     for (int i = 0; i < int(std::size(Definicoes)); ++i) {
         const QString valor = q.value(i).toString();

@@ -1,9 +1,12 @@
 #include "shell/avisos_dados.h"
 
 #include "services/mervo.h"
+#include "util/consulta.h"
 #include "util/fragmento_sql.h"
+#include "util/runtime_error.h"
 #include "util/transaccao.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -31,10 +34,14 @@ void porGrupo(const QSqlDatabase &db, const FragmentoSql &sql, QList<LinhaAviso>
     if (!executaIsolado(q, db, sql))
         return falhou();
     QList<LinhaAviso> grupo;
-    while (q.next())
-        linha(q, grupo);
-    if (q.lastError().isValid())
+    try {
+        while (Consulta::proxima(q))
+            linha(q, grupo);
+    } catch (const RuntimeError &) {
+        if (!q.lastError().isValid())
+            throw;
         return falhou();
+    }
     destino += grupo;
 }
 

@@ -113,13 +113,19 @@ void frmAvisos::VerificaAvisos()
     promessa->start();
     m_resposta.setFuture(promessa->future());
     QThreadPool::globalInstance()->start([promessa, login = EstadoLogin::actual(), hoje] {
-        Avisos::Verificacao v = Avisos::verificaPrivada(login, hoje);
-        Resposta r{v.ligou, v.erro, {}, v.erroLeitura};
-        r.linhas.reserve(std::size_t(v.linhas.size()));
-        for (LinhaAviso &l : v.linhas) {
-            LinhaGrelha linha;
-            linha.celulas = {std::move(l.descricao), std::move(l.aviso)};
-            r.linhas.push_back(std::move(linha));
+        // Whatever the check throws comes back as its failure: the window always hears.
+        Resposta r;
+        try {
+            Avisos::Verificacao v = Avisos::verificaPrivada(login, hoje);
+            r = Resposta{v.ligou, v.erro, {}, v.erroLeitura};
+            r.linhas.reserve(std::size_t(v.linhas.size()));
+            for (LinhaAviso &l : v.linhas) {
+                LinhaGrelha linha;
+                linha.celulas = {std::move(l.descricao), std::move(l.aviso)};
+                r.linhas.push_back(std::move(linha));
+            }
+        } catch (const std::exception &e) {
+            r = Resposta{true, {}, {}, QSqlError(QString(), QString::fromLocal8Bit(e.what()), QSqlError::UnknownError)};
         }
         promessa->addResult(std::move(r));
         promessa->finish();

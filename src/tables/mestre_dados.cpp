@@ -66,7 +66,7 @@ QList<LinhaMestre> DadosMestre::carregaLinhas(const QString &pesquisa) const
 
     QList<LinhaMestre> linhas;
     QSqlQuery q = Consulta::executa(bd(), sql);
-    while (q.next()) {
+    while (Consulta::proxima(q)) {
         LinhaMestre l;
         l.numRegisto = q.value(0).toLongLong();
         l.codigo = q.value(1).toString();

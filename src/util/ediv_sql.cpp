@@ -1,6 +1,7 @@
 // The one-statement run and the one-field reads.
 #include "util/ediv.h"
 
+#include "util/consulta.h"
 #include "util/transaccao.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ QVariant EDiv::GetFieldValue(const QSqlDatabase &connTemp, const FragmentoSql &s
     QSqlQuery q(connTemp);
     if (!executaIsolado(q, connTemp, strSQL))
         return nulo;
-    if (!q.next())
+    if (!Consulta::proxima(q))
         return QVariant();
     const int i = q.record().indexOf(strField);
     if (i < 0 || q.isNull(i))

@@ -12,9 +12,16 @@
 
 PGconn *ligacaoPq(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!db.isOpen())
         return nullptr;
-    const QVariant h = db.driver()->handle();
+    return ligacaoPq(db.driver());
+}
+
+PGconn *ligacaoPq(const QSqlDriver *driver)
+{
+    if (!driver || !driver->isOpen())
+        return nullptr;
+    const QVariant h = driver->handle();
     // The driver names the type either way, depending on how libpq declares it.
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;

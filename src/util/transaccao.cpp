@@ -7,6 +7,7 @@
 #include "util/sessao.h"
 #include "util/transaccao_aberta.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 
 #include <QSqlDriver>
@@ -70,6 +71,7 @@ Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)
 {
     if (modo == Modo::JuntaSeAberta && transaccaoAberta(m_db))
         return;
+    Consulta::antesDeOutroComando(m_db.driver());
     if (!m_db.transaction()) {
         assinalaSePerdida(m_db.driver(), m_db.lastError());
         throw RuntimeError(ErroBaseDados(m_db.lastError()));
@@ -85,6 +87,23 @@ Transaccao::Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo mod
                                          {bloqueio.first, bloqueio.second}));
 }
 
+Transaccao::Transaccao(const QSqlDatabase &db, const Instantanea &leitura) : Transaccao(db)
+{
+    Consulta::executa(m_db, FragmentoSql("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    if (leitura.importado.isEmpty())
+        return;
+    // The name goes into the text (the statement takes no parameters): only the server's own form.
+    static const QRegularExpression forma(QStringLiteral("^[0-9A-Fa-f]+(-[0-9A-Fa-f]+)*$"));
+    if (!forma.match(leitura.importado).hasMatch())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Instante de leitura inválido."));
+    Consulta::executa(m_db, FragmentoSql(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(leitura.importado)));
+}
+
+QString Transaccao::exportaInstantaneo() const
+{
+    return Consulta::primeiroValor(m_db, FragmentoSql("SELECT pg_export_snapshot()")).toString();
+}
+
 Transaccao::~Transaccao()
 {
     if (m_aberta)
@@ -96,6 +115,7 @@ void Transaccao::confirmar()
 {
     if (!m_aberta)
         return;
+    Consulta::antesDeOutroComando(m_db.driver());
     m_aberta = false;
     if (!m_db.commit()) {
         assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);

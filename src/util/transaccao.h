@@ -62,6 +62,17 @@ public:
 
     explicit Transaccao(const QSqlDatabase &db, Modo modo = Modo::Propria);
     Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo = Modo::Propria);
+
+    // A read-only transaction that sees the database as it stood at one instant (REPEATABLE
+    // READ): its statements see the same rows whatever commits meanwhile. With `importado` (what
+    // another session's exportaInstantaneo() gave, while that transaction is open) it sees the
+    // other session's instant, so that a read split over several connections is one view.
+    struct Instantanea {
+        QString importado;
+    };
+    Transaccao(const QSqlDatabase &db, const Instantanea &leitura);
+    // The name of this transaction's instant for other sessions' Instantanea.
+    QString exportaInstantaneo() const;
     ~Transaccao();
     Transaccao(const Transaccao &) = delete;
     Transaccao &operator=(const Transaccao &) = delete;

@@ -361,6 +361,16 @@ void TstMervoListas::carregaErros()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
     QCOMPARE(prompter.calls[0].errorNumber, -2147217865); // the missing table's number
 
+    // A read that fails at its 4000th row: the list shows the error, not the 3999 rows before it.
+    prompter.clear();
+    MervoListas::CarregaLVW_GERAL(&v,
+                                  QStringLiteral("SELECT n AS numregisto, 'P' || (1 / (n - 4000)) AS passageiro, "
+                                                 "NULL AS data, 0 AS valor FROM generate_series(1, 5000) n"),
+                                  QString(), false);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
+    QVERIFY(prompter.calls[0].errorDescription.contains(QStringLiteral("division by zero")));
+    QCOMPARE(v.linhas(), 0);
+
     // Mode "A" with no selected row stops the load.
     prompter.clear();
     MervoListas::CarregaLVW_GERAL(&v, QStringLiteral("SELECT * FROM tabviagens"), QStringLiteral("a"), false);

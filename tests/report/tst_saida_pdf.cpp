@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <new>
+
 class TstSaidaPdf : public QObject {
     Q_OBJECT
 private slots:
@@ -215,17 +217,21 @@ void TstSaidaPdf::documentoLongoEmPartesIgualAoDeUmaVez()
 }
 
 // Parts taken by whichever thread is free join the file in their own order, and a part that
-// cannot be painted leaves the whole file refused, not cut short.
+// cannot be painted leaves the whole file refused, not cut short. A part whose painter throws
+// (memory running out) hands the exception to the caller once every thread has ended.
 void TstSaidaPdf::partesJuntasPorOrdem_data()
 {
     QTest::addColumn<int>("partes");
     QTest::addColumn<int>("fios");
     QTest::addColumn<int>("falha"); // the part that cannot be painted, or -1
-    QTest::newRow("more parts than threads") << 7 << 3 << -1;
-    QTest::newRow("one thread") << 4 << 1 << -1;
-    QTest::newRow("more threads than parts") << 2 << 8 << -1;
-    QTest::newRow("a part fails") << 6 << 3 << 4;
-    QTest::newRow("the first part fails") << 3 << 2 << 0;
+    QTest::addColumn<int>("lanca"); // the part whose painter throws std::bad_alloc, or -1
+    QTest::newRow("more parts than threads") << 7 << 3 << -1 << -1;
+    QTest::newRow("one thread") << 4 << 1 << -1 << -1;
+    QTest::newRow("more threads than parts") << 2 << 8 << -1 << -1;
+    QTest::newRow("a part fails") << 6 << 3 << 4 << -1;
+    QTest::newRow("the first part fails") << 3 << 2 << 0 << -1;
+    QTest::newRow("a part runs out of memory") << 6 << 3 << -1 << 4;
+    QTest::newRow("the first part runs out of memory") << 3 << 2 << -1 << 0;
 }
 
 void TstSaidaPdf::partesJuntasPorOrdem()
@@ -233,24 +239,36 @@ void TstSaidaPdf::partesJuntasPorOrdem()
     QFETCH(int, partes);
     QFETCH(int, fios);
     QFETCH(int, falha);
-    const QString ficheiro = m_dir.filePath(QStringLiteral("partes_%1_%2_%3.pdf").arg(partes).arg(fios).arg(falha));
-    const bool ok = relatorio::pintaEmPartes(
-        std::size_t(partes), fios,
-        [&](std::size_t k, std::size_t fio, QPdfWriter &pdf) {
-            if (int(k) == falha || fio >= std::size_t(fios))
-                return false;
-            QPainter p(&pdf);
-            for (int pagina = 0; pagina < 2; ++pagina) {
-                if (pagina > 0)
-                    pdf.newPage();
-                p.drawText(QPointF(100, 100), QStringLiteral("Parte %1 folha %2").arg(k).arg(pagina));
-            }
-            return p.end();
-        },
-        ficheiro);
-    QCOMPARE(ok, falha < 0);
-    if (!ok)
+    QFETCH(int, lanca);
+    const QString ficheiro = m_dir.filePath(QStringLiteral("partes_%1_%2_%3_%4.pdf").arg(partes).arg(fios).arg(falha).arg(lanca));
+    bool ok = false;
+    bool semMemoria = false;
+    try {
+        ok = relatorio::pintaEmPartes(
+            std::size_t(partes), fios,
+            [&](std::size_t k, std::size_t fio, QPdfWriter &pdf) {
+                if (int(k) == lanca)
+                    throw std::bad_alloc();
+                if (int(k) == falha || fio >= std::size_t(fios))
+                    return false;
+                QPainter p(&pdf);
+                for (int pagina = 0; pagina < 2; ++pagina) {
+                    if (pagina > 0)
+                        pdf.newPage();
+                    p.drawText(QPointF(100, 100), QStringLiteral("Parte %1 folha %2").arg(k).arg(pagina));
+                }
+                return p.end();
+            },
+            ficheiro);
+    } catch (const std::bad_alloc &) {
+        semMemoria = true;
+    }
+    QCOMPARE(semMemoria, lanca >= 0);
+    QCOMPARE(ok, falha < 0 && lanca < 0);
+    if (!ok) {
+        QVERIFY(!QFileInfo::exists(ficheiro));
         return;
+    }
     QStringList esperado;
     for (int k = 0; k < partes; ++k)
         esperado << QStringLiteral("Parte %1 folha 0").arg(k) << QStringLiteral("Parte %1 folha 1").arg(k);

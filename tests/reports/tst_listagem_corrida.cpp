@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <new>
+
 namespace {
 
 // n numbered rows; a read failure, or a drawing failure at one row, when asked.
@@ -18,6 +20,7 @@ public:
     bool deitado = false;
     bool falhaLeitura = false;
     qsizetype falhaEm = -1;
+    bool semMemoria = false; // the failure is memory running out
 
     QString formulario() const override { return QStringLiteral("frmTeste"); }
     QString titulo() const override { return QStringLiteral("Números"); }
@@ -25,6 +28,8 @@ public:
     bool paisagem() const override { return deitado; }
     qsizetype ler() override
     {
+        if (falhaLeitura && semMemoria)
+            throw std::bad_alloc();
         if (falhaLeitura)
             throw RuntimeError(-2147217865, QStringLiteral("relation \"x\" does not exist"));
         return n;
@@ -32,6 +37,8 @@ public:
     void titulos(cPrinter &p, double y) const override { p.l(QStringLiteral("Número"), y, 10); }
     void linha(cPrinter &p, qsizetype i, double &y) override
     {
+        if (i == falhaEm && semMemoria)
+            throw std::bad_alloc();
         if (i == falhaEm)
             throw RuntimeError(-2147217865, QStringLiteral("leitura falhou"));
         p.l(QString::number(i + 1), y, 10);
@@ -190,23 +197,35 @@ void TstListagemCorrida::falhas_data()
 {
     QTest::addColumn<bool>("naLeitura");
     QTest::addColumn<int>("escolhas");
-    QTest::newRow("leitura") << true << 0;
-    QTest::newRow("a meio do desenho") << false << 1;
+    QTest::addColumn<bool>("semMemoria");
+    QTest::newRow("leitura") << true << 0 << false;
+    QTest::newRow("a meio do desenho") << false << 1 << false;
+    QTest::newRow("memória na leitura") << true << 0 << true;
+    QTest::newRow("memória a meio do desenho") << false << 1 << true;
 }
 
 void TstListagemCorrida::falhas()
 {
     QFETCH(bool, naLeitura);
     QFETCH(int, escolhas);
+    QFETCH(bool, semMemoria);
     RecordingPrompter prompter;
     Numeros l;
     l.n = 100;
     l.falhaLeitura = naLeitura;
     l.falhaEm = 70;
+    l.semMemoria = semMemoria;
     apoio_listagens::Corrida c;
     QCOMPARE(c.corre(l), FimListagem::Falhou);
     QCOMPARE(c.escolhas, escolhas);
     QVERIFY(!c.mostrado);
+    if (semMemoria) {
+        // Said in Portuguese, naming the report; the program goes on.
+        QCOMPARE(prompter.operations(), QStringList{QStringLiteral("messageBox")});
+        QCOMPARE(prompter.calls.first().mensagem,
+                 QStringLiteral("O relatório \"Números\" é demasiado grande para a memória disponível."));
+        return;
+    }
     // Reported as a failure, never as "nothing to print".
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QVERIFY(prompter.calls.first().titulo.startsWith(u"Números"));

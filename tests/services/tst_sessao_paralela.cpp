@@ -1,15 +1,19 @@
 // A worker thread's own connection works as the program session does, and a background read
-// hands every row over in order, reports the server's refusal, and stops at once when dropped.
+// hands every row over in order, reports the server's refusal and whatever stops it half-way,
+// stops at once when dropped, and reads the instant another session exported.
 #include "support/test_database.h"
 
 #include "services/leitura_fundo.h"
 #include "services/sessao_paralela.h"
+#include "util/consulta.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <new>
 #include <thread>
 
 class TstSessaoParalela : public QObject {
@@ -20,6 +24,9 @@ private slots:
     void linhasPorOrdem();
     void recusaDoServidor();
     void paraQuandoLargada();
+    void falhaAMeio_data();
+    void falhaAMeio();
+    void umSoInstante();
 };
 
 namespace {
@@ -127,6 +134,93 @@ void TstSessaoParalela::paraQuandoLargada()
         QCOMPARE(sessoesDe(bd.connection(), aplicacao), 1);
     }
     QTRY_COMPARE_WITH_TIMEOUT(sessoesDe(bd.connection(), aplicacao), 0, 30000);
+}
+
+// Whatever stops the worker half-way (the server's error at row N, the statement's time-out,
+// the conversion of a row failing, memory running out) reaches the thread that receives, after
+// the rows before it: never an end that looks whole.
+void TstSessaoParalela::falhaAMeio_data()
+{
+    QTest::addColumn<QString>("preparacao");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("lancaNaLinha"); // the conversion throws at this row (0: never)
+    QTest::addColumn<bool>("semMemoria");  // ... std::bad_alloc rather than RuntimeError
+
+    const QString dividePorZero = QStringLiteral("SELECT n, 1 / (n - 3000) FROM generate_series(1, 5000) n");
+    const QString inteira = QStringLiteral("SELECT n FROM generate_series(1, 5000) n");
+    QTest::newRow("division by zero at row 3000") << QString() << dividePorZero << 0 << false;
+    QTest::newRow("statement time-out after row 2500")
+        << "SET statement_timeout = '300ms'"
+        << "SELECT n, CASE WHEN n > 2500 THEN pg_sleep(5) END FROM generate_series(1, 5000) n" << 0 << false;
+    QTest::newRow("conversion fails at row 2500") << QString() << inteira << 2500 << false;
+    QTest::newRow("memory runs out at row 2500") << QString() << inteira << 2500 << true;
+}
+
+void TstSessaoParalela::falhaAMeio()
+{
+    QFETCH(QString, preparacao);
+    QFETCH(QString, sql);
+    QFETCH(int, lancaNaLinha);
+    QFETCH(bool, semMemoria);
+    TestDatabase bd(QStringLiteral("paralelafalha"));
+    if (!preparacao.isEmpty())
+        bd.exec(preparacao);
+    LeituraFundo<int> leitura(SessaoParalela(bd.connection()), FragmentoSql(sql),
+                              [lancaNaLinha, semMemoria](const QSqlQuery &q, std::vector<int> &lote) {
+                                  const int n = q.value(0).toInt();
+                                  if (n == lancaNaLinha) {
+                                      if (semMemoria)
+                                          throw std::bad_alloc();
+                                      throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Overflow"));
+                                  }
+                                  lote.push_back(n);
+                              });
+    std::vector<int> r;
+    bool erro = false, memoria = false;
+    try {
+        while (leitura.recebe(r)) {
+        }
+    } catch (const RuntimeError &) {
+        erro = true;
+    } catch (const std::bad_alloc &) {
+        memoria = true;
+    }
+    QCOMPARE(memoria, semMemoria);
+    QCOMPARE(erro, !semMemoria);
+    QVERIFY(r.size() < 5000);
+}
+
+// A read given another session's exported instant sees the rows as they stood then, whatever
+// was committed after.
+void TstSessaoParalela::umSoInstante()
+{
+    TestDatabase bd(QStringLiteral("paralelainstante"));
+    bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    bd.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 10)"));
+    const QSqlDatabase db = bd.connection();
+    QSqlDatabase outra = TestCluster::get().superuserConnection(QStringLiteral("outra"), bd.name());
+    QVERIFY(outra.open());
+    {
+        Transaccao instante(db, Transaccao::Instantanea{});
+        const QString nome = instante.exportaInstantaneo();
+        QVERIFY(!nome.isEmpty());
+        Consulta::executa(outra, FragmentoSql("INSERT INTO t SELECT generate_series(11, 20)"));
+        LeituraFundo<int> leitura(
+            SessaoParalela(db), FragmentoSql("SELECT count(*) FROM t"),
+            [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); }, nome);
+        leitura.aguardaInicio();
+        instante.confirmar();
+        // Committed after the import: not seen either.
+        Consulta::executa(outra, FragmentoSql("DELETE FROM t"));
+        std::vector<int> r;
+        while (leitura.recebe(r)) {
+        }
+        QCOMPARE(r, std::vector<int>{10});
+    }
+    outra.close();
+    outra = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("outra"));
+    QCOMPARE(Consulta::primeiroValor(db, FragmentoSql("SELECT count(*) FROM t")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSessaoParalela)

@@ -1,0 +1,15 @@
+#include "util/memoria_esgotada.h"
+
+namespace MemoriaEsgotada {
+
+QString ficheiro(const QString &nome)
+{
+    return QStringLiteral("O ficheiro \"%1\" é demasiado grande para a memória disponível.").arg(nome);
+}
+
+QString relatorio(const QString &titulo)
+{
+    return QStringLiteral("O relatório \"%1\" é demasiado grande para a memória disponível.").arg(titulo);
+}
+
+} // namespace MemoriaEsgotada
