@@ -15,19 +15,20 @@ bool eRaiz(const QDir &d)
     return QFileInfo::exists(d.filePath(QStringLiteral("src/util/consulta.cpp")));
 }
 
-// The sources' root: from this file's own path, else above the test program (the build folder
-// lies in the source tree).
+// The sources' root: above the test program (the build folder lies in the source tree), else
+// from this file's own path. The program's place comes first: a file compiled in another clone
+// and taken from the compiler cache names that clone.
 QString raizFontes()
 {
+    for (QDir acima(QCoreApplication::applicationDirPath()); !acima.isRoot(); acima.cdUp())
+        if (eRaiz(acima))
+            return acima.absolutePath();
     QDir d = QFileInfo(QStringLiteral(__FILE__)).dir();
     if (d.isRelative())
         d = QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("..")))
                 .filePath(d.path());
     if (d.cd(QStringLiteral("../..")) && eRaiz(d))
         return d.absolutePath();
-    for (QDir acima(QCoreApplication::applicationDirPath()); !acima.isRoot(); acima.cdUp())
-        if (eRaiz(acima))
-            return acima.absolutePath();
     return QString();
 }
 
