@@ -79,6 +79,17 @@ qint64 declarado(const QByteArray &zip)
     return total;
 }
 
+// The restores extract into a new folder of their own; one folder emptied for each extraction
+// stands for it, as making and removing folders would take most of each input's time.
+QString pastaVazia()
+{
+    QDir pasta(fuzz::ficheiro(QStringLiteral("extraidos")));
+    fuzz::exige(pasta.mkpath(QStringLiteral(".")));
+    for (const QFileInfo &f : pasta.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        fuzz::exige(f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath()));
+    return pasta.path();
+}
+
 bool especificado(const QString &nome, const QString &especificacao)
 {
     return especificacao.startsWith(u'*') ? nome.endsWith(especificacao.mid(1), Qt::CaseInsensitive)
@@ -100,9 +111,7 @@ void extrai(const QString &arquivo, const std::optional<QList<ZipArchive::Entrad
             const ZipArchive::Leitura &leitura)
 {
     for (const QString &especificacao : {QStringLiteral("*.dat"), QStringLiteral("*.xml"), InfoEmpresaXML::NomeFicheiro}) {
-        const QTemporaryDir temporaria;
-        fuzz::exige(temporaria.isValid());
-        const QString pasta = temporaria.path();
+        const QString pasta = pastaVazia();
         const ZipArchive::Resultado r = extraiComoAReposicao(arquivo, especificacao, pasta);
         fuzz::exige(r.ok == r.erro.isEmpty());
         bool nomesCabem = true; // a name longer than the disk allows fails the extraction alone
