@@ -97,6 +97,12 @@ def sementes_xlsx():
     grava(a, "arquivo.zip", zipa([("[Content_Types].xml", TIPOS), ("xl/workbook.xml", livro()),
                                   ("xl/_rels/workbook.xml.rels", relacoes()), ("xl/worksheets/sheet1.xml", FOLHA_SIMPLES),
                                   ("xl/sharedStrings.xml", PARTILHADAS), ("xl/styles.xml", ESTILOS)]))
+    # A sheet that inflates to several times the reader's block, so that its refills are reached.
+    linhas = "".join(f'<row><c t="inlineStr"><is><t>Viagem {n % 97} &amp; volta</t></is></c>'
+                     f'<c><v>{n % 13}.5</v></c><!-- {n % 7} --></row>' for n in range(1, 8001))
+    grava(a, "folha_grande.zip", zipa([("[Content_Types].xml", TIPOS), ("xl/workbook.xml", livro()),
+                                       ("xl/_rels/workbook.xml.rels", relacoes(False, False)),
+                                       ("xl/worksheets/sheet1.xml", folha(linhas))]))
 
 
 def sementes_xml():
