@@ -50,7 +50,8 @@ void comoAReposicao(std::uint8_t modo, const QByteArray &ficheiro)
             fuzz::exige(valores.size() == l.colunas().size());
             for (qsizetype i = 0; i < l.colunas().size(); ++i)
                 (void)l.nomeBruto(i);
-            fuzz::alcancou("FicheiroTabelaCabecalho::daReposicao");
+            if (n == 0)
+                fuzz::alcancou("FicheiroTabelaCabecalho::daReposicao");
         }
     } catch (const RuntimeError &e) {
         fuzz::exige(!e.info().description.isEmpty());

@@ -41,13 +41,16 @@ void comoAReposicao(std::uint8_t modo, const QByteArray &ficheiro)
             fuzz::exige(te.coluna(l.colunas()[plano.indices[j]]) == ce);
             vistas.insert(ce->nome);
         }
+        if (plano.colunas.isEmpty())
+            return; // only the numbering column: the restore reads no row
         QList<QVariant> valores;
         QList<QVariant> linha(plano.indices.size());
         for (int n = 0; n < 100000 && l.linha(valores); ++n) {
             fuzz::exige(valores.size() == l.colunas().size());
             for (qsizetype j = 0; j < plano.indices.size(); ++j)
                 linha[j] = valores[plano.indices[j]];
-            fuzz::alcancou("FicheiroTabelaCabecalho::daReposicaoXml");
+            if (n == 0)
+                fuzz::alcancou("FicheiroTabelaCabecalho::daReposicaoXml");
         }
     } catch (const RuntimeError &e) {
         fuzz::exige(!e.info().description.isEmpty());

@@ -144,8 +144,9 @@ void extrai(const QString &arquivo, const std::optional<QList<ZipArchive::Entrad
             for (auto i = ultimo.cbegin(); i != ultimo.cend(); ++i)
                 fuzz::exige(conteudoDe(QDir(pasta).filePath(i.key())) == i.value());
         } else if (leitura.aberta()) {
+            const QStringList nomes = leitura.nomes();
             for (const QString &nome : escritos) {
-                const auto iguais = std::count_if(leitura.nomes().cbegin(), leitura.nomes().cend(), [&](const QString &n) {
+                const auto iguais = std::count_if(nomes.cbegin(), nomes.cend(), [&](const QString &n) {
                     return n.compare(nome, Qt::CaseInsensitive) == 0;
                 });
                 if (iguais != 1)
@@ -194,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
                 fuzz::exige(!aos);
         }
     }
-    // What the restores would write stays within the program's bound (their own is to come).
+    // Extracted only when what the archive states fits the program's bound for an archive read
+    // whole, so that no run fills the disk.
     if (declarado(zip) <= Maximo)
         extrai(arquivo, entradas, leitura);
     if (entradas) {
