@@ -21,7 +21,7 @@
 # the answer, so around the seeds the inputs are mutated blind. What the target does catch is
 # any death of the process (a sanitizer report in it, or a signal), which fails the input.
 # tests/fuzz/corre_sementes.cpp runs every target's seeds once in the normal test build
-# (ctest -R fuzz_sementes).
+# (ctest -R '^fuzz_.*_sementes$').
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
