@@ -13,6 +13,15 @@
 # saved crash under tests/fuzz/achados/<target>/ is run again: one that still fails is
 # reported, and the script ends in failure, unless a note <file>.contido beside it says why
 # the fault lies in a library the program only runs in a child process it outlives.
+#
+# fuzz_folha_xls hands each input to the .xls reading process (zelvani_leitor_xls, with FreeXL)
+# under the program's own limits. That process gives libFuzzer no coverage feedback: it is
+# another program, and FreeXL is the system's library, built without coverage instrumentation.
+# No coverage of it is gathered at all; libFuzzer is guided only by what this process does with
+# the answer, so around the seeds the inputs are mutated blind. What the target does catch is
+# any death of the process (a sanitizer report in it, or a signal), which fails the input.
+# tests/fuzz/corre_sementes.cpp runs every target's seeds once in the normal test build
+# (ctest -R '^fuzz_.*_sementes$').
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-14-dev
@@ -28,6 +37,15 @@ max_len() {
     fuzz_rtf | fuzz_resposta_xls) echo 8192 ;;
     fuzz_cifras) echo 1024 ;;
     *) echo 64 ;;
+  esac
+}
+
+# Longest run of one input: the .xls targets wait for the reading process as the program does
+# (90 s at most, LimitesLeitorXls), so libFuzzer waits longer than that before it calls a hang.
+tempo_limite() {
+  case "$1" in
+    fuzz_folha_xls | fuzz_resposta_xls) echo 120 ;;
+    *) echo 60 ;;
   esac
 }
 
@@ -69,7 +87,7 @@ corre() {
   mkdir -p "$corpus" "$sementes" "$artefactos"
   local limite=(-runs="${RUNS:-10000000}")
   [ -n "${SECONDS_EACH:-}" ] && limite=(-max_total_time="$SECONDS_EACH")
-  build-fuzz/tests/fuzz/"$t" "${limite[@]}" -max_len="$(max_len "$t")" -timeout=60 -rss_limit_mb=4096 \
+  build-fuzz/tests/fuzz/"$t" "${limite[@]}" -max_len="$(max_len "$t")" -timeout="$(tempo_limite "$t")" -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$artefactos" "$@" "$corpus" "$sementes"
 }
 

@@ -10,7 +10,6 @@ namespace {
 
 // A workbook part larger than this is refused unread.
 constexpr quint64 TamanhoMaximoParte = quint64(256) << 20;
-constexpr std::size_t Bloco = std::size_t(256) << 10;
 // No tag of a workbook comes near this; a longer one is a trap for memory.
 constexpr std::size_t MarcaMaxima = std::size_t(1) << 20;
 constexpr std::size_t ProfundidadeMaxima = 256;
@@ -124,9 +123,10 @@ void OrcamentoLeitura::consome(quint64 n)
                                                                      .arg(m_limite >> 20)));
 }
 
-ParteXml::ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento)
+ParteXml::ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento, std::size_t bloco)
     : m_parte(nome)
     , m_orcamento(orcamento)
+    , m_bloco(std::max<std::size_t>(bloco, 16)) // a quarter of it always holds a UTF-16 unit
 {
     if (nome.isEmpty())
         return;
@@ -143,7 +143,7 @@ ParteXml::ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento)
     if (!m_ficheiro)
         danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
                        .arg(nome, QString::fromLocal8Bit(zip_strerror(z))));
-    m_buf.resize(Bloco);
+    m_buf.resize(m_bloco);
     enche();
     detectaCodificacao();
 }
@@ -183,8 +183,8 @@ bool ParteXml::enche()
         m_fim -= m_pos;
         m_pos = 0;
     }
-    if (m_buf.size() - m_fim < Bloco / 4) {
-        if (m_buf.size() >= MarcaMaxima + Bloco)
+    if (m_buf.size() - m_fim < m_bloco / 4) {
+        if (m_buf.size() >= MarcaMaxima + m_bloco)
             throw RuntimeError(ErroNumero::ArgumentoInvalido,
                                LeitorFolha::erroInvalida(m_orcamento.ficheiro(),
                                                          QStringLiteral("a parte %1 tem uma marca com mais de 1 MB.")

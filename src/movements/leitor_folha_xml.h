@@ -42,8 +42,12 @@ public:
         std::string_view cru;  // the value as written
     };
 
-    // The part `nome` of the archive; existe() is false when the archive has no such part.
-    ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento);
+    // What is read from the archive at a time (the buffer grows past it only for a long tag).
+    static constexpr std::size_t BlocoPadrao = std::size_t(256) << 10;
+
+    // The part `nome` of the archive; existe() is false when the archive has no such part. The
+    // fuzz targets pass a small `bloco` (16 at the least) so that short parts refill too.
+    ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento, std::size_t bloco = BlocoPadrao);
     ParteXml(const ParteXml &) = delete;
     ParteXml &operator=(const ParteXml &) = delete;
 
@@ -89,6 +93,7 @@ private:
     };
     // Closed however the constructor ends: its first reads may throw.
     std::unique_ptr<zip_file_t, FechaParte> m_ficheiro;
+    std::size_t m_bloco;
     std::vector<char> m_buf;
     std::size_t m_pos = 0;
     std::size_t m_fim = 0;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,6 +26,16 @@ inline void exige(bool condicao, const char *ficheiro = __builtin_FILE(), int li
         std::abort();
     }
 }
+
+// The steps of the program the inputs reached, by name: the regression run of the seeds
+// fails when one that a target names was never reached (libFuzzer itself never asks).
+inline QSet<QString> &alcancados()
+{
+    static QSet<QString> passos;
+    return passos;
+}
+
+inline void alcancou(const char *passo) { alcancados().insert(QString::fromLatin1(passo)); }
 
 inline QByteArray bytes(const std::uint8_t *dados, std::size_t tamanho)
 {

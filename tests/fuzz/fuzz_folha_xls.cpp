@@ -1,6 +1,8 @@
 // Any bytes as an .xls through the sheet reader's public entry, which hands the file to the
-// reading process. Whatever that process meets, the caller gets a refusal (RuntimeError) or a
-// sheet within the format's limits, and never waits past the limits given.
+// reading process, under the limits the program gives it (processo_leitor.h). Whatever that
+// process meets, the caller gets a refusal (RuntimeError) or a sheet within the format's
+// limits, and never waits past those limits. The process gives libFuzzer no coverage: see
+// scripts/fuzz.sh.
 //
 // A reading process that dies (a crash or a sanitizer report in it) fails the input too: the
 // caller survives it, but it is a fault of the reader all the same.
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     try {
         const LeitorFolha folha(fuzz::escreve(QStringLiteral("livro.xls"), livro), limites);
         fuzz::verificaFolha(folha);
+        fuzz::alcancou("LeitorFolha::leXls");
     } catch (const RuntimeError &e) {
         fuzz::exige(!e.info().description.isEmpty());
         fuzz::exige(!fuzz::processoMorreu(e.info().description));

@@ -1,29 +1,60 @@
-// Table data files of the table-level copy. Read as they come, any bytes give rows of exactly
-// the header's columns or a RuntimeError. Written from values and read back, texts (valid UTF-8,
-// as the server gives them), bytes, small integers and NULLs come back as they went.
+// Table data files of the table-level copy. Read as the binary restore reads them, any bytes
+// give a header the restore's check refuses (RuntimeError), or one it takes into columns of the
+// table, each once, and then rows of exactly the header's columns or a RuntimeError. Written
+// from values and read back, texts (valid UTF-8, as the server gives them), bytes, small
+// integers and NULLs come back as they went.
 //
-// Input: first byte even, the file itself. Odd: bits 1-2 the number of columns less one, the
-// next byte two bits per column for its kind, then the values cut at lines "~~" (one starting
-// with 0xFF is a NULL), the rows filled in order.
+// Input: first byte even, the file itself, checked against the table its bits 1-7 choose
+// (tabela_viva.h). Odd: bits 1-2 the number of columns less one, the next byte two bits per
+// column for its kind, then the values cut at lines "~~" (one starting with 0xFF is a NULL),
+// the rows filled in order.
 #include "apoio_fuzz.h"
+#include "tabela_viva.h"
+#include "backup/ficheiro_tabela_cabecalho.h"
 #include "backup/ficheiro_tabela_dat.h"
 #include "util/runtime_error.h"
+
+#include <QSet>
 
 namespace D = FicheiroTabelaDat;
 
 namespace {
 
-void leComoVem(const QByteArray &ficheiro)
+// The header first, checked as the restore checks it before any statement; the rows only
+// when it passes.
+void comoAReposicao(std::uint8_t modo, const QByteArray &ficheiro)
 {
+    const TabelaEsquema &te = fuzz::tabelaDoModo(modo);
+    const TransferenciaDados::TabelaBd viva = fuzz::tabelaViva(te, modo);
+    const QString nome = te.nome + QStringLiteral(".dat");
     try {
-        D::Leitor l(fuzz::escreve(QStringLiteral("t.dat"), ficheiro));
+        D::Leitor l(fuzz::escreve(nome, ficheiro));
+        const FicheiroTabelaCabecalho::Plano plano = FicheiroTabelaCabecalho::daReposicao(nome, l.colunas(), te, viva);
+        fuzz::exige(plano.colunas.size() == l.colunas().size());
+        QSet<QString> vistas;
+        for (const QString &c : plano.colunas) {
+            const ColunaEsquema *ce = te.coluna(c);
+            fuzz::exige(ce && ce->nome == c && ce->tipo != TipoColuna::Identidade && !vistas.contains(c));
+            vistas.insert(c);
+        }
+        for (const TransferenciaDados::MudancaEstrutura::Acrescimo &a : plano.estrutura.acrescentar) {
+            fuzz::exige(vistas.contains(a.coluna));
+            for (const TransferenciaDados::ColunaBd &c : viva.colunas)
+                fuzz::exige(c.nomePg != a.coluna.toLower());
+        }
+        for (const TransferenciaDados::MudancaEstrutura::Alargamento &a : plano.estrutura.alargar)
+            fuzz::exige(vistas.contains(a.coluna) && a.tamanho > 0 && a.tamanho <= 8000);
+
         QList<D::Valor> valores;
         for (int n = 0; n < 100000 && l.linha(valores); ++n) {
             fuzz::exige(valores.size() == l.colunas().size());
             for (qsizetype i = 0; i < l.colunas().size(); ++i)
                 (void)l.nomeBruto(i);
+            if (n == 0)
+                fuzz::alcancou("FicheiroTabelaCabecalho::daReposicao");
         }
-    } catch (const RuntimeError &) {
+    } catch (const RuntimeError &e) {
+        fuzz::exige(!e.info().description.isEmpty());
     }
 }
 
@@ -94,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     if (dados[0] & 1)
         idaEVolta(dados[0], dados + 1, tamanho - 1);
     else
-        leComoVem(fuzz::bytes(dados + 1, tamanho - 1));
+        comoAReposicao(dados[0], fuzz::bytes(dados + 1, tamanho - 1));
     return 0;
 }

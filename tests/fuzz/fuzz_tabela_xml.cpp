@@ -1,27 +1,59 @@
-// Table XML files of the table-level copy. Read as they come, any bytes give rows of exactly
-// the schema's columns or a RuntimeError (a DTD among them). Written from values and read
-// back, texts, bytes and NULLs come back as they went, or the writer refuses.
+// Table XML files of the table-level copy. Read as the XML restore reads them, any bytes give
+// a schema the restore's check refuses (RuntimeError, a DTD among them), or one it takes into
+// columns the table holds, each once, and then rows of exactly the schema's columns or a
+// RuntimeError. Written from values and read back, texts, bytes and NULLs come back as they
+// went, or the writer refuses.
 //
-// Input: first byte even, the file itself. Odd: bits 1-2 the number of columns less one, the
-// next byte one bit per column for text or bytes, then the values cut at lines "~~" (one
-// starting with 0xFF is a NULL), the rows filled in order.
+// Input: first byte even, the file itself, checked against the table its bits 1-7 choose
+// (tabela_viva.h). Odd: bits 1-2 the number of columns less one, the next byte one bit per
+// column for text or bytes, then the values cut at lines "~~" (one starting with 0xFF is a
+// NULL), the rows filled in order.
 #include "apoio_fuzz.h"
+#include "tabela_viva.h"
+#include "backup/ficheiro_tabela_cabecalho.h"
 #include "backup/ficheiro_tabela_xml.h"
 #include "util/runtime_error.h"
+
+#include <QSet>
 
 namespace X = FicheiroTabelaXml;
 using FicheiroTabelaDat::Genero;
 
 namespace {
 
-void leComoVem(const QByteArray &ficheiro)
+// The schema first, checked as the restore checks it before any statement; the rows only
+// when it passes, each value taken from the file's position the check gives.
+void comoAReposicao(std::uint8_t modo, const QByteArray &ficheiro)
 {
+    const TabelaEsquema &te = fuzz::tabelaDoModo(modo);
+    const TransferenciaDados::TabelaBd viva = fuzz::tabelaViva(te, modo);
+    const QString nome = te.nome + QStringLiteral(".xml");
     try {
-        X::Leitor l(fuzz::escreve(QStringLiteral("t.xml"), ficheiro));
+        X::Leitor l(fuzz::escreve(nome, ficheiro));
+        const FicheiroTabelaCabecalho::PlanoXml plano =
+            FicheiroTabelaCabecalho::daReposicaoXml(nome, l.colunas(), te, viva);
+        fuzz::exige(plano.colunas.size() == plano.indices.size());
+        QSet<QString> vistas;
+        for (qsizetype j = 0; j < plano.colunas.size(); ++j) {
+            const ColunaEsquema *ce = te.coluna(plano.colunas[j]);
+            fuzz::exige(ce && ce->nome == plano.colunas[j] && ce->nomePg() != viva.identidade);
+            fuzz::exige(!vistas.contains(ce->nome) && plano.indices[j] >= 0 && plano.indices[j] < l.colunas().size());
+            fuzz::exige(te.coluna(l.colunas()[plano.indices[j]]) == ce);
+            vistas.insert(ce->nome);
+        }
+        if (plano.colunas.isEmpty())
+            return; // only the numbering column: the restore reads no row
         QList<QVariant> valores;
-        for (int n = 0; n < 100000 && l.linha(valores); ++n)
+        QList<QVariant> linha(plano.indices.size());
+        for (int n = 0; n < 100000 && l.linha(valores); ++n) {
             fuzz::exige(valores.size() == l.colunas().size());
-    } catch (const RuntimeError &) {
+            for (qsizetype j = 0; j < plano.indices.size(); ++j)
+                linha[j] = valores[plano.indices[j]];
+            if (n == 0)
+                fuzz::alcancou("FicheiroTabelaCabecalho::daReposicaoXml");
+        }
+    } catch (const RuntimeError &e) {
+        fuzz::exige(!e.info().description.isEmpty());
     }
 }
 
@@ -82,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     if (dados[0] & 1)
         idaEVolta(dados[0], dados + 1, tamanho - 1);
     else
-        leComoVem(fuzz::bytes(dados + 1, tamanho - 1));
+        comoAReposicao(dados[0], fuzz::bytes(dados + 1, tamanho - 1));
     return 0;
 }

@@ -97,6 +97,12 @@ def sementes_xlsx():
     grava(a, "arquivo.zip", zipa([("[Content_Types].xml", TIPOS), ("xl/workbook.xml", livro()),
                                   ("xl/_rels/workbook.xml.rels", relacoes()), ("xl/worksheets/sheet1.xml", FOLHA_SIMPLES),
                                   ("xl/sharedStrings.xml", PARTILHADAS), ("xl/styles.xml", ESTILOS)]))
+    # A sheet that inflates to several times the reader's block, so that its refills are reached.
+    linhas = "".join(f'<row><c t="inlineStr"><is><t>Viagem {n % 97} &amp; volta</t></is></c>'
+                     f'<c><v>{n % 13}.5</v></c><!-- {n % 7} --></row>' for n in range(1, 8001))
+    grava(a, "folha_grande.zip", zipa([("[Content_Types].xml", TIPOS), ("xl/workbook.xml", livro()),
+                                       ("xl/_rels/workbook.xml.rels", relacoes(False, False)),
+                                       ("xl/worksheets/sheet1.xml", folha(linhas))]))
 
 
 def sementes_xml():
@@ -109,6 +115,10 @@ def sementes_xml():
     grava(a, "fecho_errado", b"\x02<a><b></a></b>")
     grava(a, "aninhado", b"\x06" + b"<a>" * 60 + b"x" + b"</a>" * 60)
     grava(a, "por_acabar", b"\x06<a b=\"1")
+    # Longer than the small block many times over, with tags, texts and comments across refills.
+    grava(a, "refeito", b"\x0b" + ('<?xml version="1.0"?><sst count="40">' + "".join(
+        f'<si><t xml:space="preserve">texto {i} &amp; mais</t><!-- {i} --><r i="{i}"/></si>' for i in range(40))
+        + "</sst>").encode())
 
 
 def sementes_xls():
@@ -167,6 +177,10 @@ def sementes_zip():
     z = bytearray(zipa([("c.txt", b"conteudo")], zipfile.ZIP_STORED))
     z[z.index(b"conteudo")] ^= 1
     grava(a, "crc_errado.zip", bytes(z))
+    # As the restores find it: the table files and the company's control file, deflated.
+    grava(a, "reposicao.zip", zipa([("EmpresaLocker.dat", struct.pack("<H", 1) + b"\x09\x00Descricao"),
+                                    ("EmpresaLocker.xml", b"<xml/>"),
+                                    ("OSTRELEXInfo.xml", b"<xml>" + b"empresa " * 40 + b"</xml>")]))
 
 
 def texto_dat(b):
@@ -191,6 +205,24 @@ def sementes_dat():
     grava(a, "ida_e_volta", b"\x05" + bytes([0b1110_0100]) + SEP.join([b"A", "ção".encode(), b"-12", b"\x00\xff",
                                                                        b"\xff", b"x", b"40000", b""]))
     grava(a, "ida_e_volta_utf8", b"\x01\x00" + SEP.join(["\u0142\u20ac".encode(), b"\xc3", b""]))
+    # As the restore takes a file: the header of MovDocumentosBin (the catalogue's fourth table,
+    # bits 1-5 of the first byte), its process code wider than the database's (bit 7: the
+    # database's text columns half as wide) or its document column not in the database yet
+    # (bit 6), then rows.
+    cab = struct.pack("<H", 3)
+    for nome, tipo, prec in ((b"IDProcesso", b"varchar", 40), (b"FilePath", b"text", 2147483647),
+                             (b"Documento", b"image", 2147483647)):
+        cab += texto_dat(nome) + texto_dat(tipo) + struct.pack("<I", prec)
+    linha = (texto_dat(b"IDProcesso") + struct.pack("<H", 8) + texto_dat(b"P-2024/0001") + struct.pack("<h", 200)
+             + texto_dat(b"FilePath") + struct.pack("<H", 8) + texto_dat("c:\\docs\\guia ç.pdf".encode("cp1252"))
+             + struct.pack("<h", 201)
+             + texto_dat(b"Documento") + struct.pack("<H", 0x2011) + struct.pack("<hii", 1, 4, 0) + b"%PDF"
+             + struct.pack("<h", 205))
+    nula = (texto_dat(b"IDProcesso") + struct.pack("<H", 8) + texto_dat(b"P-2") + struct.pack("<h", 200)
+            + texto_dat(b"FilePath") + struct.pack("<H", 1) + struct.pack("<h", 201)
+            + texto_dat(b"Documento") + struct.pack("<H", 1) + struct.pack("<h", 205))
+    grava(a, "reposicao_alarga", bytes([3 << 1 | 0x80]) + cab + linha + nula)
+    grava(a, "reposicao_acrescenta", bytes([3 << 1 | 0x40]) + cab + linha + nula)
 
 
 def sementes_xml_tabela():
@@ -207,6 +239,21 @@ def sementes_xml_tabela():
     grava(a, "dtd", b"\x00" + b'<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaa">]><xml>&a;</xml>')
     grava(a, "cortado", b"\x00" + xml.encode()[:400])
     grava(a, "ida_e_volta", b"\x05\x02" + SEP.join([b"A", b"\x00\x01", b"\xff", "ç\t\r\n <&\"'".encode(), b"zz", b""]))
+    # As the restore takes a file: the schema of TabSeguradoras (the catalogue's tenth table,
+    # bits 1-5 of the first byte), its numbering column left to the server, then rows.
+    esquema = ('<xml xmlns:s="uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882" '
+               'xmlns:dt="uuid:C2F41010-65B3-11d1-A29F-00AA00C14882" xmlns:rs="urn:schemas-microsoft-com:rowset" '
+               'xmlns:z="#RowsetSchema"><s:Schema id="RowsetSchema"><s:ElementType name="row" content="eltOnly">'
+               '<s:AttributeType name="NumRegisto" rs:number="1"><s:datatype dt:type="i8"/></s:AttributeType>'
+               '<s:AttributeType name="seguradora" rs:number="2"><s:datatype dt:type="string" dt:maxLength="5"/>'
+               '</s:AttributeType>'
+               '<s:AttributeType name="Designacao" rs:number="3"><s:datatype dt:type="string" dt:maxLength="100"/>'
+               '</s:AttributeType>'
+               '<s:AttributeType name="Factor_Valor" rs:number="4"><s:datatype dt:type="number"/></s:AttributeType>'
+               '<s:extends type="rs:rowbase"/></s:ElementType></s:Schema><rs:data>'
+               '<z:row NumRegisto="7" seguradora="S01" Designacao="Seguros &amp; Cª" Factor_Valor="1.2500"/>'
+               '<z:row NumRegisto="8" seguradora="S02"/></rs:data></xml>')
+    grava(a, "reposicao", bytes([9 << 1]) + esquema.encode())
 
 
 def sementes_info():
@@ -256,6 +303,15 @@ def sementes_cifras():
     grava(a, "hex", bytes([0, 2]) + b"kk" + b"0A1b2 3G")
 
 
+def sementes_regionais():
+    grava("fuzz_datas", "dia_mes", b"\x00" + "29/02/2024 10:30:05".encode())
+    grava("fuzz_datas", "mes_dia", b"\x01" + "2/29/2024 10:30:05 PM".encode())
+    texto = b"31-12-2024"
+    grava("fuzz_dtformat", "data", bytes([0x12, len(texto)]) + texto + b"dd/mm/yyyy ww q")
+    grava("fuzz_numeros", "montante", b"\x00\x02" + struct.pack("<q", -123456789) + "1.234.567,89 €".encode())
+    grava("fuzz_numeros", "americano", b"\x01\x04" + struct.pack("<q", 5) + b"(1,234.5)")
+
+
 def main():
     shutil.rmtree(RAIZ, ignore_errors=True)
     sementes_xml()
@@ -269,6 +325,7 @@ def main():
     sementes_rtf()
     sementes_vcard()
     sementes_cifras()
+    sementes_regionais()
 
 
 if __name__ == "__main__":
