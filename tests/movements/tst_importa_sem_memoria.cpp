@@ -4,6 +4,7 @@
 #include "apoio_folhas.h"
 #include "lists/grid_view.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
+#include "support/espaco_limitado.h"
 #include "support/recording_prompter.h"
 #include "util/memoria_esgotada.h"
 
@@ -13,25 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <iostream>
 
 namespace {
 
 constexpr char Argumento[] = "--sem-memoria";
-
-// The address space in use now, in bytes (0 when unknown).
-rlim_t espacoEmUso()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmSize:"))
-            return rlim_t(linha.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
 
 // The child: the screen opened, then the address space limited to what it uses plus `folgaMb`,
 // then the sheet loaded. Writes what the user was told and the grid's rows, then "vivo".
@@ -40,9 +27,7 @@ int filho(const QString &folha, int folgaMb)
     RecordingPrompter prompter;
     frmMovViagens_ImportaExcel f;
     f.Carrega();
-    const rlim_t limite = espacoEmUso() + rlim_t(folgaMb) * 1024 * 1024;
-    const rlimit l{limite, limite};
-    if (setrlimit(RLIMIT_AS, &l) != 0)
+    if (!apoio::limitaEspaco(folgaMb))
         return 2;
     f.carregaFicheiro(folha);
     for (const PromptCall &c : prompter.calls)

@@ -2,6 +2,7 @@
 // in Portuguese, naming the file, keeps the earlier file as it was, and the program goes on. The
 // export runs in a child process (this same test program) whose address space is limited.
 #include "report/exporta_folha.h"
+#include "support/espaco_limitado.h"
 #include "util/memoria_esgotada.h"
 
 #include <QCoreApplication>
@@ -10,34 +11,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <iostream>
 
 namespace {
 
 constexpr char Argumento[] = "--sem-memoria";
 
-// The address space in use now, in bytes (0 when unknown).
-rlim_t espacoEmUso()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmSize:"))
-            return rlim_t(linha.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
-    return 0;
-}
-
 // The child: the address space limited to what it uses plus `folgaMb`, then the log converted.
 // Writes the conversion's error and "vivo".
 int filho(const QString &registo, const QString &alvo, int folgaMb)
 {
     ExportaFolha conversor;
-    const rlim_t limite = espacoEmUso() + rlim_t(folgaMb) * 1024 * 1024;
-    const rlimit l{limite, limite};
-    if (setrlimit(RLIMIT_AS, &l) != 0)
+    if (!apoio::limitaEspaco(folgaMb))
         return 2;
     conversor.Converte(registo, alvo);
     std::cout << conversor.LastErrorNum() << '|' << conversor.LastErrorMessage().toStdString() << '\n'
