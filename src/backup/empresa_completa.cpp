@@ -1,6 +1,12 @@
 #include "backup/empresa_completa.h"
 
+#include "app/adatabase.h"
+#include "backup/copia_so_dados.h"
+#include "services/falha_ligacao.h"
+#include "services/mervo.h"
 #include "services/servidor_texto.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
 
@@ -9,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QSqlError>
 
 #include <atomic>
 #include <cstring>
@@ -205,8 +213,11 @@ private:
     QString m_erro;
 };
 
+// What a tool writes, a line at a time; a RuntimeError raised on a line stops the tool.
+using PorLinha = std::function<void(QByteArrayView)>;
+
 Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
-                        const QString &pasta, Alimentador *entrada)
+                        const QString &pasta, Alimentador *entrada, const PorLinha &porLinha = {})
 {
     Resultado r;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -225,16 +236,43 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                     .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
-    if (const QString ssl = ModoSslLibpq(EnderecoDoServidor(login.ServidorActual).hostLibpq()); !ssl.isEmpty())
+    const QString host = EnderecoDoServidor(login.ServidorActual).hostLibpq();
+    if (const QString ssl = ModoSslLibpq(host); !ssl.isEmpty())
         env.insert(QStringLiteral("PGSSLMODE"), ssl);
+    const bool comPassword = login.TipoAutenticacao.compare(QStringLiteral("WIN"), Qt::CaseInsensitive) != 0;
+    if (const QString canal = CanalLibpq(host, comPassword); !canal.isEmpty())
+        env.insert(QStringLiteral("PGCHANNELBINDING"), canal);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProgram(programa);
     p.setArguments(argumentos);
-    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!porLinha)
+        p.setStandardOutputFile(QProcess::nullDevice());
     if (entrada)
         p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
+    QByteArray pendente;
+    QString recusa;
+    const auto linhas = [&](bool fim) {
+        if (!recusa.isEmpty()) {
+            p.readAllStandardOutput();
+            return;
+        }
+        pendente += p.readAllStandardOutput();
+        if (fim && !pendente.isEmpty() && !pendente.endsWith('\n'))
+            pendente += '\n';
+        qsizetype inicio = 0;
+        try {
+            for (qsizetype f; (f = pendente.indexOf('\n', inicio)) >= 0; inicio = f + 1)
+                porLinha(QByteArrayView(pendente).sliced(inicio, f - inicio));
+        } catch (const RuntimeError &e) {
+            recusa = e.info().description;
+            p.kill();
+        }
+        pendente.remove(0, inicio);
+    };
+    if (porLinha)
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, &espera, [&] { linhas(false); });
     QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
     QObject::connect(&p, &QProcess::errorOccurred, &espera, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
@@ -247,6 +285,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         entrada->comeca([&p] { QMetaObject::invokeMethod(&p, [&p] { p.kill(); }, Qt::QueuedConnection); });
     if (arrancou)
         espera.exec();
+    if (porLinha && arrancou)
+        linhas(true);
     QFile::remove(passFile);
     if (p.error() == QProcess::FailedToStart) {
         r.erro = QStringLiteral("%1: %2").arg(programa, p.errorString());
@@ -259,8 +299,15 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         r.erro = QStringLiteral("O arquivo está danificado (%1).").arg(entrada->erro());
         return r;
     }
+    if (!recusa.isEmpty()) {
+        r.ok = false;
+        r.erro = recusa;
+        return r;
+    }
     if (!r.ok && r.erro.isEmpty())
         r.erro = QStringLiteral("%1 terminou com o código %2.").arg(programa).arg(p.exitCode());
+    if (const QString seguranca = FalhaSegurancaLigacao(r.erro); !r.ok && !seguranca.isEmpty())
+        r.erro = seguranca;
     return r;
 }
 
@@ -273,8 +320,10 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     return correProcesso(programa, argumentos, login, pasta, nullptr);
 }
 
-Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
-                const Entrada &entrada)
+namespace {
+
+Resultado correSobre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
+                     const QString &pasta, const Entrada &entrada, const PorLinha &porLinha)
 {
     std::unique_ptr<ZipArchive::Membro> membro = entrada.arquivo ? entrada.arquivo->abre(entrada.membro) : nullptr;
     if (!membro)
@@ -282,7 +331,15 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     Alimentador alimentador(std::move(membro), entrada.inteira);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
-    return correProcesso(programa, argumentos, login, pasta, &alimentador);
+    return correProcesso(programa, argumentos, login, pasta, &alimentador, porLinha);
+}
+
+} // namespace
+
+Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
+                const Entrada &entrada)
+{
+    return correSobre(programa, argumentos, login, pasta, entrada, {});
 }
 
 bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
@@ -381,19 +438,74 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
                  Entrada{&copia.arquivo(), copia.dump(), false});
 }
 
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
-                   const QString &dono)
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
 {
-    // From a pipe pg_restore reads the dump once, in order, on one connection. The login
-    // functions' schema belongs to its own role, which another server may lack: the schema pass
-    // makes it again in the restored database.
-    return corre(QStringLiteral("pg_restore"),
-                 ligacao(login) + QStringList{QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
-                                              QStringLiteral("--no-owner"),
-                                              QStringLiteral("--role=") + dono,
-                                              QStringLiteral("--exclude-schema=") + QString::fromLatin1(Esquema::EsquemaLogins),
-                                              QStringLiteral("-d"), destino},
-                 login, pasta, Entrada{&copia.arquivo(), copia.dump(), true});
+    const Entrada dump{&copia.arquivo(), copia.dump(), false};
+    const auto juntaLinhas = [](QByteArray &destinoTexto) {
+        return [&destinoTexto](QByteArrayView l) {
+            destinoTexto.append(l.data(), l.size());
+            destinoTexto.append('\n');
+        };
+    };
+    // What the archive holds, read before anything is made.
+    QByteArray lista;
+    Resultado r = correSobre(QStringLiteral("pg_restore"), {QStringLiteral("--list")}, login, pasta, dump,
+                             juntaLinhas(lista));
+    if (!r.ok)
+        return r;
+    const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(lista);
+    if (const QString e = CopiaSoDados::tabelasEstranhas(toc); !e.isEmpty())
+        return {false, e};
+
+    // The structure is the program's own, made by its schema pass as at creation.
+    Ligacao nova;
+    QString password = login.PasswordActual;
+    QString tipo = login.TipoAutenticacao;
+    QSqlError falha;
+    if (!Mervo::Abre_Connexao(nova, login.ServidorActual, destino, login.UtilizadorActual, password, QString(), tipo,
+                              600, 60, true, &falha))
+        return {false, DescricaoFalhaLigacao(falha)};
+    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(nova); });
+    const ADataBase::ResultadoEstrutura estrutura = ADataBase::ActualizaEstrutura(nova, true);
+    if (estrutura.estado != ADataBase::EstadoEstrutura::Feita)
+        return {false, estrutura.erro.isEmpty() ? ADataBase::TextoEstruturaSoAdministrador() : estrutura.erro};
+
+    // Code is allowed only where the program's own schema has the same object.
+    const QString proprio = QDir(pasta).filePath(QStringLiteral("estrutura_propria.dump"));
+    const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
+    r = corre(QStringLiteral("pg_dump"),
+              ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"), QStringLiteral("-f"),
+                                           proprio, QStringLiteral("-d"), destino},
+              login, pasta);
+    if (!r.ok)
+        return r;
+    QByteArray listaPropria;
+    r = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login, pasta, nullptr,
+                      juntaLinhas(listaPropria));
+    if (!r.ok)
+        return r;
+    if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
+        return {false, e};
+
+    // The rows, as data, by the owner role: pg_restore writes them out and sends nothing.
+    try {
+        const QSqlDatabase db = nova.bd();
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, CopiaSoDados::tabelasComDados(toc));
+        r = correSobre(QStringLiteral("pg_restore"),
+                       {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
+                        QStringLiteral("-")},
+                       login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
+                       [&carga](QByteArrayView l) { carga.linha(l); });
+        if (!r.ok)
+            return r;
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        return {false, e.info().description};
+    }
+    return {true, QString()};
 }
 
 } // namespace EmpresaCompleta

@@ -86,11 +86,13 @@ private:
 
 // pg_restore --list over the start of the archive's dump: proves it can be read.
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia);
-// The archive's dump streamed into `destino` (an empty database made for it) by pg_restore, in
-// one transaction, stopping at the first error, every object owned by `dono` (the live
-// database's owner). Fails when the dump is damaged: pg_restore is stopped before the dump's
-// last block reaches it.
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
-                   const QString &dono);
+// The archive's rows restored into `destino` (an empty database made for it, owned as the live
+// one): the structure made there by the program's schema pass, the archive refused (before any
+// row) when its list of contents carries code the program's own schema does not have or rows of
+// a table the program does not know, then its rows read from pg_restore's data-only script and
+// loaded in one transaction by the owner role. No statement text of the archive reaches the
+// server. Fails when the dump is damaged: pg_restore is stopped before the dump's last block
+// reaches it.
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
 
 } // namespace EmpresaCompleta

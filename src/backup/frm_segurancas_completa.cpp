@@ -213,7 +213,7 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     estado(QStringLiteral("Sobrepondo Empresa !"));
     const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
     EmpresaCompletaDados::criaComo(db, nova, descricao);
-    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova, descricao.dono);
+    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova);
     if (!restauro.ok) {
         EmpresaCompletaDados::apaga(db, nova);
         reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), restauro.erro);

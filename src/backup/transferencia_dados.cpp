@@ -460,6 +460,13 @@ void Carga::bytes(QByteArrayView b)
     }
 }
 
+void Carga::linhaTexto(QByteArrayView linha)
+{
+    m_bloco.append(linha.data(), linha.size());
+    m_inicioLinha = false;
+    fimLinha();
+}
+
 void Carga::fimLinha()
 {
     m_bloco.append('\n');

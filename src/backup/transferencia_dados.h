@@ -118,6 +118,8 @@ public:
     void texto(QByteArrayView utf8);
     void bytes(QByteArrayView b);
     void fimLinha();
+    // A whole row already in COPY's text form, without its end of line.
+    void linhaTexto(QByteArrayView linha);
     void termina();
 
 private:
