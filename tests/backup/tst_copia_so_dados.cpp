@@ -1,0 +1,103 @@
+// What a whole-company archive's list of contents is allowed to hold: code only where the
+// program's own schema has the same object, rows only of the catalogue's tables.
+
+#include "backup/copia_so_dados.h"
+
+#include <QtTest>
+
+namespace {
+
+// The program's own list, as pg_restore --list gives it.
+const QByteArray Proprio = ";\n"
+                           "; Selected TOC Entries:\n"
+                           ";\n"
+                           "2; 3079 16385 EXTENSION - citext \n"
+                           "216; 1255 16392 FUNCTION public m_trigger() zelvani_dono\n"
+                           "217; 1255 16393 FUNCTION zelvani_logins cria_login(p_login text, p_verificador text) zelvani_gestor\n"
+                           "215; 1259 16385 TABLE public tabhoteis zelvani_dono\n"
+                           "3344; 0 16385 TABLE DATA public tabhoteis zelvani_dono\n"
+                           "3200; 2606 16394 CONSTRAINT public tabhoteis tabhoteis_pkey zelvani_dono\n"
+                           "3201; 2620 16395 TRIGGER public movviagens m_trigger_ins zelvani_dono\n";
+
+} // namespace
+
+class TstCopiaSoDados : public QObject {
+    Q_OBJECT
+private slots:
+    void leToc();
+    void codigoEstranho_data();
+    void codigoEstranho();
+    void tabelas();
+};
+
+void TstCopiaSoDados::leToc()
+{
+    const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(Proprio);
+    QCOMPARE(toc.size(), 7);
+    QCOMPARE(toc[0].tipo, QStringLiteral("EXTENSION"));
+    QCOMPARE(toc[0].esquema, QStringLiteral("-"));
+    QCOMPARE(toc[0].nome, QStringLiteral("citext"));
+    QCOMPARE(toc[2].nome, QStringLiteral("cria_login(p_login text, p_verificador text)"));
+    QCOMPARE(toc[2].dono, QStringLiteral("zelvani_gestor"));
+    QCOMPARE(toc[4].tipo, QStringLiteral("TABLE DATA"));
+    QCOMPARE(toc[4].nome, QStringLiteral("tabhoteis"));
+    QCOMPARE(toc[6].tipo, QStringLiteral("TRIGGER"));
+    QCOMPARE(toc[6].nome, QStringLiteral("movviagens m_trigger_ins"));
+}
+
+void TstCopiaSoDados::codigoEstranho_data()
+{
+    QTest::addColumn<QByteArray>("mais");
+    QTest::addColumn<QString>("mensagem");
+    const QString inicio = QStringLiteral("A cópia de segurança não pode ser reposta: traz código que este programa não cria (");
+    // Another owner is another office's server, not other code.
+    QTest::newRow("o mesmo, outro dono") << QByteArray("216; 1255 1 FUNCTION public m_trigger() postgres\n") << QString();
+    QTest::newRow("função e gatilho")
+        << QByteArray("9; 1255 1 FUNCTION public promove() postgres\n"
+                      "10; 2620 2 TRIGGER public tabhoteis forjado postgres\n")
+        << inicio + "a função public.promove(), o gatilho forjado da tabela public.tabhoteis).";
+    QTest::newRow("restrição, valor por omissão, extensão, conversão")
+        << QByteArray("11; 2606 3 CHECK CONSTRAINT public tabhoteis forjada postgres\n"
+                      "12; 2604 4 DEFAULT public tabhoteis designacao postgres\n"
+                      "13; 3079 5 EXTENSION - dblink \n"
+                      "14; 2605 6 CAST - CAST (text AS integer) postgres\n")
+        << inicio
+               + "a restrição forjada da tabela public.tabhoteis, o valor por omissão da coluna designacao da tabela "
+                 "public.tabhoteis, a extensão dblink, a conversão CAST (text AS integer)).";
+    QTest::newRow("uma função de outro esquema com o nome de uma do programa")
+        << QByteArray("15; 1255 7 FUNCTION public cria_login(p_login text, p_verificador text) postgres\n")
+        << inicio + "a função public.cria_login(p_login text, p_verificador text)).";
+    QByteArray muitas;
+    for (int i = 0; i < 12; ++i)
+        muitas += "20; 1255 8 FUNCTION public f" + QByteArray::number(i) + "() postgres\n";
+    QTest::newRow("mais de dez") << muitas
+                                 << inicio + "a função public.f0(), a função public.f1(), a função public.f2(), a função "
+                                             "public.f3(), a função public.f4(), a função public.f5(), a função "
+                                             "public.f6(), a função public.f7(), a função public.f8(), a função "
+                                             "public.f9() e mais 2).";
+}
+
+void TstCopiaSoDados::codigoEstranho()
+{
+    QFETCH(QByteArray, mais);
+    QFETCH(QString, mensagem);
+    const auto proprio = CopiaSoDados::leToc(Proprio);
+    QCOMPARE(CopiaSoDados::codigoEstranho(CopiaSoDados::leToc(Proprio + mais), proprio), mensagem);
+}
+
+void TstCopiaSoDados::tabelas()
+{
+    const auto toc = CopiaSoDados::leToc(Proprio
+                                         + "3345; 0 16386 TABLE DATA public TabAgencias zelvani_dono\n"
+                                           "3346; 0 16387 TABLE DATA zelvani_logins presencas zelvani_gestor\n");
+    QCOMPARE(CopiaSoDados::tabelasEstranhas(toc), QString());
+    QCOMPARE(CopiaSoDados::tabelasComDados(toc), (QStringList{"TabHoteis", "TabAgencias"}));
+    const auto estranha = CopiaSoDados::leToc(Proprio + "3347; 0 16388 TABLE DATA public intrusa postgres\n"
+                                                        "3348; 0 16389 TABLE DATA outro tabhoteis postgres\n");
+    QCOMPARE(CopiaSoDados::tabelasEstranhas(estranha),
+             QStringLiteral("A cópia de segurança não pode ser reposta: traz dados de tabelas que este programa não "
+                            "conhece (public.intrusa, outro.tabhoteis)."));
+}
+
+QTEST_GUILESS_MAIN(TstCopiaSoDados)
+#include "tst_copia_so_dados.moc"
