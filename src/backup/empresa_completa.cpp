@@ -462,8 +462,9 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     QString password = login.PasswordActual;
     QString tipo = login.TipoAutenticacao;
     QSqlError falha;
+    // No statement limit: one table's rows go in one COPY, however long it takes.
     if (!Mervo::Abre_Connexao(nova, login.ServidorActual, destino, login.UtilizadorActual, password, QString(), tipo,
-                              600, 60, true, &falha))
+                              0, 60, true, &falha))
         return {false, DescricaoFalhaLigacao(falha)};
     const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(nova); });
     const ADataBase::ResultadoEstrutura estrutura = ADataBase::ActualizaEstrutura(nova, true);
