@@ -5,10 +5,10 @@
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
-#include "util/runtime_error.h"
-#include "util/transaccao.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -267,6 +267,9 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                 porLinha(QByteArrayView(pendente).sliced(inicio, f - inicio));
         } catch (const RuntimeError &e) {
             recusa = e.info().description;
+            p.kill();
+        } catch (const std::exception &e) {
+            recusa = QString::fromLocal8Bit(e.what());
             p.kill();
         }
         pendente.remove(0, inicio);

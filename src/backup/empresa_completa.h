@@ -3,7 +3,8 @@
 // description, and its restore into a new database that takes the live one's name by rename
 // only once it is complete. The server tools run as child processes with an argument list;
 // the password reaches them through a password file in the run's own folder. A restore reads
-// the dump straight from the archive into pg_restore: no unpacked copy is ever written.
+// the dump straight from the archive through pg_restore, which only writes its rows out for the
+// program to load: no unpacked copy is ever written, and nothing of the archive is run.
 
 #include "services/zip_archive.h"
 #include "util/sessao.h"
