@@ -139,8 +139,11 @@ QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &
     for (const EntradaToc &e : proprio)
         conhecidas.insert(chave(e));
     QStringList estranhas;
+    // A text domain of another length is the one a table restore makes when it widens a column.
+    static const QRegularExpression dominioCi(QStringLiteral("^ci[1-9][0-9]{0,7}$"));
     for (const EntradaToc &e : copia)
-        if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e)))
+        if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e))
+            && !(e.tipo == u"DOMAIN" && e.esquema == u"public" && dominioCi.match(e.nome).hasMatch()))
             estranhas << descreve(e);
     if (estranhas.isEmpty())
         return QString();
@@ -171,14 +174,49 @@ QStringList tabelasComDados(const QList<EntradaToc> &copia)
     return r;
 }
 
+QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes)
+{
+    // The widest a varchar may be.
+    constexpr qint64 MaximoVarchar = 10485760;
+    static const QRegularExpression tabela(
+        QStringLiteral("^CREATE TABLE public\\.(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*) \\($"));
+    static const QRegularExpression coluna(QStringLiteral(
+        "^    (\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*) (?:character varying\\((\\d{1,9})\\)|(?:public\\.)?ci(\\d{1,9})\\b)"));
+    QHash<QString, TransferenciaDados::MudancaEstrutura> r;
+    const TabelaEsquema *t = nullptr;
+    for (const QByteArray &bruta : definicoes.split('\n')) {
+        const QString linha = QString::fromUtf8(bruta);
+        if (!t) {
+            if (const QRegularExpressionMatch m = tabela.match(linha); m.hasMatch())
+                t = Esquema::tabela(identificador(m.captured(1)));
+            continue;
+        }
+        if (linha.startsWith(u')')) {
+            t = nullptr;
+            continue;
+        }
+        const QRegularExpressionMatch m = coluna.match(linha);
+        const ColunaEsquema *c = m.hasMatch() ? t->coluna(identificador(m.captured(1))) : nullptr;
+        if (!c || (c->tipo != TipoColuna::Varchar && c->tipo != TipoColuna::CiVarchar))
+            continue;
+        const qint64 n = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toLongLong();
+        if (n > c->tamanho && n <= MaximoVarchar)
+            r[t->nome].alargar.append({c->nome, int(n), c->tipo == TipoColuna::CiVarchar});
+    }
+    return r;
+}
+
 CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m_db(db), m_tabelas(tabelas)
 {
     // The rows are the archive's as they were: what the schema pass put in goes, and the
     // program's triggers (which check who changes what) stay off while they load, as they
-    // would have been made after the rows.
+    // would have been made after the rows. The catalogue's indexes go too, to be made over the
+    // rows by the next schema pass: filling them row by row costs several times more.
     for (const QString &t : m_tabelas) {
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)));
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(t)));
+        for (const IndiceEsquema &i : Esquema::tabela(t)->indices)
+            Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX IF EXISTS %1").arg(i.nomePg)));
     }
 }
 

@@ -17,9 +17,7 @@
 
 #include <memory>
 
-namespace TransferenciaDados {
-class Carga;
-}
+#include "backup/transferencia_dados.h"
 
 namespace CopiaSoDados {
 
@@ -39,13 +37,19 @@ QString tabelasEstranhas(const QList<EntradaToc> &copia);
 // The catalogue's names of the tables whose rows the archive holds.
 QStringList tabelasComDados(const QList<EntradaToc> &copia);
 
+// The text columns an archive's tables hold wider than the catalogue makes them (as a table
+// restore widens them), read from pg_restore's script of its definitions, never run: per
+// table (the catalogue's name), the widening the program's own structure step makes.
+QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes);
+
 // The rows of pg_restore's data-only script loaded into `db` line by line, inside the caller's
 // transaction, with the session acting as the owner role. Each COPY header is checked against
 // the catalogue before its rows go; every other statement of the script is left unsent, but a
 // sequence's position is taken as numbers. Raises RuntimeError.
 class CargaScript {
 public:
-    // `tabelas`: the tables to be filled (emptied first, their triggers off while they load).
+    // `tabelas`: the tables to be filled (emptied first, their triggers off while they load,
+    // their catalogue indexes dropped for the schema pass to make again once the rows are in).
     CargaScript(const QSqlDatabase &db, const QStringList &tabelas);
     ~CargaScript();
     CargaScript(const CargaScript &) = delete;

@@ -490,12 +490,23 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return r;
     if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
         return {false, e};
+    // The archive's definitions, read as text for the widths of its text columns.
+    QByteArray definicoes;
+    r = correSobre(QStringLiteral("pg_restore"),
+                   {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
+                    QStringLiteral("-")},
+                   login, pasta, dump, juntaLinhas(definicoes));
+    if (!r.ok)
+        return r;
+    const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
 
     // The rows, as data, by the owner role: pg_restore writes them out and sends nothing.
     try {
         const QSqlDatabase db = nova.bd();
         Transaccao t(db);
         const ADataBase::PapelDono dono(db);
+        for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
+            TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
         CopiaSoDados::CargaScript carga(db, CopiaSoDados::tabelasComDados(toc));
         r = correSobre(QStringLiteral("pg_restore"),
                        {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
@@ -509,6 +520,10 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     } catch (const RuntimeError &e) {
         return {false, e.info().description};
     }
+    // The indexes made over the rows, before the database takes the live one's place.
+    const ADataBase::ResultadoEstrutura indices = ADataBase::ActualizaEstrutura(nova, true);
+    if (indices.estado != ADataBase::EstadoEstrutura::Feita)
+        return {false, indices.erro};
     return {true, QString()};
 }
 

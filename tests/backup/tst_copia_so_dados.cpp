@@ -28,6 +28,7 @@ private slots:
     void codigoEstranho_data();
     void codigoEstranho();
     void tabelas();
+    void alargamentos();
 };
 
 void TstCopiaSoDados::leToc()
@@ -97,6 +98,35 @@ void TstCopiaSoDados::tabelas()
     QCOMPARE(CopiaSoDados::tabelasEstranhas(estranha),
              QStringLiteral("A cópia de segurança não pode ser reposta: traz dados de tabelas que este programa não "
                             "conhece (public.intrusa, outro.tabhoteis)."));
+}
+
+// Only the catalogue's text columns, only wider than it makes them, as the domain or varchar they are.
+void TstCopiaSoDados::alargamentos()
+{
+    const QByteArray definicoes = "CREATE TABLE public.tabhoteis (\n"
+                                  "    numregisto bigint NOT NULL,\n"
+                                  "    hotel public.ci5,\n"
+                                  "    designacao public.ci150 NOT NULL,\n"
+                                  "    contacto character varying(80),\n"
+                                  "    email public.ci100,\n"
+                                  "    \"desconhecida\" character varying(999)\n"
+                                  ");\n"
+                                  "CREATE TABLE public.intrusa (\n"
+                                  "    contacto character varying(900)\n"
+                                  ");\n"
+                                  "CREATE TABLE public.\"TabAgencias\" (\n"
+                                  "    contacto character varying(20000000)\n"
+                                  ");\n";
+    const auto a = CopiaSoDados::alargamentos(definicoes);
+    QCOMPARE(a.keys(), QStringList{"TabHoteis"});
+    const auto &l = a.value("TabHoteis").alargar;
+    QCOMPARE(l.size(), 2);
+    QCOMPARE(l[0].coluna, QStringLiteral("Designacao"));
+    QCOMPARE(l[0].tamanho, 150);
+    QVERIFY(l[0].dominioCi);
+    QCOMPARE(l[1].coluna, QStringLiteral("Contacto"));
+    QCOMPARE(l[1].tamanho, 80);
+    QVERIFY(!l[1].dominioCi);
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)

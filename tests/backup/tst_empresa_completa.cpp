@@ -2,9 +2,11 @@
 #include "apoio_zip.h"
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
+#include "backup/transferencia_dados.h"
 #include "services/zip_archive.h"
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
+#include "util/transaccao.h"
 
 #include <QFile>
 #include <QRadioButton>
@@ -116,6 +118,7 @@ private slots:
     void outraLigacaoImpedeTroca();
     void copiaForjadaRecusada();
     void copiaForjadaSoDados();
+    void reposicaoColunasAlargadas();
 
 private:
     void copiaCompleta();
@@ -474,6 +477,41 @@ void TstEmpresaCompleta::copiaForjadaSoDados()
     QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_constraint WHERE conname = 'forjada'"), QStringList{"0"});
     QCOMPARE(apoio::linhas(g, "SELECT prosrc LIKE '%SUPERUSER%' FROM pg_proc WHERE proname = 'zelvani_administrador'"),
              QStringList{"false"});
+}
+
+// Columns a table restore widened (a varchar and a text domain made longer) come back as wide,
+// their long values whole.
+void TstEmpresaCompleta::reposicaoColunasAlargadas()
+{
+    {
+        Balcao balcao(m_nome);
+        Transaccao t(balcao.su);
+        TransferenciaDados::MudancaEstrutura hoteis, agencias;
+        hoteis.alargar = {{"Contacto", 80, false}};
+        agencias.alargar = {{"Designacao", 150, true}};
+        TransferenciaDados::mudaEstrutura(balcao.su, "TabHoteis", hoteis);
+        TransferenciaDados::mudaEstrutura(balcao.su, "TabAgencias", agencias);
+        t.confirmar();
+        balcao.executa(QStringLiteral("INSERT INTO tabhoteis (hotel, contacto) VALUES ('H1', '%1')").arg(QString(80, u'c')));
+        balcao.executa(QStringLiteral("UPDATE tabagencias SET designacao = '%1' WHERE agencia = 'A1'").arg(QString(150, u'ç')));
+    }
+    copiaCompleta();
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("DELETE FROM tabhoteis");
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QCOMPARE(tabelas(g), antes);
+    QCOMPARE(apoio::linhas(g, "SELECT length(contacto) FROM tabhoteis"), QStringList{"80"});
+    QCOMPARE(apoio::linhas(g, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                              "'tabhoteis'::regclass AND attname = 'contacto'"),
+             QStringList{"character varying(80)"});
+    QCOMPARE(apoio::linhas(g, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                              "'tabagencias'::regclass AND attname = 'designacao'"),
+             QStringList{"ci150"});
 }
 
 QTEST_MAIN(TstEmpresaCompleta)
