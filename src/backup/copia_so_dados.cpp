@@ -222,17 +222,47 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m
 
 CargaScript::~CargaScript() = default;
 
-void CargaScript::linha(QByteArrayView texto)
+void CargaScript::bloco(QByteArrayView dados)
 {
-    if (m_carga) {
-        if (texto == "\\.") {
+    // What came before is the start of a line: nothing to do until one ends (a long row
+    // arrives in many pieces, and is looked through once).
+    const qsizetype antes = m_resto.size();
+    m_resto.append(dados.data(), dados.size());
+    if (m_resto.indexOf('\n', antes) < 0)
+        return;
+    qsizetype inicio = 0; // always the start of a line
+    while (inicio < m_resto.size()) {
+        if (!m_carga) {
+            const qsizetype fim = m_resto.indexOf('\n', inicio);
+            if (fim < 0)
+                break;
+            linha(QByteArrayView(m_resto).sliced(inicio, fim - inicio));
+            inicio = fim + 1;
+            continue;
+        }
+        // Rows up to the line "\." that ends them (a "\." inside a row follows another backslash).
+        qsizetype marca = m_resto.indexOf("\\.\n", inicio);
+        while (marca > inicio && m_resto.at(marca - 1) != '\n')
+            marca = m_resto.indexOf("\\.\n", marca + 1);
+        if (marca >= 0) {
+            m_carga->linhasTexto(QByteArrayView(m_resto).sliced(inicio, marca - inicio));
             m_carga->termina();
             m_carga.reset();
-        } else {
-            m_carga->linhaTexto(texto);
+            inicio = marca + 3;
+            continue;
         }
-        return;
+        const qsizetype ultima = m_resto.lastIndexOf('\n');
+        if (ultima >= inicio) {
+            m_carga->linhasTexto(QByteArrayView(m_resto).sliced(inicio, ultima + 1 - inicio));
+            inicio = ultima + 1;
+        }
+        break;
     }
+    m_resto.remove(0, inicio);
+}
+
+void CargaScript::linha(QByteArrayView texto)
+{
     if (texto.startsWith("COPY ")) {
         cabecalho(texto);
     } else if (texto.startsWith("SELECT pg_catalog.setval(")) {
@@ -276,6 +306,10 @@ void CargaScript::cabecalho(QByteArrayView texto)
 
 void CargaScript::termina()
 {
+    if (!m_carga && !m_resto.isEmpty()) {
+        const QByteArray ultima = std::exchange(m_resto, {});
+        linha(ultima);
+    }
     if (m_carga)
         recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
     for (const QString &nome : std::as_const(m_carregadas)) {

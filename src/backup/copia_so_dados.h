@@ -55,12 +55,14 @@ public:
     CargaScript(const CargaScript &) = delete;
     CargaScript &operator=(const CargaScript &) = delete;
 
-    // One line of the script, without its end of line.
-    void linha(QByteArrayView texto);
+    // The next bytes of the script, in pieces of any size. The rows between a COPY header and
+    // its end go to the server in blocks, not line by line.
+    void bloco(QByteArrayView dados);
     // The sequences placed and the triggers back on.
     void termina();
 
 private:
+    void linha(QByteArrayView texto);
     void cabecalho(QByteArrayView texto);
 
     QSqlDatabase m_db;
@@ -69,6 +71,7 @@ private:
     QString m_tabela;
     QStringList m_carregadas;
     QHash<QString, std::pair<qint64, bool>> m_sequencias; // "public.x_seq" -> (value, called)
+    QByteArray m_resto; // the start of a line not yet whole
 };
 
 } // namespace CopiaSoDados

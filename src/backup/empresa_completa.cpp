@@ -213,11 +213,11 @@ private:
     QString m_erro;
 };
 
-// What a tool writes, a line at a time; a RuntimeError raised on a line stops the tool.
-using PorLinha = std::function<void(QByteArrayView)>;
+// What a tool writes, as it comes; a RuntimeError raised on it stops the tool.
+using Saida = std::function<void(QByteArrayView)>;
 
 Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
-                        const QString &pasta, Alimentador *entrada, const PorLinha &porLinha = {})
+                        const QString &pasta, Alimentador *entrada, const Saida &saida = {})
 {
     Resultado r;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,25 +246,18 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     p.setProcessEnvironment(env);
     p.setProgram(programa);
     p.setArguments(argumentos);
-    if (!porLinha)
+    if (!saida)
         p.setStandardOutputFile(QProcess::nullDevice());
     if (entrada)
         p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
-    QByteArray pendente;
     QString recusa;
-    const auto linhas = [&](bool fim) {
-        if (!recusa.isEmpty()) {
-            p.readAllStandardOutput();
+    const auto le = [&] {
+        const QByteArray dados = p.readAllStandardOutput();
+        if (!recusa.isEmpty() || dados.isEmpty())
             return;
-        }
-        pendente += p.readAllStandardOutput();
-        if (fim && !pendente.isEmpty() && !pendente.endsWith('\n'))
-            pendente += '\n';
-        qsizetype inicio = 0;
         try {
-            for (qsizetype f; (f = pendente.indexOf('\n', inicio)) >= 0; inicio = f + 1)
-                porLinha(QByteArrayView(pendente).sliced(inicio, f - inicio));
+            saida(dados);
         } catch (const RuntimeError &e) {
             recusa = e.info().description;
             p.kill();
@@ -272,10 +265,9 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
             recusa = QString::fromLocal8Bit(e.what());
             p.kill();
         }
-        pendente.remove(0, inicio);
     };
-    if (porLinha)
-        QObject::connect(&p, &QProcess::readyReadStandardOutput, &espera, [&] { linhas(false); });
+    if (saida)
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, &espera, le);
     QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
     QObject::connect(&p, &QProcess::errorOccurred, &espera, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
@@ -288,8 +280,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         entrada->comeca([&p] { QMetaObject::invokeMethod(&p, [&p] { p.kill(); }, Qt::QueuedConnection); });
     if (arrancou)
         espera.exec();
-    if (porLinha && arrancou)
-        linhas(true);
+    if (saida && arrancou)
+        le();
     QFile::remove(passFile);
     if (p.error() == QProcess::FailedToStart) {
         r.erro = QStringLiteral("%1: %2").arg(programa, p.errorString());
@@ -326,7 +318,7 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
 namespace {
 
 Resultado correSobre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
-                     const QString &pasta, const Entrada &entrada, const PorLinha &porLinha)
+                     const QString &pasta, const Entrada &entrada, const Saida &saida)
 {
     std::unique_ptr<ZipArchive::Membro> membro = entrada.arquivo ? entrada.arquivo->abre(entrada.membro) : nullptr;
     if (!membro)
@@ -334,7 +326,7 @@ Resultado correSobre(const QString &programa, const QStringList &argumentos, con
     Alimentador alimentador(std::move(membro), entrada.inteira);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
-    return correProcesso(programa, argumentos, login, pasta, &alimentador, porLinha);
+    return correProcesso(programa, argumentos, login, pasta, &alimentador, saida);
 }
 
 } // namespace
@@ -444,16 +436,13 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
 Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
 {
     const Entrada dump{&copia.arquivo(), copia.dump(), false};
-    const auto juntaLinhas = [](QByteArray &destinoTexto) {
-        return [&destinoTexto](QByteArrayView l) {
-            destinoTexto.append(l.data(), l.size());
-            destinoTexto.append('\n');
-        };
+    const auto juntaTexto = [](QByteArray &destinoTexto) {
+        return [&destinoTexto](QByteArrayView d) { destinoTexto.append(d.data(), d.size()); };
     };
     // What the archive holds, read before anything is made.
     QByteArray lista;
     Resultado r = correSobre(QStringLiteral("pg_restore"), {QStringLiteral("--list")}, login, pasta, dump,
-                             juntaLinhas(lista));
+                             juntaTexto(lista));
     if (!r.ok)
         return r;
     const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(lista);
@@ -485,7 +474,7 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return r;
     QByteArray listaPropria;
     r = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login, pasta, nullptr,
-                      juntaLinhas(listaPropria));
+                      juntaTexto(listaPropria));
     if (!r.ok)
         return r;
     if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
@@ -495,7 +484,7 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     r = correSobre(QStringLiteral("pg_restore"),
                    {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                     QStringLiteral("-")},
-                   login, pasta, dump, juntaLinhas(definicoes));
+                   login, pasta, dump, juntaTexto(definicoes));
     if (!r.ok)
         return r;
     const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
@@ -512,7 +501,7 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
                        {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                         QStringLiteral("-")},
                        login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
-                       [&carga](QByteArrayView l) { carga.linha(l); });
+                       [&carga](QByteArrayView d) { carga.bloco(d); });
         if (!r.ok)
             return r;
         carga.termina();

@@ -460,11 +460,12 @@ void Carga::bytes(QByteArrayView b)
     }
 }
 
-void Carga::linhaTexto(QByteArrayView linha)
+void Carga::linhasTexto(QByteArrayView linhas)
 {
-    m_bloco.append(linha.data(), linha.size());
-    m_inicioLinha = false;
-    fimLinha();
+    m_bloco.append(linhas.data(), linhas.size());
+    m_inicioLinha = true;
+    if (m_bloco.size() >= TamanhoBloco)
+        envia();
 }
 
 void Carga::fimLinha()

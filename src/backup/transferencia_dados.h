@@ -118,8 +118,8 @@ public:
     void texto(QByteArrayView utf8);
     void bytes(QByteArrayView b);
     void fimLinha();
-    // A whole row already in COPY's text form, without its end of line.
-    void linhaTexto(QByteArrayView linha);
+    // Whole rows already in COPY's text form, each with its end of line.
+    void linhasTexto(QByteArrayView linhas);
     void termina();
 
 private:

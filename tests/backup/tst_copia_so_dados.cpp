@@ -1,7 +1,10 @@
 // What a whole-company archive's list of contents is allowed to hold: code only where the
 // program's own schema has the same object, rows only of the catalogue's tables.
 
+#include "apoio_backup.h"
 #include "backup/copia_so_dados.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QtTest>
 
@@ -29,6 +32,8 @@ private slots:
     void codigoEstranho();
     void tabelas();
     void alargamentos();
+    void cargaAosPedacos_data();
+    void cargaAosPedacos();
 };
 
 void TstCopiaSoDados::leToc()
@@ -127,6 +132,54 @@ void TstCopiaSoDados::alargamentos()
     QCOMPARE(l[1].coluna, QStringLiteral("Contacto"));
     QCOMPARE(l[1].tamanho, 80);
     QVERIFY(!l[1].dominioCi);
+}
+
+void TstCopiaSoDados::cargaAosPedacos_data()
+{
+    QTest::addColumn<int>("pedaco");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("3 bytes") << 3;
+    QTest::newRow("64 KB") << 65536;
+}
+
+// The script as pg_restore writes it, in pieces of any size: the rows go in whole (a "\." inside
+// a value is no end), the statements around them are never sent, the numbering goes on after
+// the archive's.
+void TstCopiaSoDados::cargaAosPedacos()
+{
+    QFETCH(int, pedaco);
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    const QByteArray longa = QByteArray("x").repeated(300000);
+    const QByteArray script = "SET client_encoding = 'UTF8';\n"
+                              "ALTER TABLE tabagencias ADD COLUMN intrusa integer;\n"
+                              "COPY public.tabagencias (numregisto, agencia, observacoes) FROM stdin;\n"
+                              "7\tA1\tbarra \\\\.\n"
+                              "8\tA2\t\\N\n"
+                              "9\tA3\t" + longa + "\n"
+                              "\\.\n"
+                              "\n"
+                              "SELECT pg_catalog.setval('public.tabagencias_numregisto_seq', 20, true);\n";
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, {"TabAgencias"});
+        for (qsizetype i = 0; i < script.size(); i += pedaco)
+            carga.bloco(QByteArrayView(script).sliced(i, qMin<qsizetype>(pedaco, script.size() - i)));
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto, agencia, coalesce(observacoes, 'NULL'), length(observacoes) FROM "
+                               "tabagencias WHERE numregisto < 9 ORDER BY numregisto"),
+             (QStringList{"7|A1|barra \\.|8", "8|A2|NULL|<null>"}));
+    QCOMPARE(apoio::linhas(db, "SELECT length(observacoes) FROM tabagencias WHERE numregisto = 9"), QStringList{"300000"});
+    QCOMPARE(apoio::linhas(db, "SELECT count(*) FROM pg_attribute WHERE attrelid = 'tabagencias'::regclass AND "
+                               "attname = 'intrusa'"),
+             QStringList{"0"});
+    bd->exec("INSERT INTO tabagencias (agencia) VALUES ('A4')");
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'A4'"), QStringList{"21"});
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)
