@@ -211,12 +211,19 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m
     // The rows are the archive's as they were: what the schema pass put in goes, and the
     // program's triggers (which check who changes what) stay off while they load, as they
     // would have been made after the rows. The catalogue's indexes go too, to be made over the
-    // rows by the next schema pass: filling them row by row costs several times more.
+    // rows once they are in, as the schema pass made them: filling them row by row costs
+    // several times more.
     for (const QString &t : m_tabelas) {
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)));
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(t)));
-        for (const IndiceEsquema &i : Esquema::tabela(t)->indices)
-            Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX IF EXISTS %1").arg(i.nomePg)));
+        for (const IndiceEsquema &i : Esquema::tabela(t)->indices) {
+            const QVariant definicao = Consulta::primeiroValor(
+                m_db, FragmentoSql(QStringLiteral("SELECT pg_get_indexdef(to_regclass(?))"), {i.nomePg}));
+            if (definicao.isNull())
+                continue;
+            m_indices << definicao.toString();
+            Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX %1").arg(i.nomePg)));
+        }
     }
 }
 
@@ -332,6 +339,8 @@ void CargaScript::termina()
                                    {valor, valor, chamada, sequencia}));
         }
     }
+    for (const QString &i : std::as_const(m_indices))
+        Consulta::executa(m_db, FragmentoSql(i));
     for (const QString &t : m_tabelas)
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
 }

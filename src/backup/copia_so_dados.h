@@ -49,7 +49,7 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 class CargaScript {
 public:
     // `tabelas`: the tables to be filled (emptied first, their triggers off while they load,
-    // their catalogue indexes dropped for the schema pass to make again once the rows are in).
+    // their catalogue indexes made again over the rows by termina()).
     CargaScript(const QSqlDatabase &db, const QStringList &tabelas);
     ~CargaScript();
     CargaScript(const CargaScript &) = delete;
@@ -58,7 +58,7 @@ public:
     // The next bytes of the script, in pieces of any size. The rows between a COPY header and
     // its end go to the server in blocks, not line by line.
     void bloco(QByteArrayView dados);
-    // The sequences placed and the triggers back on.
+    // The indexes made, the sequences placed and the triggers back on.
     void termina();
 
 private:
@@ -70,6 +70,7 @@ private:
     std::unique_ptr<TransferenciaDados::Carga> m_carga;
     QString m_tabela;
     QStringList m_carregadas;
+    QStringList m_indices; // their definitions, as the schema pass made them
     QHash<QString, std::pair<qint64, bool>> m_sequencias; // "public.x_seq" -> (value, called)
     QByteArray m_resto; // the start of a line not yet whole
 };

@@ -248,6 +248,9 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     p.setArguments(argumentos);
     if (!saida)
         p.setStandardOutputFile(QProcess::nullDevice());
+    else
+        // A larger pipe lets the tool write on while the program sends what came before.
+        p.setChildProcessModifier([] { ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); });
     if (entrada)
         p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
@@ -509,10 +512,6 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     } catch (const RuntimeError &e) {
         return {false, e.info().description};
     }
-    // The indexes made over the rows, before the database takes the live one's place.
-    const ADataBase::ResultadoEstrutura indices = ADataBase::ActualizaEstrutura(nova, true);
-    if (indices.estado != ADataBase::EstadoEstrutura::Feita)
-        return {false, indices.erro};
     return {true, QString()};
 }
 

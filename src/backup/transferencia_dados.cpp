@@ -464,14 +464,18 @@ void Carga::linhasTexto(QByteArrayView linhas)
 {
     m_bloco.append(linhas.data(), linhas.size());
     m_inicioLinha = true;
-    if (m_bloco.size() >= TamanhoBloco)
-        envia();
+    avanca();
 }
 
 void Carga::fimLinha()
 {
     m_bloco.append('\n');
     m_inicioLinha = true;
+    avanca();
+}
+
+void Carga::avanca()
+{
     if (m_bloco.size() >= TamanhoBloco) {
         envia();
     } else if (m_pendente && m_bloco.size() >= m_proximoEnvio) {

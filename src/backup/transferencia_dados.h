@@ -127,6 +127,8 @@ private:
     static constexpr qsizetype PassoEnvio = 32 << 10;
 
     void separa();
+    // The block sent once full; meanwhile what libpq still holds of the last one is pushed on.
+    void avanca();
     void envia();
     // Waits until libpq has handed every queued byte to the socket; false when it cannot.
     bool esvazia(pg_conn *pq);
