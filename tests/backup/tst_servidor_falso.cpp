@@ -92,6 +92,17 @@ QString enderecoDaRede()
     return r;
 }
 
+EstadoLogin login(const QString &servidor)
+{
+    EstadoLogin l;
+    l.ServidorActual = servidor;
+    l.UtilizadorActual = QStringLiteral("ana");
+    l.PasswordActual = Password;
+    l.TipoAutenticacao = QStringLiteral("SQL");
+    l.BaseDadosActual = QStringLiteral("zelvani");
+    return l;
+}
+
 QString inseguro(const QString &servidor)
 {
     return QStringLiteral("O servidor %1 pediu um início de sessão inseguro, que lhe daria a password, e a ligação foi "
@@ -221,13 +232,7 @@ void TstServidorFalso::passwordPedida()
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
 
     // The backups' server tools the same.
-    EstadoLogin login;
-    login.ServidorActual = servidor;
-    login.UtilizadorActual = QStringLiteral("ana");
-    login.PasswordActual = Password;
-    login.TipoAutenticacao = QStringLiteral("SQL");
-    login.BaseDadosActual = QStringLiteral("zelvani");
-    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login, m_pasta.path(), m_pasta.filePath("x.dump"));
+    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, inseguro(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
@@ -242,7 +247,12 @@ void TstServidorFalso::outroCertificado()
     CasaTemporaria casa;
     QVERIFY(QDir(casa.path()).mkpath(".postgresql"));
     QVERIFY(QFile::copy(m_pasta.filePath("escritorio.crt"), casa.filePath(".postgresql/root.crt")));
-    QCOMPARE(abrePrograma(QStringLiteral("%1:%2").arg(m_endereco).arg(porta)), certificado(m_endereco));
+    const QString servidor = QStringLiteral("%1:%2").arg(m_endereco).arg(porta);
+    QCOMPARE(abrePrograma(servidor), certificado(m_endereco));
+    QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
+    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.erro, certificado(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
 }
 
