@@ -231,41 +231,53 @@ CargaScript::~CargaScript() = default;
 
 void CargaScript::bloco(QByteArrayView dados)
 {
-    // What came before is the start of a line: nothing to do until one ends (a long row
-    // arrives in many pieces, and is looked through once).
-    const qsizetype antes = m_resto.size();
-    m_resto.append(dados.data(), dados.size());
-    if (m_resto.indexOf('\n', antes) < 0)
-        return;
+    if (!m_resto.isEmpty()) {
+        // The line begun before, whole once its end comes (a long row arrives in many pieces).
+        const qsizetype fim = dados.indexOf('\n');
+        if (fim < 0) {
+            m_resto.append(dados.data(), dados.size());
+            return;
+        }
+        m_resto.append(dados.data(), fim + 1);
+        const QByteArray inteira = std::exchange(m_resto, {});
+        linhas(inteira);
+        dados = dados.sliced(fim + 1);
+    }
+    const qsizetype usados = linhas(dados);
+    m_resto.append(dados.data() + usados, dados.size() - usados);
+}
+
+qsizetype CargaScript::linhas(QByteArrayView dados)
+{
     qsizetype inicio = 0; // always the start of a line
-    while (inicio < m_resto.size()) {
+    while (inicio < dados.size()) {
         if (!m_carga) {
-            const qsizetype fim = m_resto.indexOf('\n', inicio);
+            const qsizetype fim = dados.indexOf('\n', inicio);
             if (fim < 0)
                 break;
-            linha(QByteArrayView(m_resto).sliced(inicio, fim - inicio));
+            linha(dados.sliced(inicio, fim - inicio));
             inicio = fim + 1;
             continue;
         }
         // Rows up to the line "\." that ends them (a "\." inside a row follows another backslash).
-        qsizetype marca = m_resto.indexOf("\\.\n", inicio);
-        while (marca > inicio && m_resto.at(marca - 1) != '\n')
-            marca = m_resto.indexOf("\\.\n", marca + 1);
+        qsizetype marca = dados.indexOf("\\.\n", inicio);
+        while (marca > inicio && dados.at(marca - 1) != '\n')
+            marca = dados.indexOf("\\.\n", marca + 1);
         if (marca >= 0) {
-            m_carga->linhasTexto(QByteArrayView(m_resto).sliced(inicio, marca - inicio));
+            m_carga->linhasTexto(dados.sliced(inicio, marca - inicio));
             m_carga->termina();
             m_carga.reset();
             inicio = marca + 3;
             continue;
         }
-        const qsizetype ultima = m_resto.lastIndexOf('\n');
+        const qsizetype ultima = dados.lastIndexOf('\n');
         if (ultima >= inicio) {
-            m_carga->linhasTexto(QByteArrayView(m_resto).sliced(inicio, ultima + 1 - inicio));
+            m_carga->linhasTexto(dados.sliced(inicio, ultima + 1 - inicio));
             inicio = ultima + 1;
         }
         break;
     }
-    m_resto.remove(0, inicio);
+    return inicio;
 }
 
 void CargaScript::linha(QByteArrayView texto)

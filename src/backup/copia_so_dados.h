@@ -62,6 +62,8 @@ public:
     void termina();
 
 private:
+    // The whole lines at the start of `dados`: the bytes they took.
+    qsizetype linhas(QByteArrayView dados);
     void linha(QByteArrayView texto);
     void cabecalho(QByteArrayView texto);
 
