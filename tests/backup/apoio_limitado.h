@@ -15,6 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A sanitizer keeps freed memory aside and maps its own: an address-space limit would stop it,
+// not the work.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define APOIO_LIMITADO_SANITIZADOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define APOIO_LIMITADO_SANITIZADOR 1
+#endif
+#endif
+
 namespace apoio_limitado {
 
 struct Medida {
@@ -49,9 +59,13 @@ inline Medida corre(const std::function<QString()> &trabalho, qint64 memoria = q
     const pid_t pid = fork();
     if (pid == 0) {
         close(tubo[0]);
+#ifndef APOIO_LIMITADO_SANITIZADOR
         const rlim_t limite = static_cast<rlim_t>(statusKb("VmSize")) * 1024 + static_cast<rlim_t>(memoria);
         const rlimit l{limite, limite};
         setrlimit(RLIMIT_AS, &l);
+#else
+        (void)memoria;
+#endif
         alarm(static_cast<unsigned>(segundos));
         const long antes = statusKb("VmRSS");
         QByteArray r;
