@@ -113,7 +113,7 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     x.arquivo = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
     const QDir pasta(x.pasta->path());
     estado(QStringLiteral("Descompactando Informação !"));
-    // The archive is read where it lies: its dump goes straight to pg_restore.
+    // The archive is read where it lies: its dump goes straight through pg_restore, as data.
     std::unique_ptr<EmpresaCompleta::ArquivoCopia> arquivo;
     {
         Ponteiro::Ocupado ocupado;
