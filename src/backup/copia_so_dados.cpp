@@ -211,8 +211,7 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m
     // The rows are the archive's as they were: what the schema pass put in goes, and the
     // program's triggers (which check who changes what) stay off while they load, as they
     // would have been made after the rows. The catalogue's indexes go too, to be made over the
-    // rows once they are in, as the schema pass made them: filling them row by row costs
-    // several times more.
+    // rows once they are in, as the schema pass made them: filled row by row they cost more.
     for (const QString &t : m_tabelas) {
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)));
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(t)));
