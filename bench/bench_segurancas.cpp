@@ -395,7 +395,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
             passo.fecha(state, "reposicao_cria");
             passo.reinicia();
             ok = ok && passou("pg_restore", EmpresaCompleta::restaura(l, pasta.path(), arquivo,
-                                                                      viva + QStringLiteral("_reposicao"), d.dono));
+                                                                      viva + QStringLiteral("_reposicao")));
             passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore"));
             // As the program does: the live database refuses connections only for the swap, and
             // takes them again when the swap does not happen, so a failed turn leaves it usable.

@@ -10,6 +10,7 @@
 #include "services/nomes_transferencia.h"
 #include "services/zip_archive.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/transaccao.h"
@@ -43,6 +44,15 @@ QString ficheiroDe(const QStringList &ficheiros, const QString &nome)
         if (QFileInfo(f).fileName().compare(nome, Qt::CaseInsensitive) == 0)
             return f;
     return QString();
+}
+
+// The data files a restore takes from an archive: one per table the catalogue knows, none else.
+ZipArchive::LimitesExtraccao soFicheirosDasTabelas(const QString &prefixo, const QString &extensao)
+{
+    ZipArchive::LimitesExtraccao l;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        l.membros << prefixo + t.nome + extensao;
+    return l;
 }
 
 void relataErro(const QString &procedimento, const RuntimeError &e)
@@ -245,7 +255,8 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         for (const QString &f : pasta.entryList({m_prefixo + QStringLiteral("*.dat")}, QDir::Files))
             pasta.remove(f);
         const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.dat"), pasta.path(),
-                                                   [this](const QString &item, int p) { emit progressoZip(item, p); });
+                                                   [this](const QString &item, int p) { emit progressoZip(item, p); },
+                                                   soFicheirosDasTabelas(m_prefixo, QStringLiteral(".dat")));
         if (!extraccao.ok)
             throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
 
@@ -481,7 +492,8 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         const QDir pasta(pastaDaOperacao(propria));
         accao(QStringLiteral("Descompactando Informação"));
         const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.xml"), pasta.path(),
-                                                   [this](const QString &item, int p) { emit progressoZip(item, p); });
+                                                   [this](const QString &item, int p) { emit progressoZip(item, p); },
+                                                   soFicheirosDasTabelas(m_prefixo, QStringLiteral(".xml")));
         if (!extraccao.ok)
             throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
         accao(QStringLiteral("Abrindo Conecções no Destino"));
@@ -511,7 +523,9 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                 }
                 tabelaEmCurso = tabela.nome;
                 planos.append(FicheiroTabelaCabecalho::daReposicaoXml(QFileInfo(ficheiro).fileName(),
-                                                                      FicheiroTabelaXml::Leitor(ficheiro).colunas(),
+                                                                      FicheiroTabelaXml::Leitor(
+                                                                          ficheiro, FicheiroTabelaCabecalho::limitesXml(tabela))
+                                                                          .colunas(),
                                                                       NomesTransferencia::tabela(tabela.nome), tabela));
             }
             limitaEsperaBloqueio(db);
@@ -537,7 +551,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                 accao(QStringLiteral("Limpando Tabela Destino (") + tabela.nome + u')');
                 bloqueia(db, te.nome);
                 apaga(db, te.nome);
-                FicheiroTabelaXml::Leitor leitor(ficheiro);
+                FicheiroTabelaXml::Leitor leitor(ficheiro, FicheiroTabelaCabecalho::limitesXml(tabela));
                 // The identity is left to the server; every other column keeps its value or NULL.
                 const QStringList &colunas = planos[n].colunas;
                 const QList<qsizetype> &indices = planos[n].indices;

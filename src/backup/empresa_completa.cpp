@@ -1,14 +1,22 @@
 #include "backup/empresa_completa.h"
 
+#include "app/adatabase.h"
+#include "backup/copia_so_dados.h"
+#include "services/falha_ligacao.h"
+#include "services/mervo.h"
 #include "services/servidor_texto.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QSqlError>
 
 #include <atomic>
 #include <cstring>
@@ -205,8 +213,11 @@ private:
     QString m_erro;
 };
 
+// What a tool writes, as it comes; a RuntimeError raised on it stops the tool.
+using Saida = std::function<void(QByteArrayView)>;
+
 Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
-                        const QString &pasta, Alimentador *entrada)
+                        const QString &pasta, Alimentador *entrada, const Saida &saida = {})
 {
     Resultado r;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -225,16 +236,41 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                     .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
-    if (const QString ssl = ModoSslLibpq(EnderecoDoServidor(login.ServidorActual).hostLibpq()); !ssl.isEmpty())
+    const QString host = EnderecoDoServidor(login.ServidorActual).hostLibpq();
+    if (const QString ssl = ModoSslLibpq(host); !ssl.isEmpty())
         env.insert(QStringLiteral("PGSSLMODE"), ssl);
+    const bool comPassword = login.TipoAutenticacao.compare(QStringLiteral("WIN"), Qt::CaseInsensitive) != 0;
+    if (const QString canal = CanalLibpq(host, comPassword); !canal.isEmpty())
+        env.insert(QStringLiteral("PGCHANNELBINDING"), canal);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProgram(programa);
     p.setArguments(argumentos);
-    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!saida)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    else
+        // A larger pipe lets the tool write on while the program sends what came before.
+        p.setChildProcessModifier([] { ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20); });
     if (entrada)
         p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
+    QString recusa;
+    const auto le = [&] {
+        const QByteArray dados = p.readAllStandardOutput();
+        if (!recusa.isEmpty() || dados.isEmpty())
+            return;
+        try {
+            saida(dados);
+        } catch (const RuntimeError &e) {
+            recusa = e.info().description;
+            p.kill();
+        } catch (const std::exception &e) {
+            recusa = QString::fromLocal8Bit(e.what());
+            p.kill();
+        }
+    };
+    if (saida)
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, &espera, le);
     QObject::connect(&p, &QProcess::finished, &espera, &QEventLoop::quit);
     QObject::connect(&p, &QProcess::errorOccurred, &espera, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
@@ -247,6 +283,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         entrada->comeca([&p] { QMetaObject::invokeMethod(&p, [&p] { p.kill(); }, Qt::QueuedConnection); });
     if (arrancou)
         espera.exec();
+    if (saida && arrancou)
+        le();
     QFile::remove(passFile);
     if (p.error() == QProcess::FailedToStart) {
         r.erro = QStringLiteral("%1: %2").arg(programa, p.errorString());
@@ -259,8 +297,15 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         r.erro = QStringLiteral("O arquivo está danificado (%1).").arg(entrada->erro());
         return r;
     }
+    if (!recusa.isEmpty()) {
+        r.ok = false;
+        r.erro = recusa;
+        return r;
+    }
     if (!r.ok && r.erro.isEmpty())
         r.erro = QStringLiteral("%1 terminou com o código %2.").arg(programa).arg(p.exitCode());
+    if (const QString seguranca = FalhaSegurancaLigacao(r.erro); !r.ok && !seguranca.isEmpty())
+        r.erro = seguranca;
     return r;
 }
 
@@ -273,8 +318,10 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     return correProcesso(programa, argumentos, login, pasta, nullptr);
 }
 
-Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
-                const Entrada &entrada)
+namespace {
+
+Resultado correSobre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
+                     const QString &pasta, const Entrada &entrada, const Saida &saida)
 {
     std::unique_ptr<ZipArchive::Membro> membro = entrada.arquivo ? entrada.arquivo->abre(entrada.membro) : nullptr;
     if (!membro)
@@ -282,7 +329,15 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     Alimentador alimentador(std::move(membro), entrada.inteira);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
-    return correProcesso(programa, argumentos, login, pasta, &alimentador);
+    return correProcesso(programa, argumentos, login, pasta, &alimentador, saida);
+}
+
+} // namespace
+
+Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
+                const Entrada &entrada)
+{
+    return correSobre(programa, argumentos, login, pasta, entrada, {});
 }
 
 bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
@@ -381,19 +436,83 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
                  Entrada{&copia.arquivo(), copia.dump(), false});
 }
 
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
-                   const QString &dono)
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
 {
-    // From a pipe pg_restore reads the dump once, in order, on one connection. The login
-    // functions' schema belongs to its own role, which another server may lack: the schema pass
-    // makes it again in the restored database.
-    return corre(QStringLiteral("pg_restore"),
-                 ligacao(login) + QStringList{QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
-                                              QStringLiteral("--no-owner"),
-                                              QStringLiteral("--role=") + dono,
-                                              QStringLiteral("--exclude-schema=") + QString::fromLatin1(Esquema::EsquemaLogins),
-                                              QStringLiteral("-d"), destino},
-                 login, pasta, Entrada{&copia.arquivo(), copia.dump(), true});
+    const Entrada dump{&copia.arquivo(), copia.dump(), false};
+    const auto juntaTexto = [](QByteArray &destinoTexto) {
+        return [&destinoTexto](QByteArrayView d) { destinoTexto.append(d.data(), d.size()); };
+    };
+    // What the archive holds, read before anything is made.
+    QByteArray lista;
+    Resultado r = correSobre(QStringLiteral("pg_restore"), {QStringLiteral("--list")}, login, pasta, dump,
+                             juntaTexto(lista));
+    if (!r.ok)
+        return r;
+    const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(lista);
+    if (const QString e = CopiaSoDados::tabelasEstranhas(toc); !e.isEmpty())
+        return {false, e};
+
+    // The structure is the program's own, made by its schema pass as at creation.
+    Ligacao nova;
+    QString password = login.PasswordActual;
+    QString tipo = login.TipoAutenticacao;
+    QSqlError falha;
+    // No statement limit: one table's rows go in one COPY, however long it takes.
+    if (!Mervo::Abre_Connexao(nova, login.ServidorActual, destino, login.UtilizadorActual, password, QString(), tipo,
+                              0, 60, true, &falha))
+        return {false, DescricaoFalhaLigacao(falha)};
+    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(nova); });
+    const ADataBase::ResultadoEstrutura estrutura = ADataBase::ActualizaEstrutura(nova, true);
+    if (estrutura.estado != ADataBase::EstadoEstrutura::Feita)
+        return {false, estrutura.erro.isEmpty() ? ADataBase::TextoEstruturaSoAdministrador() : estrutura.erro};
+
+    // Code is allowed only where the program's own schema has the same object.
+    const QString proprio = QDir(pasta).filePath(QStringLiteral("estrutura_propria.dump"));
+    const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
+    r = corre(QStringLiteral("pg_dump"),
+              ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"), QStringLiteral("-f"),
+                                           proprio, QStringLiteral("-d"), destino},
+              login, pasta);
+    if (!r.ok)
+        return r;
+    QByteArray listaPropria;
+    r = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login, pasta, nullptr,
+                      juntaTexto(listaPropria));
+    if (!r.ok)
+        return r;
+    if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
+        return {false, e};
+    // The archive's definitions, read as text for the widths of its text columns.
+    QByteArray definicoes;
+    r = correSobre(QStringLiteral("pg_restore"),
+                   {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
+                    QStringLiteral("-")},
+                   login, pasta, dump, juntaTexto(definicoes));
+    if (!r.ok)
+        return r;
+    const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
+
+    // The rows, as data, by the owner role: pg_restore writes them out and sends nothing.
+    try {
+        const QSqlDatabase db = nova.bd();
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
+            TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
+        CopiaSoDados::CargaScript carga(db, CopiaSoDados::tabelasComDados(toc));
+        r = correSobre(QStringLiteral("pg_restore"),
+                       {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
+                        QStringLiteral("-")},
+                       login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
+                       [&carga](QByteArrayView d) { carga.bloco(d); });
+        if (!r.ok)
+            return r;
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        return {false, e.info().description};
+    }
+    return {true, QString()};
 }
 
 } // namespace EmpresaCompleta

@@ -3,7 +3,8 @@
 // description, and its restore into a new database that takes the live one's name by rename
 // only once it is complete. The server tools run as child processes with an argument list;
 // the password reaches them through a password file in the run's own folder. A restore reads
-// the dump straight from the archive into pg_restore: no unpacked copy is ever written.
+// the dump straight from the archive through pg_restore, which only writes its rows out for the
+// program to load: no unpacked copy is ever written, and nothing of the archive is run.
 
 #include "services/zip_archive.h"
 #include "util/sessao.h"
@@ -86,11 +87,13 @@ private:
 
 // pg_restore --list over the start of the archive's dump: proves it can be read.
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia);
-// The archive's dump streamed into `destino` (an empty database made for it) by pg_restore, in
-// one transaction, stopping at the first error, every object owned by `dono` (the live
-// database's owner). Fails when the dump is damaged: pg_restore is stopped before the dump's
-// last block reaches it.
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
-                   const QString &dono);
+// The archive's rows restored into `destino` (an empty database made for it, owned as the live
+// one): the structure made there by the program's schema pass, the archive refused (before any
+// row) when its list of contents carries code the program's own schema does not have or rows of
+// a table the program does not know, then its rows read from pg_restore's data-only script and
+// loaded in one transaction by the owner role. No statement text of the archive reaches the
+// server. Fails when the dump is damaged: pg_restore is stopped before the dump's last block
+// reaches it.
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
 
 } // namespace EmpresaCompleta

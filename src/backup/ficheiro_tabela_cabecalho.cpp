@@ -116,4 +116,36 @@ PlanoXml daReposicaoXml(const QString &ficheiro, const QStringList &colunas, con
     return p;
 }
 
+LimitesXml limitesXml(const TabelaBd &viva)
+{
+    using FicheiroTabelaDat::Genero;
+    // Numbers and dates as any writer gives them, with room for its habits.
+    constexpr qint64 Curto = 64;
+    LimitesXml l;
+    l.caracteresOutra = Curto;
+    l.colunas = viva.colunas.size();
+    if (!viva.identidade.isEmpty()) {
+        ++l.colunas;
+        l.caracteres.insert(viva.identidade, Curto);
+    }
+    for (const ColunaBd &c : viva.colunas) {
+        qint64 n = Curto;
+        switch (c.genero) {
+        case Genero::Varchar:
+            n = c.tamanho > 0 ? c.tamanho : LimitesXml::MaximoServidor;
+            break;
+        case Genero::Texto:
+            n = LimitesXml::MaximoServidor;
+            break;
+        case Genero::Imagem:
+            n = 2 * LimitesXml::MaximoServidor; // in hex
+            break;
+        default:
+            break;
+        }
+        l.caracteres.insert(c.nomePg, n);
+    }
+    return l;
+}
+
 } // namespace FicheiroTabelaCabecalho

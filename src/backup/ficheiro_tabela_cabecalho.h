@@ -6,6 +6,7 @@
 // rows go into and the structure steps they need.
 
 #include "backup/ficheiro_tabela_dat.h"
+#include "backup/leitor_xml_limitado.h"
 #include "backup/transferencia_dados.h"
 
 #include <QList>
@@ -35,5 +36,9 @@ struct PlanoXml {
 };
 PlanoXml daReposicaoXml(const QString &ficheiro, const QStringList &colunas, const TabelaEsquema &esquema,
                         const TransferenciaDados::TabelaBd &viva);
+
+// What a table XML file for `viva` may hold: a value per column (its numbering column too), each
+// no longer than its column takes.
+LimitesXml limitesXml(const TransferenciaDados::TabelaBd &viva);
 
 } // namespace FicheiroTabelaCabecalho

@@ -119,58 +119,69 @@ void Escritor::fecha()
     m_ficheiro.close();
 }
 
-Leitor::Leitor(const QString &caminho) : m_ficheiro(caminho)
+Leitor::Leitor(const QString &caminho, const LimitesXml &limites) : m_xml(caminho, limites)
 {
-    if (!m_ficheiro.open(QIODevice::ReadOnly))
-        falha(QStringLiteral("%1: %2").arg(caminho, m_ficheiro.errorString()));
-    m_xml.setDevice(&m_ficheiro);
     // The schema, up to the data.
-    while (!m_xml.atEnd()) {
-        m_xml.readNext();
-        // A copy never declares a DTD: its entities could only be there to swell the rows.
-        if (m_xml.isDTD())
-            falha(QStringLiteral("O ficheiro %1 contém uma declaração DTD, que uma cópia de tabelas nunca traz.")
-                      .arg(QFileInfo(caminho).fileName()));
-        if (!m_xml.isStartElement())
+    for (;;) {
+        const QXmlStreamReader::TokenType t = m_xml.proximo();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        if (t != QXmlStreamReader::StartElement)
             continue;
-        if (m_xml.namespaceUri() == NsS && m_xml.name() == u"AttributeType") {
-            m_colunas << m_xml.attributes().value(QStringLiteral("name")).toString();
+        const QXmlStreamReader &x = m_xml.xml();
+        if (x.namespaceUri() == NsS && x.name() == u"AttributeType") {
+            if (m_colunas.size() == limites.colunas)
+                falha(QStringLiteral("O ficheiro %1 declara mais colunas do que as %2 da tabela.")
+                          .arg(m_xml.nome())
+                          .arg(limites.colunas));
+            m_colunas << x.attributes().value(QStringLiteral("name")).toString();
             m_tipos << QStringLiteral("string");
-        } else if (m_xml.namespaceUri() == NsS && m_xml.name() == u"datatype" && !m_tipos.isEmpty()) {
-            const auto t = m_xml.attributes().value(NsDt, QStringLiteral("type"));
-            if (!t.isEmpty())
-                m_tipos.last() = t.toString();
-        } else if (m_xml.namespaceUri() == NsRs && m_xml.name() == u"data") {
+            m_caracteres << limites.caracteres.value(m_colunas.last().toLower(), limites.caracteresOutra);
+        } else if (x.namespaceUri() == NsS && x.name() == u"datatype" && !m_tipos.isEmpty()) {
+            const auto tipo = x.attributes().value(NsDt, QStringLiteral("type"));
+            if (!tipo.isEmpty())
+                m_tipos.last() = tipo.toString();
+        } else if (x.namespaceUri() == NsRs && x.name() == u"data") {
             return;
         }
     }
-    if (m_xml.hasError())
-        falha(QStringLiteral("%1: %2").arg(caminho, m_xml.errorString()));
+    if (!m_xml.erro().isEmpty())
+        recusado();
 }
+
+void Leitor::recusado() const { falha(m_xml.erro()); }
 
 bool Leitor::linha(QList<QVariant> &valores)
 {
-    while (!m_xml.atEnd()) {
-        m_xml.readNext();
-        if (m_xml.isStartElement() && m_xml.namespaceUri() == NsZ && m_xml.name() == u"row") {
+    for (;;) {
+        const QXmlStreamReader::TokenType t = m_xml.proximo();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        const QXmlStreamReader &x = m_xml.xml();
+        if (t == QXmlStreamReader::StartElement && x.namespaceUri() == NsZ && x.name() == u"row") {
             valores = QList<QVariant>(m_colunas.size());
-            const QXmlStreamAttributes a = m_xml.attributes();
+            const QXmlStreamAttributes a = x.attributes();
             for (qsizetype i = 0; i < m_colunas.size(); ++i) {
                 if (!a.hasAttribute(m_colunas[i]))
                     continue;
-                const QString v = a.value(m_colunas[i]).toString();
+                const QStringView v = a.value(m_colunas[i]);
+                if (v.size() > m_caracteres[i] && LeitorXmlLimitado::caracteres(v) > m_caracteres[i])
+                    falha(QStringLiteral("O ficheiro %1 tem na coluna %2 um valor mais longo do que os %3 caracteres que "
+                                         "a coluna aceita.")
+                              .arg(m_xml.nome(), m_colunas[i])
+                              .arg(m_caracteres[i]));
                 if (m_tipos[i] == u"bin.hex")
                     valores[i] = QByteArray::fromHex(v.toLatin1());
                 else if (m_tipos[i] == u"dateTime")
-                    valores[i] = QString(v).replace(u'T', u' ');
+                    valores[i] = v.toString().replace(u'T', u' ');
                 else
-                    valores[i] = v;
+                    valores[i] = v.toString();
             }
             return true;
         }
     }
-    if (m_xml.hasError())
-        falha(QStringLiteral("%1: %2").arg(m_ficheiro.fileName(), m_xml.errorString()));
+    if (!m_xml.erro().isEmpty())
+        recusado();
     return false;
 }
 

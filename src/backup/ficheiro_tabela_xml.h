@@ -3,6 +3,7 @@
 // per row whose attributes are the values; a NULL is an absent attribute.
 
 #include "backup/ficheiro_tabela_dat.h"
+#include "backup/leitor_xml_limitado.h"
 
 #include <QFile>
 #include <QList>
@@ -36,18 +37,20 @@ private:
 
 class Leitor {
 public:
-    // Reads the schema; a file that declares a DTD is refused (RuntimeError naming it) before
-    // any row, as the copy never writes one.
-    explicit Leitor(const QString &caminho);
+    // Reads the schema. A file past `limites` (its table's columns and their lengths), or one
+    // that declares a DTD, is refused with a RuntimeError naming it, read no further than that.
+    explicit Leitor(const QString &caminho, const LimitesXml &limites = {});
     const QList<QString> &colunas() const { return m_colunas; }
     // The next row: per column a null QVariant, a QByteArray for bytes, or the text; false at the end.
     bool linha(QList<QVariant> &valores);
 
 private:
-    QFile m_ficheiro;
-    QXmlStreamReader m_xml;
+    [[noreturn]] void recusado() const;
+
+    LeitorXmlLimitado m_xml;
     QList<QString> m_colunas;
     QList<QString> m_tipos;
+    QList<qint64> m_caracteres; // what each column's value may have
 };
 
 } // namespace FicheiroTabelaXml

@@ -113,7 +113,7 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     x.arquivo = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
     const QDir pasta(x.pasta->path());
     estado(QStringLiteral("Descompactando Informação !"));
-    // The archive is read where it lies: its dump goes straight to pg_restore.
+    // The archive is read where it lies: its dump goes straight through pg_restore, as data.
     std::unique_ptr<EmpresaCompleta::ArquivoCopia> arquivo;
     {
         Ponteiro::Ocupado ocupado;
@@ -213,7 +213,7 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     estado(QStringLiteral("Sobrepondo Empresa !"));
     const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
     EmpresaCompletaDados::criaComo(db, nova, descricao);
-    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova, descricao.dono);
+    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova);
     if (!restauro.ok) {
         EmpresaCompletaDados::apaga(db, nova);
         reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), restauro.erro);

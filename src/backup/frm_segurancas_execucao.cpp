@@ -217,12 +217,18 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
     const QString zip = x.destino + x.arquivo;
     const auto extraccao = QFileInfo(zip).isFile()
                                ? ZipArchive::extract(zip, InfoEmpresaXML::NomeFicheiro, pasta.path(),
-                                                     [this](const QString &i, int pc) { progresso(i, pc); })
+                                                     [this](const QString &i, int pc) { progresso(i, pc); },
+                                                     {{InfoEmpresaXML::NomeFicheiro}, InfoEmpresaXML::TamanhoMaximo})
                                : ZipArchive::Resultado{};
     InfoEmpresaXML::Empresa empresa;
+    QString recusa;
     const auto leitura = extraccao.ok && !extraccao.ficheiros.isEmpty()
-                             ? InfoEmpresaXML::le(extraccao.ficheiros.first(), empresa)
+                             ? InfoEmpresaXML::le(extraccao.ficheiros.first(), empresa, &recusa)
                              : InfoEmpresaXML::Leitura::Invalida;
+    if (!recusa.isEmpty()) {
+        p.alertInfo(windowTitle(), recusa + QStringLiteral("\rNão vai ser possivel importar os dados!"), 2, Ok);
+        return false;
+    }
     if (leitura == InfoEmpresaXML::Leitura::Invalida) {
         p.alertInfo(windowTitle(),
                     QStringLiteral("Não existe ficheiro de controle ou a origem não contém ficheiros válidos para esta "

@@ -1,7 +1,8 @@
 #include "backup/info_empresa_xml.h"
 
+#include "backup/leitor_xml_limitado.h"
+
 #include <QFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace InfoEmpresaXML {
@@ -61,39 +62,54 @@ bool escreve(const QString &caminho, const Empresa &e)
     return f.flush() && f.error() == QFileDevice::NoError;
 }
 
-Leitura le(const QString &caminho, Empresa &e)
+Leitura le(const QString &caminho, Empresa &e, QString *motivo)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return Leitura::Invalida;
-    QXmlStreamReader r(&f);
+    LimitesXml limites;
+    limites.colunas = 2;
+    limites.caracteres = {{QStringLiteral("codigo"), CaracteresCodigo}, {QStringLiteral("nome"), CaracteresNome}};
+    limites.caracteresOutra = 64;
+    LeitorXmlLimitado r(caminho, limites);
     int dentroDeData = 0;
     bool linha = false;
-    while (!r.atEnd()) {
-        r.readNext();
-        // The file is written without a DTD; one would only bring entities to expand.
-        if (r.isDTD())
-            return Leitura::Invalida;
-        if (r.isStartElement()) {
-            if (r.name() == u"data" && r.namespaceUri() == NsRs) {
+    Empresa lida;
+    for (;;) {
+        const QXmlStreamReader::TokenType t = r.proximo();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        const QXmlStreamReader &x = r.xml();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == u"data" && x.namespaceUri() == NsRs) {
                 ++dentroDeData;
-            } else if (dentroDeData > 0 && !linha && r.name() == u"row" && r.namespaceUri() == NsZ) {
+            } else if (dentroDeData > 0 && !linha && x.name() == u"row" && x.namespaceUri() == NsZ) {
                 linha = true;
-                e = {};
-                for (const QXmlStreamAttribute &a : r.attributes()) {
-                    if (a.name().compare(u"codigo", Qt::CaseInsensitive) == 0)
-                        e.codigo = a.value().toString();
-                    else if (a.name().compare(u"nome", Qt::CaseInsensitive) == 0)
-                        e.nome = a.value().toString();
+                for (const QXmlStreamAttribute &a : x.attributes()) {
+                    const bool codigo = a.name().compare(u"codigo", Qt::CaseInsensitive) == 0;
+                    if (!codigo && a.name().compare(u"nome", Qt::CaseInsensitive) != 0)
+                        continue;
+                    const int maximo = codigo ? CaracteresCodigo : CaracteresNome;
+                    if (LeitorXmlLimitado::caracteres(a.value()) > maximo) {
+                        r.recusa(QStringLiteral("O ficheiro %1 tem na coluna %2 um valor mais longo do que os %3 "
+                                                "caracteres que a coluna aceita.")
+                                     .arg(r.nome(), a.name().toString())
+                                     .arg(maximo));
+                        break;
+                    }
+                    (codigo ? lida.codigo : lida.nome) = a.value().toString();
                 }
             }
-        } else if (r.isEndElement() && r.name() == u"data" && r.namespaceUri() == NsRs) {
+        } else if (t == QXmlStreamReader::EndElement && x.name() == u"data" && x.namespaceUri() == NsRs) {
             --dentroDeData;
         }
     }
-    if (r.hasError())
+    if (!r.erro().isEmpty()) {
+        if (motivo && r.recusado())
+            *motivo = r.erro();
         return Leitura::Invalida;
-    return linha ? Leitura::Lida : Leitura::SemLinhas;
+    }
+    if (!linha)
+        return Leitura::SemLinhas;
+    e = lida;
+    return Leitura::Lida;
 }
 
 } // namespace InfoEmpresaXML

@@ -460,10 +460,22 @@ void Carga::bytes(QByteArrayView b)
     }
 }
 
+void Carga::linhasTexto(QByteArrayView linhas)
+{
+    m_bloco.append(linhas.data(), linhas.size());
+    m_inicioLinha = true;
+    avanca();
+}
+
 void Carga::fimLinha()
 {
     m_bloco.append('\n');
     m_inicioLinha = true;
+    avanca();
+}
+
+void Carga::avanca()
+{
     if (m_bloco.size() >= TamanhoBloco) {
         envia();
     } else if (m_pendente && m_bloco.size() >= m_proximoEnvio) {

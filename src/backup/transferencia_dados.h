@@ -118,6 +118,8 @@ public:
     void texto(QByteArrayView utf8);
     void bytes(QByteArrayView b);
     void fimLinha();
+    // Whole rows already in COPY's text form, each with its end of line.
+    void linhasTexto(QByteArrayView linhas);
     void termina();
 
 private:
@@ -125,6 +127,8 @@ private:
     static constexpr qsizetype PassoEnvio = 32 << 10;
 
     void separa();
+    // The block sent once full; meanwhile what libpq still holds of the last one is pushed on.
+    void avanca();
     void envia();
     // Waits until libpq has handed every queued byte to the socket; false when it cannot.
     bool esvazia(pg_conn *pq);

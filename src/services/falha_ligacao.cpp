@@ -28,9 +28,28 @@ QString textoDoServidor(const QString &texto)
 
 } // namespace
 
+QString FalhaSegurancaLigacao(const QString &texto)
+{
+    static const QRegularExpression servidor(QStringLiteral("connection to server at \"([^\"]*)\""));
+    const QRegularExpressionMatch m = servidor.match(texto);
+    const QString quem = m.hasMatch() ? QStringLiteral("O servidor ") + m.captured(1) : QStringLiteral("O servidor");
+    if (contemAlgum(texto, {QStringLiteral("channel binding required"), QStringLiteral("channel binding is required")}))
+        return quem + QStringLiteral(" pediu um início de sessão inseguro, que lhe daria a password, e a ligação foi "
+                                     "recusada sem a enviar.\rSe este é o servidor do escritório, peça ao administrador "
+                                     "que use scram-sha-256.");
+    if (contemAlgum(texto, {QStringLiteral("certificate verify failed"), QStringLiteral("does not match host name"),
+                            QStringLiteral("could not get server's host name from server certificate")}))
+        return quem + QStringLiteral(" apresentou um certificado que não é o do escritório e a ligação foi recusada sem "
+                                     "enviar a password.\rVerifique o endereço do servidor ou peça ao administrador o "
+                                     "certificado do servidor.");
+    return QString();
+}
+
 QString DescricaoFalhaLigacao(const QSqlError &erro)
 {
     const QString texto = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+    if (const QString seguranca = FalhaSegurancaLigacao(texto); !seguranca.isEmpty())
+        return seguranca;
 
     static const QRegularExpression baseInexistente(QStringLiteral("database \"([^\"]*)\" does not exist"));
     if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())

@@ -7,3 +7,7 @@
 #include <QString>
 
 QString DescricaoFalhaLigacao(const QSqlError &erro);
+// The refusals that keep the password from a server that is not the office's: one that asked
+// for it in clear or as MD5 (refused under channel binding) or one whose certificate is not the
+// office's. "" for any other text (libpq's or a server tool's).
+QString FalhaSegurancaLigacao(const QString &texto);

@@ -81,8 +81,7 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     db.setUserName(sql ? d.login.toLower() : QString());
     db.setPassword(sql ? d.password : QString());
     QString opcoes = VigiaLigacao::opcoesLibpq(d.ligacaoSegundos);
-    if (const QString ssl = ModoSslLibpq(endereco.hostLibpq()); !ssl.isEmpty())
-        opcoes += QStringLiteral(";sslmode=") + ssl;
+    opcoes += OpcoesSegurancaLibpq(endereco.hostLibpq(), sql);
     db.setConnectOptions(opcoes);
     // Amounts are exact: every query on the connection reads numeric columns as the server's text.
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);

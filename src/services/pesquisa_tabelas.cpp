@@ -58,8 +58,7 @@ QSqlDatabase ligacaoErros(const QSqlDatabase &geral)
     removeLigacaoErros();
     QSqlDatabase db = QSqlDatabase::cloneDatabase(geral, NomeLigacaoErros);
     QString opcoes = VigiaLigacao::opcoesLibpq(SegundosLigacaoErros);
-    if (const QString ssl = ModoSslLibpq(geral.hostName()); !ssl.isEmpty())
-        opcoes += QStringLiteral(";sslmode=") + ssl;
+    opcoes += OpcoesSegurancaLibpq(geral.hostName(), !geral.userName().isEmpty());
     db.setConnectOptions(opcoes);
     if (db.open())
         VigiaLigacao::defineNaSessao(db);

@@ -42,3 +42,19 @@ QString ModoSslLibpq(const QString &hostLibpq)
         return verifica ? QStringLiteral("prefer") : QString();
     return verifica ? pedido : QStringLiteral("require");
 }
+
+QString CanalLibpq(const QString &hostLibpq, bool comPassword)
+{
+    const QString ssl = ModoSslLibpq(hostLibpq);
+    return comPassword && !ssl.isEmpty() && ssl != u"prefer" ? QStringLiteral("require") : QString();
+}
+
+QString OpcoesSegurancaLibpq(const QString &hostLibpq, bool comPassword)
+{
+    QString opcoes;
+    if (const QString ssl = ModoSslLibpq(hostLibpq); !ssl.isEmpty())
+        opcoes += QStringLiteral(";sslmode=") + ssl;
+    if (const QString canal = CanalLibpq(hostLibpq, comPassword); !canal.isEmpty())
+        opcoes += QStringLiteral(";channel_binding=") + canal;
+    return opcoes;
+}

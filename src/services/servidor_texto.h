@@ -25,3 +25,12 @@ EnderecoServidor EnderecoDoServidor(const QString &servidor);
 // the loopback or no host. A stricter mode asked for in PGSSLMODE (verify-ca, verify-full) is
 // kept for another machine, and is "prefer" on the loopback.
 QString ModoSslLibpq(const QString &hostLibpq);
+
+// libpq's channel_binding for a login that gives a password: "require" whenever the
+// connection is encrypted to another machine, so that the password leaves only as a proof
+// bound to that very TLS session (SCRAM-SHA-256-PLUS, which the office server always offers),
+// and a server that asks for the password itself, in clear or as MD5, is refused before it is
+// sent; "" otherwise (a socket, the machine itself, a login without password).
+QString CanalLibpq(const QString &hostLibpq, bool comPassword);
+// Both as QSqlDatabase::setConnectOptions takes them: ";sslmode=...;channel_binding=..." or "".
+QString OpcoesSegurancaLibpq(const QString &hostLibpq, bool comPassword);

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <QThread>
+#include <QtEndian>
 
 #include <isa-l/igzip_lib.h>
 #include <zip.h>
@@ -374,10 +376,62 @@ ZipArchive::Resultado ZipArchive::pack(const QString &arquivo, const QStringList
     return r;
 }
 
+namespace {
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
+
+// How many entries the archive's end record says it holds, read before libzip reads them all
+// (its directory costs time and memory in proportion); nothing when the end cannot be read,
+// which libzip then reports.
+std::optional<quint64> entradasDeclaradas(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22)
+        return std::nullopt;
+    // The end record (22 bytes) and a comment of up to 65535 bytes after it.
+    const qint64 inicio = qMax<qint64>(0, f.size() - (22 + 65535));
+    if (!f.seek(inicio))
+        return std::nullopt;
+    const QByteArray cauda = f.readAll();
+    const qsizetype fim = cauda.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (fim < 0 || fim + 22 > cauda.size())
+        return std::nullopt;
+    const quint16 entradas = qFromLittleEndian<quint16>(cauda.constData() + fim + 10);
+    if (entradas != 0xFFFF)
+        return entradas;
+    // Zip64: the locator just before the end record says where the larger record is.
+    if (fim < 20 || cauda.mid(fim - 20, 4) != QByteArrayView("PK\x06\x07", 4))
+        return std::nullopt;
+    const auto registo = qFromLittleEndian<quint64>(cauda.constData() + fim - 20 + 8);
+    QByteArray r;
+    if (registo > quint64(std::numeric_limits<qint64>::max()) || !f.seek(qint64(registo)) || (r = f.read(40)).size() < 40
+        || !r.startsWith(QByteArrayView("PK\x06\x06", 4)))
+        return std::nullopt;
+    return qFromLittleEndian<quint64>(r.constData() + 32);
+}
+
+} // namespace
+
 ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString &especificacao, const QString &pasta,
                                           const Progresso &progresso)
 {
+    return extract(arquivo, especificacao, pasta, progresso, LimitesExtraccao{});
+}
+
+ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString &especificacao, const QString &pasta,
+                                          const Progresso &progresso, const LimitesExtraccao &limites)
+{
     Resultado r;
+    const QString nomeArquivo = QFileInfo(arquivo).fileName();
+    const auto muitas = [&](quint64 n) {
+        r.erro = QStringLiteral("O arquivo %1 contém %2 ficheiros, mais do que os %3 que uma cópia pode ter.")
+                     .arg(nomeArquivo)
+                     .arg(n)
+                     .arg(limites.entradas);
+        return r;
+    };
+    if (const auto declaradas = entradasDeclaradas(arquivo); declaradas && *declaradas > quint64(limites.entradas))
+        return muitas(*declaradas);
     int codigo = 0;
     Arquivo za(zip_open(QFile::encodeName(arquivo).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo));
     if (!za) {
@@ -387,8 +441,17 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
         zip_error_fini(&e);
         return r;
     }
-    const QDir destino(pasta);
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    if (n > limites.entradas)
+        return muitas(quint64(n));
+    // What is to be written, and what the archive says it is, before a byte is written.
+    struct AExtrair {
+        zip_uint64_t indice;
+        QString nome;
+        qint64 tamanho;
+    };
+    QList<AExtrair> lista;
+    qint64 declarado = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         const auto indice = static_cast<zip_uint64_t>(i);
         const char *bruto = zip_get_name(za.get(), indice, ZIP_FL_ENC_RAW);
@@ -404,34 +467,80 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
             r.erro = QStringLiteral("O arquivo contém um nome inválido: \"%1\"").arg(completo);
             return r;
         }
-        if (!corresponde(nome, especificacao))
+        if (!corresponde(nome, especificacao)
+            || (!limites.membros.isEmpty() && !limites.membros.contains(nome, Qt::CaseInsensitive)))
             continue;
-        const QString caminho = destino.filePath(nome);
-        if (progresso)
-            progresso(QStringLiteral("Extraindo ") + caminho, 0);
-        const std::unique_ptr<Membro> m = Membro::abreIndice(za.get(), indice, nome);
-        if (!m) {
+        for (const AExtrair &a : std::as_const(lista))
+            if (a.nome.compare(nome, Qt::CaseInsensitive) == 0) {
+                r.erro = QStringLiteral("O arquivo %1 contém o ficheiro %2 mais de uma vez.").arg(nomeArquivo, nome);
+                return r;
+            }
+        zip_stat_t st;
+        if (zip_stat_index(za.get(), indice, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)
+            || st.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max() / 4)) {
             r.erro = QStringLiteral("%1: %2").arg(nome, textoErro(zip_get_error(za.get())));
             return r;
         }
+        const auto tamanho = static_cast<qint64>(st.size);
+        if (limites.porMembro >= 0 && tamanho > limites.porMembro) {
+            r.erro = QStringLiteral("O ficheiro %1 do arquivo %2 declara %3 MB, mais do que os %4 MB que pode ter.")
+                         .arg(nome, nomeArquivo, megabytes(tamanho), megabytes(limites.porMembro));
+            return r;
+        }
+        declarado += tamanho;
+        lista.append({indice, nome, tamanho});
+    }
+    const qint64 total = limites.total >= 0
+                             ? limites.total
+                             : qMax<qint64>(0, QStorageInfo(pasta).bytesAvailable() - ReservaDisco);
+    if (declarado > total) {
+        r.erro = QStringLiteral("O arquivo %1 declara %2 MB de ficheiros a extrair, mais do que os %3 MB que há para eles "
+                                "em %4.")
+                     .arg(nomeArquivo, megabytes(declarado), megabytes(total), QDir::toNativeSeparators(pasta));
+        return r;
+    }
+    const QDir destino(pasta);
+    const auto falha = [&r](const QString &erro) {
+        for (const QString &f : std::as_const(r.ficheiros))
+            QFile::remove(f);
+        r.ficheiros.clear();
+        r.erro = erro;
+        return r;
+    };
+    for (const AExtrair &a : std::as_const(lista)) {
+        const QString caminho = destino.filePath(a.nome);
+        if (progresso)
+            progresso(QStringLiteral("Extraindo ") + caminho, 0);
+        const std::unique_ptr<Membro> m = Membro::abreIndice(za.get(), a.indice, a.nome);
+        if (!m)
+            return falha(QStringLiteral("%1: %2").arg(a.nome, textoErro(zip_get_error(za.get()))));
         // A link or file of that name is replaced, never written through.
         QFile::remove(caminho);
         QFile saida(caminho);
-        if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            r.erro = QStringLiteral("%1: %2").arg(caminho, saida.errorString());
-            return r;
-        }
-        const bool lido = leEntrada(*m, [&](const char *d, qint64 t) { return saida.write(d, t) == t; });
+        if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return falha(QStringLiteral("%1: %2").arg(caminho, saida.errorString()));
+        r.ficheiros << caminho;
+        qint64 escritos = 0;
+        bool maior = false;
+        const bool lido = leEntrada(*m, [&](const char *d, qint64 t) {
+            escritos += t;
+            if (escritos > a.tamanho) {
+                maior = true; // more than declared: never written
+                return false;
+            }
+            return saida.write(d, t) == t;
+        });
         if (!lido || !saida.flush()) {
-            r.erro = lido || m->erro().isEmpty() ? QStringLiteral("%1: %2").arg(nome, saida.errorString()) : m->erro();
             saida.close();
-            QFile::remove(caminho);
-            return r;
+            if (maior)
+                return falha(QStringLiteral("O ficheiro %1 do arquivo %2 é maior do que o arquivo declara.")
+                                 .arg(a.nome, nomeArquivo));
+            return falha(lido || m->erro().isEmpty() ? QStringLiteral("%1: %2").arg(a.nome, saida.errorString())
+                                                     : m->erro());
         }
         saida.close();
-        r.ficheiros << caminho;
         if (progresso)
-            progresso(nome, 100);
+            progresso(a.nome, 100);
     }
     r.ok = true;
     return r;

@@ -31,11 +31,30 @@ public:
     // 0 stores; 1-9 deflate at that level. A failure leaves no archive behind.
     static Resultado pack(const QString &arquivo, const QStringList &ficheiros, int nivel,
                           const Progresso &progresso = {});
+    // What an extraction may write: an archive is never trusted to say how much it holds.
+    struct LimitesExtraccao {
+        // The only bare names taken (without regard to case); empty: any name the specification matches.
+        QStringList membros;
+        // Bytes one member may have; -1: only the total bounds it.
+        qint64 porMembro = -1;
+        // Bytes all may add up to; -1: the free space of the folder's disk, less a reserve.
+        qint64 total = -1;
+        // Entries the archive may hold at all.
+        qint64 entradas = 4096;
+    };
     // Writes every member whose bare name matches `especificacao` (one name, or "*.dat",
-    // "*.xml", "*.*", compared without regard to case) into `pasta`, replacing files of that
-    // name. Directory entries are skipped. A damaged member fails the extraction.
+    // "*.xml", "*.*", compared without regard to case) and `limites` into `pasta`, replacing
+    // files of that name. Directory entries are skipped. An archive past `limites` by what it
+    // declares is refused before anything is written; a member that grows past its declared size
+    // or the limits as it is read, or is damaged, fails the extraction. A failed extraction
+    // leaves none of the files it wrote.
+    static Resultado extract(const QString &arquivo, const QString &especificacao, const QString &pasta,
+                             const Progresso &progresso, const LimitesExtraccao &limites);
+    // The same under the default limits.
     static Resultado extract(const QString &arquivo, const QString &especificacao, const QString &pasta,
                              const Progresso &progresso = {});
+    // The reserve left free on a disk by an extraction bounded by its free space.
+    static constexpr qint64 ReservaDisco = qint64(64) << 20;
 
     // The text after the last "/" or "\".
     static QString nomeBase(const QString &caminho);

@@ -2,13 +2,16 @@
 #include "apoio_zip.h"
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
+#include "backup/transferencia_dados.h"
 #include "services/zip_archive.h"
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
+#include "util/transaccao.h"
 
 #include <QFile>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +54,49 @@ void enche(const QSqlDatabase &db)
                    "FROM generate_series(1, 100000) g"));
 }
 
+// A program login of the office, made superuser by code an archive carries if that code ever
+// runs in the restore; the code does nothing in the live database, only in the one restored.
+struct Balcao {
+    QString role;
+    QSqlDatabase su;
+
+    explicit Balcao(const QString &base)
+        : role(QStringLiteral("balcao_") + base.right(20)),
+          su(TestCluster::get().superuserConnection(QStringLiteral("su_forja"), base))
+    {
+        if (!su.open())
+            qFatal("su_forja");
+        QSqlQuery q(postgres());
+        q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+        q.exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role));
+    }
+    ~Balcao()
+    {
+        su.close();
+        su = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("su_forja"));
+        QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    }
+    // The body that makes the clerk superuser, from the session's own login, once restored.
+    QString promove() const
+    {
+        return QStringLiteral("IF current_database() LIKE '%\\_reposicao' THEN "
+                              "PERFORM set_config('role', 'none', false); "
+                              "EXECUTE 'ALTER ROLE %1 SUPERUSER'; END IF;")
+            .arg(role);
+    }
+    bool superUtilizador() const
+    {
+        return apoio::linhas(postgres(), QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = '%1'").arg(role))
+               == QStringList{"true"};
+    }
+    void executa(const QString &sql)
+    {
+        QSqlQuery q(su);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + ": " + sql));
+    }
+};
+
 } // namespace
 
 class TstEmpresaCompleta : public QObject {
@@ -70,6 +116,9 @@ private slots:
     void reposicaoArquivoDanificado_data();
     void reposicaoArquivoDanificado();
     void outraLigacaoImpedeTroca();
+    void copiaForjadaRecusada();
+    void copiaForjadaSoDados();
+    void reposicaoColunasAlargadas();
 
 private:
     void copiaCompleta();
@@ -362,6 +411,107 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
              QStringList{"true"});
     outra.close();
     QSqlDatabase::removeDatabase("outra_completa");
+}
+
+// An archive carrying its own functions (one called by a CHECK constraint while the rows load,
+// one by a trigger, one by a column's default) is refused, naming them, before any row: the
+// live database is as it was and nobody's role changed.
+void TstEmpresaCompleta::copiaForjadaRecusada()
+{
+    Balcao balcao(m_nome);
+    balcao.executa(QStringLiteral("CREATE FUNCTION public.promove() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN %1 "
+                                  "RETURN true; END $$")
+                       .arg(balcao.promove()));
+    balcao.executa("ALTER TABLE tabagencias ADD CONSTRAINT forjada CHECK (public.promove())");
+    balcao.executa("CREATE FUNCTION public.gatilho() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM public.promove(); "
+                   "RETURN NEW; END $$");
+    balcao.executa("CREATE TRIGGER forjado BEFORE INSERT ON tabagencias FOR EACH ROW EXECUTE FUNCTION public.gatilho()");
+    balcao.executa("CREATE FUNCTION public.omissao() RETURNS text LANGUAGE plpgsql AS $$ BEGIN PERFORM public.promove(); "
+                   "RETURN 'x'; END $$");
+    balcao.executa("ALTER TABLE tabhoteis ALTER COLUMN designacao SET DEFAULT public.omissao()");
+    QSqlQuery(balcao.su).exec("INSERT INTO tabhoteis (hotel) VALUES ('H1')");
+    copiaCompleta();
+    // The live database without them, as it was before the archive was forged.
+    balcao.executa("ALTER TABLE tabhoteis ALTER COLUMN designacao DROP DEFAULT");
+    balcao.executa("DROP TRIGGER forjado ON tabagencias");
+    balcao.executa("ALTER TABLE tabagencias DROP CONSTRAINT forjada");
+    balcao.executa("DROP FUNCTION public.gatilho(), public.omissao(), public.promove()");
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QCOMPARE(prompter.operations().last(), QStringLiteral("alertError"));
+    QCOMPARE(prompter.calls.last().errorDescription,
+             QStringLiteral("A cópia de segurança não pode ser reposta: traz código que este programa não cria (a função "
+                            "public.gatilho(), a função public.omissao(), a função public.promove(), o gatilho forjado "
+                            "da tabela public.tabagencias)."));
+    QVERIFY(!balcao.superUtilizador());
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(apoio::linhas(balcao.su, "SELECT count(*) FROM pg_proc WHERE proname IN ('promove', 'gatilho', 'omissao')"),
+             QStringList{"0"});
+}
+
+// An archive whose function keeps a program function's name but not its body, called by a
+// CHECK constraint of its own, restores as data only: the body is never made, the restored
+// database has the program's own, and nobody's role changed.
+void TstEmpresaCompleta::copiaForjadaSoDados()
+{
+    Balcao balcao(m_nome);
+    balcao.executa(QStringLiteral("CREATE OR REPLACE FUNCTION public.zelvani_administrador(p_login text) RETURNS boolean "
+                                  "LANGUAGE plpgsql AS $$ BEGIN %1 RETURN true; END $$")
+                       .arg(balcao.promove()));
+    balcao.executa("ALTER TABLE tabagencias ADD CONSTRAINT forjada CHECK (public.zelvani_administrador(agencia))");
+    copiaCompleta();
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    balcao.su.close(); // the swap waits for no other session
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QVERIFY(!balcao.superUtilizador());
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QCOMPARE(tabelas(g), antes);
+    QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_constraint WHERE conname = 'forjada'"), QStringList{"0"});
+    QCOMPARE(apoio::linhas(g, "SELECT prosrc LIKE '%SUPERUSER%' FROM pg_proc WHERE proname = 'zelvani_administrador'"),
+             QStringList{"false"});
+}
+
+// Columns a table restore widened (a varchar and a text domain made longer) come back as wide,
+// their long values whole.
+void TstEmpresaCompleta::reposicaoColunasAlargadas()
+{
+    {
+        Balcao balcao(m_nome);
+        Transaccao t(balcao.su);
+        TransferenciaDados::MudancaEstrutura hoteis, agencias;
+        hoteis.alargar = {{"Contacto", 80, false}};
+        agencias.alargar = {{"Designacao", 150, true}};
+        TransferenciaDados::mudaEstrutura(balcao.su, "TabHoteis", hoteis);
+        TransferenciaDados::mudaEstrutura(balcao.su, "TabAgencias", agencias);
+        t.confirmar();
+        balcao.executa(QStringLiteral("INSERT INTO tabhoteis (hotel, contacto) VALUES ('H1', '%1')").arg(QString(80, u'c')));
+        balcao.executa(QStringLiteral("UPDATE tabagencias SET designacao = '%1' WHERE agencia = 'A1'").arg(QString(150, u'ç')));
+    }
+    copiaCompleta();
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("DELETE FROM tabhoteis");
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QCOMPARE(tabelas(g), antes);
+    QCOMPARE(apoio::linhas(g, "SELECT length(contacto) FROM tabhoteis"), QStringList{"80"});
+    QCOMPARE(apoio::linhas(g, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                              "'tabhoteis'::regclass AND attname = 'contacto'"),
+             QStringList{"character varying(80)"});
+    QCOMPARE(apoio::linhas(g, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                              "'tabagencias'::regclass AND attname = 'designacao'"),
+             QStringList{"ci150"});
 }
 
 QTEST_MAIN(TstEmpresaCompleta)

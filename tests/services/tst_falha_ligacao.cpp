@@ -35,6 +35,21 @@ QString destePosto(const char *endereco)
         .arg(QLatin1String(endereco));
 }
 
+QString inseguro(const char *servidor)
+{
+    return QStringLiteral("O servidor %1 pediu um início de sessão inseguro, que lhe daria a password, e a ligação foi "
+                          "recusada sem a enviar.\rSe este é o servidor do escritório, peça ao administrador que use "
+                          "scram-sha-256.")
+        .arg(QLatin1String(servidor));
+}
+QString certificado(const char *servidor)
+{
+    return QStringLiteral("O servidor %1 apresentou um certificado que não é o do escritório e a ligação foi recusada "
+                          "sem enviar a password.\rVerifique o endereço do servidor ou peça ao administrador o "
+                          "certificado do servidor.")
+        .arg(QLatin1String(servidor));
+}
+
 QString tcp() { return QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port); }
 // The test cluster's socket takes every role as the operating-system account of its name only.
 QString socketSoPeer() { return QStringLiteral("%1:%2").arg(TestCluster::get().socketDir).arg(TestCluster::get().port); }
@@ -201,6 +216,27 @@ void TstFalhaLigacao::textos_data()
            "\"zelvani\"\n\tDETAIL:  User does not have CONNECT privilege.\n"
         << "permission denied for database \"zelvani\" DETAIL: User does not have CONNECT privilege.";
     QTest::newRow("texto do programa") << "Texto cifrado inválido" << "Texto cifrado inválido";
+    // A machine answering at the server's address that asks for the password itself.
+    QTest::newRow("password em claro pedida")
+        << "connection to server at \"192.168.1.10\", port 5432 failed: channel binding required but not supported by "
+           "server's authentication request\n"
+        << inseguro("192.168.1.10");
+    QTest::newRow("SCRAM sem canal")
+        << "connection to server at \"servidor\" (192.168.1.10), port 5432 failed: channel binding is required, but "
+           "server did not offer an authentication method that supports channel binding\n"
+        << inseguro("servidor");
+    QTest::newRow("certificado de outra entidade")
+        << "connection to server at \"servidor\" (192.168.1.10), port 5432 failed: SSL error: certificate verify "
+           "failed\n"
+        << certificado("servidor");
+    QTest::newRow("certificado de outro nome")
+        << "connection to server at \"servidor\" (192.168.1.10), port 5432 failed: server certificate for \"outro\" "
+           "does not match host name \"servidor\"\n"
+        << certificado("servidor");
+    QTest::newRow("pg_dump, password em claro pedida")
+        << "pg_dump: error: connection to server at \"10.0.0.5\", port 5432 failed: channel binding required but not "
+           "supported by server's authentication request"
+        << inseguro("10.0.0.5");
 }
 
 void TstFalhaLigacao::textos()

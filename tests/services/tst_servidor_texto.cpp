@@ -10,6 +10,8 @@ private Q_SLOTS:
     void endereco();
     void modoSsl_data();
     void modoSsl();
+    void opcoesSeguranca_data();
+    void opcoesSeguranca();
 };
 
 void TstServidorTexto::endereco_data()
@@ -88,6 +90,40 @@ void TstServidorTexto::modoSsl()
     else
         qputenv("PGSSLMODE", pedido.toUtf8());
     QCOMPARE(ModoSslLibpq(host), modo);
+    qunsetenv("PGSSLMODE");
+}
+
+void TstServidorTexto::opcoesSeguranca_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("comPassword");
+    QTest::addColumn<QString>("pedido"); // PGSSLMODE
+    QTest::addColumn<QString>("opcoes");
+    QTest::newRow("outra máquina, password") << "192.168.1.10" << true << ""
+                                             << ";sslmode=require;channel_binding=require";
+    QTest::newRow("outra máquina, verify-full") << "servidor" << true << "verify-full"
+                                                << ";sslmode=verify-full;channel_binding=require";
+    // GSSAPI sends no password and binds no channel.
+    QTest::newRow("outra máquina, sem password") << "192.168.1.10" << false << "" << ";sslmode=require";
+    QTest::newRow("a própria máquina") << "127.0.0.1" << true << "" << "";
+    QTest::newRow("a própria máquina, verify-ca") << "localhost" << true << "verify-ca" << ";sslmode=prefer";
+    QTest::newRow("pasta do socket") << "/run/zelvani" << true << "" << "";
+    QTest::newRow("sem servidor") << "" << true << "" << "";
+}
+
+// A password leaves for another machine only bound to the encrypted session.
+void TstServidorTexto::opcoesSeguranca()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, comPassword);
+    QFETCH(QString, pedido);
+    QFETCH(QString, opcoes);
+    if (pedido.isEmpty())
+        qunsetenv("PGSSLMODE");
+    else
+        qputenv("PGSSLMODE", pedido.toUtf8());
+    QCOMPARE(OpcoesSegurancaLibpq(host, comPassword), opcoes);
+    QCOMPARE(CanalLibpq(host, comPassword), opcoes.contains(u"channel_binding") ? QStringLiteral("require") : QString());
     qunsetenv("PGSSLMODE");
 }
 

@@ -1,0 +1,359 @@
+#include "backup/copia_so_dados.h"
+
+#include "backup/transferencia_dados.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/runtime_error.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace CopiaSoDados {
+
+namespace {
+
+[[noreturn]] void recusa(const QString &texto)
+{
+    throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("EmpresaCompleta"));
+}
+
+// The kinds of entry whose text is run or called by the server, as the user reads them.
+const QHash<QString, QString> &tiposComCodigo()
+{
+    static const QHash<QString, QString> t{
+        {QStringLiteral("FUNCTION"), QStringLiteral("a função")},
+        {QStringLiteral("PROCEDURE"), QStringLiteral("o procedimento")},
+        {QStringLiteral("AGGREGATE"), QStringLiteral("o agregado")},
+        {QStringLiteral("TRIGGER"), QStringLiteral("o gatilho")},
+        {QStringLiteral("EVENT TRIGGER"), QStringLiteral("o gatilho de eventos")},
+        {QStringLiteral("CONSTRAINT"), QStringLiteral("a restrição")},
+        {QStringLiteral("CHECK CONSTRAINT"), QStringLiteral("a restrição")},
+        {QStringLiteral("FK CONSTRAINT"), QStringLiteral("a restrição")},
+        {QStringLiteral("DEFAULT"), QStringLiteral("o valor por omissão")},
+        {QStringLiteral("VIEW"), QStringLiteral("a vista")},
+        {QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("a vista materializada")},
+        {QStringLiteral("RULE"), QStringLiteral("a regra")},
+        {QStringLiteral("EXTENSION"), QStringLiteral("a extensão")},
+        {QStringLiteral("OPERATOR"), QStringLiteral("o operador")},
+        {QStringLiteral("OPERATOR CLASS"), QStringLiteral("a classe de operadores")},
+        {QStringLiteral("OPERATOR FAMILY"), QStringLiteral("a família de operadores")},
+        {QStringLiteral("CAST"), QStringLiteral("a conversão")},
+        {QStringLiteral("POLICY"), QStringLiteral("a política")},
+        {QStringLiteral("PROCEDURAL LANGUAGE"), QStringLiteral("a linguagem")},
+        {QStringLiteral("TRANSFORM"), QStringLiteral("a transformação")},
+        {QStringLiteral("TYPE"), QStringLiteral("o tipo")},
+        {QStringLiteral("DOMAIN"), QStringLiteral("o domínio")},
+        {QStringLiteral("FOREIGN DATA WRAPPER"), QStringLiteral("o acesso a dados externos")},
+        {QStringLiteral("SERVER"), QStringLiteral("o servidor externo")},
+        {QStringLiteral("USER MAPPING"), QStringLiteral("o acesso a um servidor externo")},
+        {QStringLiteral("FOREIGN TABLE"), QStringLiteral("a tabela externa")},
+        {QStringLiteral("PUBLICATION"), QStringLiteral("a publicação")},
+        {QStringLiteral("SUBSCRIPTION"), QStringLiteral("a subscrição")},
+    };
+    return t;
+}
+
+QString chave(const EntradaToc &e) { return e.tipo + u'\n' + e.esquema + u'\n' + e.nome; }
+
+// "a função public.evil()", "o gatilho evil_trg da tabela public.tabagencias".
+QString descreve(const EntradaToc &e)
+{
+    const QString tipo = tiposComCodigo().value(e.tipo);
+    const QString esquema = e.esquema == u"-" ? QString() : e.esquema + u'.';
+    static const QSet<QString> daTabela{QStringLiteral("TRIGGER"), QStringLiteral("CONSTRAINT"),
+                                        QStringLiteral("CHECK CONSTRAINT"), QStringLiteral("FK CONSTRAINT"),
+                                        QStringLiteral("RULE"), QStringLiteral("POLICY")};
+    const qsizetype espaco = e.nome.indexOf(u' ');
+    if (espaco > 0 && e.tipo == u"DEFAULT")
+        return QStringLiteral("%1 da coluna %2 da tabela %3%4").arg(tipo, e.nome.mid(espaco + 1), esquema, e.nome.left(espaco));
+    if (espaco > 0 && daTabela.contains(e.tipo))
+        return QStringLiteral("%1 %2 da tabela %3%4").arg(tipo, e.nome.mid(espaco + 1), esquema, e.nome.left(espaco));
+    return QStringLiteral("%1 %2%3").arg(tipo, esquema, e.nome);
+}
+
+// Several names in one sentence: the first ten, then how many more.
+QString lista(const QStringList &nomes)
+{
+    constexpr qsizetype Mostrados = 10;
+    QString texto = nomes.mid(0, Mostrados).join(QStringLiteral(", "));
+    if (nomes.size() > Mostrados)
+        texto += QStringLiteral(" e mais %1").arg(nomes.size() - Mostrados);
+    return texto;
+}
+
+const TabelaEsquema *tabelaDaCopia(const EntradaToc &e)
+{
+    return e.esquema == u"public" ? Esquema::tabela(e.nome) : nullptr;
+}
+
+// An identifier as pg_dump writes it: plain, or in double quotes.
+QString identificador(QStringView texto)
+{
+    if (texto.size() >= 2 && texto.startsWith(u'"') && texto.endsWith(u'"'))
+        return texto.mid(1, texto.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return texto.toString();
+}
+
+} // namespace
+
+QList<EntradaToc> leToc(const QByteArray &lista)
+{
+    // "<id>; <tableoid> <oid> <kind> <schema> <name> <owner>": the kind may have blanks, the
+    // owner never, the name anything.
+    QStringList tipos = tiposComCodigo().keys();
+    tipos << QStringLiteral("TABLE DATA") << QStringLiteral("SEQUENCE SET") << QStringLiteral("SEQUENCE OWNED BY");
+    std::sort(tipos.begin(), tipos.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    static const QRegularExpression inicio(QStringLiteral("^\\d+; \\d+ \\d+ "));
+    QList<EntradaToc> r;
+    for (const QByteArray &bruta : lista.split('\n')) {
+        const QString linha = QString::fromUtf8(bruta).trimmed();
+        const QRegularExpressionMatch m = inicio.match(linha);
+        if (!m.hasMatch())
+            continue;
+        QString resto = linha.mid(m.capturedLength());
+        EntradaToc e;
+        for (const QString &t : std::as_const(tipos))
+            if (resto.startsWith(t + u' ')) {
+                e.tipo = t;
+                break;
+            }
+        if (e.tipo.isEmpty())
+            e.tipo = resto.section(u' ', 0, 0);
+        resto = resto.mid(e.tipo.size() + 1);
+        const qsizetype primeiro = resto.indexOf(u' ');
+        const qsizetype ultimo = resto.lastIndexOf(u' ');
+        if (primeiro < 0)
+            continue;
+        e.esquema = resto.left(primeiro);
+        e.nome = ultimo > primeiro ? resto.mid(primeiro + 1, ultimo - primeiro - 1) : resto.mid(primeiro + 1);
+        e.dono = ultimo > primeiro ? resto.mid(ultimo + 1) : QString();
+        r << e;
+    }
+    return r;
+}
+
+QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &proprio)
+{
+    QSet<QString> conhecidas;
+    for (const EntradaToc &e : proprio)
+        conhecidas.insert(chave(e));
+    QStringList estranhas;
+    // A text domain of another length is the one a table restore makes when it widens a column.
+    static const QRegularExpression dominioCi(QStringLiteral("^ci[1-9][0-9]{0,7}$"));
+    for (const EntradaToc &e : copia)
+        if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e))
+            && !(e.tipo == u"DOMAIN" && e.esquema == u"public" && dominioCi.match(e.nome).hasMatch()))
+            estranhas << descreve(e);
+    if (estranhas.isEmpty())
+        return QString();
+    return QStringLiteral("A cópia de segurança não pode ser reposta: traz código que este programa não cria (%1).")
+        .arg(lista(estranhas));
+}
+
+QString tabelasEstranhas(const QList<EntradaToc> &copia)
+{
+    QStringList estranhas;
+    for (const EntradaToc &e : copia)
+        if (e.tipo == u"TABLE DATA" && e.esquema != QLatin1String(Esquema::EsquemaLogins) && !tabelaDaCopia(e))
+            estranhas << (e.esquema == u"-" ? e.nome : e.esquema + u'.' + e.nome);
+    if (estranhas.isEmpty())
+        return QString();
+    return QStringLiteral("A cópia de segurança não pode ser reposta: traz dados de tabelas que este programa não "
+                          "conhece (%1).")
+        .arg(lista(estranhas));
+}
+
+QStringList tabelasComDados(const QList<EntradaToc> &copia)
+{
+    QStringList r;
+    for (const EntradaToc &e : copia)
+        if (e.tipo == u"TABLE DATA")
+            if (const TabelaEsquema *t = tabelaDaCopia(e); t && !r.contains(t->nome))
+                r << t->nome;
+    return r;
+}
+
+QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes)
+{
+    // The widest a varchar may be.
+    constexpr qint64 MaximoVarchar = 10485760;
+    static const QRegularExpression tabela(
+        QStringLiteral("^CREATE TABLE public\\.(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*) \\($"));
+    static const QRegularExpression coluna(QStringLiteral(
+        "^    (\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*) (?:character varying\\((\\d{1,9})\\)|(?:public\\.)?ci(\\d{1,9})\\b)"));
+    QHash<QString, TransferenciaDados::MudancaEstrutura> r;
+    const TabelaEsquema *t = nullptr;
+    for (const QByteArray &bruta : definicoes.split('\n')) {
+        const QString linha = QString::fromUtf8(bruta);
+        if (!t) {
+            if (const QRegularExpressionMatch m = tabela.match(linha); m.hasMatch())
+                t = Esquema::tabela(identificador(m.captured(1)));
+            continue;
+        }
+        if (linha.startsWith(u')')) {
+            t = nullptr;
+            continue;
+        }
+        const QRegularExpressionMatch m = coluna.match(linha);
+        const ColunaEsquema *c = m.hasMatch() ? t->coluna(identificador(m.captured(1))) : nullptr;
+        if (!c || (c->tipo != TipoColuna::Varchar && c->tipo != TipoColuna::CiVarchar))
+            continue;
+        const qint64 n = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toLongLong();
+        if (n > c->tamanho && n <= MaximoVarchar)
+            r[t->nome].alargar.append({c->nome, int(n), c->tipo == TipoColuna::CiVarchar});
+    }
+    return r;
+}
+
+CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m_db(db), m_tabelas(tabelas)
+{
+    // The rows are the archive's as they were: what the schema pass put in goes, and the
+    // program's triggers (which check who changes what) stay off while they load, as they
+    // would have been made after the rows. The catalogue's indexes go too, to be made over the
+    // rows once they are in, as the schema pass made them: filled row by row they cost more.
+    for (const QString &t : m_tabelas) {
+        Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)));
+        Consulta::executa(m_db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(t)));
+        for (const IndiceEsquema &i : Esquema::tabela(t)->indices) {
+            const QVariant definicao = Consulta::primeiroValor(
+                m_db, FragmentoSql(QStringLiteral("SELECT pg_get_indexdef(to_regclass(?))"), {i.nomePg}));
+            if (definicao.isNull())
+                continue;
+            m_indices << definicao.toString();
+            Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX %1").arg(i.nomePg)));
+        }
+    }
+}
+
+CargaScript::~CargaScript() = default;
+
+void CargaScript::bloco(QByteArrayView dados)
+{
+    if (!m_resto.isEmpty()) {
+        // The line begun before, whole once its end comes (a long row arrives in many pieces).
+        const qsizetype fim = dados.indexOf('\n');
+        if (fim < 0) {
+            m_resto.append(dados.data(), dados.size());
+            return;
+        }
+        m_resto.append(dados.data(), fim + 1);
+        const QByteArray inteira = std::exchange(m_resto, {});
+        linhas(inteira);
+        dados = dados.sliced(fim + 1);
+    }
+    const qsizetype usados = linhas(dados);
+    m_resto.append(dados.data() + usados, dados.size() - usados);
+}
+
+qsizetype CargaScript::linhas(QByteArrayView dados)
+{
+    qsizetype inicio = 0; // always the start of a line
+    while (inicio < dados.size()) {
+        if (!m_carga) {
+            const qsizetype fim = dados.indexOf('\n', inicio);
+            if (fim < 0)
+                break;
+            linha(dados.sliced(inicio, fim - inicio));
+            inicio = fim + 1;
+            continue;
+        }
+        // Rows up to the line "\." that ends them (a "\." inside a row follows another backslash).
+        qsizetype marca = dados.indexOf("\\.\n", inicio);
+        while (marca > inicio && dados.at(marca - 1) != '\n')
+            marca = dados.indexOf("\\.\n", marca + 1);
+        if (marca >= 0) {
+            m_carga->linhasTexto(dados.sliced(inicio, marca - inicio));
+            m_carga->termina();
+            m_carga.reset();
+            inicio = marca + 3;
+            continue;
+        }
+        const qsizetype ultima = dados.lastIndexOf('\n');
+        if (ultima >= inicio) {
+            m_carga->linhasTexto(dados.sliced(inicio, ultima + 1 - inicio));
+            inicio = ultima + 1;
+        }
+        break;
+    }
+    return inicio;
+}
+
+void CargaScript::linha(QByteArrayView texto)
+{
+    if (texto.startsWith("COPY ")) {
+        cabecalho(texto);
+    } else if (texto.startsWith("SELECT pg_catalog.setval(")) {
+        static const QRegularExpression re(QStringLiteral("^SELECT pg_catalog\\.setval\\('([^']+)', (\\d{1,19}), (true|false)\\);$"));
+        const QRegularExpressionMatch m = re.match(QString::fromUtf8(texto));
+        bool ok = false;
+        const qint64 valor = m.hasMatch() ? m.captured(2).toLongLong(&ok) : 0;
+        if (ok)
+            m_sequencias.insert(m.captured(1), {valor, m.captured(3) == u"true"});
+    } else if (texto.startsWith("SET client_encoding = ") && texto != "SET client_encoding = 'UTF8';") {
+        recusa(QStringLiteral("A cópia de segurança não pode ser reposta: os seus dados não estão em UTF-8 (%1).")
+                   .arg(QString::fromUtf8(texto)));
+    }
+    // Anything else the script says is the archive's author's, and is not sent.
+}
+
+void CargaScript::cabecalho(QByteArrayView texto)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^COPY public\\.(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*) \\((.*)\\) FROM stdin;$"));
+    const QString linha = QString::fromUtf8(texto);
+    const QRegularExpressionMatch m = re.match(linha);
+    const TabelaEsquema *t = m.hasMatch() ? Esquema::tabela(identificador(m.captured(1))) : nullptr;
+    if (!t || !m_tabelas.contains(t->nome) || m_carregadas.contains(t->nome))
+        recusa(QStringLiteral("A cópia de segurança não pode ser reposta: traz dados que este programa não sabe onde "
+                              "pôr (%1).")
+                   .arg(linha.left(200)));
+    QStringList colunas;
+    for (const QString &bruta : m.captured(2).split(QStringLiteral(", "))) {
+        const ColunaEsquema *c = t->coluna(identificador(bruta));
+        if (!c || colunas.contains(c->nome))
+            recusa(QStringLiteral("A cópia de segurança não pode ser reposta: traz na tabela %1 a coluna %2, que este "
+                                  "programa não conhece.")
+                       .arg(t->nome, bruta.left(100)));
+        colunas << c->nome;
+    }
+    m_tabela = t->nome;
+    m_carregadas << t->nome;
+    m_carga = std::make_unique<TransferenciaDados::Carga>(m_db, t->nome, colunas);
+}
+
+void CargaScript::termina()
+{
+    if (!m_carga && !m_resto.isEmpty()) {
+        const QByteArray ultima = std::exchange(m_resto, {});
+        linha(ultima);
+    }
+    if (m_carga)
+        recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
+    for (const QString &nome : std::as_const(m_carregadas)) {
+        const TabelaEsquema &t = *Esquema::tabela(nome);
+        for (const ColunaEsquema &c : t.colunas) {
+            if (c.tipo != TipoColuna::Identidade)
+                continue;
+            const QString sequencia =
+                Consulta::primeiroValor(m_db, FragmentoSql(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                                           {QStringLiteral("public.") + t.nomePg(), c.nomePg()}))
+                    .toString();
+            if (sequencia.isEmpty())
+                continue;
+            // Where the archive left it, but never behind a number already taken.
+            const auto [valor, chamada] = m_sequencias.value(sequencia, {1, false});
+            Consulta::executa(
+                m_db, FragmentoSql(QStringLiteral("SELECT CASE WHEN x.m >= ? THEN setval(x.s, x.m, true) ELSE setval(x.s, ?, ?) END "
+                                                  "FROM (SELECT CAST(? AS regclass) AS s, (SELECT max(%1) FROM %2) AS m) x")
+                                       .arg(c.nome, t.nome),
+                                   {valor, valor, chamada, sequencia}));
+        }
+    }
+    for (const QString &i : std::as_const(m_indices))
+        Consulta::executa(m_db, FragmentoSql(i));
+    for (const QString &t : m_tabelas)
+        Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
+}
+
+} // namespace CopiaSoDados

@@ -1,0 +1,80 @@
+#pragma once
+// A whole-company archive is taken as data only. Whatever statement text a dump holds (a
+// table's definition, a function, a trigger, even the text pg_restore would send before a
+// table's rows) was written by whoever made the archive, so none of it reaches the server: the
+// restored database gets its structure from the program's own schema pass, and the archive's
+// rows are read from pg_restore's script output and loaded by the program's own COPY, into
+// tables and columns the catalogue knows. Before that, the archive's list of contents is held
+// against the program's own: code the program does not define is named and the archive refused.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "backup/transferencia_dados.h"
+
+namespace CopiaSoDados {
+
+// One line of pg_restore --list: its kind ("FUNCTION", "TABLE DATA"), schema ("-" for none),
+// name ("evil()", "tabagencias evil_trg") and owner.
+struct EntradaToc {
+    QString tipo, esquema, nome, dono;
+};
+QList<EntradaToc> leToc(const QByteArray &lista);
+
+// The refusal of an archive carrying code (functions, triggers, constraints, defaults, views,
+// rules, extensions, operators, casts, policies, ...) that `proprio`, the program's own
+// schema's list, does not have; "" when it carries none.
+QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &proprio);
+// The refusal of an archive holding rows of a table the catalogue does not know; "" when none.
+QString tabelasEstranhas(const QList<EntradaToc> &copia);
+// The catalogue's names of the tables whose rows the archive holds.
+QStringList tabelasComDados(const QList<EntradaToc> &copia);
+
+// The text columns an archive's tables hold wider than the catalogue makes them (as a table
+// restore widens them), read from pg_restore's script of its definitions, never run: per
+// table (the catalogue's name), the widening the program's own structure step makes.
+QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes);
+
+// The rows of pg_restore's data-only script loaded into `db` line by line, inside the caller's
+// transaction, with the session acting as the owner role. Each COPY header is checked against
+// the catalogue before its rows go; every other statement of the script is left unsent, but a
+// sequence's position is taken as numbers. Raises RuntimeError.
+class CargaScript {
+public:
+    // `tabelas`: the tables to be filled (emptied first, their triggers off while they load,
+    // their catalogue indexes made again over the rows by termina()).
+    CargaScript(const QSqlDatabase &db, const QStringList &tabelas);
+    ~CargaScript();
+    CargaScript(const CargaScript &) = delete;
+    CargaScript &operator=(const CargaScript &) = delete;
+
+    // The next bytes of the script, in pieces of any size. The rows between a COPY header and
+    // its end go to the server in blocks, not line by line.
+    void bloco(QByteArrayView dados);
+    // The indexes made, the sequences placed and the triggers back on.
+    void termina();
+
+private:
+    // The whole lines at the start of `dados`: the bytes they took.
+    qsizetype linhas(QByteArrayView dados);
+    void linha(QByteArrayView texto);
+    void cabecalho(QByteArrayView texto);
+
+    QSqlDatabase m_db;
+    QStringList m_tabelas;
+    std::unique_ptr<TransferenciaDados::Carga> m_carga;
+    QString m_tabela;
+    QStringList m_carregadas;
+    QStringList m_indices; // their definitions, as the schema pass made them
+    QHash<QString, std::pair<qint64, bool>> m_sequencias; // "public.x_seq" -> (value, called)
+    QByteArray m_resto; // the start of a line not yet whole
+};
+
+} // namespace CopiaSoDados

@@ -1,0 +1,186 @@
+// What a whole-company archive's list of contents is allowed to hold: code only where the
+// program's own schema has the same object, rows only of the catalogue's tables.
+
+#include "apoio_backup.h"
+#include "backup/copia_so_dados.h"
+#include "util/runtime_error.h"
+#include "util/transaccao.h"
+
+#include <QtTest>
+
+namespace {
+
+// The program's own list, as pg_restore --list gives it.
+const QByteArray Proprio = ";\n"
+                           "; Selected TOC Entries:\n"
+                           ";\n"
+                           "2; 3079 16385 EXTENSION - citext \n"
+                           "216; 1255 16392 FUNCTION public m_trigger() zelvani_dono\n"
+                           "217; 1255 16393 FUNCTION zelvani_logins cria_login(p_login text, p_verificador text) zelvani_gestor\n"
+                           "215; 1259 16385 TABLE public tabhoteis zelvani_dono\n"
+                           "3344; 0 16385 TABLE DATA public tabhoteis zelvani_dono\n"
+                           "3200; 2606 16394 CONSTRAINT public tabhoteis tabhoteis_pkey zelvani_dono\n"
+                           "3201; 2620 16395 TRIGGER public movviagens m_trigger_ins zelvani_dono\n";
+
+} // namespace
+
+class TstCopiaSoDados : public QObject {
+    Q_OBJECT
+private slots:
+    void leToc();
+    void codigoEstranho_data();
+    void codigoEstranho();
+    void tabelas();
+    void alargamentos();
+    void cargaAosPedacos_data();
+    void cargaAosPedacos();
+};
+
+void TstCopiaSoDados::leToc()
+{
+    const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(Proprio);
+    QCOMPARE(toc.size(), 7);
+    QCOMPARE(toc[0].tipo, QStringLiteral("EXTENSION"));
+    QCOMPARE(toc[0].esquema, QStringLiteral("-"));
+    QCOMPARE(toc[0].nome, QStringLiteral("citext"));
+    QCOMPARE(toc[2].nome, QStringLiteral("cria_login(p_login text, p_verificador text)"));
+    QCOMPARE(toc[2].dono, QStringLiteral("zelvani_gestor"));
+    QCOMPARE(toc[4].tipo, QStringLiteral("TABLE DATA"));
+    QCOMPARE(toc[4].nome, QStringLiteral("tabhoteis"));
+    QCOMPARE(toc[6].tipo, QStringLiteral("TRIGGER"));
+    QCOMPARE(toc[6].nome, QStringLiteral("movviagens m_trigger_ins"));
+}
+
+void TstCopiaSoDados::codigoEstranho_data()
+{
+    QTest::addColumn<QByteArray>("mais");
+    QTest::addColumn<QString>("mensagem");
+    const QString inicio = QStringLiteral("A cópia de segurança não pode ser reposta: traz código que este programa não cria (");
+    // Another owner is another office's server, not other code.
+    QTest::newRow("o mesmo, outro dono") << QByteArray("216; 1255 1 FUNCTION public m_trigger() postgres\n") << QString();
+    QTest::newRow("função e gatilho")
+        << QByteArray("9; 1255 1 FUNCTION public promove() postgres\n"
+                      "10; 2620 2 TRIGGER public tabhoteis forjado postgres\n")
+        << inicio + "a função public.promove(), o gatilho forjado da tabela public.tabhoteis).";
+    QTest::newRow("restrição, valor por omissão, extensão, conversão")
+        << QByteArray("11; 2606 3 CHECK CONSTRAINT public tabhoteis forjada postgres\n"
+                      "12; 2604 4 DEFAULT public tabhoteis designacao postgres\n"
+                      "13; 3079 5 EXTENSION - dblink \n"
+                      "14; 2605 6 CAST - CAST (text AS integer) postgres\n")
+        << inicio
+               + "a restrição forjada da tabela public.tabhoteis, o valor por omissão da coluna designacao da tabela "
+                 "public.tabhoteis, a extensão dblink, a conversão CAST (text AS integer)).";
+    QTest::newRow("uma função de outro esquema com o nome de uma do programa")
+        << QByteArray("15; 1255 7 FUNCTION public cria_login(p_login text, p_verificador text) postgres\n")
+        << inicio + "a função public.cria_login(p_login text, p_verificador text)).";
+    QByteArray muitas;
+    for (int i = 0; i < 12; ++i)
+        muitas += "20; 1255 8 FUNCTION public f" + QByteArray::number(i) + "() postgres\n";
+    QTest::newRow("mais de dez") << muitas
+                                 << inicio + "a função public.f0(), a função public.f1(), a função public.f2(), a função "
+                                             "public.f3(), a função public.f4(), a função public.f5(), a função "
+                                             "public.f6(), a função public.f7(), a função public.f8(), a função "
+                                             "public.f9() e mais 2).";
+}
+
+void TstCopiaSoDados::codigoEstranho()
+{
+    QFETCH(QByteArray, mais);
+    QFETCH(QString, mensagem);
+    const auto proprio = CopiaSoDados::leToc(Proprio);
+    QCOMPARE(CopiaSoDados::codigoEstranho(CopiaSoDados::leToc(Proprio + mais), proprio), mensagem);
+}
+
+void TstCopiaSoDados::tabelas()
+{
+    const auto toc = CopiaSoDados::leToc(Proprio
+                                         + "3345; 0 16386 TABLE DATA public TabAgencias zelvani_dono\n"
+                                           "3346; 0 16387 TABLE DATA zelvani_logins presencas zelvani_gestor\n");
+    QCOMPARE(CopiaSoDados::tabelasEstranhas(toc), QString());
+    QCOMPARE(CopiaSoDados::tabelasComDados(toc), (QStringList{"TabHoteis", "TabAgencias"}));
+    const auto estranha = CopiaSoDados::leToc(Proprio + "3347; 0 16388 TABLE DATA public intrusa postgres\n"
+                                                        "3348; 0 16389 TABLE DATA outro tabhoteis postgres\n");
+    QCOMPARE(CopiaSoDados::tabelasEstranhas(estranha),
+             QStringLiteral("A cópia de segurança não pode ser reposta: traz dados de tabelas que este programa não "
+                            "conhece (public.intrusa, outro.tabhoteis)."));
+}
+
+// Only the catalogue's text columns, only wider than it makes them, as the domain or varchar they are.
+void TstCopiaSoDados::alargamentos()
+{
+    const QByteArray definicoes = "CREATE TABLE public.tabhoteis (\n"
+                                  "    numregisto bigint NOT NULL,\n"
+                                  "    hotel public.ci5,\n"
+                                  "    designacao public.ci150 NOT NULL,\n"
+                                  "    contacto character varying(80),\n"
+                                  "    email public.ci100,\n"
+                                  "    \"desconhecida\" character varying(999)\n"
+                                  ");\n"
+                                  "CREATE TABLE public.intrusa (\n"
+                                  "    contacto character varying(900)\n"
+                                  ");\n"
+                                  "CREATE TABLE public.\"TabAgencias\" (\n"
+                                  "    contacto character varying(20000000)\n"
+                                  ");\n";
+    const auto a = CopiaSoDados::alargamentos(definicoes);
+    QCOMPARE(a.keys(), QStringList{"TabHoteis"});
+    const auto &l = a.value("TabHoteis").alargar;
+    QCOMPARE(l.size(), 2);
+    QCOMPARE(l[0].coluna, QStringLiteral("Designacao"));
+    QCOMPARE(l[0].tamanho, 150);
+    QVERIFY(l[0].dominioCi);
+    QCOMPARE(l[1].coluna, QStringLiteral("Contacto"));
+    QCOMPARE(l[1].tamanho, 80);
+    QVERIFY(!l[1].dominioCi);
+}
+
+void TstCopiaSoDados::cargaAosPedacos_data()
+{
+    QTest::addColumn<int>("pedaco");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("3 bytes") << 3;
+    QTest::newRow("64 KB") << 65536;
+}
+
+// The script as pg_restore writes it, in pieces of any size: the rows go in whole (a "\." inside
+// a value is no end), the statements around them are never sent, the numbering goes on after
+// the archive's.
+void TstCopiaSoDados::cargaAosPedacos()
+{
+    QFETCH(int, pedaco);
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    const QByteArray longa = QByteArray("x").repeated(300000);
+    const QByteArray script = "SET client_encoding = 'UTF8';\n"
+                              "ALTER TABLE tabagencias ADD COLUMN intrusa integer;\n"
+                              "COPY public.tabagencias (numregisto, agencia, observacoes) FROM stdin;\n"
+                              "7\tA1\tbarra \\\\.\n"
+                              "8\tA2\t\\N\n"
+                              "9\tA3\t" + longa + "\n"
+                              "\\.\n"
+                              "\n"
+                              "SELECT pg_catalog.setval('public.tabagencias_numregisto_seq', 20, true);\n";
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, {"TabAgencias"});
+        for (qsizetype i = 0; i < script.size(); i += pedaco)
+            carga.bloco(QByteArrayView(script).sliced(i, qMin<qsizetype>(pedaco, script.size() - i)));
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto, agencia, coalesce(observacoes, 'NULL'), length(observacoes) FROM "
+                               "tabagencias WHERE numregisto < 9 ORDER BY numregisto"),
+             (QStringList{"7|A1|barra \\.|8", "8|A2|NULL|<null>"}));
+    QCOMPARE(apoio::linhas(db, "SELECT length(observacoes) FROM tabagencias WHERE numregisto = 9"), QStringList{"300000"});
+    QCOMPARE(apoio::linhas(db, "SELECT count(*) FROM pg_attribute WHERE attrelid = 'tabagencias'::regclass AND "
+                               "attname = 'intrusa'"),
+             QStringList{"0"});
+    bd->exec("INSERT INTO tabagencias (agencia) VALUES ('A4')");
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'A4'"), QStringList{"21"});
+}
+
+QTEST_GUILESS_MAIN(TstCopiaSoDados)
+#include "tst_copia_so_dados.moc"
