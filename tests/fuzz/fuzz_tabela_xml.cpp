@@ -29,7 +29,7 @@ void comoAReposicao(std::uint8_t modo, const QByteArray &ficheiro)
     const TransferenciaDados::TabelaBd viva = fuzz::tabelaViva(te, modo);
     const QString nome = te.nome + QStringLiteral(".xml");
     try {
-        X::Leitor l(fuzz::escreve(nome, ficheiro));
+        X::Leitor l(fuzz::escreve(nome, ficheiro), FicheiroTabelaCabecalho::limitesXml(viva));
         const FicheiroTabelaCabecalho::PlanoXml plano =
             FicheiroTabelaCabecalho::daReposicaoXml(nome, l.colunas(), te, viva);
         fuzz::exige(plano.colunas.size() == plano.indices.size());

@@ -49,13 +49,34 @@ std::optional<QByteArray> corrido(const ZipArchive::Leitura &l, const QString &n
 // Its 0 % progress event names the path a member goes to, which must lie in that folder.
 ZipArchive::Resultado extraiComoAReposicao(const QString &arquivo, const QString &especificacao, const QString &pasta)
 {
-    return ZipArchive::extract(arquivo, especificacao, pasta, [&pasta](const QString &item, int percentagem) {
-        if (percentagem == 0) {
-            const QString caminho = item.section(u' ', 1);
-            fuzz::exige(caminho.startsWith(pasta + u'/')
-                        && ZipArchive::nomeSimples(caminho.mid(pasta.size() + 1)));
-        }
-    });
+    // The whole bounded by what the program holds in memory, so that no run depends on the disk.
+    ZipArchive::LimitesExtraccao limites;
+    limites.total = ZipArchive::MaximoEmMemoria;
+    return ZipArchive::extract(
+        arquivo, especificacao, pasta,
+        [&pasta](const QString &item, int percentagem) {
+            if (percentagem == 0) {
+                const QString caminho = item.section(u' ', 1);
+                fuzz::exige(caminho.startsWith(pasta + u'/')
+                            && ZipArchive::nomeSimples(caminho.mid(pasta.size() + 1)));
+            }
+        },
+        limites);
+}
+
+// The names the extraction takes apart: at most its entries, none twice (without regard to case).
+bool nomesDistintos(const QList<ZipArchive::Entrada> &entradas)
+{
+    if (entradas.size() > ZipArchive::LimitesExtraccao{}.entradas)
+        return false;
+    QSet<QString> vistos;
+    for (const ZipArchive::Entrada &e : entradas) {
+        const QString nome = e.nome.toCaseFolded();
+        if (vistos.contains(nome))
+            return false;
+        vistos.insert(nome);
+    }
+    return true;
 }
 
 // What the archive states its members hold, added up (libzip bounds each member by it).
@@ -118,10 +139,13 @@ void extrai(const QString &arquivo, const std::optional<QList<ZipArchive::Entrad
         if (entradas)
             for (const ZipArchive::Entrada &e : *entradas)
                 nomesCabem = nomesCabem && QFile::encodeName(e.nome).size() <= 255;
-        if (entradas && nomesCabem)
+        if (entradas && nomesCabem && nomesDistintos(*entradas))
             fuzz::exige(r.ok);
-        if (!r.ok)
+        const QStringList deixados = QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!r.ok) {
+            fuzz::exige(deixados.isEmpty()); // a refused extraction leaves nothing
             continue;
+        }
         QSet<QString> escritos;
         for (const QString &caminho : r.ficheiros) {
             fuzz::exige(caminho.startsWith(pasta + u'/'));
