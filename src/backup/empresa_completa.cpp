@@ -7,6 +7,7 @@
 #include "services/servidor_texto.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
+#include "util/memoria_esgotada.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -217,7 +218,8 @@ private:
 using Saida = std::function<void(QByteArrayView)>;
 
 Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
-                        const QString &pasta, Alimentador *entrada, const Saida &saida = {})
+                        const QString &pasta, Alimentador *entrada, const Saida &saida = {},
+                        const QString &nomeEntrada = {})
 {
     Resultado r;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -263,6 +265,9 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
             saida(dados);
         } catch (const RuntimeError &e) {
             recusa = e.info().description;
+            p.kill();
+        } catch (const std::bad_alloc &) {
+            recusa = MemoriaEsgotada::ficheiro(nomeEntrada.isEmpty() ? programa : nomeEntrada);
             p.kill();
         } catch (const std::exception &e) {
             recusa = QString::fromLocal8Bit(e.what());
@@ -329,7 +334,7 @@ Resultado correSobre(const QString &programa, const QStringList &argumentos, con
     Alimentador alimentador(std::move(membro), entrada.inteira);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
-    return correProcesso(programa, argumentos, login, pasta, &alimentador, saida);
+    return correProcesso(programa, argumentos, login, pasta, &alimentador, saida, entrada.membro);
 }
 
 } // namespace

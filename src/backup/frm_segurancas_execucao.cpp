@@ -11,6 +11,7 @@
 #include "services/zip_archive.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
@@ -88,6 +89,7 @@ void frmSegurancas::cmdExecutar_Click()
     const EmCurso emCurso(m_emExecucao);
     Prompter &p = Prompter::actual();
     const bool copia = m_optSeguranca->isChecked();
+    Execucao x; // outside the work, so that running out of memory can name the archive
     try {
         if (!m_propostaAutomatica) {
             int r;
@@ -114,7 +116,6 @@ void frmSegurancas::cmdExecutar_Click()
             p.alertInfo(windowTitle(), porque, 2, Ok);
             return;
         }
-        Execucao x;
         x.loginEntrada = EstadoLogin::actual().UtilizadorActual;
         x.destino = QDir(m_pasta).absolutePath();
         if (!x.destino.endsWith(u'/'))
@@ -166,6 +167,12 @@ void frmSegurancas::cmdExecutar_Click()
                 done(Accepted);
             }
         }
+    } catch (const std::bad_alloc &) {
+        // What the copy held is gone with the frames that held it; the program goes on.
+        const ErrorInfo erro{7, QStringLiteral("Zelvani"),
+                             MemoriaEsgotada::ficheiro(x.arquivo.isEmpty() ? x.destino : x.arquivo)};
+        EDiv::ControlEnabled(this, true);
+        p.alertError(windowTitle(), QStringLiteral("cmdExecutar_Click"), 0, erro.number, erro.description, &erro);
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         EDiv::ControlEnabled(this, true);
