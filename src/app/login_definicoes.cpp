@@ -1,8 +1,14 @@
 #include "app/login_definicoes.h"
 
+#include "util/pastas_utilizador.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
+
+#include <cerrno>
 
 namespace DefinicoesLogin {
 
@@ -32,7 +38,7 @@ Valores Ler(QSettings &settings)
     return v;
 }
 
-void Gravar(QSettings &settings, const Valores &valores)
+bool Gravar(QSettings &settings, const Valores &valores)
 {
     settings.beginGroup(Grupo);
     settings.setValue(ChaveTipo, valores.tipo);
@@ -40,6 +46,22 @@ void Gravar(QSettings &settings, const Valores &valores)
     settings.setValue(ChaveUtilizador, valores.utilizador);
     settings.endGroup();
     settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString FalhaGravacao(const QSettings &settings)
+{
+    const QString ficheiro = settings.fileName();
+    // QSettings keeps no errno: a read-only or full disk first, then the permission bits.
+    QString causa = PastasUtilizador::causaDoDisco(ficheiro);
+    if (causa.isEmpty()) {
+        const QFileInfo f(ficheiro);
+        const bool semPermissao = f.exists() ? !f.isWritable() : !QFileInfo(f.absolutePath()).isWritable();
+        causa = PastasUtilizador::causaFalhaEscrita(ficheiro, semPermissao ? EACCES : 0);
+    }
+    return QStringLiteral("O servidor e o login escolhidos não foram guardados: não foi possível gravar o ficheiro "
+                          "\"%1\": %2.\rNa próxima entrada terá de os indicar de novo.")
+        .arg(QDir::toNativeSeparators(ficheiro), causa);
 }
 
 QString ServidorEmbutido(const QString &ficheiroEstado)

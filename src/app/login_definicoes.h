@@ -21,8 +21,11 @@ struct Valores {
 
 // The saved values, with the defaults "SQL", "" and "".
 Valores Ler(QSettings &settings);
-// Writes the three keys (the login as given: "" under Windows authentication).
-void Gravar(QSettings &settings, const Valores &valores);
+// Writes the three keys (the login as given: "" under Windows authentication). False when the
+// settings file could not be written.
+bool Gravar(QSettings &settings, const Valores &valores);
+// The user's message for a failed Gravar: the file and why it could not be written.
+QString FalhaGravacao(const QSettings &settings);
 
 // The server text of the private cluster described by a state file of the run command
 // (ZPG_SOCKET and ZPG_PORT): "<socket folder>:<port>"; "" when the file cannot be read.

@@ -123,7 +123,11 @@ void ProcedimentoLogin::Descarregou()
     v.tipo = m_vista.tipo();
     v.servidor = m_vista.texto(Caixa::Servidor);
     v.utilizador = v.tipo == u"SQL" ? m_vista.texto(Caixa::Login) : QString();
-    DefinicoesLogin::Gravar(settings(), v);
+    // Said once: the window unloads at every log-off, and the folder stays as it is.
+    if (!DefinicoesLogin::Gravar(settings(), v) && !m_avisouGravacao) {
+        m_avisouGravacao = true;
+        Prompter::actual().alertInfo(Zelvani, DefinicoesLogin::FalhaGravacao(settings()), 2, QStringLiteral("&Ok"));
+    }
 }
 
 // --- The login browser ---

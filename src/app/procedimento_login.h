@@ -117,4 +117,5 @@ private:
     std::unique_ptr<QSettings> m_settingsProprios;
     bool m_aConfirmar = false;
     bool m_noBrowser = false;
+    bool m_avisouGravacao = false;
 };

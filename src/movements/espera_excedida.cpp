@@ -58,4 +58,8 @@ void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
                                        {QStringLiteral("%1ms").arg(limiteActual.count())}));
 }
 
-bool EsperaExcedida::causa(const RuntimeError &e) { return e.number() == ErroNumero::TempoExpirado; }
+// The session's statement time limit may end the wait before lock_timeout does.
+bool EsperaExcedida::causa(const RuntimeError &e)
+{
+    return e.number() == ErroNumero::BloqueioIndisponivel || e.number() == ErroNumero::TempoExpirado;
+}

@@ -22,13 +22,27 @@ const QByteArray AssinaturaOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 LeitorFolha::LeitorFolha(const QString &caminho, const LimitesLeitorXls &limites)
     : m_ficheiro(QFileInfo(caminho).fileName())
 {
+    try {
+        le(caminho, limites);
+    } catch (const Danificado &d) {
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroDanificado(m_ficheiro, d.info().description));
+    }
+}
+
+void LeitorFolha::le(const QString &caminho, const LimitesLeitorXls &limites)
+{
+    const QFileInfo info(caminho);
+    if (!info.exists())
+        throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir(m_ficheiro));
+    if (!info.isFile())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoRegular(m_ficheiro));
     QByteArray inicio;
     {
         QFile f(caminho);
         if (!f.open(QIODevice::ReadOnly))
-            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir());
+            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir(m_ficheiro));
         if (f.size() == 0)
-            throw RuntimeError(ErroNumero::ArgumentoInvalido, erroVazio());
+            throw RuntimeError(ErroNumero::ArgumentoInvalido, erroVazio(m_ficheiro));
         inicio = f.read(8);
     }
     if (inicio.startsWith(AssinaturaZip))
@@ -36,7 +50,7 @@ LeitorFolha::LeitorFolha(const QString &caminho, const LimitesLeitorXls &limites
     else if (inicio == AssinaturaOle)
         leXls(caminho, limites);
     else
-        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoLivro());
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, erroNaoLivro(m_ficheiro));
     m_tabela.conclui();
 }
 
@@ -104,20 +118,35 @@ QString LeitorFolha::textoSerial(double serial, bool sistema1904)
     return textoDataHora(data, hora);
 }
 
-QString LeitorFolha::erroAbrir() { return QStringLiteral("Não foi possível abrir o ficheiro."); }
-
-QString LeitorFolha::erroNaoLivro() { return QStringLiteral("O ficheiro não é um livro .xls ou .xlsx válido."); }
-
-QString LeitorFolha::erroDanificado(const QString &detalhe)
+QString LeitorFolha::erroAbrir(const QString &ficheiro)
 {
-    return QStringLiteral("O ficheiro está danificado: ") + detalhe;
+    return QStringLiteral("Não foi possível abrir o ficheiro %1.").arg(ficheiro);
 }
 
-QString LeitorFolha::erroVazio() { return QStringLiteral("O ficheiro está vazio."); }
-
-QString LeitorFolha::erroProtegido()
+QString LeitorFolha::erroNaoRegular(const QString &ficheiro)
 {
-    return QStringLiteral("O ficheiro está protegido por palavra-passe e não pode ser lido.");
+    return QStringLiteral("%1 não é um ficheiro que possa ser lido (é uma pasta, um dispositivo ou um canal).")
+        .arg(ficheiro);
+}
+
+QString LeitorFolha::erroNaoLivro(const QString &ficheiro)
+{
+    return QStringLiteral("O ficheiro %1 não é um livro .xls ou .xlsx válido.").arg(ficheiro);
+}
+
+QString LeitorFolha::erroDanificado(const QString &ficheiro, const QString &detalhe)
+{
+    return QStringLiteral("O ficheiro %1 está danificado: ").arg(ficheiro) + detalhe;
+}
+
+QString LeitorFolha::erroVazio(const QString &ficheiro)
+{
+    return QStringLiteral("O ficheiro %1 está vazio.").arg(ficheiro);
+}
+
+QString LeitorFolha::erroProtegido(const QString &ficheiro)
+{
+    return QStringLiteral("O ficheiro %1 está protegido por palavra-passe e não pode ser lido.").arg(ficheiro);
 }
 
 QString LeitorFolha::erroInvalida(const QString &ficheiro, const QString &detalhe)

@@ -15,6 +15,7 @@
 
 #include "movements/leitor_folha_tabela.h"
 #include "movements/leitor_xls_processo.h"
+#include "util/runtime_error.h"
 
 #include <QDate>
 #include <QString>
@@ -46,20 +47,30 @@ public:
     // 1900 system: 1 = 1900-01-01, 61 = 1900-03-01 (60, the sheet's 29 February 1900, gives the 28th).
     static QString textoSerial(double serial, bool sistema1904);
 
-    // Texts of the failures.
-    static QString erroAbrir();
-    static QString erroNaoLivro();
-    static QString erroDanificado(const QString &detalhe);
-    static QString erroVazio();
-    static QString erroProtegido();
-    // A workbook beyond the format's limits; `ficheiro` is the file's name.
+    // Texts of the failures; `ficheiro` is the file's name.
+    static QString erroAbrir(const QString &ficheiro);
+    // A folder, a device, a pipe or a socket: refused before it is opened (a pipe would block).
+    static QString erroNaoRegular(const QString &ficheiro);
+    static QString erroNaoLivro(const QString &ficheiro);
+    static QString erroDanificado(const QString &ficheiro, const QString &detalhe);
+    static QString erroVazio(const QString &ficheiro);
+    static QString erroProtegido(const QString &ficheiro);
+    // A workbook beyond the format's limits.
     static QString erroInvalida(const QString &ficheiro, const QString &detalhe);
     static QString erroLinhas(const QString &ficheiro);
     // `linha` 0: the sheet as a whole.
     static QString erroColunas(const QString &ficheiro, int linha);
     static QString erroTextoCelula(const QString &ficheiro, int linha, int coluna);
 
+    // Raised deep in the workbook's parts, where the file's name is not known; the constructor
+    // turns it into erroDanificado's refusal.
+    class Danificado : public RuntimeError {
+    public:
+        explicit Danificado(const QString &detalhe) : RuntimeError(ErroNumero::ArgumentoInvalido, detalhe) {}
+    };
+
 private:
+    void le(const QString &caminho, const LimitesLeitorXls &limites);
     void leXlsx(const QString &caminho);
     void leXls(const QString &caminho, const LimitesLeitorXls &limites);
 

@@ -170,11 +170,12 @@ private:
         const quint32 tipo = qFromLittleEndian<quint32>(carga.data());
         const auto codigo = qint32(qFromLittleEndian<quint32>(carga.data() + 4));
         switch (tipo) {
-        case P::NaoAbre: throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, LeitorFolha::erroAbrir());
+        case P::NaoAbre: throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, LeitorFolha::erroAbrir(m_ficheiro));
         case P::NaoLivro:
-            throw RuntimeError(ErroNumero::ArgumentoInvalido, contentorCifrado(m_caminho) ? LeitorFolha::erroProtegido()
-                                                                                          : LeitorFolha::erroNaoLivro());
-        case P::Protegido: throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroProtegido());
+            throw RuntimeError(ErroNumero::ArgumentoInvalido, contentorCifrado(m_caminho)
+                                                                  ? LeitorFolha::erroProtegido(m_ficheiro)
+                                                                  : LeitorFolha::erroNaoLivro(m_ficheiro));
+        case P::Protegido: throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroProtegido(m_ficheiro));
         case P::Memoria: recusa(QStringLiteral("a folha precisa de mais memória do que a leitura permite."));
         case P::Estrutura: recusa(QStringLiteral("estrutura interna inconsistente."));
         case P::Codificacao: recusa(QStringLiteral("texto numa codificação que não é possível ler."));

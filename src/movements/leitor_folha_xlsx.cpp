@@ -37,10 +37,7 @@ constexpr std::size_t BytesMaximos = 3 * std::size_t(LeitorFolha::MaximoCaracter
 // Values up to this size are converted once and looked up by their bytes afterwards.
 constexpr std::size_t ValorCurto = 256;
 
-[[noreturn]] void danificado(const QString &detalhe)
-{
-    throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroDanificado(detalhe));
-}
+[[noreturn]] void danificado(const QString &detalhe) { throw LeitorFolha::Danificado(detalhe); }
 
 [[noreturn]] void recusa(const QString &mensagem)
 {
@@ -207,7 +204,7 @@ Livro livro(zip_t *z, OrcamentoLeitura &orcamento)
     {
         ParteXml p(z, QStringLiteral("xl/workbook.xml"), orcamento);
         if (!p.existe())
-            recusa(LeitorFolha::erroNaoLivro());
+            recusa(LeitorFolha::erroNaoLivro(orcamento.ficheiro()));
         for (ParteXml::Token t; (t = p.seguinte()) != ParteXml::Token::FimDocumento;) {
             if (t != ParteXml::Token::Inicio)
                 continue;
@@ -246,7 +243,7 @@ Livro livro(zip_t *z, OrcamentoLeitura &orcamento)
         }
     }
     if (r.folha.isEmpty())
-        recusa(LeitorFolha::erroNaoLivro());
+        recusa(LeitorFolha::erroNaoLivro(orcamento.ficheiro()));
     return r;
 }
 
@@ -588,13 +585,9 @@ void LeitorFolha::leXlsx(const QString &caminho)
     int erro = 0;
     a.z = zip_open(QFile::encodeName(caminho).constData(), ZIP_RDONLY, &erro);
     if (!a.z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, erro);
-        const QString detalhe = QString::fromLocal8Bit(zip_error_strerror(&e));
-        zip_error_fini(&e);
         if (erro == ZIP_ER_OPEN || erro == ZIP_ER_READ)
-            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir());
-        danificado(detalhe);
+            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, erroAbrir(m_ficheiro));
+        danificado(CausaZip(erro) + u'.');
     }
 
     OrcamentoLeitura orcamento(m_ficheiro,

@@ -14,10 +14,7 @@ constexpr quint64 TamanhoMaximoParte = quint64(256) << 20;
 constexpr std::size_t MarcaMaxima = std::size_t(1) << 20;
 constexpr std::size_t ProfundidadeMaxima = 256;
 
-[[noreturn]] void danificado(const QString &detalhe)
-{
-    throw RuntimeError(ErroNumero::ArgumentoInvalido, LeitorFolha::erroDanificado(detalhe));
-}
+[[noreturn]] void danificado(const QString &detalhe) { throw LeitorFolha::Danificado(detalhe); }
 
 bool branco(char c)
 {
@@ -113,6 +110,23 @@ char32_t entidade(std::string_view e)
 
 } // namespace
 
+QString CausaZip(int codigoZip)
+{
+    switch (codigoZip) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF: return QStringLiteral("o arquivo zip do livro está cortado ou inconsistente");
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB: return QStringLiteral("o conteúdo comprimido está estragado");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("usa uma compressão que não é possível ler");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("tem partes cifradas");
+    case ZIP_ER_MEMORY: return QStringLiteral("não há memória para o ler");
+    default: return QStringLiteral("erro %1 do arquivo zip").arg(codigoZip);
+    }
+}
+
 void OrcamentoLeitura::consome(quint64 n)
 {
     m_usado += n;
@@ -142,7 +156,7 @@ ParteXml::ParteXml(zip_t *z, const QString &nome, OrcamentoLeitura &orcamento, s
     m_ficheiro.reset(zip_fopen_index(z, zip_uint64_t(indice), 0));
     if (!m_ficheiro)
         danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
-                       .arg(nome, QString::fromLocal8Bit(zip_strerror(z))));
+                       .arg(nome, CausaZip(zip_error_code_zip(zip_get_error(z)))));
     m_buf.resize(m_bloco);
     enche();
     detectaCodificacao();
@@ -201,7 +215,7 @@ bool ParteXml::enche()
             k = zip_fread(m_ficheiro.get(), m_utf16 ? m_cru.data() : destino, m_utf16 ? m_cru.size() : espaco);
             if (k < 0)
                 danificado(QStringLiteral("não foi possível ler a parte %1 (%2).")
-                               .arg(m_parte, QString::fromLocal8Bit(zip_file_strerror(m_ficheiro.get()))));
+                               .arg(m_parte, CausaZip(zip_error_code_zip(zip_file_get_error(m_ficheiro.get())))));
             m_lidos += quint64(k);
             if (m_lidos > TamanhoMaximoParte)
                 danificado(QStringLiteral("a parte %1 é demasiado grande.").arg(m_parte));

@@ -14,6 +14,9 @@
 
 #include <zip.h>
 
+// Why libzip could not read the archive or one of its parts, in Portuguese (libzip speaks English).
+QString CausaZip(int codigoZip);
+
 // What one reading of a workbook may inflate in all, across its parts: a small file whose
 // parts inflate far beyond it is a compression bomb, not a sheet.
 class OrcamentoLeitura {

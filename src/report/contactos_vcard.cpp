@@ -356,12 +356,19 @@ std::optional<QList<ContactoVcard>> leContactosVcard(const QByteArray &dados, QS
 
 std::optional<QList<ContactoVcard>> leLivroVcard(const QString &caminho, QString &erro)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erro = QStringLiteral("%1: %2").arg(caminho, f.errorString());
+    const QFileInfo info(caminho);
+    const QString nome = info.fileName();
+    // A pipe would block the open until someone writes into it: only plain files are opened.
+    if (info.exists() && !info.isFile()) {
+        erro = mensagem(nome, QStringLiteral("não é um ficheiro (é uma pasta, um dispositivo ou um canal)"));
         return std::nullopt;
     }
-    const QString nome = QFileInfo(caminho).fileName();
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erro = mensagem(nome, info.exists() ? QStringLiteral("não foi possível abrir o ficheiro")
+                                            : QStringLiteral("o ficheiro não existe"));
+        return std::nullopt;
+    }
     if (f.size() > LimitesVcard::Livro) {
         erro = mensagem(nome, QStringLiteral("ocupa mais de %1 MB").arg(LimitesVcard::Livro >> 20));
         return std::nullopt;
@@ -369,7 +376,7 @@ std::optional<QList<ContactoVcard>> leLivroVcard(const QString &caminho, QString
     // Read no further than one byte past the limit, whatever the file says of its size.
     const QByteArray dados = f.read(LimitesVcard::Livro + 1);
     if (f.error() != QFileDevice::NoError) {
-        erro = QStringLiteral("%1: %2").arg(caminho, f.errorString());
+        erro = mensagem(nome, QStringLiteral("não foi possível ler o ficheiro"));
         return std::nullopt;
     }
     return leContactosVcard(dados, erro, nome);

@@ -101,7 +101,7 @@ QString PesquisaTabelas::TextoErroReportado(qint32 lngNumeroERRO)
     case ErroNumero::ConteudoNaoCompativel: return QStringLiteral("Conteúdo não compatível com o campo [tipo de dados]");
     case ErroNumero::TempoExpirado: return QStringLiteral("Expirou o tempo da ligação/Execução");
     case ErroNumero::ErroNoComando: return QStringLiteral("Campo Inexistente na Tabela");
-    default: return QString();
+    default: return CausaServidor(lngNumeroERRO);
     }
 }
 

@@ -42,6 +42,28 @@ QString TextoErro(qint32 numero)
     case ErroNumero::ChavesDuplicadas:
         return QStringLiteral("Existência de Chaves Duplicadas. Verifique se não existe já um registo com a "
                               "chave que está a tentar introduzir (Ex. Código)");
+    default: return CausaServidor(numero);
+    }
+}
+
+QString CausaServidor(qint32 numero)
+{
+    switch (numero) {
+    case ErroNumero::SemPermissao:
+        return QStringLiteral("O login não tem permissão para esta operação no servidor de base de dados");
+    case ErroNumero::DiscoCheio: return QStringLiteral("O disco do servidor de base de dados está cheio");
+    case ErroNumero::MemoriaEsgotada: return QStringLiteral("O servidor de base de dados ficou sem memória");
+    case ErroNumero::LigacoesEsgotadas: return QStringLiteral("O servidor de base de dados não aceita mais ligações");
+    case ErroNumero::RecursosEsgotados:
+        return QStringLiteral("O servidor de base de dados não tem recursos livres para executar o comando");
+    case ErroNumero::BloqueioIndisponivel:
+        return QStringLiteral("O registo ou a tabela está bloqueado por outra sessão da base de dados");
+    case ErroNumero::SessaoTerminada:
+        return QStringLiteral("A sessão foi terminada pelo administrador ou pelo encerramento do servidor");
+    case ErroNumero::ServidorEncerrado:
+        return QStringLiteral("O servidor de base de dados está a ser encerrado ou reiniciado");
+    case ErroNumero::RepetirOperacao:
+        return QStringLiteral("A operação colidiu com outra sessão da base de dados e foi anulada: tente novamente");
     default: return QString();
     }
 }
@@ -59,7 +81,16 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         {QStringLiteral("28P01"), ErroNumero::LoginInvalido},
         {QStringLiteral("28000"), ErroNumero::LoginInvalido},
         {QStringLiteral("57014"), ErroNumero::TempoExpirado},
-        {QStringLiteral("55P03"), ErroNumero::TempoExpirado},   // a lock waited for past lock_timeout
+        {QStringLiteral("55P03"), ErroNumero::BloqueioIndisponivel},
+        {QStringLiteral("42501"), ErroNumero::SemPermissao},
+        {QStringLiteral("53100"), ErroNumero::DiscoCheio},
+        {QStringLiteral("53200"), ErroNumero::MemoriaEsgotada},
+        {QStringLiteral("53300"), ErroNumero::LigacoesEsgotadas},
+        {QStringLiteral("57P01"), ErroNumero::SessaoTerminada},
+        {QStringLiteral("57P02"), ErroNumero::ServidorEncerrado},
+        {QStringLiteral("57P03"), ErroNumero::ServidorEncerrado},
+        {QStringLiteral("40001"), ErroNumero::RepetirOperacao},
+        {QStringLiteral("40P01"), ErroNumero::RepetirOperacao},
         {QStringLiteral("22001"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("23514"), ErroNumero::ConteudoNaoSuportado}, // a length-bound domain's check
@@ -72,6 +103,9 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         return *it;
     if (sqlState.size() == 5 && sqlState.startsWith(QLatin1String("25")))
         return ErroNumero::TransacaoRepetida;
+    // The rest of class 53: another of the server's limits (disk quota, configuration limits).
+    if (sqlState.size() == 5 && sqlState.startsWith(QLatin1String("53")))
+        return ErroNumero::RecursosEsgotados;
     return ErroNumero::FalhaLigacao;
 }
 

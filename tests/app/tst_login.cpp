@@ -6,6 +6,7 @@
 #include "app/adatabase.h"
 #include "app/procedimento_login.h"
 #include "services/mervo.h"
+#include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/prompter_dialogo.h"
@@ -138,8 +139,9 @@ public:
 // One login window: the double, its procedure over a settings file of its own and hooks that
 // record what they were asked.
 struct Janela {
-    explicit Janela(const QString &baseDados)
-        : settings(pasta.filePath(QStringLiteral("Zelvani.ini")), QSettings::IniFormat)
+    // `ficheiro`: the settings file, one in a folder of its own when not given.
+    explicit Janela(const QString &baseDados, const QString &ficheiro = QString())
+        : settings(ficheiro.isEmpty() ? pasta.filePath(QStringLiteral("Zelvani.ini")) : ficheiro, QSettings::IniFormat)
     {
         GanchosLogin g;
         g.escolheLogin = [this](const QString &servidor) {
@@ -250,6 +252,7 @@ private Q_SLOTS:
     void abrirComEscolhasGuardadas();
     void abrirWindowsDepoisDeSairTermina();
     void escolhasGuardadasSemPassword();
+    void escolhasNaoGuardadasDitoUmaVez();
     void fecharLibertaESai();
     void browserAntesDaPrimeiraConfirmacao();
     void browserPoeOLoginEscolhido();
@@ -973,6 +976,31 @@ void TstLogin::escolhasGuardadasSemPassword()
     win.vista.descarrega();
     QCOMPARE(win.settings.value(QStringLiteral("frmLogin/SQL_TipoAutenticacao")).toString(), QStringLiteral("WIN"));
     QCOMPARE(win.settings.value(QStringLiteral("frmLogin/SQL_Utilizador")).toString(), QString());
+}
+
+void TstLogin::escolhasNaoGuardadasDitoUmaVez()
+{
+    PastaSoLeitura pasta;
+    if (!pasta.pronta())
+        QSKIP("no read-only folder can be had here");
+    const QString ficheiro = pasta.path() + QStringLiteral("/Zelvani.ini");
+    RecordingPrompter prompter;
+    Janela j(m_base, ficheiro);
+    j.vista.setTipo(QStringLiteral("SQL"));
+    j.vista.textos[int(Caixa::Servidor)] = tcp();
+    j.vista.textos[int(Caixa::Login)] = ana();
+    j.vista.descarrega();
+    j.vista.descarrega();
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Zelvani"));
+    QCOMPARE(prompter.calls[0].icon, 2);
+    const QString causa = ::geteuid() == 0 ? QStringLiteral("o disco só permite leitura")
+                                           : QStringLiteral("não tem permissão para escrever");
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("O servidor e o login escolhidos não foram guardados: não foi possível gravar o ficheiro \"")
+                 + ficheiro + QStringLiteral("\": ") + causa
+                 + QStringLiteral(".\rNa próxima entrada terá de os indicar de novo."));
+    QVERIFY(!QFile::exists(ficheiro));
 }
 
 void TstLogin::fecharLibertaESai()

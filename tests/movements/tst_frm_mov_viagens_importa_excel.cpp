@@ -149,11 +149,11 @@ private Q_SLOTS:
         QTest::newRow("escolha cancelada") << "" << 1 << QStringList() << "" << QByteArray();
         QTest::newRow("não carregar") << "viagens.xlsx" << 2 << QStringList{"alertYesNo"} << "" << QByteArray();
         QTest::newRow("não é um livro") << "texto.xlsx" << 1 << QStringList{"alertYesNo", "messageBox"}
-                                        << "O ficheiro não é um livro .xls ou .xlsx válido." << QByteArray();
+                                        << "O ficheiro texto.xlsx não é um livro .xls ou .xlsx válido." << QByteArray();
         QTest::newRow("vazio") << "vazio.xls" << 1 << QStringList{"alertYesNo", "messageBox"}
-                               << "O ficheiro está vazio." << QByteArray();
+                               << "O ficheiro vazio.xls está vazio." << QByteArray();
         QTest::newRow("protegido") << "cifrado.xlsx" << 1 << QStringList{"alertYesNo", "messageBox"}
-                                   << "O ficheiro está protegido por palavra-passe e não pode ser lido."
+                                   << "O ficheiro cifrado.xlsx está protegido por palavra-passe e não pode ser lido."
                                    << QByteArray();
         QTest::newRow("o leitor de .xls morre")
             << "morre.xls" << 1 << QStringList{"alertYesNo", "messageBox"}

@@ -5,10 +5,18 @@
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <QtEndian>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace apoio_folhas;
 
@@ -523,18 +531,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("não existe") << "nao_existe.xlsx" << "Não foi possível abrir o ficheiro.";
-        QTest::newRow("vazio") << "vazio.xlsx" << "O ficheiro está vazio.";
-        QTest::newRow("texto") << "texto.xlsx" << "O ficheiro não é um livro .xls ou .xlsx válido.";
-        QTest::newRow("zip sem livro") << "sem_livro.xlsx" << "O ficheiro não é um livro .xls ou .xlsx válido.";
-        QTest::newRow("zip cortado") << "cortado.xlsx" << "O ficheiro está danificado: ";
-        QTest::newRow("XML estragado") << "xml.xlsx" << "O ficheiro está danificado: ";
-        QTest::newRow("DTD") << "dtd.xlsx" << "O ficheiro está danificado: ";
-        QTest::newRow("texto partilhado inexistente") << "indice.xlsx" << "O ficheiro está danificado: ";
-        QTest::newRow("texto que não é UTF-8") << "latin1.xlsx" << "O ficheiro está danificado: ";
+        QTest::newRow("não existe") << "nao_existe.xlsx" << "Não foi possível abrir o ficheiro nao_existe.xlsx.";
+        QTest::newRow("vazio") << "vazio.xlsx" << "O ficheiro vazio.xlsx está vazio.";
+        QTest::newRow("texto") << "texto.xlsx" << "O ficheiro texto.xlsx não é um livro .xls ou .xlsx válido.";
+        QTest::newRow("zip sem livro") << "sem_livro.xlsx" << "O ficheiro sem_livro.xlsx não é um livro .xls ou .xlsx válido.";
+        // libzip's own English never reaches the user.
+        QTest::newRow("zip cortado")
+            << "cortado.xlsx"
+            << "O ficheiro cortado.xlsx está danificado: o arquivo zip do livro está cortado ou inconsistente.";
+        QTest::newRow("XML estragado") << "xml.xlsx" << "O ficheiro xml.xlsx está danificado: ";
+        QTest::newRow("DTD") << "dtd.xlsx" << "O ficheiro dtd.xlsx está danificado: ";
+        QTest::newRow("texto partilhado inexistente") << "indice.xlsx" << "O ficheiro indice.xlsx está danificado: ";
+        QTest::newRow("texto que não é UTF-8") << "latin1.xlsx" << "O ficheiro latin1.xlsx está danificado: ";
         QTest::newRow("protegido por palavra-passe")
-            << "cifrado.xlsx" << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
-        QTest::newRow("contentor sem livro") << "ole.xls" << "O ficheiro não é um livro .xls ou .xlsx válido.";
+            << "cifrado.xlsx" << "O ficheiro cifrado.xlsx está protegido por palavra-passe e não pode ser lido.";
+        QTest::newRow("contentor sem livro") << "ole.xls" << "O ficheiro ole.xls não é um livro .xls ou .xlsx válido.";
     }
     void recusa()
     {
@@ -572,6 +583,42 @@ private Q_SLOTS:
         }
         const QString e = erroDe(f);
         QVERIFY2(e.startsWith(mensagem), qPrintable(e));
+    }
+
+    // Anything but a plain file is refused by name before it is opened: a pipe used to block
+    // the program in its open for as long as nobody wrote into it.
+    void naoRegular_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("canal") << "canal";
+        QTest::newRow("pasta") << "pasta";
+        QTest::newRow("dispositivo") << "dispositivo";
+    }
+    void naoRegular()
+    {
+        QFETCH(QString, tipo);
+        QString f;
+        if (tipo == u"canal") {
+            f = m_pasta.filePath(QStringLiteral("canal.xlsx"));
+            QCOMPARE(::mkfifo(QFile::encodeName(f).constData(), 0600), 0);
+        } else if (tipo == u"pasta") {
+            f = m_pasta.filePath(QStringLiteral("pasta.xls"));
+            QVERIFY(QDir().mkpath(f));
+        } else {
+            f = QStringLiteral("/dev/null");
+        }
+        auto leitura = std::async(std::launch::async, [f] { return erroDe(f); });
+        // Only a hang bound: the refusal comes at once.
+        if (leitura.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Frees the blocked open, so that the test can end.
+            const int fd = ::open(QFile::encodeName(f).constData(), O_RDWR);
+            leitura.wait();
+            ::close(fd);
+            QFAIL("the reading blocked");
+        }
+        QCOMPARE(leitura.get(), QFileInfo(f).fileName()
+                                    + QStringLiteral(" não é um ficheiro que possa ser lido (é uma pasta, um "
+                                                     "dispositivo ou um canal)."));
     }
 };
 

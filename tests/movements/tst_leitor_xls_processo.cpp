@@ -225,11 +225,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("resposta");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("não abre") << registo('E', u32(1) + u32(quint32(-1))) << "Não foi possível abrir o ficheiro.";
+        QTest::newRow("não abre") << registo('E', u32(1) + u32(quint32(-1))) << "Não foi possível abrir o ficheiro viagens.xls.";
         QTest::newRow("sem livro") << registo('E', u32(2) + u32(quint32(-17)))
-                                   << "O ficheiro não é um livro .xls ou .xlsx válido.";
+                                   << "O ficheiro viagens.xls não é um livro .xls ou .xlsx válido.";
         QTest::newRow("protegido") << registo('E', u32(3) + u32(0))
-                                   << "O ficheiro está protegido por palavra-passe e não pode ser lido.";
+                                   << "O ficheiro viagens.xls está protegido por palavra-passe e não pode ser lido.";
         QTest::newRow("estrutura") << registo('E', u32(5) + u32(quint32(-26)))
                                    << "O ficheiro viagens.xls não é uma folha de cálculo válida: estrutura interna inconsistente.";
         QTest::newRow("codificação") << registo('E', u32(6) + u32(quint32(-20)))

@@ -20,6 +20,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +60,8 @@ private slots:
     void vcardLimites_data();
     void vcardLimites();
     void vcardQuebrasLongas();
+    void vcardNaoRegular_data();
+    void vcardNaoRegular();
     void contactos();
     void contactosSemFicheiro();
     void tabelas();
@@ -193,6 +201,39 @@ void TstEnderecosEmail::vcardQuebrasLongas()
     QCOMPARE(lidos->at(0).nome.size(), 70000 * 5 + 3);
     QVERIFY(lidos->at(0).nome == QStringLiteral("João ").repeated(70000) + QStringLiteral("Fim"));
     QCOMPARE(lidos->at(0).email, QStringLiteral("joao@x.pt"));
+}
+
+void TstEnderecosEmail::vcardNaoRegular_data()
+{
+    QTest::addColumn<bool>("canal");
+    QTest::newRow("canal") << true;
+    QTest::newRow("pasta") << false;
+}
+
+// A pipe used to block the program in its open; a folder, a device or a pipe is refused by name
+// unopened.
+void TstEnderecosEmail::vcardNaoRegular()
+{
+    QFETCH(bool, canal);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("livro.vcf");
+    if (canal)
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(caminho));
+    auto leitura = std::async(std::launch::async, [caminho] {
+        QString erro;
+        return leLivroVcard(caminho, erro) ? QStringLiteral("<leu>") : erro;
+    });
+    // Only a hang bound: the refusal comes at once.
+    if (leitura.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR);
+        leitura.wait();
+        ::close(fd);
+        QFAIL("the reading blocked");
+    }
+    QCOMPARE(leitura.get(), QStringLiteral("O livro de endereços livro.vcf não pode ser lido: não é um ficheiro (é uma "
+                                           "pasta, um dispositivo ou um canal)."));
 }
 
 void TstEnderecosEmail::contactos()

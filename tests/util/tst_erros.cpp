@@ -143,7 +143,7 @@ void TstErros::sqlStateNumbers_data()
     QTest::newRow("password") << "28P01" << -2147217843;
     QTest::newRow("authorization") << "28000" << -2147217843;
     QTest::newRow("cancelled") << "57014" << -2147217871;
-    QTest::newRow("lock waited too long") << "55P03" << -2147217871;
+    QTest::newRow("lock waited too long") << "55P03" << -2147024863;
     QTest::newRow("too long") << "22001" << -2147217887;
     QTest::newRow("out of range") << "22003" << -2147217887;
     QTest::newRow("length domain check") << "23514" << -2147217887;
@@ -154,7 +154,8 @@ void TstErros::sqlStateNumbers_data()
     QTest::newRow("aborted transaction") << "25P02" << -2147168237;
     QTest::newRow("connection class") << "08006" << -2147467259;
     QTest::newRow("no state") << "" << -2147467259;
-    QTest::newRow("other") << "40P01" << -2147467259;
+    QTest::newRow("deadlock") << "40P01" << -2147023765;
+    QTest::newRow("other") << "XX000" << -2147467259;
 }
 
 void TstErros::sqlStateNumbers()
