@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with AddressSanitizer in build-asan/ and runs every test:
 # any use after free, double free or overflow fails its test with the sanitizer's report.
-# Leaks are not reported (the libraries keep their caches until exit). The test of huge pages
-# is left out: the sanitizer's allocator replaces the one it checks. Extra arguments go to ctest.
+# Leaks are not reported (the libraries keep their caches until exit). The tests labelled
+# memoria_limitada are left out: they limit a child's address space or check the allocator,
+# where the sanitizer's own allocator and shadow memory stand. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,4 +15,4 @@ cd build-asan
 ulimit -c 0
 export QTEST_DISABLE_STACK_DUMP=1
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0"
-ctest --output-on-failure -j"$(nproc)" -E '^util_tst_paginas_grandes$' "$@"
+ctest --output-on-failure -j"$(nproc)" -LE memoria_limitada "$@"
