@@ -293,6 +293,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     QFile::remove(passFile);
     if (p.error() == QProcess::FailedToStart) {
         r.erro = QStringLiteral("%1: %2").arg(programa, p.errorString());
+        r.ferramenta = programa;
         return r;
     }
     r.erro = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
@@ -311,6 +312,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         r.erro = QStringLiteral("%1 terminou com o código %2.").arg(programa).arg(p.exitCode());
     if (const QString seguranca = FalhaSegurancaLigacao(r.erro); !r.ok && !seguranca.isEmpty())
         r.erro = seguranca;
+    if (!r.ok)
+        r.ferramenta = programa;
     return r;
 }
 

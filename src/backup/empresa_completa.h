@@ -14,14 +14,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace EmpresaCompleta {
 
 inline const QString NomeDbReport = QStringLiteral("DbReport.txt");
 
 struct Resultado {
+    Resultado() = default;
+    Resultado(bool ok_, QString erro_, QString ferramenta_ = {})
+        : ok(ok_), erro(std::move(erro_)), ferramenta(std::move(ferramenta_))
+    {
+    }
+
     bool ok = false;
     QString erro; // the tool's error output, or why
+    // The tool whose failure this is ("pg_dump"): `erro` is then its own words, for the detail.
+    QString ferramenta;
 };
 
 // Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event

@@ -36,6 +36,22 @@ void reporta(const QString &opcao, const QString &procedimento, const QString &t
     Prompter::actual().alertError(opcao, procedimento, 0, 0, texto);
 }
 
+// A server tool's failure is told as what was not done and what was kept, its own words only
+// after that; any other failure is the run-time report.
+void reportaFalha(const QString &opcao, const QString &procedimento, const QString &frase,
+                  const EmpresaCompleta::Resultado &r)
+{
+    if (r.ferramenta.isEmpty())
+        reporta(opcao, procedimento, r.erro);
+    else
+        Prompter::actual().alertInfo(opcao, frase + QStringLiteral("\r\r[ ") + r.erro + QStringLiteral(" ]"), 2, Ok);
+}
+
+const QString CopiaNaoFeita =
+    QStringLiteral("A cópia de segurança completa não foi feita; a cópia anterior no destino foi mantida.");
+const QString ReposicaoNaoFeita =
+    QStringLiteral("A reposição da empresa completa não foi feita; a empresa actual e o arquivo foram mantidos.");
+
 // TransaccaoAberta for the swap: no notices check starts on the shared connection meanwhile.
 class SemVerificacoes {
 public:
@@ -98,7 +114,7 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
     }
     estado(QString());
     if (!r.ok) {
-        reporta(windowTitle(), QStringLiteral("ExportMDFLDF"), r.erro);
+        reportaFalha(windowTitle(), QStringLiteral("ExportMDFLDF"), CopiaNaoFeita, r);
         return false;
     }
     // The log's destination is the folder + the file the full copy made.
@@ -177,7 +193,7 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     const QSqlDatabase db = servidor.bd();
     const auto lista = EmpresaCompleta::verifica(l, pasta, arquivo);
     if (!lista.ok) {
-        reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), lista.erro);
+        reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, lista);
         return false;
     }
     const EmpresaCompleta::DbReport &d = arquivo.descricao();
@@ -216,7 +232,7 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova);
     if (!restauro.ok) {
         EmpresaCompletaDados::apaga(db, nova);
-        reporta(windowTitle(), QStringLiteral("ImportMDFLDF"), restauro.erro);
+        reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, restauro);
         return false;
     }
     estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !"));

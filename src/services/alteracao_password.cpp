@@ -87,8 +87,7 @@ AlteracaoPassword::Resultado AlteracaoPassword::grava(const QString &actual, con
                               tipo, 15, 10, true, &falha)) {
         if (servidorResponde(estado.ServidorActual, estado.BaseDadosActual, m_login))
             return recusa(QStringLiteral("A Password actual não é válida!"), Foco::Fica);
-        p.alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
-                    QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + DescricaoFalhaLigacao(falha), 2, Ok);
+        p.alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"), MensagemFalhaLigacao(falha), 2, Ok);
         return {};
     }
     const QSqlDatabase db = prova.bd();

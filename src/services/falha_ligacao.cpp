@@ -45,20 +45,35 @@ QString FalhaSegurancaLigacao(const QString &texto)
     return QString();
 }
 
-QString DescricaoFalhaLigacao(const QSqlError &erro)
+namespace {
+
+struct Falha {
+    bool passwordRecusada;
+    QString descricao;
+};
+
+Falha analisa(const QSqlError &erro)
 {
     const QString texto = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
     if (const QString seguranca = FalhaSegurancaLigacao(texto); !seguranca.isEmpty())
-        return seguranca;
+        return {false, seguranca};
 
     static const QRegularExpression baseInexistente(QStringLiteral("database \"([^\"]*)\" does not exist"));
     if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())
-        return QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1));
+        return {false, QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1))};
 
     if (contemAlgum(texto, {QStringLiteral("too many clients"), QStringLiteral("connection slots are reserved"),
                             QStringLiteral("too many connections")}))
-        return QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
-                              "Tente de novo dentro de instantes.");
+        return {false, QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
+                                                            "Tente de novo dentro de instantes.")};
+
+    // NOLOGIN: the password was right (the server checks it first).
+    static const QRegularExpression semEntrada(QStringLiteral("role \"([^\"]*)\" is not permitted to log in"));
+    if (const QRegularExpressionMatch m = semEntrada.match(texto); m.hasMatch())
+        return {false,
+                QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
+                               "Peça ao administrador que o active de novo.")
+                    .arg(m.captured(1))};
 
     // Refused for the way it came in, whatever the password: the server's rules for this
     // workstation or this kind of login (peer and ident over a socket take only the
@@ -67,19 +82,20 @@ QString DescricaoFalhaLigacao(const QSqlError &erro)
         QStringLiteral("(?:no pg_hba\\.conf entry|pg_hba\\.conf rejects connection) for host \"([^\"]*)\""));
     const QRegularExpressionMatch regra = semRegra.match(texto);
     if (regra.hasMatch() && regra.captured(1) != u"[local]")
-        return QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
-                              "Peça ao administrador do servidor que autorize este endereço.")
-            .arg(regra.captured(1));
+        return {false, QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
+                                                    "Peça ao administrador do servidor que autorize este endereço.")
+                                         .arg(regra.captured(1))};
     if (regra.hasMatch()
         || contemAlgum(texto, {QStringLiteral("peer authentication failed"), QStringLiteral("ident authentication failed"),
                                QStringLiteral("GSSAPI authentication failed")}))
-        return QStringLiteral("O servidor não aceita este login desta forma.\r"
-                              "Use \"Autenticação SQL\" com o endereço do servidor ou peça ao administrador do servidor.");
+        return {false,
+                QStringLiteral("O servidor não aceita este login desta forma.\r"
+                               "Use \"Autenticação SQL\" com o endereço do servidor ou peça ao administrador do servidor.")};
 
     static const QRegularExpression roleInexistente(QStringLiteral("role \"[^\"]*\" does not exist"));
     if (roleInexistente.match(texto).hasMatch()
         || contemAlgum(texto, {QStringLiteral("password authentication failed"), QStringLiteral("no password supplied")}))
-        return QStringLiteral("A password está errada ou o login não existe no servidor.");
+        return {true, QStringLiteral("A password está errada ou o login não existe no servidor.")};
 
     if (contemAlgum(texto, {QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),
                             QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
@@ -89,8 +105,19 @@ QString DescricaoFalhaLigacao(const QSqlError &erro)
                             QStringLiteral("the database system is starting up"),
                             QStringLiteral("the database system is shutting down"),
                             QStringLiteral("the database system is not yet accepting connections")}))
-        return QStringLiteral("O servidor não responde ou não é acessível.\r"
-                              "Verifique o nome do servidor, a porta e a rede.");
+        return {false, QStringLiteral("O servidor não responde ou não é acessível.\r"
+                                                          "Verifique o nome do servidor, a porta e a rede.")};
 
-    return textoDoServidor(texto);
+    return {false, textoDoServidor(texto)};
+}
+
+} // namespace
+
+QString DescricaoFalhaLigacao(const QSqlError &erro) { return analisa(erro).descricao; }
+
+QString MensagemFalhaLigacao(const QSqlError &erro)
+{
+    const Falha f = analisa(erro);
+    return f.passwordRecusada ? QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + f.descricao
+                                             : f.descricao;
 }

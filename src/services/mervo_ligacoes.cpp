@@ -149,9 +149,7 @@ bool Mervo::Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QS
             *erro = falha;
         if (!blnInibirMensagemERRO)
             Prompter::actual().alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
-                                         QStringLiteral("Verifique o Login / Password Introduzidos\r\r")
-                                             + DescricaoFalhaLigacao(falha),
-                                         2, QStringLiteral("&Ok"));
+                                         MensagemFalhaLigacao(falha), 2, QStringLiteral("&Ok"));
         return false;
     };
 

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QSettings>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -119,6 +121,8 @@ private slots:
     void copiaForjadaRecusada();
     void copiaForjadaSoDados();
     void reposicaoColunasAlargadas();
+    void copiaRecusadaPeloServidor_data();
+    void copiaRecusadaPeloServidor();
 
 private:
     void copiaCompleta();
@@ -307,7 +311,14 @@ void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
     novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
-    QVERIFY(prompter.operations().contains("alertError"));
+    // pg_restore's failure told in one Portuguese sentence, its own words only after it.
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertInfo"}));
+    const QString mensagem = prompter.calls.last().mensagem;
+    QVERIFY2(mensagem.startsWith(QStringLiteral("A reposição da empresa completa não foi feita; a empresa actual e o "
+                                                "arquivo foram mantidos.\r\r[ pg_restore: "))
+                 && mensagem.endsWith(" ]"),
+             qPrintable(mensagem));
+    QCOMPARE(prompter.calls.last().icon, 2);
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
 }
@@ -512,6 +523,86 @@ void TstEmpresaCompleta::reposicaoColunasAlargadas()
     QCOMPARE(apoio::linhas(g, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
                               "'tabagencias'::regclass AND attname = 'designacao'"),
              QStringList{"ci150"});
+}
+
+// pg_dump failing on the server's side: a login the server lets in but that may not read the
+// company's tables, and its session ended by the administrator while it waits for a lock. The
+// user reads one sentence, pg_dump's words only after it, and the copy made before stays in the
+// destination as it was.
+void TstEmpresaCompleta::copiaRecusadaPeloServidor_data()
+{
+    QTest::addColumn<bool>("semDireitos");
+    QTest::addColumn<QString>("causa");
+    QTest::newRow("login sem direitos") << true << "permission denied for table";
+    QTest::newRow("sessão terminada") << false << "terminating connection due to administrator command";
+}
+
+void TstEmpresaCompleta::copiaRecusadaPeloServidor()
+{
+    QFETCH(bool, semDireitos);
+    QFETCH(QString, causa);
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QFile anterior(zip);
+    QVERIFY(anterior.open(QIODevice::ReadOnly));
+    const QByteArray antes = anterior.readAll();
+    anterior.close();
+
+    const QString role = QStringLiteral("sem_direitos_%1").arg(QCoreApplication::applicationPid());
+    const EstadoLogin login = EstadoLogin::actual();
+    QSqlDatabase detentor = TestCluster::get().superuserConnection(QStringLiteral("detentor_completa"), m_nome);
+    const auto repoe = qScopeGuard([&] {
+        EstadoLogin::actual() = login;
+        detentor.close();
+        detentor = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("detentor_completa"));
+        QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    });
+
+    RecordingPrompter prompter;
+    frmSegurancas f;
+    f.Carrega();
+    f.setPasta(m_destino->path());
+    f.optCompleta()->setChecked(true);
+    // Ends pg_dump's session once it waits for the table another session holds.
+    QTimer termina;
+    if (semDireitos) {
+        QSqlQuery su(postgres());
+        QVERIFY(su.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Certa#7'").arg(role)));
+        EstadoLogin &l = EstadoLogin::actual();
+        l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
+        l.UtilizadorActual = role;
+        l.PasswordActual = QStringLiteral("Certa#7");
+        l.TipoAutenticacao = QStringLiteral("SQL");
+    } else {
+        QVERIFY(detentor.open());
+        QSqlQuery q(detentor);
+        QVERIFY(q.exec("BEGIN"));
+        QVERIFY(q.exec("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+        const QString app = "Zelvani:" + login.UtilizadorActual.toLower();
+        QObject::connect(&termina, &QTimer::timeout, [&termina, app] {
+            QSqlQuery t(postgres());
+            if (t.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                                      "'%1' AND wait_event_type = 'Lock'")
+                           .arg(app))
+                && t.next())
+                termina.stop();
+        });
+        termina.start(20);
+    }
+    f.cmdExecutar_Click();
+
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertInfo"}));
+    const PromptCall &c = prompter.calls.last();
+    QCOMPARE(c.titulo, f.windowTitle());
+    QCOMPARE(c.icon, 2);
+    QVERIFY2(c.mensagem.startsWith(QStringLiteral("A cópia de segurança completa não foi feita; a cópia anterior no "
+                                                  "destino foi mantida.\r\r[ pg_dump: error: "))
+                 && c.mensagem.contains(causa) && c.mensagem.endsWith(" ]"),
+             qPrintable(c.mensagem));
+    QFile depois(zip);
+    QVERIFY(depois.open(QIODevice::ReadOnly));
+    QVERIFY(depois.readAll() == antes);
 }
 
 QTEST_MAIN(TstEmpresaCompleta)

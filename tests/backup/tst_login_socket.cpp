@@ -311,7 +311,7 @@ void TstLoginSocket::servidorAntigoRecusaDestaFormaEAcertaNoArranque()
         QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
         QCOMPARE(prompter.calls[0].titulo, Falhou);
         // The right password: not told it is wrong, but how to get in.
-        QCOMPARE(prompter.calls[0].mensagem, Inicio + DestaForma);
+        QCOMPARE(prompter.calls[0].mensagem, DestaForma);
         QCOMPARE(j.menus, 0);
     }
 

@@ -5,9 +5,9 @@
 // place, a server with another certificate is refused and named.
 
 #include "backup/empresa_completa.h"
-#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/casa_temporaria.h"
+#include "support/recording_prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,17 +189,20 @@ QString TstServidorFalso::linha()
     return QString::fromUtf8(m_servidor->readLine()).trimmed();
 }
 
-// What the program's connection says when it cannot open; "aberta" when it opens.
+// The message the program's connection shows when it cannot open (a refusal of the server's
+// security is not told to check the password); "aberta" when it opens.
 QString TstServidorFalso::abrePrograma(const QString &servidor)
 {
+    RecordingPrompter prompter;
     Ligacao l;
     QString password = Password;
     QString tipo = QStringLiteral("SQL");
-    QSqlError erro;
     const bool aberta = Mervo::Abre_Connexao(l, servidor, QStringLiteral("zelvani"), QStringLiteral("ana"), password,
-                                             QString(), tipo, 10, 10, true, &erro);
+                                             QString(), tipo, 10, 10, false);
     Mervo::Fecha_Conneccao(l);
-    return aberta ? QStringLiteral("aberta") : DescricaoFalhaLigacao(erro);
+    if (aberta)
+        return QStringLiteral("aberta");
+    return prompter.calls.size() == 1 ? prompter.calls[0].mensagem : QStringLiteral("<%1 mensagens>").arg(prompter.calls.size());
 }
 
 void TstServidorFalso::passwordPedida_data()

@@ -166,8 +166,8 @@ private Q_SLOTS:
         EstadoLogin::actual().ServidorActual = tcp();
         QCOMPARE(p.operations(), QStringList{QStringLiteral("alertInfo")});
         QCOMPARE(p.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
-        QVERIFY(p.calls[0].mensagem.startsWith(QStringLiteral("Verifique o Login / Password Introduzidos\r\r")));
-        QVERIFY(p.calls[0].mensagem.size() > 45);
+        QCOMPARE(p.calls[0].mensagem, QStringLiteral("O servidor não responde ou não é acessível.\r"
+                                                      "Verifique o nome do servidor, a porta e a rede."));
         QVERIFY(entra(Velha));
     }
 

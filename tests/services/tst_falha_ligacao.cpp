@@ -114,10 +114,12 @@ void TstFalhaLigacao::initTestCase()
     comoSuperutilizador(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role("certo"), Password));
     comoSuperutilizador(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0 PASSWORD '%2'").arg(role("cheio"), Password));
     comoSuperutilizador(QStringLiteral("CREATE ROLE %1 NOLOGIN PASSWORD '%2'").arg(role("barrado"), Password));
+    comoSuperutilizador(QStringLiteral("CREATE DATABASE %1 CONNECTION LIMIT 0").arg(role("base_cheia")));
 }
 
 void TstFalhaLigacao::cleanupTestCase()
 {
+    comoSuperutilizador(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(role("base_cheia")));
     for (const char *r : {"certo", "cheio", "barrado"})
         comoSuperutilizador(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role(r)));
 }
@@ -129,25 +131,34 @@ void TstFalhaLigacao::falhasDoServidor_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("descricao");
+    // Only a refused password is told to check the login and the password.
+    QTest::addColumn<bool>("verifique");
 
     const QString base = QStringLiteral("postgres");
-    QTest::newRow("password errada") << tcp() << base << role("certo") << "errada" << LoginErrado;
-    QTest::newRow("password em branco") << tcp() << base << role("certo") << "" << LoginErrado;
-    QTest::newRow("login desconhecido") << tcp() << base << role("ninguem") << Password << LoginErrado;
+    QTest::newRow("password errada") << tcp() << base << role("certo") << "errada" << LoginErrado << true;
+    QTest::newRow("password em branco") << tcp() << base << role("certo") << "" << LoginErrado << true;
+    QTest::newRow("login desconhecido") << tcp() << base << role("ninguem") << Password << LoginErrado << true;
     QTest::newRow("base de dados inexistente")
         << tcp() << "Nao_Existe" << role("certo") << Password
-        << "A base de dados \"nao_existe\" não existe no servidor.";
-    QTest::newRow("porta sem servidor") << "127.0.0.1:1" << base << role("certo") << Password << SemResposta;
+        << "A base de dados \"nao_existe\" não existe no servidor." << false;
+    QTest::newRow("porta sem servidor") << "127.0.0.1:1" << base << role("certo") << Password << SemResposta << false;
     QTest::newRow("servidor que não responde")
-        << QStringLiteral("127.0.0.1:%1").arg(m_muda->porta()) << base << role("certo") << Password << SemResposta;
-    QTest::newRow("socket inexistente") << "/nao/existe:5432" << base << role("certo") << Password << SemResposta;
-    QTest::newRow("demasiadas ligações") << tcp() << base << role("cheio") << Password << Cheio;
+        << QStringLiteral("127.0.0.1:%1").arg(m_muda->porta()) << base << role("certo") << Password << SemResposta << false;
+    QTest::newRow("socket inexistente") << "/nao/existe:5432" << base << role("certo") << Password << SemResposta << false;
+    QTest::newRow("login no limite de ligações") << tcp() << base << role("cheio") << Password << Cheio << false;
+    QTest::newRow("base de dados no limite de ligações")
+        << tcp() << role("base_cheia") << role("certo") << Password << Cheio << false;
     // The right password, refused for the way it came in: not told as a wrong password.
-    QTest::newRow("login SQL num socket só peer") << socketSoPeer() << base << role("certo") << Password << DestaForma;
-    // Any other refusal: the server's own words, on one line.
-    QTest::newRow("login sem entrada")
+    QTest::newRow("login SQL num socket só peer") << socketSoPeer() << base << role("certo") << Password << DestaForma << false;
+    QTest::newRow("login desactivado")
         << tcp() << base << role("barrado") << Password
-        << QStringLiteral("role \"%1\" is not permitted to log in").arg(role("barrado"));
+        << QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
+                          "Peça ao administrador que o active de novo.")
+               .arg(role("barrado"))
+        << false;
+    // A disabled login with a wrong password: the password is refused first.
+    QTest::newRow("login desactivado, password errada")
+        << tcp() << base << role("barrado") << "errada" << LoginErrado << true;
 }
 
 void TstFalhaLigacao::falhasDoServidor()
@@ -157,6 +168,7 @@ void TstFalhaLigacao::falhasDoServidor()
     QFETCH(QString, login);
     QFETCH(QString, password);
     QFETCH(QString, descricao);
+    QFETCH(bool, verifique);
 
     RecordingPrompter prompter;
     Ligacao conn;
@@ -166,7 +178,7 @@ void TstFalhaLigacao::falhasDoServidor()
     QCOMPARE(DescricaoFalhaLigacao(erro), descricao);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
-    QCOMPARE(prompter.calls[0].mensagem, Inicio + descricao);
+    QCOMPARE(prompter.calls[0].mensagem, verifique ? Inicio + descricao : descricao);
     Mervo::Fecha_Conneccao(conn);
 }
 

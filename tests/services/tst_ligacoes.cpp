@@ -163,9 +163,10 @@ void TstLigacoes::abreConnexao()
             QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
             const PromptCall &c = prompter.calls.first();
             QCOMPARE(c.titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
-            QVERIFY2(c.mensagem.startsWith(QStringLiteral("Verifique o Login / Password Introduzidos\r\r")),
-                     qPrintable(c.mensagem));
-            QVERIFY(c.mensagem.size() > 43); // the error's description follows
+            // Only a refused password is told to check it.
+            QCOMPARE(c.mensagem.startsWith(QStringLiteral("Verifique o Login / Password Introduzidos\r\r")),
+                     password == u"errada");
+            QVERIFY(c.mensagem.size() > 20); // the error's description
             QCOMPARE(c.icon, 2);
             QCOMPARE(c.botoes, QStringList{QStringLiteral("&Ok")});
         }
