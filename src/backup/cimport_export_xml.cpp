@@ -5,6 +5,7 @@
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/pasta_execucao.h"
 #include "backup/transferencia_dados.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/nomes_transferencia.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -59,6 +62,19 @@ void relataErro(const QString &procedimento, const RuntimeError &e)
 {
     ErrorInfo info = e.info();
     Prompter::actual().alertError(OpcaoErro, procedimento, 0, 0, QString(), &info);
+}
+
+// A lock on `tabela` not granted in time: the failure naming the table and who holds it, asked
+// on `conn` after the rollback. Nothing for any other failure.
+std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const RuntimeError &e, const QString &tabela,
+                                               bool reposicao)
+{
+    if (tabela.isEmpty() || !EsperaExcedida::causa(e))
+        return std::nullopt;
+    const QString inicio = (reposicao ? QStringLiteral("A reposição esperou demasiado e nada foi alterado")
+                                      : QStringLiteral("A cópia esperou demasiado e não foi feita"))
+                           + QStringLiteral(": a tabela ") + tabela + QStringLiteral(" está bloqueada");
+    return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, !reposicao), inicio);
 }
 
 } // namespace
@@ -190,6 +206,8 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         {
             Transaccao t(db);
             iniciaInstantaneo(db);
+            // A table another session keeps locked makes the copy give up, not hang.
+            limitaEsperaBloqueio(db);
             for (const TabelaBd &tabela : tabelas(db)) {
                 if (excluidaNaCopia(m_excluir, tabela.nome) || tabela.identidade.isEmpty())
                     continue;
@@ -219,9 +237,15 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         compacta(ficheiros + m_addFiles, blnShowMSG, TituloExportacao);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ExportDataBin_") + tabelaEmCurso, e);
+        if (const auto espera = esperaPelaTabela(origem, e, tabelaEmCurso, false)) {
+            r.erro = espera->info().description;
+            if (blnShowMSG)
+                espera->avisa();
+        } else {
+            r.erro = e.info().description;
+            if (blnShowMSG)
+                relataErro(QStringLiteral("ExportDataBin_") + tabelaEmCurso, e);
+        }
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -297,8 +321,10 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
-                if (!a.ficheiro.isEmpty())
+                if (!a.ficheiro.isEmpty()) {
+                    tabelaEmCurso = a.tabela.nome;
                     bloqueia(db, a.sqlNome);
+                }
             // Rows.
             for (const Alvo &a : alvos) {
                 tabelaEmCurso = a.tabela.nome;
@@ -356,10 +382,16 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         accao(QStringLiteral("Verificando os Dados Copiados! (Shrk)"));
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
         faltam.clear();
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ImportDataBin_") + tabelaEmCurso, e);
+        if (const auto espera = esperaPelaTabela(destino, e, tabelaEmCurso, true)) {
+            r.erro = espera->info().description;
+            if (blnShowMSG)
+                espera->avisa();
+        } else {
+            r.erro = e.info().description;
+            if (blnShowMSG)
+                relataErro(QStringLiteral("ImportDataBin_") + tabelaEmCurso, e);
+        }
     }
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())

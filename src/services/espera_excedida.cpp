@@ -27,9 +27,20 @@ EsperaExcedida::EsperaExcedida(const QList<PresencaServidor::Titular> &titulares
 {
 }
 
+EsperaExcedida::EsperaExcedida(const QString &inicio, const QList<PresencaServidor::Titular> &titulares)
+    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(inicio, titulares))
+{
+}
+
 QString EsperaExcedida::texto(const QList<PresencaServidor::Titular> &titulares)
 {
-    const QString inicio = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado ");
+    return texto(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
+                 titulares);
+}
+
+QString EsperaExcedida::texto(const QString &comeco, const QList<PresencaServidor::Titular> &titulares)
+{
+    const QString inicio = comeco + u' ';
     const QString fim = QStringLiteral(". Tente novamente.");
     if (titulares.isEmpty())
         return inicio + QStringLiteral("noutra sessão da base de dados") + fim;
@@ -68,7 +79,7 @@ void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
 // Only a lock not granted: a statement cut by its time limit or cancelled is another failure.
 bool EsperaExcedida::causa(const RuntimeError &e) { return e.number() == ErroNumero::BloqueioIndisponivel; }
 
-EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios)
+EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio)
 {
     QList<int> pids;
     QSqlQuery q(db);
@@ -78,7 +89,8 @@ EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql 
                            + bloqueios + FragmentoSql(") ORDER BY l.pid")))
         while (Consulta::proxima(q))
             pids << q.value(0).toInt();
-    return EsperaExcedida(PresencaServidor::identifica(db, pids));
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, pids);
+    return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
 }
 
 FragmentoSql EsperaExcedida::bloqueioDoPrograma(int segunda)
@@ -93,4 +105,12 @@ FragmentoSql EsperaExcedida::linhasBloqueadas(const FragmentoSql &linhas)
 {
     return FragmentoSql("l.locktype = 'transactionid' AND l.transactionid::text IN (SELECT x::text FROM (")
            + linhas + FragmentoSql(") AS linhas (x) WHERE x::text <> '0')");
+}
+
+FragmentoSql EsperaExcedida::tabelaBloqueada(const QString &nome, bool leitura)
+{
+    return FragmentoSql(leitura ? "l.mode = 'AccessExclusiveLock'" : "l.mode <> 'AccessShareLock'")
+           + FragmentoSql(" AND l.locktype = 'relation' AND l.relation IN (SELECT c.oid FROM pg_class c "
+                          "WHERE lower(c.relname) = lower(?) AND c.relnamespace = to_regnamespace(current_schema()))",
+                          {nome});
 }

@@ -19,9 +19,13 @@ public:
     static const QString Titulo;
 
     explicit EsperaExcedida(const QList<PresencaServidor::Titular> &titulares);
+    // Another operation than a save: `inicio` says what waited for what, up to the holder
+    // ("A cópia esperou demasiado e não foi feita: a tabela X está bloqueada").
+    EsperaExcedida(const QString &inicio, const QList<PresencaServidor::Titular> &titulares);
 
     // The one sentence the user reads.
     static QString texto(const QList<PresencaServidor::Titular> &titulares);
+    static QString texto(const QString &inicio, const QList<PresencaServidor::Titular> &titulares);
     // Tells the user, through the prompter, that nothing was saved and who holds the record.
     void avisa() const;
 
@@ -40,10 +44,14 @@ public:
     // The failure naming who holds what the rolled-back transaction on `db` waited for: the
     // sessions, other than this one, holding a lock of pg_locks (alias `l`) that `bloqueios`
     // selects. Asked on the same connection after the rollback, while they still hold it.
-    static EsperaExcedida pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios);
+    static EsperaExcedida pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios,
+                                const QString &inicio = QString());
     // A pg_locks condition: the program's advisory lock (ChaveBloqueio, `segunda`) in this
     // database.
     static FragmentoSql bloqueioDoPrograma(int segunda);
     // A pg_locks condition: the transactions that lock a row whose xmax `linhas` selects.
     static FragmentoSql linhasBloqueadas(const FragmentoSql &linhas);
+    // A pg_locks condition: a lock on the table `nome` (any case) of the current schema that
+    // keeps out a reader (`leitura`) or a writer.
+    static FragmentoSql tabelaBloqueada(const QString &nome, bool leitura);
 };
