@@ -77,6 +77,22 @@ std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const Runtim
     return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, !reposicao), inicio);
 }
 
+// Why a copy or a restore did not finish, as the user reads it (when `mostra`): a lock not
+// granted names the table and who holds it; anything else goes to the error report under
+// `procedimento` and the table.
+QString falha(const Ligacao &conn, const RuntimeError &e, const QString &tabela, bool reposicao,
+              const QString &procedimento, bool mostra)
+{
+    if (const auto espera = esperaPelaTabela(conn, e, tabela, reposicao)) {
+        if (mostra)
+            espera->avisa();
+        return espera->info().description;
+    }
+    if (mostra)
+        relataErro(procedimento + tabela, e);
+    return e.info().description;
+}
+
 } // namespace
 
 // A table of the destination in a table restore, with its data file and what the file's header
@@ -237,15 +253,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         compacta(ficheiros + m_addFiles, blnShowMSG, TituloExportacao);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        if (const auto espera = esperaPelaTabela(origem, e, tabelaEmCurso, false)) {
-            r.erro = espera->info().description;
-            if (blnShowMSG)
-                espera->avisa();
-        } else {
-            r.erro = e.info().description;
-            if (blnShowMSG)
-                relataErro(QStringLiteral("ExportDataBin_") + tabelaEmCurso, e);
-        }
+        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataBin_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -383,15 +391,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         r.feito = true;
     } catch (const RuntimeError &e) {
         faltam.clear();
-        if (const auto espera = esperaPelaTabela(destino, e, tabelaEmCurso, true)) {
-            r.erro = espera->info().description;
-            if (blnShowMSG)
-                espera->avisa();
-        } else {
-            r.erro = e.info().description;
-            if (blnShowMSG)
-                relataErro(QStringLiteral("ImportDataBin_") + tabelaEmCurso, e);
-        }
+        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataBin_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())
@@ -475,6 +475,8 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
             accao(QStringLiteral("Abrindo as Tabelas Existentes!"));
             Transaccao t(db);
             iniciaInstantaneo(db);
+            // A table another session keeps locked makes the copy give up, not hang.
+            limitaEsperaBloqueio(db);
             for (TabelaBd tabela : tabelas(db)) {
                 if (excluidaXml(m_listaExclusao, tabela.nome))
                     continue;
@@ -502,9 +504,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
         compacta(ficheiros, blnShowMSG, TituloExportacaoXml);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ExportDataXML_") + tabelaEmCurso, e);
+        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataXML_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -565,6 +565,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
             for (const TabelaBd &tabela : std::as_const(lista))
                 if (!ficheiroXml(tabela).isEmpty())
                     repostas << NomesTransferencia::tabela(tabela.nome).nome;
+            tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
             for (qsizetype n = 0; n < lista.size(); ++n) {
                 const TabelaBd &tabela = lista[n];
@@ -614,9 +615,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         accao(QStringLiteral("Transferência Terminada!"));
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ImportDataXML_") + tabelaEmCurso, e);
+        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataXML_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     return r;

@@ -35,20 +35,25 @@ private slots:
 
 void TstCopiaBloqueada::esperaLimitada_data()
 {
+    QTest::addColumn<bool>("xml");
     QTest::addColumn<bool>("reposicao");
     QTest::addColumn<QString>("bloqueio");
     QTest::addColumn<QString>("inicio");
-    QTest::newRow("table copy, a table held for a change of structure")
-        << false << QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE")
-        << QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela TabAgencias está bloqueada");
+    const QString copia = QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela TabAgencias está bloqueada");
+    const QString reposicao =
+        QStringLiteral("A reposição esperou demasiado e nada foi alterado: a tabela TabAgencias está bloqueada");
+    const QString estrutura = QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE");
+    const QString gravacao = QStringLiteral("UPDATE tabagencias SET designacao = designacao");
+    QTest::newRow("table copy, a table held for a change of structure") << false << false << estrutura << copia;
     // Not the last table restored: the message must not name the last one set.
-    QTest::newRow("table restore, a colleague's save left open")
-        << true << QStringLiteral("UPDATE tabagencias SET designacao = designacao")
-        << QStringLiteral("A reposição esperou demasiado e nada foi alterado: a tabela TabAgencias está bloqueada");
+    QTest::newRow("table restore, a colleague's save left open") << false << true << gravacao << reposicao;
+    QTest::newRow("XML copy, a table held for a change of structure") << true << false << estrutura << copia;
+    QTest::newRow("XML restore, a colleague's save left open") << true << true << gravacao << reposicao;
 }
 
 void TstCopiaBloqueada::esperaLimitada()
 {
+    QFETCH(bool, xml);
     QFETCH(bool, reposicao);
     QFETCH(QString, bloqueio);
     QFETCH(QString, inicio);
@@ -59,7 +64,7 @@ void TstCopiaBloqueada::esperaLimitada()
     if (reposicao) {
         CImportExportXML copia;
         configura(copia, zip, pasta.path());
-        QVERIFY(copia.ExportDataBin(false).feito);
+        QVERIFY(xml ? copia.ExportDataXML(false, QString()).feito : copia.ExportDataBin(false).feito);
         bd->exec("UPDATE tabagencias SET designacao = 'Faro' WHERE agencia = '00002'");
     }
     const QStringList antes = apoio_backup::conteudo(bd->connection(), QStringLiteral("tabagencias"));
@@ -81,7 +86,8 @@ void TstCopiaBloqueada::esperaLimitada()
     configura(x, reposicao ? zip : pasta.filePath(QStringLiteral("Nova.zip")), pasta.path());
     QElapsedTimer relogio;
     relogio.start();
-    const CImportExportXML::Resultado r = reposicao ? x.ImportDataBin(true) : x.ExportDataBin(true);
+    const CImportExportXML::Resultado r = xml ? (reposicao ? x.ImportDataXML(true) : x.ExportDataXML(true, QString()))
+                                              : (reposicao ? x.ImportDataBin(true) : x.ExportDataBin(true));
     qInfo("no statement time-out: the %s gave up after %lld ms", reposicao ? "restore" : "copy", relogio.elapsed());
 
     const QString texto = inicio + QStringLiteral(" pelo utilizador ") + TestCluster::get().superuser
