@@ -68,12 +68,13 @@ void EsperaExcedida::defineLimite(std::chrono::milliseconds limite) { limiteActu
 // statement and nobody is named: at most two thirds of it.
 void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
 {
+    const qint64 ms = limiteActual.count();
     Consulta::executa(
-        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 THEN least(?, s * 2 / 3)"
-                                        " ELSE ? END AS bigint)::text || 'ms', true) FROM (SELECT CAST(extract(epoch "
-                                        "FROM CAST(current_setting('statement_timeout') AS interval)) * 1000 AS bigint)"
-                                        " AS s) AS sessao"),
-                         {qint64(limiteActual.count()), qint64(limiteActual.count())}));
+        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
+                                        "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', true) "
+                                        "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
+                                        "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
+                         {ms, ms}));
 }
 
 // Only a lock not granted: a statement cut by its time limit or cancelled is another failure.
