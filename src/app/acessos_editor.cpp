@@ -7,6 +7,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_procurar.h"
 #include "app/decora_form.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -307,6 +308,12 @@ void frmAcessos::cmdGravar_Click()
             try {
                 AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores,
                                      [] { Mervo::prgMenu_Value(); });
+            } catch (const EsperaExcedida &e) {
+                // Rolled back after a bounded wait: the ticks stay for a later save.
+                Mervo::prgMenu(false, 0);
+                Ponteiro::normal();
+                e.avisa();
+                return;
             } catch (const RuntimeError &e) {
                 Mervo::prgMenu(false, 0);
                 Ponteiro::normal();

@@ -1,6 +1,7 @@
 #include "app/acessos_editor_dados.h"
 
 #include "app/acessos_chaves.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -44,16 +45,26 @@ void ligaAplicacao(const QSqlDatabase &db, const QString &login)
 void grava(const QSqlDatabase &db, const QString &login, const QList<ValorAcesso> &valores,
            const std::function<void()> &antesDeCada)
 {
-    // All the ticks or none: a save that stops half way would leave rights that nobody chose.
-    Transaccao t(db);
-    for (const ValorAcesso &v : valores) {
-        if (antesDeCada)
-            antesDeCada();
-        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET value = ? WHERE chave = ? AND "
-                                                          "utilizador = ?"),
-                                           {EDiv::BoolToInt(v.marcado), v.chave, login}));
+    try {
+        // All the ticks or none: a save that stops half way would leave rights that nobody chose.
+        Transaccao t(db);
+        // A session that keeps the login's rights locked makes the save give up, not hang.
+        EsperaExcedida::limitaEspera(db);
+        for (const ValorAcesso &v : valores) {
+            if (antesDeCada)
+                antesDeCada();
+            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE acessos SET value = ? WHERE chave = ? AND "
+                                                              "utilizador = ?"),
+                                               {EDiv::BoolToInt(v.marcado), v.chave, login}));
+        }
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        throw EsperaExcedida::pelos(
+            db, EsperaExcedida::linhasBloqueadas(
+                    FragmentoSql(QStringLiteral("SELECT xmax FROM acessos WHERE utilizador = ?"), {login})));
     }
-    t.confirmar();
 }
 
 } // namespace AcessosEditor

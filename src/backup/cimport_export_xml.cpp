@@ -5,6 +5,7 @@
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/pasta_execucao.h"
 #include "backup/transferencia_dados.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/nomes_transferencia.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -59,6 +62,35 @@ void relataErro(const QString &procedimento, const RuntimeError &e)
 {
     ErrorInfo info = e.info();
     Prompter::actual().alertError(OpcaoErro, procedimento, 0, 0, QString(), &info);
+}
+
+// A lock on `tabela` not granted in time: the failure naming the table and who holds it, asked
+// on `conn` after the rollback. Nothing for any other failure.
+std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const RuntimeError &e, const QString &tabela,
+                                               bool reposicao)
+{
+    if (tabela.isEmpty() || !EsperaExcedida::causa(e))
+        return std::nullopt;
+    const QString inicio = (reposicao ? QStringLiteral("A reposição esperou demasiado e nada foi alterado")
+                                      : QStringLiteral("A cópia esperou demasiado e não foi feita"))
+                           + QStringLiteral(": a tabela ") + tabela + QStringLiteral(" está bloqueada");
+    return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, !reposicao), inicio);
+}
+
+// Why a copy or a restore did not finish, as the user reads it (when `mostra`): a lock not
+// granted names the table and who holds it; anything else goes to the error report under
+// `procedimento` and the table.
+QString falha(const Ligacao &conn, const RuntimeError &e, const QString &tabela, bool reposicao,
+              const QString &procedimento, bool mostra)
+{
+    if (const auto espera = esperaPelaTabela(conn, e, tabela, reposicao)) {
+        if (mostra)
+            espera->avisa();
+        return espera->info().description;
+    }
+    if (mostra)
+        relataErro(procedimento + tabela, e);
+    return e.info().description;
 }
 
 } // namespace
@@ -190,6 +222,8 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         {
             Transaccao t(db);
             iniciaInstantaneo(db);
+            // A table another session keeps locked makes the copy give up, not hang.
+            limitaEsperaBloqueio(db);
             for (const TabelaBd &tabela : tabelas(db)) {
                 if (excluidaNaCopia(m_excluir, tabela.nome) || tabela.identidade.isEmpty())
                     continue;
@@ -219,9 +253,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         compacta(ficheiros + m_addFiles, blnShowMSG, TituloExportacao);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ExportDataBin_") + tabelaEmCurso, e);
+        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataBin_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -297,8 +329,10 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
             for (const Alvo &a : alvos)
-                if (!a.ficheiro.isEmpty())
+                if (!a.ficheiro.isEmpty()) {
+                    tabelaEmCurso = a.tabela.nome;
                     bloqueia(db, a.sqlNome);
+                }
             // Rows.
             for (const Alvo &a : alvos) {
                 tabelaEmCurso = a.tabela.nome;
@@ -356,10 +390,8 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         accao(QStringLiteral("Verificando os Dados Copiados! (Shrk)"));
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
         faltam.clear();
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ImportDataBin_") + tabelaEmCurso, e);
+        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataBin_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())
@@ -443,6 +475,8 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
             accao(QStringLiteral("Abrindo as Tabelas Existentes!"));
             Transaccao t(db);
             iniciaInstantaneo(db);
+            // A table another session keeps locked makes the copy give up, not hang.
+            limitaEsperaBloqueio(db);
             for (TabelaBd tabela : tabelas(db)) {
                 if (excluidaXml(m_listaExclusao, tabela.nome))
                     continue;
@@ -470,9 +504,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
         compacta(ficheiros, blnShowMSG, TituloExportacaoXml);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ExportDataXML_") + tabelaEmCurso, e);
+        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataXML_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -533,6 +565,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
             for (const TabelaBd &tabela : std::as_const(lista))
                 if (!ficheiroXml(tabela).isEmpty())
                     repostas << NomesTransferencia::tabela(tabela.nome).nome;
+            tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
             for (qsizetype n = 0; n < lista.size(); ++n) {
                 const TabelaBd &tabela = lista[n];
@@ -582,9 +615,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         accao(QStringLiteral("Transferência Terminada!"));
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = e.info().description;
-        if (blnShowMSG)
-            relataErro(QStringLiteral("ImportDataXML_") + tabelaEmCurso, e);
+        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataXML_"), blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     return r;

@@ -2,6 +2,7 @@
 
 #include "app/adatabase.h"
 #include "backup/copia_so_dados.h"
+#include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
@@ -41,6 +42,12 @@ QString campoPassFile(QString t)
     t.replace(u'\\', QStringLiteral("\\\\"));
     t.replace(u':', QStringLiteral("\\:"));
     return t;
+}
+
+// A table another session keeps locked makes pg_dump give up within a save's bound, not hang.
+QString esperaBloqueio()
+{
+    return QStringLiteral("--lock-wait-timeout=%1ms").arg(EsperaExcedida::limite().count());
 }
 
 QStringList ligacao(const EstadoLogin &login)
@@ -391,8 +398,8 @@ DbReport leDbReport(const QByteArray &conteudo)
 Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &ficheiro)
 {
     return corre(QStringLiteral("pg_dump"),
-                 ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"), ficheiro,
-                                              QStringLiteral("-d"), nomeBd(login)},
+                 ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), esperaBloqueio(),
+                                              QStringLiteral("-f"), ficheiro, QStringLiteral("-d"), nomeBd(login)},
                  login, pasta);
 }
 
@@ -478,8 +485,8 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     const QString proprio = QDir(pasta).filePath(QStringLiteral("estrutura_propria.dump"));
     const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
     r = corre(QStringLiteral("pg_dump"),
-              ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"), QStringLiteral("-f"),
-                                           proprio, QStringLiteral("-d"), destino},
+              ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"), esperaBloqueio(),
+                                           QStringLiteral("-f"), proprio, QStringLiteral("-d"), destino},
               login, pasta);
     if (!r.ok)
         return r;

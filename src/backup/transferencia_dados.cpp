@@ -1,5 +1,6 @@
 #include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
+#include "services/espera_excedida.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -243,10 +244,7 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
     exigeResultado(pq, t.nome);
 }
 
-void limitaEsperaBloqueio(const QSqlDatabase &db)
-{
-    Consulta::executa(db, FragmentoSql("SET LOCAL lock_timeout = '30s'"));
-}
+void limitaEsperaBloqueio(const QSqlDatabase &db) { EsperaExcedida::limitaEspera(db); }
 
 namespace {
 

@@ -51,8 +51,10 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
 // Begins the snapshot of a copy: every table read as of one moment.
 void iniciaInstantaneo(const QSqlDatabase &db);
 
-// --- Restore ---
+// Bounds the lock waits of the transaction open on `db` (a copy's or a restore's) as a save's.
 void limitaEsperaBloqueio(const QSqlDatabase &db);
+
+// --- Restore ---
 
 // The rights rows and the activity log are replaced only as the owner role: the program's logins
 // may neither empty nor lock them. For a restore that writes one of `tabelas` (catalogue names)

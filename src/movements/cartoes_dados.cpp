@@ -6,6 +6,7 @@
 #include "movements/padrao_pesquisa.h"
 #include "movements/registo_alterado.h"
 #include "movements/viagens_dados.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -166,10 +167,40 @@ qint64 NumRegistoDoProcesso(const QSqlDatabase &db, const QString &processo)
         .toLongLong();
 }
 
+namespace {
+
+QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &processo,
+                          const CartaoRegisto &cartao, const FonteNumero &fonte, const QString &versao);
+
+} // namespace
+
 QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &processo, const CartaoRegisto &cartao,
               const FonteNumero &fonte, const QString &versao)
 {
+    try {
+        return gravaNaTransaccao(db, opcao, processo, cartao, fonte, versao);
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        // Rolled back by now: the numbering lock of new cards, or the card's own row.
+        const QString id = semBrancosFinais(processo);
+        FragmentoSql bloqueios = EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCartoes);
+        if (!id.isEmpty())
+            bloqueios += FragmentoSql(" OR ")
+                         + EsperaExcedida::linhasBloqueadas(
+                             FragmentoSql(QStringLiteral("SELECT xmax FROM movcartoes WHERE idprocesso = ?"), {id}));
+        throw EsperaExcedida::pelos(db, bloqueios);
+    }
+}
+
+namespace {
+
+QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &processo,
+                          const CartaoRegisto &cartao, const FonteNumero &fonte, const QString &versao)
+{
     Transaccao t(db);
+    // A session that keeps the numbering or the card locked makes the save give up, not hang.
+    EsperaExcedida::limitaEspera(db);
     QString id = semBrancosFinais(processo);
     QString accao = QStringLiteral("Adicionou");
     if (id.isEmpty()) {
@@ -206,6 +237,8 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &proce
     t.confirmar();
     return id;
 }
+
+} // namespace
 
 void Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &processo,
              const QString &cartao)

@@ -14,6 +14,7 @@
 #include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
 #include "movements/registo_alterado.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
 #include "services/pesquisa_tabelas.h"
@@ -533,6 +534,10 @@ void frmMovCartoes::cmdGravar_Click()
         carregaGrelha([n](const CartaoGrelha &l) { return l.NumRegisto == n; });
         QCoreApplication::processEvents();
         m_grelha->setFocus();
+        return;
+    } catch (const EsperaExcedida &e) {
+        // Rolled back after a bounded wait: the fields stay for a later save.
+        e.avisa();
         return;
     } catch (const RuntimeError &e) {
         // The fields and the mode stay as they were: a new card draws afresh next time.

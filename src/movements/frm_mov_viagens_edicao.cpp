@@ -7,7 +7,7 @@
 #include "lists/historico_documentos.h"
 #include "lists/historico_documentos_entrada.h"
 #include "lists/mervo_listas.h"
-#include "movements/espera_excedida.h"
+#include "services/espera_excedida.h"
 #include "movements/frm_mov_viagens_interno.h"
 #include "movements/registo_alterado.h"
 #include "movements/viagens_limite.h"

@@ -1,7 +1,7 @@
 #include "movements/viagens_gravacao.h"
 
 #include "app/loggeral.h"
-#include "movements/espera_excedida.h"
+#include "services/espera_excedida.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
 #include "services/ligacao.h"

@@ -16,6 +16,7 @@
 #include "util/transaccao_aberta.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void entradasDoMenu();
     void gravarEscreveCadaNoEFecha();
     void gravacaoQueFalhaNaoMudaNada();
+    void gravacaoEsperaLimitada();
     void supervisorNadaGrava();
     void gravacaoComTransaccaoAberta_data();
     void gravacaoComTransaccaoAberta();
@@ -420,6 +422,53 @@ void TstAcessosEditor::gravacaoQueFalhaNaoMudaNada()
     QVERIFY(ed.isNull());
     QCOMPARE(valores().first(), QStringLiteral("=1"));
     QCOMPARE(valores().last(), QStringLiteral("Sim") + CaptionUm + QStringLiteral("=0"));
+}
+
+// As the program's sessions run (15 s statement time-out): another session holding one of the
+// login's rights gives up the save after the bounded wait, naming the holder; nothing changes and
+// the ticks stay for the next save.
+void TstAcessosEditor::gravacaoEsperaLimitada()
+{
+    RecordingPrompter prompter;
+    const QStringList antes = valores();
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    ed->LigaDesligaTodos();
+    const QStringList ticks = marcas(ed);
+    m_bd->exec(QStringLiteral("SET statement_timeout = '15s'"));
+    const auto repoe = qScopeGuard([&] { m_bd->exec(QStringLiteral("RESET statement_timeout")); });
+
+    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_bd->name());
+    const auto fecha = qScopeGuard([&] {
+        titular.close();
+        titular = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
+    });
+    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
+    QVERIFY(titular.transaction());
+    QSqlQuery q(titular);
+    QVERIFY(q.exec(QStringLiteral("UPDATE acessos SET value = value WHERE utilizador = 'ana' AND ctrl = 'cmdLista'")));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    ed->cmdGravar_Click();
+    qInfo("statement time-out 15 s: the rights save gave up after %lld ms", relogio.elapsed());
+    descarta();
+    QVERIFY(!ed.isNull());
+    QCOMPARE(marcas(ed), ticks);
+    QCOMPARE(valores(), antes);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(prompter.calls.first().mensagem,
+             QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
+                            "utilizador %1. Tente novamente.")
+                 .arg(TestCluster::get().superuser));
+
+    QVERIFY(titular.rollback());
+    ed->cmdGravar_Click();
+    descarta();
+    QVERIFY(ed.isNull());
+    QCOMPARE(valores().first(), QStringLiteral("=1"));
 }
 
 void TstAcessosEditor::supervisorNadaGrava()

@@ -8,6 +8,7 @@
 #include "util/empresa.h"
 #include "util/transaccao.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -110,6 +111,7 @@ private slots:
     void dbReport_data();
     void dbReport();
     void copia();
+    void copiaEsperaLimitada();
     void reposicaoTroca();
     void reposicaoRecusas_data();
     void reposicaoRecusas();
@@ -221,6 +223,34 @@ void TstEmpresaCompleta::copia()
     QCOMPARE(EmpresaCompleta::leDbReport(x.ficheiros[1]).empresa, QStringLiteral("Viagens d'Ouro"));
     QCOMPARE(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT accao, destino, sucesso FROM logsegurancas"),
              QStringList{"1|" + QDir(m_destino->path()).absolutePath() + "/ExportMDF" + m_nome + ".zip|1"});
+}
+
+// A table another session keeps locked ends pg_dump's wait within the saves' bound, as the
+// program runs it; the holder is left as it was.
+void TstEmpresaCompleta::copiaEsperaLimitada()
+{
+    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_nome);
+    const auto fecha = qScopeGuard([&] {
+        titular.close();
+        titular = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
+    });
+    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
+    QVERIFY(titular.transaction());
+    QSqlQuery q(titular);
+    QVERIFY(q.exec(QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE")));
+
+    QTemporaryDir t;
+    QElapsedTimer relogio;
+    relogio.start();
+    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(EstadoLogin::actual(), t.path(), t.filePath("a.dump"));
+    qInfo("the whole copy's pg_dump gave up after %lld ms", relogio.elapsed());
+    QVERIFY(!r.ok);
+    QVERIFY2(r.erro.contains(QStringLiteral("tabagencias")), qPrintable(r.erro));
+    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM tabagencias")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    q.finish();
+    QVERIFY(titular.rollback());
 }
 
 frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int> respostas)

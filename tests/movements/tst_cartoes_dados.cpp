@@ -6,12 +6,14 @@
 #include "apoio_viagens.h"
 
 #include "movements/cartoes_dados.h"
+#include "services/espera_excedida.h"
 #include "support/processo_filho.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 #include "util/transaccao_aberta.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <iostream>
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void falhaEmCadaPasso();
     void elimina();
     void duasEstacoesEmSimultaneo();
+    void esperaLimitada_data();
+    void esperaLimitada();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -373,6 +377,59 @@ void TstCartoesDados::duasEstacoesEmSimultaneo()
                                         "|| '|' || max(idprocesso) FROM movcartoes")),
              QStringLiteral("400|400|0000000001|0000000400"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Adicionou'")), QStringLiteral("400"));
+}
+
+void TstCartoesDados::esperaLimitada_data()
+{
+    QTest::addColumn<bool>("novo");
+    QTest::addColumn<QString>("bloqueio");
+    QTest::newRow("a new card, another session draws a number")
+        << true << QStringLiteral("SELECT pg_advisory_xact_lock(23126, 5)");
+    QTest::newRow("a card, another session holds its row")
+        << false << QStringLiteral("UPDATE movcartoes SET motivo = motivo");
+}
+
+// As the program's sessions run (15 s statement time-out): a session that keeps what the save
+// needs ends it after the bounded wait, naming the holder, nothing written; the same save goes
+// through once it lets go.
+void TstCartoesDados::esperaLimitada()
+{
+    QFETCH(bool, novo);
+    QFETCH(QString, bloqueio);
+    const QString p = Cartoes::Grava(db(), OpcaoCartoes, QString(), cartao(QStringLiteral("4000"), "10"));
+    const QString processo = novo ? QString() : p;
+    const QStringList antes = estadoCartoes(db());
+    executa(db(), QStringLiteral("SET statement_timeout = '15s'"));
+    const auto repoe = qScopeGuard([&] { executa(db(), QStringLiteral("RESET statement_timeout")); });
+
+    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_bd->name());
+    const auto fecha = qScopeGuard([&] {
+        titular.close();
+        titular = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
+    });
+    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
+    QVERIFY(titular.transaction());
+    executa(titular, bloqueio);
+
+    QString erro;
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        Cartoes::Grava(db(), OpcaoCartoes, processo, cartao(QStringLiteral("4001"), "20"));
+    } catch (const EsperaExcedida &e) {
+        erro = e.info().description;
+    }
+    qInfo("statement time-out 15 s: the card save gave up after %lld ms", relogio.elapsed());
+    QCOMPARE(erro, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
+                                  "utilizador %1. Tente novamente.")
+                       .arg(TestCluster::get().superuser));
+    QVERIFY(!TransaccaoAberta);
+    QCOMPARE(estadoCartoes(db()), antes);
+
+    QVERIFY(titular.rollback());
+    const QString gravado = Cartoes::Grava(db(), OpcaoCartoes, processo, cartao(QStringLiteral("4001"), "20"));
+    QCOMPARE(gravado, novo ? QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0')) : p);
 }
 
 int main(int argc, char **argv)

@@ -7,11 +7,15 @@
 #include "apoio_postos.h"
 
 #include "app/apoio_base_empresa.h"
-#include "movements/espera_excedida.h"
+#include "services/espera_excedida.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
+#include <thread>
 
 using namespace apoio_postos;
 
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void cleanup();
     void esperaLimitada_data();
     void esperaLimitada();
+    void limiteAbaixoDoTempoDeComando_data();
+    void limiteAbaixoDoTempoDeComando();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -215,6 +221,86 @@ void TstGravacaoBloqueada::esperaLimitada()
         QVERIFY(db.rollback());
     QCOMPARE(posto.grava(), QStringList());
     QCOMPARE(valor(geral(), sql), gravado);
+}
+
+void TstGravacaoBloqueada::limiteAbaixoDoTempoDeComando_data()
+{
+    QTest::addColumn<int>("limite");
+    QTest::addColumn<bool>("cancela");
+    QTest::newRow("the save's own limit") << int(EsperaExcedida::LimiteNormal.count()) << false;
+    QTest::newRow("a limit past the statement time-out") << 20'000 << false;
+    QTest::newRow("the administrator cancels the wait") << int(EsperaExcedida::LimiteNormal.count()) << true;
+}
+
+// As the program's sessions run (15 s statement time-out): the lock wait ends first, naming who
+// holds the Locker row; a cancel is not taken for a lock.
+void TstGravacaoBloqueada::limiteAbaixoDoTempoDeComando()
+{
+    QFETCH(int, limite);
+    QFETCH(bool, cancela);
+    const QString base = m_empresa->nome();
+    usa(base);
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(limite));
+    const auto repoe = qScopeGuard([&] {
+        EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+        executa(geral(), QStringLiteral("RESET statement_timeout"));
+    });
+    executa(geral(), QStringLiteral("SET statement_timeout = '15s'"));
+    const qint64 n = valor(geral(), QStringLiteral("SELECT numregisto FROM movviagens WHERE idprocesso = '%1'").arg(Viagem))
+                         .toLongLong();
+    const QString antes = valor(geral(), SqlBilhete);
+    const QString meu = valor(geral(), QStringLiteral("SELECT pg_backend_pid()"));
+
+    PostoLocal posto;
+    posto.abre(Ecra::Viagens);
+    posto.mostra(n);
+    posto.altera(QStringLiteral("txtNumeroBilhete"), QStringLiteral("TK9"));
+
+    m_titulares << QStringLiteral("titular0");
+    QSqlDatabase titular = TestCluster::get().superuserConnection(m_titulares.last(), base);
+    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
+    QVERIFY(titular.transaction());
+    executa(titular, QStringLiteral("SELECT 1 FROM locker FOR UPDATE"));
+
+    // The administrator, on his own connection, cancels the save once it waits.
+    std::thread administrador;
+    if (cancela)
+        administrador = std::thread([base, meu] {
+            const QString nome = QStringLiteral("administrador");
+            {
+                QSqlDatabase db = TestCluster::get().superuserConnection(nome, base);
+                db.open();
+                QSqlQuery q(db);
+                for (int i = 0; db.isOpen() && i < 500; ++i) {
+                    if (q.exec(QStringLiteral("SELECT pg_cancel_backend(pid) FROM pg_locks "
+                                              "WHERE NOT granted AND pid = %1")
+                                   .arg(meu))
+                        && q.next())
+                        break;
+                    QThread::msleep(20);
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(nome);
+        });
+    QElapsedTimer relogio;
+    relogio.start();
+    const QStringList avisos = posto.grava();
+    const qint64 ms = relogio.elapsed();
+    if (administrador.joinable())
+        administrador.join();
+    qInfo("limit %d ms, statement time-out 15 s: the save ended after %lld ms", limite, ms);
+
+    const QString lock = mensagem({TestCluster::get().superuser});
+    if (cancela) {
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first() != lock && !avisos.first().contains(QStringLiteral("bloqueado")), qPrintable(avisos.first()));
+    } else {
+        QCOMPARE(avisos, QStringList{lock});
+    }
+    QCOMPARE(valor(geral(), SqlBilhete), antes);
+    QCOMPARE(posto.le(QStringLiteral("txtNumeroBilhete")), QStringLiteral("TK9"));
+    QVERIFY(titular.rollback());
 }
 
 int main(int argc, char **argv)

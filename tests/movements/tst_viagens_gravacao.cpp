@@ -538,7 +538,8 @@ void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
     QCOMPARE(erro1, QString());
     QCOMPARE(p1, QStringLiteral("0000000001"));
     if (expira) {
-        QCOMPARE(erro2.number, ErroNumero::TempoExpirado);
+        // The lock wait gives up before the statement time-out would cut it.
+        QCOMPARE(erro2.number, ErroNumero::BloqueioIndisponivel);
         QCOMPARE(p2, QString());
         QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem NOVO REGISTO (w1)"));
         QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens")), QStringLiteral("1"));

@@ -1,0 +1,117 @@
+#include "services/espera_excedida.h"
+
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/transaccao.h"
+#include "util/prompter.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+std::chrono::milliseconds limiteActual = EsperaExcedida::LimiteNormal;
+
+QString pessoa(const PresencaServidor::Titular &t)
+{
+    return t.posto.isEmpty() ? t.login : t.login + QStringLiteral(" (") + t.posto + u')';
+}
+
+} // namespace
+
+const QString EsperaExcedida::Titulo = QStringLiteral("ATENÇÃO!");
+
+EsperaExcedida::EsperaExcedida(const QList<PresencaServidor::Titular> &titulares)
+    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(titulares))
+{
+}
+
+EsperaExcedida::EsperaExcedida(const QString &inicio, const QList<PresencaServidor::Titular> &titulares)
+    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(inicio, titulares))
+{
+}
+
+QString EsperaExcedida::texto(const QList<PresencaServidor::Titular> &titulares)
+{
+    return texto(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
+                 titulares);
+}
+
+QString EsperaExcedida::texto(const QString &comeco, const QList<PresencaServidor::Titular> &titulares)
+{
+    const QString inicio = comeco + u' ';
+    const QString fim = QStringLiteral(". Tente novamente.");
+    if (titulares.isEmpty())
+        return inicio + QStringLiteral("noutra sessão da base de dados") + fim;
+    QStringList nomes;
+    for (const PresencaServidor::Titular &t : titulares)
+        nomes << pessoa(t);
+    nomes.sort();
+    if (nomes.size() == 1)
+        return inicio + QStringLiteral("pelo utilizador ") + nomes.first() + fim;
+    const QString ultimo = nomes.takeLast();
+    return inicio + QStringLiteral("pelos utilizadores ") + nomes.join(QStringLiteral(", ")) + QStringLiteral(" e ")
+           + ultimo + fim;
+}
+
+void EsperaExcedida::avisa() const
+{
+    Prompter::actual().alertInfo(Titulo, info().description, 2, QStringLiteral("&Ok"));
+}
+
+std::chrono::milliseconds EsperaExcedida::limite() { return limiteActual; }
+
+void EsperaExcedida::defineLimite(std::chrono::milliseconds limite) { limiteActual = limite; }
+
+// The wait must end before the session's statement time limit does, or the cut reads as a slow
+// statement and nobody is named: at most two thirds of it.
+void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
+{
+    const qint64 ms = limiteActual.count();
+    Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
+                                        "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', true) "
+                                        "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
+                                        "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
+                         {ms, ms}));
+}
+
+// Only a lock not granted: a statement cut by its time limit or cancelled is another failure.
+bool EsperaExcedida::causa(const RuntimeError &e) { return e.number() == ErroNumero::BloqueioIndisponivel; }
+
+EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio)
+{
+    QList<int> pids;
+    QSqlQuery q(db);
+    if (executaIsolado(q, db,
+                       FragmentoSql("SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted "
+                                    "AND l.pid <> pg_backend_pid() AND (")
+                           + bloqueios + FragmentoSql(") ORDER BY l.pid")))
+        while (Consulta::proxima(q))
+            pids << q.value(0).toInt();
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, pids);
+    return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
+}
+
+FragmentoSql EsperaExcedida::bloqueioDoPrograma(int segunda)
+{
+    return FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid = ? "
+                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+                        {Esquema::ChaveBloqueio, segunda});
+}
+
+// A row's xmax is the transaction that locks it while that transaction holds its own id.
+FragmentoSql EsperaExcedida::linhasBloqueadas(const FragmentoSql &linhas)
+{
+    return FragmentoSql("l.locktype = 'transactionid' AND l.transactionid::text IN (SELECT x::text FROM (")
+           + linhas + FragmentoSql(") AS linhas (x) WHERE x::text <> '0')");
+}
+
+FragmentoSql EsperaExcedida::tabelaBloqueada(const QString &nome, bool leitura)
+{
+    return FragmentoSql(leitura ? "l.mode = 'AccessExclusiveLock'" : "l.mode <> 'AccessShareLock'")
+           + FragmentoSql(" AND l.locktype = 'relation' AND l.relation IN (SELECT c.oid FROM pg_class c "
+                          "WHERE lower(c.relname) = lower(?) AND c.relnamespace = to_regnamespace(current_schema()))",
+                          {nome});
+}
