@@ -11,6 +11,7 @@
 #include "app/adatabase.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "support/titular_bloqueio.h"
 #include "util/janela_principal.h"
 #include "util/sessao.h"
 #include "util/transaccao_aberta.h"
@@ -438,16 +439,9 @@ void TstAcessosEditor::gravacaoEsperaLimitada()
     m_bd->exec(QStringLiteral("SET statement_timeout = '15s'"));
     const auto repoe = qScopeGuard([&] { m_bd->exec(QStringLiteral("RESET statement_timeout")); });
 
-    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_bd->name());
-    const auto fecha = qScopeGuard([&] {
-        titular.close();
-        titular = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
-    });
-    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
-    QVERIFY(titular.transaction());
-    QSqlQuery q(titular);
-    QVERIFY(q.exec(QStringLiteral("UPDATE acessos SET value = value WHERE utilizador = 'ana' AND ctrl = 'cmdLista'")));
+    apoio::TitularBloqueio titular(
+        m_bd->name(), QStringLiteral("UPDATE acessos SET value = value WHERE utilizador = 'ana' AND ctrl = 'cmdLista'"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
 
     QElapsedTimer relogio;
     relogio.start();
@@ -464,7 +458,7 @@ void TstAcessosEditor::gravacaoEsperaLimitada()
                             "utilizador %1. Tente novamente.")
                  .arg(TestCluster::get().superuser));
 
-    QVERIFY(titular.rollback());
+    QVERIFY(titular.solta());
     ed->cmdGravar_Click();
     descarta();
     QVERIFY(ed.isNull());

@@ -4,6 +4,7 @@
 #include "apoio_backup.h"
 #include "backup/cimport_export_xml.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,16 +71,8 @@ void TstCopiaBloqueada::esperaLimitada()
     const QStringList antes = apoio_backup::conteudo(bd->connection(), QStringLiteral("tabagencias"));
     const QString registos = apoio::linhas(bd->connection(), QStringLiteral("SELECT count(*) FROM loggeral")).join(u',');
 
-    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), bd->name());
-    const auto fecha = qScopeGuard([&] {
-        titular.close();
-        titular = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
-    });
-    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
-    QVERIFY(titular.transaction());
-    QSqlQuery q(titular);
-    QVERIFY2(q.exec(bloqueio), qPrintable(q.lastError().text()));
+    apoio::TitularBloqueio titular(bd->name(), bloqueio);
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
 
     RecordingPrompter prompter;
     CImportExportXML x;
@@ -98,8 +91,7 @@ void TstCopiaBloqueada::esperaLimitada()
     QCOMPARE(prompter.calls.first().titulo, QStringLiteral("ATENÇÃO!"));
     QCOMPARE(prompter.calls.first().mensagem, texto);
     QVERIFY(!QFile::exists(pasta.filePath(QStringLiteral("Nova.zip"))));
-    q.finish();
-    QVERIFY(titular.rollback());
+    QVERIFY(titular.solta());
     QCOMPARE(apoio_backup::conteudo(bd->connection(), QStringLiteral("tabagencias")), antes);
     QCOMPARE(apoio::linhas(bd->connection(), QStringLiteral("SELECT count(*) FROM loggeral")).join(u','), registos);
 }

@@ -5,6 +5,7 @@
 #include "backup/transferencia_dados.h"
 #include "services/zip_archive.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 #include "util/empresa.h"
 #include "util/transaccao.h"
 
@@ -229,16 +230,8 @@ void TstEmpresaCompleta::copia()
 // program runs it; the holder is left as it was.
 void TstEmpresaCompleta::copiaEsperaLimitada()
 {
-    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_nome);
-    const auto fecha = qScopeGuard([&] {
-        titular.close();
-        titular = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
-    });
-    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
-    QVERIFY(titular.transaction());
-    QSqlQuery q(titular);
-    QVERIFY(q.exec(QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE")));
+    apoio::TitularBloqueio titular(m_nome, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
 
     QTemporaryDir t;
     QElapsedTimer relogio;
@@ -247,10 +240,8 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
     qInfo("the whole copy's pg_dump gave up after %lld ms", relogio.elapsed());
     QVERIFY(!r.ok);
     QVERIFY2(r.erro.contains(QStringLiteral("tabagencias")), qPrintable(r.erro));
-    QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM tabagencias")) && q.next());
-    QCOMPARE(q.value(0).toInt(), 2);
-    q.finish();
-    QVERIFY(titular.rollback());
+    QCOMPARE(titular.valor(QStringLiteral("SELECT count(*) FROM tabagencias")).toInt(), 2);
+    QVERIFY(titular.solta());
 }
 
 frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int> respostas)
@@ -610,11 +601,13 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
         QVERIFY(q.exec("BEGIN"));
         QVERIFY(q.exec("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
         const QString app = "Zelvani:" + login.UtilizadorActual.toLower();
-        QObject::connect(&termina, &QTimer::timeout, [&termina, app] {
+        // Only this test's database: tests beside it wait on locks under the same login.
+        const QString base = m_nome;
+        QObject::connect(&termina, &QTimer::timeout, [&termina, app, base] {
             QSqlQuery t(postgres());
             if (t.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
-                                      "'%1' AND wait_event_type = 'Lock'")
-                           .arg(app))
+                                      "'%1' AND datname = '%2' AND wait_event_type = 'Lock'")
+                           .arg(app, base))
                 && t.next())
                 termina.stop();
         });

@@ -8,6 +8,7 @@
 #include "movements/cartoes_dados.h"
 #include "services/espera_excedida.h"
 #include "support/processo_filho.h"
+#include "support/titular_bloqueio.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 #include "util/transaccao_aberta.h"
@@ -402,15 +403,8 @@ void TstCartoesDados::esperaLimitada()
     executa(db(), QStringLiteral("SET statement_timeout = '15s'"));
     const auto repoe = qScopeGuard([&] { executa(db(), QStringLiteral("RESET statement_timeout")); });
 
-    QSqlDatabase titular = TestCluster::get().superuserConnection(QStringLiteral("titular"), m_bd->name());
-    const auto fecha = qScopeGuard([&] {
-        titular.close();
-        titular = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
-    });
-    QVERIFY2(titular.open(), qPrintable(titular.lastError().text()));
-    QVERIFY(titular.transaction());
-    executa(titular, bloqueio);
+    apoio::TitularBloqueio titular(m_bd->name(), bloqueio);
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
 
     QString erro;
     QElapsedTimer relogio;
@@ -427,7 +421,7 @@ void TstCartoesDados::esperaLimitada()
     QVERIFY(!TransaccaoAberta);
     QCOMPARE(estadoCartoes(db()), antes);
 
-    QVERIFY(titular.rollback());
+    QVERIFY(titular.solta());
     const QString gravado = Cartoes::Grava(db(), OpcaoCartoes, processo, cartao(QStringLiteral("4001"), "20"));
     QCOMPARE(gravado, novo ? QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0')) : p);
 }
