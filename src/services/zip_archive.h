@@ -33,7 +33,7 @@ public:
                           const Progresso &progresso = {});
     // What an extraction may write: an archive is never trusted to say how much it holds.
     struct LimitesExtraccao {
-        // The only bare names taken (without regard to case); empty: any name the specification matches.
+        // The only bare names taken (without regard to case); empty: any name the pattern matches.
         QStringList membros;
         // Bytes one member may have; -1: only the total bounds it.
         qint64 porMembro = -1;

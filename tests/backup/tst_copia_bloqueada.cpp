@@ -2,6 +2,7 @@
 // the bounded wait, as the program runs them (no statement time-out): the user reads the table it
 // waited for and who holds it, no archive is written and the database is left as it was.
 #include "apoio_backup.h"
+#include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -10,22 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-void configura(CImportExportXML &x, const QString &zip, const QString &pasta)
-{
-    const EstadoLogin &l = EstadoLogin::actual();
-    x.setSQLServer(l.ServidorActual);
-    x.setSQLDataBase(l.BaseDadosActual);
-    x.setSQLuID(l.UtilizadorActual);
-    x.setXMLPrefixFileName("Zelvani");
-    x.setEventRespondOcur(1000);
-    x.setZipFilename(zip);
-    x.setPastaTrabalho(pasta);
-}
-
-} // namespace
 
 class TstCopiaBloqueada : public QObject {
     Q_OBJECT
@@ -64,7 +49,7 @@ void TstCopiaBloqueada::esperaLimitada()
     const QString zip = pasta.filePath(QStringLiteral("Exporta.zip"));
     if (reposicao) {
         CImportExportXML copia;
-        configura(copia, zip, pasta.path());
+        apoio_backup::configura(copia, zip, pasta.path());
         QVERIFY(xml ? copia.ExportDataXML(false, QString()).feito : copia.ExportDataBin(false).feito);
         bd->exec("UPDATE tabagencias SET designacao = 'Faro' WHERE agencia = '00002'");
     }
@@ -76,7 +61,7 @@ void TstCopiaBloqueada::esperaLimitada()
 
     RecordingPrompter prompter;
     CImportExportXML x;
-    configura(x, reposicao ? zip : pasta.filePath(QStringLiteral("Nova.zip")), pasta.path());
+    apoio_backup::configura(x, reposicao ? zip : pasta.filePath(QStringLiteral("Nova.zip")), pasta.path());
     QElapsedTimer relogio;
     relogio.start();
     const CImportExportXML::Resultado r = xml ? (reposicao ? x.ImportDataXML(true) : x.ExportDataXML(true, QString()))

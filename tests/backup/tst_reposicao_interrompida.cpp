@@ -2,6 +2,7 @@
 // restored when it had already committed: never half of it. The working folder it leaves
 // behind goes at the next copy or restore.
 #include "apoio_backup.h"
+#include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
 #include "backup/pasta_execucao.h"
 #include "support/processo_filho.h"
@@ -16,19 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-void configura(CImportExportXML &x, const QString &zip, const QString &pasta)
-{
-    const EstadoLogin &l = EstadoLogin::actual();
-    x.setSQLServer(l.ServidorActual);
-    x.setSQLDataBase(l.BaseDadosActual);
-    x.setSQLuID(l.UtilizadorActual);
-    x.setXMLPrefixFileName("Zelvani");
-    x.setEventRespondOcur(1000);
-    x.setZipFilename(zip);
-    if (!pasta.isEmpty())
-        x.setPastaTrabalho(pasta);
-}
 
 // The run folders under `base` (names only).
 QStringList pastasDeExecucao(const QString &base)
@@ -52,7 +40,7 @@ int filho(const QStringList &a)
     l.UtilizadorActual = a.value(4);
     l.TipoAutenticacao = "SQL";
     CImportExportXML x;
-    configura(x, a.value(5), a.value(6));
+    apoio_backup::configura(x, a.value(5), a.value(6));
     // Once the data files are out: the restore is under way.
     QObject::connect(&x, &CImportExportXML::AccaoActual, [](const QString &t) {
         if (t == u"Abrindo Conecções no Destino") {
@@ -100,7 +88,7 @@ void TstReposicaoInterrompida::mortaAMeio()
     const QString zip = pasta.filePath("Exporta.zip");
     {
         CImportExportXML copia;
-        configura(copia, zip, pasta.path());
+        apoio_backup::configura(copia, zip, pasta.path());
         QVERIFY(copia.ExportDataBin(false).feito);
     }
     const QStringList copiado = estado(bd->connection());
@@ -152,7 +140,7 @@ void TstReposicaoInterrompida::pastaDaMortaRemovida()
     const QString zip = pasta.filePath("Exporta.zip");
     {
         CImportExportXML copia;
-        configura(copia, zip, pasta.path());
+        apoio_backup::configura(copia, zip, pasta.path());
         QVERIFY(copia.ExportDataBin(false).feito);
     }
     // The runs' folders go to a temporary folder of this test alone.
@@ -179,7 +167,7 @@ void TstReposicaoInterrompida::pastaDaMortaRemovida()
     QVERIFY(QFile::exists(daMorta + "/ZelvaniLogGeral.dat"));
 
     CImportExportXML seguinte;
-    configura(seguinte, zip, QString());
+    apoio_backup::configura(seguinte, zip, QString());
     const auto r = seguinteEReposicao ? seguinte.ImportDataBin(false) : seguinte.ExportDataBin(false);
     QVERIFY2(r.feito, qPrintable(r.erro));
     // The killed run's folder is gone, the running one's stays, and the run just made left none.
@@ -188,7 +176,7 @@ void TstReposicaoInterrompida::pastaDaMortaRemovida()
 
     // A run that fails leaves no folder either.
     CImportExportXML falhada;
-    configura(falhada, pasta.filePath("nada.zip"), QString());
+    apoio_backup::configura(falhada, pasta.filePath("nada.zip"), QString());
     QVERIFY(!falhada.ImportDataBin(false).feito);
     QCOMPARE(pastasDeExecucao(temp.path()), QStringList{QFileInfo(daOutra).fileName()});
     outra.manda("fim");

@@ -3,7 +3,7 @@
 // Nothing may crash; what memory reading accepts stays within the program's bound and plain
 // names, and the file reading agrees with it byte for byte; a member read whole and the same
 // member streamed agree. An extraction writes only plain names inside its folder, the members
-// its specification takes, as the other readings read them. An archive made in memory reads
+// its name pattern takes, as the other readings read them. An archive made in memory reads
 // back as the one file it was made of.
 #include "apoio_fuzz.h"
 #include "backup/info_empresa_xml.h"
@@ -45,7 +45,7 @@ std::optional<QByteArray> corrido(const ZipArchive::Leitura &l, const QString &n
     return r;
 }
 
-// The restores' call: the archive's members of one specification into a folder of their own.
+// The restores' call: the archive's members of one name pattern into a folder of their own.
 // Its 0 % progress event names the path a member goes to, which must lie in that folder.
 ZipArchive::Resultado extraiComoAReposicao(const QString &arquivo, const QString &especificacao, const QString &pasta)
 {
@@ -124,8 +124,8 @@ QByteArray conteudoDe(const QString &caminho)
     return f.readAll();
 }
 
-// Extracted by each of the restores' specifications. Where memory reading took the archive,
-// the extraction writes the same members, those of the specification, in the archive's order
+// Extracted by each of the restores' name patterns. Where memory reading took the archive,
+// the extraction writes the same members, those of the pattern, in the archive's order
 // (a later member of the same name replacing an earlier one); elsewhere what it writes agrees
 // with the file reading for the names that reading tells apart.
 void extrai(const QString &arquivo, const std::optional<QList<ZipArchive::Entrada>> &entradas,
