@@ -154,13 +154,14 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON %I.%I FROM %I"),
                  {esquema, Esquema::tabela(u"LogGeral")->nomePg(), grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
-                                    "varchar, varchar, text) FROM PUBLIC"),
-                 {esquema});
+                                    "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar) FROM PUBLIC"),
+                 {esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
-                                    "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text) TO %I"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
+                                    "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text), "
+                                    "%I.zelvani_prende_numeracao(varchar) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor}))) {

@@ -156,15 +156,7 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
 {
     namespace escrita = Viagens::escrita;
     Transaccao t(db);
-    {
-        QSqlQuery q = Consulta::executa(
-            db, FragmentoSql(QStringLiteral("UPDATE locker SET descricao = ?"),
-                             {primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100)}));
-        if (q.numRowsAffected() != 1)
-            throw RuntimeError(ErroNumero::ErroNoComando,
-                               QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).")
-                                   .arg(q.numRowsAffected()));
-    }
+    escrita::prendeNumeracao(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     // The run's entries, in the order of the writes, go to the log in batches.
     QList<EntradaLogGeral> log;
     const auto escreveLog = [&] {

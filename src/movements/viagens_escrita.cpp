@@ -503,4 +503,14 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
     return eliminadas(std::move(linhas));
 }
 
+void prendeNumeracao(const QSqlDatabase &db, const QString &descricao)
+{
+    const int linhas =
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"), {descricao}))
+            .toInt();
+    if (linhas != 1)
+        throw RuntimeError(ErroNumero::ErroNoComando,
+                           QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).").arg(linhas));
+}
+
 } // namespace Viagens::escrita

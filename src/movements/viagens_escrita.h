@@ -87,4 +87,8 @@ QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNo
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 
+// Takes the Locker row for the rest of the transaction, with `descricao` as its text: every
+// other numbering save waits until this one ends. Throws unless exactly one row was taken.
+void prendeNumeracao(const QSqlDatabase &db, const QString &descricao);
+
 } // namespace Viagens::escrita

@@ -101,14 +101,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 
     // First statement of the transaction: every other save waits here until this one ends, so
     // the next number below is read after the previous save's commit.
-    {
-        QSqlQuery q = Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE locker SET descricao = ?"),
-                                                         {TextoBloqueio(rotulo, login)}));
-        if (q.numRowsAffected() != 1)
-            throw RuntimeError(ErroNumero::ErroNoComando,
-                               QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).")
-                                   .arg(q.numRowsAffected()));
-    }
+    escrita::prendeNumeracao(db, TextoBloqueio(rotulo, login));
     passo(PassoGravacao::Bloqueio, rotulo);
 
     // The trip's date and days as its legs will give them, set with the header; set again at the

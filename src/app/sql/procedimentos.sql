@@ -31,6 +31,24 @@ BEGIN
 END
 $$;
 
+-- # zelvani_prende_numeracao: a save that numbers trips takes the Locker row through here, held
+-- until its transaction ends, so the program's logins need no UPDATE on the table (with it they
+-- could also lock the table whole). Returns the rows it took: anything but 1 is an error.
+CREATE OR REPLACE FUNCTION zelvani_prende_numeracao(p_descricao varchar)
+RETURNS integer
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_linhas integer;
+BEGIN
+    UPDATE @esquema@.locker SET descricao = left(p_descricao, 100);
+    GET DIAGNOSTICS v_linhas = ROW_COUNT;
+    RETURN v_linhas;
+END
+$$;
+
 -- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
 -- (lock 23126/2); any other update already holds the row, and waiting there could deadlock
