@@ -165,8 +165,8 @@ void TstLogins::creationFailures()
 
 void TstLogins::createdLoginWorksEndToEnd()
 {
-    // Typed apostrophes become back-quotes; quotes have no place in a login.
-    const QString login = QStringLiteral("O`Brien Ção %1").arg(QCoreApplication::applicationPid());
+    // Upper case typed, kept lower; accented letters and the allowed marks.
+    const QString login = QStringLiteral("O.Brien-Ção_%1").arg(QCoreApplication::applicationPid());
     const QString role = login.toLower();
     m_roles << role;
     const QString password = QStringLiteral("Pw'") + QUuid::createUuid().toString(QUuid::Id128);

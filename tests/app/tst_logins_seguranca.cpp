@@ -34,14 +34,24 @@ private Q_SLOTS:
     void funcoesRecusam_data();
     void funcoesRecusam();
     void soVerificadoresScram();
+    void outraEmpresaNaoGere_data();
+    void outraEmpresaNaoGere();
+    void servidorGereQualquerEmpresa();
     void passagemRetiraCreaterole();
+    void passagemAdoptaAntigos();
 
 private:
     QString role(const QString &nome) const { return m_prefixo + nome; }
     QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin")); }
     // A connection of `login` over TCP with its password to the company database (not opened
     // when the server refuses it).
-    QSqlDatabase comoLogin(const QString &login, const QString &password, const QString &nomeLigacao) const;
+    QSqlDatabase comoLogin(const QString &login, const QString &password, const QString &nomeLigacao,
+                           const QString &bd = QString()) const;
+    // Runs `chamada` (one login function, the target bound first, then a verifier: `verificador`'s
+    // current one, bia's by default) as `login` over TCP in `bd`: the server's SQLSTATE, "" when
+    // it passed.
+    QString chamaComo(const QString &login, const QString &password, const QString &bd, const QString &chamada,
+                      const QString &alvo, const QString &verificador = QString()) const;
     bool entra(const QString &login, const QString &password) const;
     QString estadoDoRole(const QString &nome) const;
     void loginComo(const QString &login, const QString &password) const;
@@ -49,22 +59,46 @@ private:
 
     QString m_prefixo;
     QString m_bd;
+    QString m_bd2; // another company on the same server, administered by dora
     QStringList m_roles;
     const QString m_senhaAna = QStringLiteral("Ana'") + QUuid::createUuid().toString(QUuid::Id128);
     const QString m_senhaBia = QStringLiteral("Bia\\") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString m_senhaDora = QStringLiteral("Dora1") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString m_senhaAmbas = QStringLiteral("Ambas1") + QUuid::createUuid().toString(QUuid::Id128);
 };
 
 QSqlDatabase TstLoginsSeguranca::comoLogin(const QString &login, const QString &password,
-                                           const QString &nomeLigacao) const
+                                           const QString &nomeLigacao, const QString &bd) const
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeLigacao);
     db.setHostName(QStringLiteral("127.0.0.1"));
     db.setPort(TestCluster::get().port);
-    db.setDatabaseName(m_bd);
+    db.setDatabaseName(bd.isEmpty() ? m_bd : bd);
     db.setUserName(login);
     db.setPassword(password);
     db.open();
     return db;
+}
+
+QString TstLoginsSeguranca::chamaComo(const QString &login, const QString &password, const QString &bd,
+                                      const QString &chamada, const QString &alvo, const QString &verificador) const
+{
+    const QString nome = QStringLiteral("chama");
+    QString estado = QStringLiteral("<sem ligação>");
+    {
+        QSqlDatabase db = comoLogin(login, password, nome, bd);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            q.prepare(chamada);
+            q.addBindValue(alvo);
+            if (chamada.count(u'?') == 2) // a verifier as the program sends it
+                q.addBindValue(estadoDoRole(verificador.isEmpty() ? role(QStringLiteral("bia")) : verificador).section(u'|', 5));
+            estado = q.exec() ? QString() : q.lastError().nativeErrorCode();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return estado;
 }
 
 bool TstLoginsSeguranca::entra(const QString &login, const QString &password) const
@@ -121,6 +155,7 @@ void TstLoginsSeguranca::initTestCase()
     const qint64 pid = QCoreApplication::applicationPid();
     m_prefixo = QStringLiteral("sg%1_").arg(pid);
     m_bd = QStringLiteral("t_seguranca_%1").arg(pid);
+    m_bd2 = QStringLiteral("t_seguranca2_%1").arg(pid);
     QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
     QVERIFY2(a.open(), qPrintable(a.lastError().text()));
 
@@ -144,6 +179,39 @@ void TstLoginsSeguranca::initTestCase()
         m_roles << nome;
         QVERIFY2(ADataBase::CriaLoginServidor(nome, senha, errNo, erro), qPrintable(erro));
     }
+
+    // A second company on the same server, whose administrator is dora. Ambas works in both;
+    // saiu was disabled by the first company.
+    EstadoLogin::actual().BaseDadosActual = m_bd2;
+    QVERIFY2(ADataBase::CriaBaseDados(m_bd2, &erro), qPrintable(erro));
+    {
+        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("direitos"), m_bd2);
+        QVERIFY(bd.open());
+        for (const QString &login : {TestCluster::get().peerUser, role(QStringLiteral("dora"))})
+            QVERIFY(apoio::defineDireitos(bd, login));
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
+    m_roles << role(QStringLiteral("dora")) << role(QStringLiteral("ambas")) << role(QStringLiteral("saiu"))
+            << role(QStringLiteral("solto")) << role(QStringLiteral("antigo"));
+    QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("dora")), m_senhaDora, errNo, erro), qPrintable(erro));
+    EstadoLogin::actual().BaseDadosActual = m_bd;
+    QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("ambas")), m_senhaAmbas, errNo, erro), qPrintable(erro));
+    QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("saiu")), QStringLiteral("Saiu1"), errNo, erro),
+             qPrintable(erro));
+    QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, QStringLiteral("SELECT zelvani_logins.desactiva_login(?)"),
+                       role(QStringLiteral("saiu"))),
+             QString());
+    {
+        QSqlQuery q(a);
+        QVERIFY2(q.exec(QStringLiteral("SELECT format('COMMENT ON ROLE %I IS %L', '%1', 'zelvani: login; empresas ' || "
+                                       "(SELECT string_agg(oid::text, ',') FROM pg_database WHERE datname IN ('%2', '%3')))")
+                            .arg(role(QStringLiteral("ambas")), m_bd, m_bd2))
+                     && q.next(),
+                 qPrintable(q.lastError().text()));
+        const QString comentario = q.value(0).toString();
+        QVERIFY2(q.exec(comentario), qPrintable(q.lastError().text()));
+    }
     QCOMPARE(prompter.calls.size(), 0);
 
     // Roles the program did not make plain.
@@ -155,6 +223,9 @@ void TstLoginsSeguranca::initTestCase()
         QStringLiteral("CREATE ROLE %1fora LOGIN PASSWORD '%2'"),
         QStringLiteral("CREATE ROLE %1chefe NOLOGIN IN ROLE zelvani_grupo"),
         QStringLiteral("CREATE ROLE %1subordinado LOGIN PASSWORD '%2' IN ROLE %1chefe"),
+        // Made by a version that did not note companies: plain members with no company.
+        QStringLiteral("CREATE ROLE %1solto LOGIN PASSWORD '%2' IN ROLE zelvani_grupo"),
+        QStringLiteral("CREATE ROLE %1antigo LOGIN PASSWORD '%2' IN ROLE zelvani_grupo"),
     };
     for (const QString &sql : criar) {
         QSqlQuery q(a);
@@ -169,6 +240,7 @@ void TstLoginsSeguranca::cleanupTestCase()
 {
     QSqlQuery q(admin());
     q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_bd));
+    q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_bd2));
     for (const QString &r : std::as_const(m_roles))
         q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
 }
@@ -201,13 +273,18 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      "WHERE p.pronamespace = 'zelvani_logins'::regnamespace ORDER BY p.proname")
                                       .arg(role(QStringLiteral("fora")))),
                  (QStringList{
+                     QStringLiteral("adopta_antigos|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("alvo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("anota|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("autoriza|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("chave_antiga|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("com_esta_empresa|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("cria_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("da_empresa|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactivado|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_novo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_presenca|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
@@ -215,6 +292,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("presenca_em_uso|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("presenca_entra|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("presenca_sai|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("servidor|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("sessao_identificada|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sessoes_presentes|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("so_administrador|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
@@ -415,6 +493,86 @@ void TstLoginsSeguranca::soVerificadoresScram()
     QCOMPARE(estadoDoRole(role(QStringLiteral("novo"))), QStringLiteral("<none>"));
 }
 
+void TstLoginsSeguranca::outraEmpresaNaoGere_data()
+{
+    QTest::addColumn<QString>("quem"); // "dora": the other company's administrator, in it; "ana": this one's, here
+    QTest::addColumn<QString>("chamada");
+    QTest::addColumn<QString>("alvo");
+    QTest::addColumn<QString>("estado");
+    const QString password = QStringLiteral("SELECT zelvani_logins.define_password(?, ?)");
+    const QString desactiva = QStringLiteral("SELECT zelvani_logins.desactiva_login(?)");
+    const QString cria = QStringLiteral("SELECT zelvani_logins.cria_login(?, ?)");
+    QTest::newRow("password do administrador") << "dora" << password << "ana" << "42501";
+    QTest::newRow("desactivar um colega") << "dora" << desactiva << "bia" << "42501";
+    QTest::newRow("criar um que existe") << "dora" << cria << "bia" << "42710";
+    QTest::newRow("reactivar quem saiu") << "dora" << cria << "saiu" << "42710";
+    QTest::newRow("de duas empresas, daqui") << "ana" << password << "ambas" << "42501";
+    QTest::newRow("de duas empresas, desactivar") << "ana" << desactiva << "ambas" << "42501";
+    QTest::newRow("de duas empresas, da outra") << "dora" << desactiva << "ambas" << "42501";
+    QTest::newRow("sem empresa") << "ana" << password << "solto" << "42501";
+    QTest::newRow("sem empresa, desactivar") << "ana" << desactiva << "solto" << "42501";
+}
+
+// A login is managed only from the company it belongs to, and only when it belongs to no other:
+// an administrator elsewhere on the server is refused, nothing changes, and the victims still
+// enter and manage their own company's logins.
+void TstLoginsSeguranca::outraEmpresaNaoGere()
+{
+    QFETCH(QString, quem);
+    QFETCH(QString, chamada);
+    QFETCH(QString, alvo);
+    QFETCH(QString, estado);
+    alvo = role(alvo);
+    const QString antes = estadoDoRole(alvo);
+    const QString comentarioAntes =
+        apoio::valor(admin(), QStringLiteral("SELECT coalesce(shobj_description('%1'::regrole, 'pg_authid'), '')").arg(alvo));
+    const bool daOutra = quem == u"dora";
+    QCOMPARE(chamaComo(role(quem), daOutra ? m_senhaDora : m_senhaAna, daOutra ? m_bd2 : m_bd, chamada, alvo), estado);
+    QCOMPARE(estadoDoRole(alvo), antes);
+    QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT coalesce(shobj_description('%1'::regrole, 'pg_authid'), '')").arg(alvo)),
+             comentarioAntes);
+    QVERIFY(entra(role(QStringLiteral("ana")), m_senhaAna));
+    QVERIFY(entra(role(QStringLiteral("bia")), m_senhaBia));
+    QVERIFY(entra(role(QStringLiteral("ambas")), m_senhaAmbas));
+    QVERIFY(!entra(role(QStringLiteral("saiu")), QStringLiteral("Saiu1")));
+    // Each company still manages its own.
+    QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, QStringLiteral("SELECT zelvani_logins.define_password(?, ?)"),
+                       role(QStringLiteral("bia"))),
+             QString());
+    QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2,
+                       QStringLiteral("SELECT zelvani_logins.define_password(?, ?)"), role(QStringLiteral("dora")),
+                       role(QStringLiteral("dora"))),
+             QString());
+}
+
+// The server's administrator manages a login of two companies from either, and a disabled login
+// of one company comes back only from it.
+void TstLoginsSeguranca::servidorGereQualquerEmpresa()
+{
+    const QString ambas = role(QStringLiteral("ambas")), saiu = role(QStringLiteral("saiu"));
+    const QString password = QStringLiteral("SELECT zelvani_logins.define_password(?, ?)");
+    {
+        QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("su2"), m_bd2);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(password);
+        q.addBindValue(ambas);
+        q.addBindValue(estadoDoRole(role(QStringLiteral("bia"))).section(u'|', 5));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("su2"));
+    QVERIFY(entra(ambas, m_senhaBia));
+
+    loginComo(role(QStringLiteral("ana")), m_senhaAna);
+    qint32 errNo = 0;
+    QString errText;
+    QVERIFY2(ADataBase::CriaLoginServidor(saiu, QStringLiteral("Volta2"), errNo, errText), qPrintable(errText));
+    QVERIFY(entra(saiu, QStringLiteral("Volta2")));
+    QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, saiu), QStringLiteral("42501"));
+    QVERIFY(entra(saiu, QStringLiteral("Volta2")));
+}
+
 // A login of an earlier version (CREATEROLE) loses it at the next pass, which only the server's
 // administrator runs: a program login, even one that still holds CREATEROLE, is told who may and
 // changes nothing. A server administrator keeps CREATEROLE.
@@ -454,6 +612,40 @@ void TstLoginsSeguranca::passagemRetiraCreaterole()
     QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
                                                   "WHERE roleid = 'zelvani_gestor'::regrole")),
              QStringLiteral("0"));
+}
+
+// Logins of a version that did not note companies belong, after the server administrator's pass,
+// to the company that has them as users; one no company has stays the server administrator's.
+void TstLoginsSeguranca::passagemAdoptaAntigos()
+{
+    const QString antigo = role(QStringLiteral("antigo")), solto = role(QStringLiteral("solto"));
+    const QString password = QStringLiteral("SELECT zelvani_logins.define_password(?, ?)");
+    QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, password, antigo), QStringLiteral("42501"));
+    {
+        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("utilizadores"), m_bd);
+        QVERIFY(bd.open());
+        QSqlQuery q(bd);
+        q.prepare(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES (?)"));
+        q.addBindValue(antigo.toUpper());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("utilizadores"));
+
+    loginPeer();
+    Ligacao conn;
+    {
+        EstadoLogin &l = EstadoLogin::actual();
+        QString senha, tipo = l.TipoAutenticacao;
+        QVERIFY(Mervo::Abre_Connexao(conn, l.ServidorActual, m_bd, l.UtilizadorActual, senha, QString(), tipo, 120, 60, true));
+    }
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(conn, true);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    Mervo::Fecha_Conneccao(conn);
+
+    QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, antigo), QStringLiteral("42501"));
+    QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, password, antigo), QString());
+    QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, password, solto), QStringLiteral("42501"));
 }
 
 QTEST_GUILESS_MAIN(TstLoginsSeguranca)

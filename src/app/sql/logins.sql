@@ -7,6 +7,11 @@
 -- own password. A disabled login leaves the group at once, its sessions end, and a comment on
 -- the role marks it as the program's, to be enabled again. No login made here is ever a member
 -- of zelvani_dono, whatever its name.
+-- Roles and the group serve every company database of the server, so the rights read here say
+-- nothing of another company. A login belongs to the company databases named in its role's
+-- comment (the server's shared catalogue, which every database reads): the one it was created
+-- in. From a company database only a login that belongs to it alone is managed; one of another
+-- company, or of several, only by the server's administrator, whose rights hold everywhere.
 -- The schema pass runs each statement, from a line "-- #", as zelvani_gestor, with @esquema@
 -- the schema of the company's tables and @limite_ligacoes@ the connections a login may hold.
 
@@ -30,34 +35,43 @@ BEGIN
 END
 $$;
 
--- # nome_novo: a name a new login may take. Lower case, as the program keeps role names; never
--- a spelling that reads as "sa" or "supervisor" without being exactly that; never an existing
--- role's name in another case, under any case mapping. The default collation does full Unicode
--- case mapping: a role name is compared under it, not under its own "C".
+-- # nome_novo: a name a new login may take. Compared as a reader sees it (NFKC): lower-case
+-- Latin letters, the Portuguese accented ones among them, digits, '.', '_' and '-', and nothing
+-- that reads otherwise once normalised; never a spelling that reads as "sa" or "supervisor"
+-- without being exactly that; never an existing role's name written another way, under any
+-- case mapping. The default collation does full Unicode case mapping: a role name is compared
+-- under it, not under its own "C".
 CREATE OR REPLACE FUNCTION zelvani_logins.nome_novo(p_login text)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+    v_lido text;
 BEGIN
     PERFORM zelvani_logins.nome_valido(p_login);
     IF p_login <> lower(p_login) THEN
         RAISE EXCEPTION 'O login % tem de ser escrito em minúsculas.', p_login
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
+    v_lido := lower(normalize(p_login, NFKC));
     IF p_login NOT IN ('sa', 'supervisor')
-       AND (upper(p_login) IN ('SA', 'SUPERVISOR') OR upper(lower(p_login)) IN ('SA', 'SUPERVISOR')
-            OR lower(upper(p_login)) IN ('sa', 'supervisor')) THEN
+       AND (v_lido IN ('sa', 'supervisor') OR upper(v_lido) IN ('SA', 'SUPERVISOR')
+            OR lower(upper(v_lido)) IN ('sa', 'supervisor')) THEN
         RAISE EXCEPTION 'O login % confunde-se com "sa" ou "supervisor": escolha outro nome.', p_login
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
     IF EXISTS (SELECT 1 FROM pg_roles r
                 WHERE r.rolname <> p_login
-                  AND (lower(r.rolname::text COLLATE "default") = lower(p_login)
-                       OR upper(r.rolname::text COLLATE "default") = upper(p_login)
-                       OR lower(upper(r.rolname::text COLLATE "default")) = lower(upper(p_login)))) THEN
+                  AND (lower(normalize(r.rolname::text COLLATE "default", NFKC)) = v_lido
+                       OR upper(normalize(r.rolname::text COLLATE "default", NFKC)) = upper(v_lido)
+                       OR lower(upper(normalize(r.rolname::text COLLATE "default", NFKC))) = lower(upper(v_lido)))) THEN
         RAISE EXCEPTION 'Já existe um login com o nome % escrito de outra forma: escolha outro nome.', p_login
             USING ERRCODE = 'duplicate_object';
+    END IF;
+    IF p_login <> normalize(p_login, NFKC) OR p_login !~ '^[a-z0-9áàâãçéêíóôõúü._-]+$' THEN
+        RAISE EXCEPTION 'O login % só pode ter letras minúsculas, algarismos, ".", "_" e "-", sem espaços.', p_login
+            USING ERRCODE = 'invalid_parameter_value';
     END IF;
 END
 $$;
@@ -142,9 +156,88 @@ SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT NOT (r.rolcanlogin OR r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
            AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid OR m.roleid = r.oid)
-           AND shobj_description(r.oid, 'pg_authid') = 'zelvani: login desactivado'
+           AND split_part(coalesce(shobj_description(r.oid, 'pg_authid'), ''), ';', 1) = 'zelvani: login desactivado'
       FROM pg_roles r
      WHERE r.oid = p_role
+$$;
+
+-- # empresas: the company databases a login belongs to, from its role's comment
+-- ("zelvani: login; empresas 16384,16390", "zelvani: login desactivado; empresas 16384"); a
+-- database since dropped no longer counts.
+CREATE OR REPLACE FUNCTION zelvani_logins.empresas(p_role oid)
+RETURNS oid[]
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce(array_agg(d.oid ORDER BY d.oid), '{}')
+      FROM pg_database d
+     WHERE d.oid::text = ANY (string_to_array(
+               (regexp_match(coalesce(shobj_description(p_role, 'pg_authid'), ''), '; empresas ([0-9]+(,[0-9]+)*)$'))[1],
+               ','))
+$$;
+
+-- # anota: writes a login's comment: enabled or disabled, and its companies.
+CREATE OR REPLACE FUNCTION zelvani_logins.anota(p_login text, p_desactivado boolean, p_empresas oid[])
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    EXECUTE format('COMMENT ON ROLE %I IS %L', p_login,
+                   CASE WHEN p_desactivado THEN 'zelvani: login desactivado' ELSE 'zelvani: login' END
+                   || CASE WHEN cardinality(p_empresas) > 0
+                           THEN '; empresas ' || array_to_string(p_empresas, ',') ELSE '' END);
+END
+$$;
+
+-- # servidor: the session's login is the server's administrator.
+CREATE OR REPLACE FUNCTION zelvani_logins.servidor()
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce((SELECT rolsuper FROM pg_roles WHERE rolname = session_user), false)
+$$;
+
+-- # da_empresa: another's login is managed from here only when it belongs to this company
+-- alone. Its administrators elsewhere cannot be asked from this database: refused.
+CREATE OR REPLACE FUNCTION zelvani_logins.da_empresa(p_login text, p_role oid)
+RETURNS void
+LANGUAGE plpgsql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_empresas oid[] := zelvani_logins.empresas(p_role);
+    v_esta oid := (SELECT oid FROM pg_database WHERE datname = current_database());
+BEGIN
+    IF p_login = session_user::text OR zelvani_logins.servidor() THEN
+        RETURN;
+    END IF;
+    IF NOT v_esta = ANY (v_empresas) THEN
+        RAISE EXCEPTION 'O login % não pertence a esta empresa: só o administrador do servidor o pode gerir.', p_login
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    IF cardinality(v_empresas) > 1 THEN
+        RAISE EXCEPTION 'O login % também pertence a outra empresa deste servidor: só o administrador do servidor o pode gerir.', p_login
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
+-- # com_esta_empresa: a login's companies with this one, when the server's administrator
+-- manages it from here; this one alone for anyone else.
+CREATE OR REPLACE FUNCTION zelvani_logins.com_esta_empresa(p_role oid)
+RETURNS oid[]
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT CASE WHEN zelvani_logins.servidor()
+                THEN (SELECT array_agg(DISTINCT e ORDER BY e)
+                        FROM unnest(zelvani_logins.empresas(p_role) || d.oid) e)
+                ELSE ARRAY[d.oid] END
+      FROM pg_database d
+     WHERE d.datname = current_database()
 $$;
 
 -- # verificador_valido: only a SCRAM verifier travels; anything else the server would take as
@@ -163,8 +256,10 @@ BEGIN
 END
 $$;
 
--- # cria_login: a new login in the company's group, by an administrator; a login the program
--- disabled is enabled again with the new password (a user added back after a deletion).
+-- # cria_login: a new login in the company's group, by an administrator, belonging to this
+-- company; a login the program disabled is enabled again with the new password (a user added
+-- back after a deletion), when it belongs to this company alone. Another company's login is
+-- one that exists.
 CREATE OR REPLACE FUNCTION zelvani_logins.cria_login(p_login text, p_verificador text)
 RETURNS void
 LANGUAGE plpgsql
@@ -184,21 +279,26 @@ BEGIN
         EXECUTE format('CREATE ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
                        p_verificador);
         EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
-    ELSIF zelvani_logins.desactivado(v_oid) THEN
-        EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
-                       p_verificador);
-        EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
-        EXECUTE format('COMMENT ON ROLE %I IS NULL', p_login);
-    ELSIF NOT zelvani_logins.membro_simples(v_oid) THEN
+        SELECT oid INTO v_oid FROM pg_roles WHERE rolname = p_login;
+        PERFORM zelvani_logins.anota(p_login, false, zelvani_logins.com_esta_empresa(v_oid));
+        RETURN;
+    END IF;
+    IF NOT zelvani_logins.desactivado(v_oid) AND NOT zelvani_logins.membro_simples(v_oid) THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
-    ELSIF v_pode_entrar THEN
-        RAISE EXCEPTION 'O login % já existe.', p_login USING ERRCODE = 'duplicate_object';
-    ELSE
-        -- Disabled by an earlier version, still in the group.
-        EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
-                       p_verificador);
     END IF;
+    IF v_pode_entrar
+       OR NOT (zelvani_logins.servidor()
+               OR zelvani_logins.empresas(v_oid) = ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]) THEN
+        RAISE EXCEPTION 'O login % já existe.', p_login USING ERRCODE = 'duplicate_object';
+    END IF;
+    -- Disabled by an earlier version, it is still in the group.
+    IF zelvani_logins.desactivado(v_oid) THEN
+        EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
+    END IF;
+    EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
+                   p_verificador);
+    PERFORM zelvani_logins.anota(p_login, false, zelvani_logins.com_esta_empresa(v_oid));
 END
 $$;
 
@@ -211,7 +311,7 @@ SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     PERFORM zelvani_logins.autoriza(p_login);
-    PERFORM zelvani_logins.alvo(p_login);
+    PERFORM zelvani_logins.da_empresa(p_login, zelvani_logins.alvo(p_login));
     PERFORM zelvani_logins.verificador_valido(p_verificador);
     EXECUTE format('ALTER ROLE %I PASSWORD %L', p_login, p_verificador);
 END
@@ -230,13 +330,48 @@ DECLARE
 BEGIN
     PERFORM zelvani_logins.autoriza(p_login);
     v_oid := zelvani_logins.alvo(p_login);
+    PERFORM zelvani_logins.da_empresa(p_login, v_oid);
     EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
     EXECUTE format('REVOKE zelvani_grupo FROM %I', p_login);
-    EXECUTE format('COMMENT ON ROLE %I IS %L', p_login, 'zelvani: login desactivado');
+    PERFORM zelvani_logins.anota(p_login, true, zelvani_logins.empresas(v_oid));
     PERFORM pg_terminate_backend(a.pid) FROM pg_stat_activity a
       WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
 END
 $$;
+
+-- # adopta_antigos: logins made before companies were noted belong to each company database
+-- that has them as users, as the server's administrator's schema pass finds them. A login
+-- already noted is left as it is: no company takes another's login by adding its name.
+CREATE OR REPLACE FUNCTION zelvani_logins.adopta_antigos()
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_login text;
+    v_oid oid;
+BEGIN
+    -- A new database has no users yet, nor the group its rights.
+    IF to_regclass('@esquema@.tabutilizadores') IS NULL OR to_regclass('@esquema@.acessos') IS NULL
+       OR NOT (has_table_privilege('@esquema@.tabutilizadores', 'SELECT')
+            AND has_table_privilege('@esquema@.acessos', 'SELECT')) THEN
+        RETURN;
+    END IF;
+    FOR v_login, v_oid IN
+        SELECT r.rolname, r.oid FROM pg_roles r
+         WHERE (zelvani_logins.membro_simples(r.oid) OR zelvani_logins.desactivado(r.oid))
+           AND cardinality(zelvani_logins.empresas(r.oid)) = 0
+           AND r.rolname::text IN (SELECT lower(u.utilizador::text) FROM @esquema@.tabutilizadores u
+                                   UNION SELECT lower(a.utilizador::text) FROM @esquema@.acessos a)
+    LOOP
+        PERFORM zelvani_logins.anota(v_login, zelvani_logins.desactivado(v_oid),
+                                     ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]);
+    END LOOP;
+END
+$$;
+
+-- #
+SELECT zelvani_logins.adopta_antigos();
 
 -- # Nobody but the company's group calls them.
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA zelvani_logins FROM PUBLIC;
