@@ -597,8 +597,11 @@ void frmTabMestre::Eliminar()
     const qint64 n = m_numRegisto;
     if (n <= 0)
         return;
-    if (Registo_ComHistorico(m_d.tabela, n, m_d.caption) != VerificacoesRegisto::Uso::Livre)
+    if (const auto uso = Registo_ComHistorico(m_d.tabela, n, m_d.caption); uso != VerificacoesRegisto::Uso::Livre) {
+        if (uso == VerificacoesRegisto::Uso::EmUso)
+            eliminacaoRecusada(n);
         return;
+    }
     // Esc answers "&Não": a delete is never confirmed by a key that means "leave".
     const int resposta = Prompter::actual().alertYesNo(
         QStringLiteral("Eliminação de Registos"), QString(),

@@ -77,6 +77,8 @@ protected:
     virtual QList<ValorCampo> valoresExtra() const { return {}; }
     virtual DadosMestre::Passo passoGravar() { return {}; }
     virtual DadosMestre::Passo passoEliminar() { return {}; }
+    // The record was kept because it has history ("Registo com Histórico." has been shown).
+    virtual void eliminacaoRecusada(qint64) {}
     // After a committed save, before the reload.
     virtual void depoisDeGravar(const QString &) {}
     // The log's description: code + "/" + designation.

@@ -3,10 +3,14 @@
 #include "app/acessos_direitos.h"
 #include "app/acessos_editor.h"
 #include "lists/grid_view.h"
+#include "services/ligacao.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
 #include "tables/utilizadores_dados.h"
 #include "util/janela_principal.h"
+#include "util/ponteiro.h"
 #include "util/prompter.h"
+#include "util/runtime_error.h"
 #include "util/seletor_cor.h"
 #include "util/sessao.h"
 
@@ -102,6 +106,16 @@ frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(Descricoe
     poeNoLugar(linha, XRotulos, 2280, 12000 - XRotulos, 30);
 
     m_acessos = botao("cmdAcessos", QStringLiteral("Aces&sos"), 6120, 6840);
+    m_desactivado = rotulo(QStringLiteral("(desactivado)"), 9240, 240, 2700);
+    m_desactivado->setObjectName(QStringLiteral("lblDesactivado"));
+    m_desactivado->setToolTip(QStringLiteral("O acesso deste utilizador ao servidor está desactivado: "
+                                             "grave-o com uma Password para o reactivar."));
+    {
+        QPalette p = m_desactivado->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        m_desactivado->setPalette(p);
+    }
+    m_desactivado->hide();
     QList<QLabel *> legendas{l, cor};
     for (QLabel *outra : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         if (outra != rodape && outra->x() == ControloBase::twipsParaPixels(this, XRotulos, Qt::Horizontal)
@@ -156,6 +170,7 @@ void frmTabUtilizadores::depoisDeCarregar()
 
 void frmTabUtilizadores::aoMostrar(const QSqlRecord &r)
 {
+    mostraAcesso();
     mostraCor(Qt::black);
     const int i = r.indexOf(QStringLiteral("wmenu_backcolor"));
     if (i >= 0 && !r.isNull(i))
@@ -165,6 +180,7 @@ void frmTabUtilizadores::aoMostrar(const QSqlRecord &r)
 // The colour sample stays: a new user takes the colour of the one shown before.
 void frmTabUtilizadores::aoLimpar()
 {
+    m_desactivado->hide();
     m_password->clear();
     m_confirmacao->clear();
 }
@@ -210,6 +226,14 @@ bool frmTabUtilizadores::validaGravar()
     // Not knowing is not "absent": its connection message has been shown.
     if (existe == Mervo::ExisteLogin::Desconhecido)
         return false;
+    if (existe == Mervo::ExisteLogin::Ausente) {
+        if (const QString recusa = UtilizadoresDados::recusaNomeNovo(UtilizadoresDados::nomeRole(codigoNormalizado()));
+            !recusa.isEmpty()) {
+            Prompter::actual().alertInfo(QStringLiteral("ATENÇÃO!"), recusa, 0);
+            codigoEmFalta();
+            return false;
+        }
+    }
     if (existe == Mervo::ExisteLogin::Ausente && !passwordDefinida()) {
         Prompter::actual().alertInfo(QStringLiteral("ATENÇÃO!"), QStringLiteral("Tem que definir uma Password."), 0);
         if (m_password->isEnabled())
@@ -244,6 +268,46 @@ DadosMestre::Passo frmTabUtilizadores::passoEliminar()
         UtilizadoresDados::eliminaAcessos(db, login);
         UtilizadoresDados::desactiva(db, login);
     };
+}
+
+void frmTabUtilizadores::mostraAcesso()
+{
+    const QString login = codigoNormalizado();
+    bool desactivado = false;
+    try {
+        desactivado = !login.isEmpty()
+                      && UtilizadoresDados::acesso(QSqlDatabase::database(LigacaoGeral, false), login)
+                             == UtilizadoresDados::Acesso::Desactivado;
+    } catch (const RuntimeError &) {
+        // Not knowing shows no mark; the row itself is shown.
+    }
+    m_desactivado->setVisible(desactivado);
+}
+
+// Deleting a user with history is refused, as it must be: whoever has left is kept from
+// entering by disabling his login instead.
+void frmTabUtilizadores::eliminacaoRecusada(qint64)
+{
+    const QString login = codigoNormalizado();
+    const QString ecra = DescricoesMestres::utilizadores().caption;
+    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral, false);
+    try {
+        if (login.isEmpty() || UtilizadoresDados::acesso(db, login) != UtilizadoresDados::Acesso::Activo)
+            return;
+        const int resposta = Prompter::actual().alertYesNo(
+            QStringLiteral("Eliminação de Registos"),
+            QStringLiteral("O utilizador %1 tem histórico e não pode ser eliminado.").arg(login),
+            QStringLiteral("Deseja desactivar o seu acesso ao servidor, para que não possa voltar a entrar?"), 1,
+            QStringLiteral("&Sim"), QStringLiteral("&Não"), 2, 2);
+        if (resposta != 1)
+            return;
+        const Ponteiro::Ocupado ampulheta;
+        UtilizadoresDados::desactivaAcesso(db, ecra, login);
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, ecra, QStringLiteral("Eliminar"));
+        return;
+    }
+    mostraAcesso();
 }
 
 void frmTabUtilizadores::depoisDeGravar(const QString &login)

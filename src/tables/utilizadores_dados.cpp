@@ -1,12 +1,16 @@
 #include "tables/utilizadores_dados.h"
 
 #include "app/adatabase.h"
+#include "app/loggeral.h"
 #include "services/ligacao.h"
 #include "tables/descricao_mestre.h"
 #include "util/consulta.h"
 #include "util/esquema.h"
+#include "util/transaccao.h"
 
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace UtilizadoresDados {
 
@@ -48,6 +52,42 @@ void eliminaAcessos(const QSqlDatabase &db, const QString &login)
 {
     // Rights rows leave only through the server's function: nobody may lock the table whole.
     Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_apaga_acessos(?, NULL)"), {login}));
+}
+
+Acesso acesso(const QSqlDatabase &db, const QString &login)
+{
+    const auto r = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT r.rolcanlogin, NOT r.rolsuper AND r.rolname <> session_user "
+                                        "AND pg_has_role(r.oid, ?, 'MEMBER') FROM pg_roles r WHERE r.rolname = ?"),
+                         {QString::fromLatin1(Esquema::GrupoPrograma), nomeRole(login)}));
+    if (!r)
+        return Acesso::Fora;
+    if (!r->value(0).toBool())
+        return Acesso::Desactivado;
+    return r->value(1).toBool() ? Acesso::Activo : Acesso::Fora;
+}
+
+void desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login)
+{
+    Transaccao t(db);
+    ADataBase::DesactivaLogin(Ligacao(db), nomeRole(login));
+    Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Desactivou"), login);
+    t.confirmar();
+}
+
+QString recusaNomeNovo(const QString &role)
+{
+    // As a reader sees it: look-alike letters of other scripts, invisible characters and other
+    // spellings of the same letters would read as someone else.
+    static const QString permitidos = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789áàâãçéêíóôõúü._-");
+    const QString lido = role.normalized(QString::NormalizationForm_KC).toLower();
+    if (role != u"sa" && role != u"supervisor" && (lido == u"sa" || lido == u"supervisor"))
+        return QStringLiteral("O login %1 confunde-se com \"sa\" ou \"supervisor\": escolha outro nome.").arg(role);
+    // Another spelling of allowed letters is the server's to judge: it knows the names it has.
+    if (lido.isEmpty() || std::any_of(lido.cbegin(), lido.cend(), [](QChar c) { return !permitidos.contains(c); }))
+        return QStringLiteral("O login %1 só pode ter letras minúsculas, algarismos, \".\", \"_\" e \"-\", sem espaços.")
+            .arg(role);
+    return {};
 }
 
 } // namespace UtilizadoresDados

@@ -23,4 +23,18 @@ void desactiva(const QSqlDatabase &db, const QString &login);
 // Every access right of the login.
 void eliminaAcessos(const QSqlDatabase &db, const QString &login);
 
+// How a user's login stands on the server. Activo: a program login that connects, neither the
+// connection's own nor a superuser. Desactivado: its role no longer connects. Fora: no role, or
+// one the users screen never disables.
+enum class Acesso { Activo, Desactivado, Fora };
+Acesso acesso(const QSqlDatabase &db, const QString &login);
+
+// A user kept for his history can no longer enter: his login is disabled (his sessions end) and
+// the log says so, in one transaction. Raises RuntimeError when the server refuses.
+void desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login);
+
+// Why a new login may not take the name `role` (the message shown), "" when it may. The server
+// checks the same and, besides, the names it has.
+QString recusaNomeNovo(const QString &role);
+
 } // namespace UtilizadoresDados

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void funcoesRecusam_data();
     void funcoesRecusam();
     void soVerificadoresScram();
+    void nomesParecidos_data();
+    void nomesParecidos();
     void outraEmpresaNaoGere_data();
     void outraEmpresaNaoGere();
     void servidorGereQualquerEmpresa();
@@ -491,6 +493,64 @@ void TstLoginsSeguranca::soVerificadoresScram()
     QSqlDatabase::removeDatabase(QStringLiteral("ana"));
     QCOMPARE(estadoDoRole(bia), antes);
     QCOMPARE(estadoDoRole(role(QStringLiteral("novo"))), QStringLiteral("<none>"));
+}
+
+void TstLoginsSeguranca::nomesParecidos_data()
+{
+    QTest::addColumn<QString>("nome"); // "%1": the test's prefix
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<QString>("mensagem");
+    const QString confunde = QStringLiteral("confunde-se com \"sa\" ou \"supervisor\"");
+    const QString letras = QStringLiteral("só pode ter letras minúsculas");
+    const QString existe = QStringLiteral("Já existe um login com o nome");
+    QTest::newRow("s cirílico") << QStringLiteral("\u0455a") << "22023" << letras;
+    QTest::newRow("a cirílico") << QStringLiteral("s\u0430") << "22023" << letras;
+    QTest::newRow("espaço invisível") << QStringLiteral("sa\u200B") << "22023" << letras;
+    QTest::newRow("largura total") << QStringLiteral("\uFF53\uFF41") << "22023" << confunde;
+    QTest::newRow("supervisor em largura total") << QStringLiteral("\uFF53upervisor") << "22023" << confunde;
+    QTest::newRow("joão decomposto") << QStringLiteral("%1joa\u0303o") << "42710" << existe;
+    QTest::newRow("joão em largura total") << QStringLiteral("%1\uFF4Ao\u00E3o") << "42710" << existe;
+    QTest::newRow("o cirílico") << QStringLiteral("%1j\u043E\u00E3o") << "22023" << letras;
+    QTest::newRow("espaço à frente") << QStringLiteral(" %1ana2") << "22023" << letras;
+    QTest::newRow("espaço atrás") << QStringLiteral("%1ana2 ") << "22023" << letras;
+    QTest::newRow("espaço no meio") << QStringLiteral("%1ana maria") << "22023" << letras;
+    QTest::newRow("espaço rígido") << QStringLiteral("%1ana\u00A0maria") << "22023" << letras;
+    QTest::newRow("decomposto, novo") << QStringLiteral("%1jos\u0065\u0301") << "22023" << letras;
+    QTest::newRow("ligadura") << QStringLiteral("%1\uFB01lipa") << "22023" << letras;
+}
+
+// A new login's name is judged as a reader sees it: look-alikes of "sa", of a colleague, or
+// with blanks or invisible characters are refused, and nothing is made. Names of plain letters
+// with the Portuguese accents pass.
+void TstLoginsSeguranca::nomesParecidos()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, estado);
+    QFETCH(QString, mensagem);
+    nome.replace(QStringLiteral("%1"), m_prefixo);
+    const QString joao = role(QStringLiteral("jo\u00E3o"));
+    if (estadoDoRole(joao) == u"<none>") {
+        m_roles << QStringLiteral("\"%1\"").arg(joao);
+        QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, QStringLiteral("SELECT zelvani_logins.cria_login(?, ?)"),
+                           joao),
+                 QString());
+    }
+    const QString nome1 = QStringLiteral("nomes");
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, nome1);
+        QVERIFY(db.isOpen());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT zelvani_logins.cria_login(?, ?)"));
+        q.addBindValue(nome);
+        q.addBindValue(estadoDoRole(role(QStringLiteral("bia"))).section(u'|', 5));
+        QVERIFY(!q.exec());
+        QCOMPARE(q.lastError().nativeErrorCode(), estado);
+        QVERIFY2(q.lastError().databaseText().contains(mensagem), qPrintable(q.lastError().databaseText()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome1);
+    QCOMPARE(estadoDoRole(nome), QStringLiteral("<none>"));
+    QVERIFY(entra(joao, m_senhaBia));
 }
 
 void TstLoginsSeguranca::outraEmpresaNaoGere_data()

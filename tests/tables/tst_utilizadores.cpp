@@ -98,6 +98,10 @@ private Q_SLOTS:
     void novoLoginPontaAPonta();
     void passwordPropria();
     void eliminarDesactivaOLogin();
+    void comHistoricoDesactivaOAcesso_data();
+    void comHistoricoDesactivaOAcesso();
+    void nomesParecidosRecusados_data();
+    void nomesParecidosRecusados();
     void recusaDoServidorDesfazTudo();
     void existenciaDesconhecidaNadaGrava();
     void cor();
@@ -291,8 +295,11 @@ void TstUtilizadores::eliminarDesactivaOLogin()
     executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
     f->CarregaGrelha(QString(), login);
     f->Eliminar();
-    QCOMPARE(prompter.calls.size(), 1);
+    // Then whether to disable the login instead, answered by Enter: "&Não".
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo")}));
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ELIMINAÇÃO DE REGISTOS"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(login.toLower())),
+             QStringLiteral("true"));
     executa(bd(), QStringLiteral("DELETE FROM loggeral"));
 
     prompter.clear();
@@ -328,13 +335,174 @@ void TstUtilizadores::eliminarDesactivaOLogin()
              QStringLiteral("true"));
 }
 
+void TstUtilizadores::comHistoricoDesactivaOAcesso_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("resposta");
+    QTest::addColumn<bool>("desactiva");
+    QTest::newRow("&Sim") << "zt_hsim" << 1 << true;
+    QTest::newRow("&Não") << "zt_hnao" << 2 << false;
+    QTest::newRow("Enter") << "zt_henter" << int(RecordingPrompter::Enter) << false;
+    QTest::newRow("Esc") << "zt_hesc" << int(RecordingPrompter::Esc) << false;
+}
+
+// A user with history stays, as the row must; asked, the administrator disables his login: his
+// open session ends, he cannot enter again, the log says so and the screen marks him. Saving him
+// with a password lets him in again.
+void TstUtilizadores::comHistoricoDesactivaOAcesso()
+{
+    QFETCH(QString, base);
+    QFETCH(int, resposta);
+    QFETCH(bool, desactiva);
+    const QString login = novoLogin(base);
+    const QString role = login.toLower();
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    f->caixaCodigo()->setText(login);
+    f->caixaPassword()->setText(password);
+    f->caixaConfirmacao()->setText(password);
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
+    const QString entradas = QStringLiteral("SELECT string_agg(accao || '|' || descricao, ',' ORDER BY numregisto) "
+                                            "FROM loggeral WHERE accao <> 'Entrou'");
+    const QString antes = valor(bd(), entradas);
+
+    // His session on another workstation.
+    const QString nomeSessao = QStringLiteral("sessao_dele");
+    {
+        QSqlDatabase sessao = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeSessao);
+        sessao.setHostName(QStringLiteral("127.0.0.1"));
+        sessao.setPort(TestCluster::get().port);
+        sessao.setDatabaseName(m_nome);
+        sessao.setUserName(role);
+        sessao.setPassword(password);
+        QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
+    }
+
+    f->CarregaGrelha(QString(), login);
+    QVERIFY(f->marcaDesactivado()->isHidden());
+    prompter.answers = {RecordingPrompter::Enter, resposta};
+    f->Eliminar();
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo")}));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Registo com Histórico.\r\nNão pode Eliminar"));
+    const PromptCall &pergunta = prompter.calls[1];
+    QCOMPARE(pergunta.titulo, QStringLiteral("Eliminação de Registos"));
+    QCOMPARE(pergunta.mensagem, QStringLiteral("O utilizador %1 tem histórico e não pode ser eliminado.").arg(login));
+    QCOMPARE(pergunta.pergunta,
+             QStringLiteral("Deseja desactivar o seu acesso ao servidor, para que não possa voltar a entrar?"));
+    QCOMPARE(pergunta.botoes, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+    QCOMPARE(pergunta.defaultIndex, 2);
+    QCOMPARE(pergunta.escIndex, 2);
+
+    // The row and its history stay either way.
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores WHERE utilizador = '%1'").arg(login)),
+             QStringLiteral("1"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Entrou'")), QStringLiteral("1"));
+    bool sessaoViva = false;
+    {
+        QSqlQuery q(QSqlDatabase::database(nomeSessao, false));
+        sessaoViva = q.exec(QStringLiteral("SELECT 1"));
+    }
+    QSqlDatabase::removeDatabase(nomeSessao);
+    QCOMPARE(sessaoViva, !desactiva);
+    QCOMPARE(ligaPorTcp(m_nome, role, password).isEmpty(), !desactiva);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(role)),
+             desactiva ? QStringLiteral("false") : QStringLiteral("true"));
+    QCOMPARE(valor(bd(), entradas),
+             desactiva ? antes + QStringLiteral(",Desactivou|") + login : antes);
+    QCOMPARE(f->marcaDesactivado()->isHidden(), !desactiva);
+    if (!desactiva)
+        return;
+
+    // Shown again, still marked; asked nothing more on another delete.
+    f->CarregaGrelha(QString(), login);
+    QVERIFY(!f->marcaDesactivado()->isHidden());
+    prompter.clear();
+    f->Eliminar();
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+
+    // Saved without a password only his row changes; with one, he enters again.
+    prompter.clear();
+    caixa(*f, "txtEmail_Conta")->setText(QStringLiteral("saiu@x.pt"));
+    f->Gravar();
+    QVERIFY(prompter.calls.isEmpty());
+    QVERIFY(!ligaPorTcp(m_nome, role, password).isEmpty());
+    f->CarregaGrelha(QString(), login);
+    QVERIFY(!f->marcaDesactivado()->isHidden());
+    const QString nova = QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(nova);
+    f->caixaConfirmacao()->setText(nova);
+    f->Gravar();
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).errorDescription));
+    QCOMPARE(ligaPorTcp(m_nome, role, nova), QString());
+    f->CarregaGrelha(QString(), login);
+    QVERIFY(f->marcaDesactivado()->isHidden());
+}
+
+void TstUtilizadores::nomesParecidosRecusados_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("mensagem"); // "%1": the login as the server would have it; "" when the server refuses
+    const QString letras =
+        QStringLiteral("O login %1 só pode ter letras minúsculas, algarismos, \".\", \"_\" e \"-\", sem espaços.");
+    const QString confunde = QStringLiteral("O login %1 confunde-se com \"sa\" ou \"supervisor\": escolha outro nome.");
+    QTest::newRow("s cirílico") << QStringLiteral("\u0455a") << letras;
+    QTest::newRow("a cirílico") << QStringLiteral("s\u0430") << letras;
+    QTest::newRow("espaço invisível") << QStringLiteral("sa\u200B") << letras;
+    QTest::newRow("largura total") << QStringLiteral("\uFF53\uFF41") << confunde;
+    QTest::newRow("maiúsculas em largura total") << QStringLiteral("\uFF33\uFF21") << confunde;
+    QTest::newRow("o cirílico") << QStringLiteral("zt_j\u043E\u00E3o") << letras;
+    QTest::newRow("espaço no meio") << QStringLiteral("zt_ana maria") << letras;
+    QTest::newRow("joão decomposto, havendo joão") << QStringLiteral("zt_joa\u0303o") << QString();
+}
+
+// The screen refuses a look-alike name before anything is written; another spelling of a name
+// the server has is refused by the server, with nothing written either.
+void TstUtilizadores::nomesParecidosRecusados()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QString, mensagem);
+    const QString joao = QStringLiteral("zt_jo\u00E3o");
+    if (valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = '%1'").arg(joao)) == u"0") {
+        m_roles << joao;
+        Transaccao t(bd());
+        UtilizadoresDados::definePassword(bd(), joao, QStringLiteral("Joao1"));
+        t.confirmar();
+    }
+    const QString papeis = valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles"));
+    RecordingPrompter prompter;
+    auto f = abre();
+    f->Adicionar();
+    f->caixaCodigo()->setText(codigo);
+    f->caixaPassword()->setText(QStringLiteral("Pw1"));
+    f->caixaConfirmacao()->setText(QStringLiteral("Pw1"));
+    f->Gravar();
+    QCOMPARE(prompter.calls.size(), 1);
+    if (mensagem.isEmpty()) {
+        QVERIFY2(prompter.calls[0].titulo.contains(QStringLiteral("Gravar")), qPrintable(prompter.calls[0].titulo));
+        QVERIFY2(prompter.calls[0].mensagem.contains(QStringLiteral("Já existe um login com o nome")),
+                 qPrintable(prompter.calls[0].mensagem));
+    } else {
+        QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ATENÇÃO!"));
+        QCOMPARE(prompter.calls[0].mensagem, mensagem.arg(UtilizadoresDados::nomeRole(codigo)));
+    }
+    QVERIFY(f->modoAdicao());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("0"));
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles")), papeis);
+}
+
 void TstUtilizadores::recusaDoServidorDesfazTudo()
 {
     // A name the server's functions refuse: the row and its log go with the refusal.
     RecordingPrompter prompter;
     auto f = abre();
     f->Adicionar();
-    const QString login = QStringLiteral("zt\"aspas");
+    // Accepted by the screen, refused by the server: an accent written as a separate mark.
+    const QString login = QStringLiteral("zt_jose\u0301");
     f->caixaCodigo()->setText(login);
     f->caixaPassword()->setText(QStringLiteral("x"));
     f->caixaConfirmacao()->setText(QStringLiteral("x"));
