@@ -106,7 +106,7 @@ frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(Descricoe
     poeNoLugar(linha, XRotulos, 2280, 12000 - XRotulos, 30);
 
     m_acessos = botao("cmdAcessos", QStringLiteral("Aces&sos"), 6120, 6840);
-    m_desactivado = rotulo(QStringLiteral("(desactivado)"), 9240, 240, 2700);
+    m_desactivado = rotulo(QStringLiteral("(desactivado)"), XCaixas, 240);
     m_desactivado->setObjectName(QStringLiteral("lblDesactivado"));
     m_desactivado->setToolTip(QStringLiteral("O acesso deste utilizador ao servidor está desactivado: "
                                              "grave-o com uma Password para o reactivar."));
@@ -123,6 +123,14 @@ frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(Descricoe
             legendas << outra;
     if (const auto *painel = findChild<QFrame *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
         afastaCaixas(this, painel, legendas, m_amostra);
+    // The mark of a disabled login right of the code, which gives it room.
+    {
+        QLineEdit *codigo = caixaCodigo();
+        const int largura = m_desactivado->sizeHint().width();
+        const int espaco = ControloBase::twipsParaPixels(this, 120, Qt::Horizontal);
+        codigo->resize(codigo->width() - largura - espaco, codigo->height());
+        m_desactivado->setGeometry(codigo->geometry().right() + 1 + espaco, codigo->y(), largura, codigo->height());
+    }
     connect(m_paleta, &QPushButton::clicked, this, &frmTabUtilizadores::EscolheCor);
     connect(m_acessos, &QPushButton::clicked, this, &frmTabUtilizadores::Acessos);
 }
