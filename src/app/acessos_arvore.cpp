@@ -5,22 +5,28 @@
 
 namespace {
 
-bool semNo(const QString &ctrlcap)
-{
-    const QString m = EDiv::TrimBrancos(ctrlcap).toUpper();
-    if (m.isEmpty())
-        return true;
-    for (const char *p : {"FECHA", "CANCEL", "VOLTA", "SAI"})
-        if (m.startsWith(QLatin1String(p)))
-            return true;
-    return false;
-}
-
 bool marcado(const QVariant &value) { return !value.isNull() && value.toInt() != 0; }
 
 } // namespace
 
-QList<NoAcesso> nosDaArvore(const QList<LinhaAcesso> &linhas)
+QSet<QString> chavesSemNo(const RegistoEcras &registo)
+{
+    // Keys compare without regard to case: `cmdSim` (no row) and `cmdsim` (a row) share one.
+    QSet<QString> semRegisto, comRegisto;
+    for (const EntradaEcra &e : registo.entradas()) {
+        const QString chaveEcra = ChaveEcra(e.form, e.caption);
+        for (const BotaoEcra &b : e.botoes) {
+            const QString chave = ChaveBotao(chaveEcra, b.ctrl).toUpper();
+            if (botaoSemRegisto(b.ctrl, b.caption) || legendaBotao(b.caption).isEmpty())
+                semRegisto.insert(chave);
+            else
+                comRegisto.insert(chave);
+        }
+    }
+    return semRegisto.subtract(comRegisto);
+}
+
+QList<NoAcesso> nosDaArvore(const QList<LinhaAcesso> &linhas, const QSet<QString> &chavesSemNo)
 {
     QList<NoAcesso> nos;
     QString chaveAplicacao;   // upper case
@@ -48,9 +54,14 @@ QList<NoAcesso> nosDaArvore(const QList<LinhaAcesso> &linhas)
             posEcraActual = int(nos.size()) - 1;
             continue;
         }
-        if (semNo(l.ctrlcap))
+        // By the key, never by the caption the row carries: a row's caption could be made to read
+        // as a closing button's.
+        if (chavesSemNo.contains(l.chave.toUpper()))
             continue;
-        nos << NoAcesso{TipoNo::Botao, l.chave, legendaBotao(l.ctrlcap), marcado(l.value), posEcraActual};
+        QString texto = legendaBotao(l.ctrlcap);
+        if (texto.isEmpty()) // the control's name, after its screen's key
+            texto = l.chave.mid(nos.at(posEcraActual).chave.size());
+        nos << NoAcesso{TipoNo::Botao, l.chave, texto, marcado(l.value), posEcraActual};
     }
     return nos;
 }

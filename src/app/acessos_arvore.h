@@ -3,6 +3,7 @@
 // login's rows in key order, and the find window's search over the node texts.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,13 +29,20 @@ struct NoAcesso {
     friend bool operator==(const NoAcesso &, const NoAcesso &) = default;
 };
 
+class RegistoEcras;
+
+// The keys (upper case) of the screens' buttons that carry no right: those the inventory gives
+// no row (closing ones and the like) and those without a caption, by their screens' manifests.
+QSet<QString> chavesSemNo(const RegistoEcras &registo);
+
 // The nodes of the rows (which must come in byte order of their keys, so that every key is
 // followed by the keys it begins), in load order: a row whose key does not begin with the
 // current application's key opens a new application node; a row whose form and caption differ
 // from the current screen's opens a screen node; any other row is a button of the current
-// screen, left out when its caption is blank or a closing one. Ticked when Value is not 0
-// (Null reads as clear).
-QList<NoAcesso> nosDaArvore(const QList<LinhaAcesso> &linhas);
+// screen, left out when its key is one of `chavesSemNo` (any case), whatever its caption says,
+// and shown by its control's name when its caption is blank. Ticked when Value is not 0 (Null
+// reads as clear).
+QList<NoAcesso> nosDaArvore(const QList<LinhaAcesso> &linhas, const QSet<QString> &chavesSemNo);
 
 // The search terms: the text split at "+", each piece blank-trimmed (empty pieces kept).
 QStringList termosDaProcura(const QString &texto);

@@ -196,7 +196,7 @@ bool frmAcessos::CarregaArvore()
         return false;
     }
 
-    const QList<NoAcesso> nos = nosDaArvore(linhas);
+    const QList<NoAcesso> nos = nosDaArvore(linhas, chavesSemNo(m_acessos.registo()));
     {
         const QSignalBlocker bloqueio(m_arvore);
         for (const NoAcesso &n : nos) {

@@ -177,8 +177,9 @@ void TstAcessosEditor::nosDasLinhas()
         l("ZelvanifrmBEcrã B", QVariant(), "frmB", "Ecrã B", ""),        // Null reads as clear
         l("ZelvanifrmBEcrã BcmdGravar", 1, "frmB", "Ecrã B", "  &Gravar "),
         l("ZelvanifrmBEcrã BcmdFechar", 1, "frmB", "Ecrã B", "fechar"),
-        l("ZelvanifrmBEcrã BcmdBranco", 1, "frmB", "Ecrã B", "   "),
+        l("ZelvanifrmBEcrã BcmdBranco", 1, "frmB", "Ecrã B", "   "),     // shown by its control's name
         l("ZelvanifrmBEcrã BcmdSair", 1, "frmB", "Ecrã B", "Sair já"),
+        l("ZelvanifrmBEcrã BcmdApagar", 0, "frmB", "Ecrã B", "Fechar"),  // a caption made to read as closing
         l("zelvanifrmCEcrã C", 2, "frmC", "Ecrã C", ""),                 // the prefix ignores case
         l("ZelvanixfrmCEcrã CcmdX", 0, "frmC", "Ecrã C", "Xis"),
         l("ZelvanixOutro", 1, "frmD", "Outro", ""),
@@ -191,14 +192,19 @@ void TstAcessosEditor::nosDasLinhas()
         {TipoNo::Ecra, QStringLiteral("ZelvanifrmAEcrã A"), QStringLiteral("Ecrã A"), true, 0},
         {TipoNo::Ecra, QStringLiteral("ZelvanifrmBEcrã B"), QStringLiteral("Ecrã B"), false, 0},
         {TipoNo::Botao, QStringLiteral("ZelvanifrmBEcrã BcmdGravar"), QStringLiteral("Gravar"), true, 3},
+        {TipoNo::Botao, QStringLiteral("ZelvanifrmBEcrã BcmdBranco"), QStringLiteral("cmdBranco"), true, 3},
+        {TipoNo::Botao, QStringLiteral("ZelvanifrmBEcrã BcmdApagar"), QStringLiteral("Fechar"), false, 3},
         {TipoNo::Ecra, QStringLiteral("zelvanifrmCEcrã C"), QStringLiteral("Ecrã C"), true, 0},
-        {TipoNo::Botao, QStringLiteral("ZelvanixfrmCEcrã CcmdX"), QStringLiteral("Xis"), false, 5},
+        {TipoNo::Botao, QStringLiteral("ZelvanixfrmCEcrã CcmdX"), QStringLiteral("Xis"), false, 7},
         {TipoNo::Ecra, QStringLiteral("ZelvanixOutro"), QStringLiteral("Outro"), true, 0},
         {TipoNo::Aplicacao, QStringLiteral("Outro"), QStringLiteral("Outro"), true, -1},
-        {TipoNo::Ecra, QStringLiteral("OutrofrmEEcrã E"), QStringLiteral("Ecrã E"), true, 8},
+        {TipoNo::Ecra, QStringLiteral("OutrofrmEEcrã E"), QStringLiteral("Ecrã E"), true, 10},
     };
-    QCOMPARE(nosDaArvore(linhas), esperado);
-    QVERIFY(nosDaArvore({}).isEmpty());
+    // The program's buttons that carry no right, by key in any case: whatever their rows' captions.
+    const QSet<QString> semNo{QStringLiteral("ZELVANIFRMBECRÃ BCMDFECHAR"), QStringLiteral("zelvanifrmbecrã bcmdsair")
+                                                                               .toUpper()};
+    QCOMPARE(nosDaArvore(linhas, semNo), esperado);
+    QVERIFY(nosDaArvore({}, semNo).isEmpty());
 }
 
 void TstAcessosEditor::rotuloDoUtilizador()
@@ -369,9 +375,10 @@ void TstAcessosEditor::entradasDoMenu()
 
 void TstAcessosEditor::gravarEscreveCadaNoEFecha()
 {
-    // A row without a node (a closing button) is neither shown nor written.
+    // A row without a node (the screen's closing button, as an earlier version could leave it) is
+    // neither shown nor written.
     m_bd->exec(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, "
-                              "campotmp) VALUES ('ana', '%1cmdSair', 7, '%1', 'frmTesteUm', 'cmdSair', '%2', "
+                              "campotmp) VALUES ('ana', '%1cmdFechar', 7, '%1', 'frmTesteUm', 'cmdFechar', '%2', "
                               "'Sair', 1)")
                    .arg(Um, CaptionUm));
     QPointer<frmAcessos> ed = editor();
@@ -385,8 +392,8 @@ void TstAcessosEditor::gravarEscreveCadaNoEFecha()
     QCOMPARE(valores(),
              (QStringList{"=1", CaptionDois + "=1", "Adicionar" + CaptionDois + "=1", CaptionTres + "=0",
                           "Eliminar" + CaptionTres + "=0", CaptionUm + "=1", "Imprimir" + CaptionUm + "=1",
-                          "Opção" + CaptionUm + "=1", "Apagar" + CaptionUm + "=0", "Gravar" + CaptionUm + "=1",
-                          "Segundo" + CaptionUm + "=1", Longa + CaptionUm + "=1", "Sair" + CaptionUm + "=7",
+                          "Opção" + CaptionUm + "=1", "Apagar" + CaptionUm + "=0", "Sair" + CaptionUm + "=7",
+                          "Gravar" + CaptionUm + "=1", "Segundo" + CaptionUm + "=1", Longa + CaptionUm + "=1",
                           "Sim" + CaptionUm + "=1"}));
 }
 

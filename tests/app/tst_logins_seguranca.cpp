@@ -6,7 +6,11 @@
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
 
+#include "app/acessos_arvore.h"
+#include "app/acessos_editor_dados.h"
 #include "app/adatabase.h"
+#include "app/registo_ecras.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -39,6 +43,9 @@ private Q_SLOTS:
     void outraEmpresaNaoGere_data();
     void outraEmpresaNaoGere();
     void servidorGereQualquerEmpresa();
+    void legendaDoProprioBotao_data();
+    void legendaDoProprioBotao();
+    void gravacaoDosAcessosNomeiaQuemOsPrende();
     void passagemRetiraCreaterole();
     void passagemAdoptaAntigos();
 
@@ -65,6 +72,7 @@ private:
     QStringList m_roles;
     const QString m_senhaAna = QStringLiteral("Ana'") + QUuid::createUuid().toString(QUuid::Id128);
     const QString m_senhaBia = QStringLiteral("Bia\\") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString m_senhaCaixa = QStringLiteral("Caixa1") + QUuid::createUuid().toString(QUuid::Id128);
     const QString m_senhaDora = QStringLiteral("Dora1") + QUuid::createUuid().toString(QUuid::Id128);
     const QString m_senhaAmbas = QStringLiteral("Ambas1") + QUuid::createUuid().toString(QUuid::Id128);
 };
@@ -201,6 +209,19 @@ void TstLoginsSeguranca::initTestCase()
     QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("ambas")), m_senhaAmbas, errNo, erro), qPrintable(erro));
     QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("saiu")), QStringLiteral("Saiu1"), errNo, erro),
              qPrintable(erro));
+    // A clerk: admitted to the program, not to the users screen; his rows name its save button.
+    m_roles << role(QStringLiteral("caixa"));
+    QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("caixa")), m_senhaCaixa, errNo, erro), qPrintable(erro));
+    {
+        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("direitos"), m_bd);
+        QVERIFY(bd.open());
+        QVERIFY(apoio::defineDireitos(bd, role(QStringLiteral("caixa")), 1, 0));
+        QSqlQuery q(bd);
+        QVERIFY(q.exec(QStringLiteral("UPDATE acessos SET ctrlcap = 'Gravar' WHERE chave = '%1'")
+                           .arg(ChaveBotao(apoio::chaveUtilizadores(), QStringLiteral("cmdGravar")))));
+        bd.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
     QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, QStringLiteral("SELECT zelvani_logins.desactiva_login(?)"),
                        role(QStringLiteral("saiu"))),
              QString());
@@ -631,6 +652,100 @@ void TstLoginsSeguranca::servidorGereQualquerEmpresa()
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
     QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, saiu), QStringLiteral("42501"));
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
+}
+
+void TstLoginsSeguranca::legendaDoProprioBotao_data()
+{
+    QTest::addColumn<QString>("legenda"); // as SQL
+    QTest::addColumn<bool>("recusada");
+    QTest::newRow("fechar") << "'&Fechar'" << true;
+    QTest::newRow("cancelar com espaço") << "'  Cancelar'" << true;
+    QTest::newRow("voltar") << "'VOLTAR'" << true;
+    QTest::newRow("sair") << "'sair'" << true;
+    QTest::newRow("reticências") << "'...'" << true;
+    QTest::newRow("tabulação") << "E'\\tFechar'" << true;
+    QTest::newRow("outra legenda, como o inventário") << "'Gravar Tudo'" << false;
+}
+
+// A clerk cannot pass his own button off as a closing one, and whatever its caption the rights
+// editor lists it by its key: the administrator still sees it and saves it.
+void TstLoginsSeguranca::legendaDoProprioBotao()
+{
+    QFETCH(QString, legenda);
+    QFETCH(bool, recusada);
+    const QString caixa = role(QStringLiteral("caixa"));
+    const QString chave = ChaveBotao(apoio::chaveUtilizadores(), QStringLiteral("cmdGravar"));
+    const QString ler = QStringLiteral("SELECT ctrlcap FROM acessos WHERE utilizador = '%1' AND chave = '%2'").arg(caixa, chave);
+    QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("su"), m_bd);
+    QVERIFY(su.open());
+    const QString antes = apoio::valor(su, ler);
+    QCOMPARE(chamaComo(caixa, m_senhaCaixa, m_bd,
+                       QStringLiteral("UPDATE acessos SET ctrlcap = %1 WHERE utilizador = ? AND chave = '%2'").arg(legenda, chave),
+                       caixa),
+             recusada ? QStringLiteral("42501") : QString());
+    if (recusada)
+        QCOMPARE(apoio::valor(su, ler), antes);
+
+    // The administrator's editor, on his own connection, shows the button and saves it.
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
+        QVERIFY(db.isOpen());
+        const QList<NoAcesso> nos = nosDaArvore(AcessosEditor::linhas(db, caixa), chavesSemNo(RegistoEcras::programa()));
+        QVERIFY(std::any_of(nos.cbegin(), nos.cend(), [&](const NoAcesso &n) { return n.chave == chave; }));
+        AcessosEditor::grava(db, caixa, {{chave, false}});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    QCOMPARE(apoio::valor(su, QStringLiteral("SELECT value FROM acessos WHERE utilizador = '%1' AND chave = '%2'").arg(caixa, chave)),
+             QStringLiteral("0"));
+    QSqlQuery(su).exec(QStringLiteral("UPDATE acessos SET value = 1, ctrlcap = 'Gravar' WHERE utilizador = '%1' AND chave = '%2'")
+                           .arg(caixa, chave));
+    su.close();
+    su = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("su"));
+}
+
+// A clerk holding his own rights rows in an open transaction makes the administrator's save of
+// them give up, naming him; once he lets go the same save goes through.
+void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
+{
+    const QString caixa = role(QStringLiteral("caixa"));
+    const QString chave = ChaveBotao(apoio::chaveUtilizadores(), QStringLiteral("cmdGravar"));
+    const auto limiteAntes = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+    const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limiteAntes); });
+    QSqlDatabase titular = comoLogin(caixa, m_senhaCaixa, QStringLiteral("titular"));
+    QVERIFY(titular.isOpen());
+    QVERIFY(titular.transaction());
+    {
+        QSqlQuery q(titular);
+        QVERIFY2(q.exec(QStringLiteral("UPDATE acessos SET campotmp = campotmp WHERE utilizador = '%1'").arg(caixa)),
+                 qPrintable(q.lastError().text()));
+    }
+    {
+        QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
+        QVERIFY(db.isOpen());
+        QString texto;
+        try {
+            AcessosEditor::grava(db, caixa, {{chave, false}});
+        } catch (const RuntimeError &e) {
+            texto = e.info().description;
+        }
+        QCOMPARE(texto, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
+                                       "utilizador %1. Tente novamente.")
+                            .arg(caixa));
+        QVERIFY(titular.rollback());
+        AcessosEditor::grava(db, caixa, {{chave, false}});
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT value FROM acessos WHERE utilizador = '%1' AND chave = '%2'")
+                                      .arg(caixa, chave)),
+                 QStringLiteral("0"));
+        AcessosEditor::grava(db, caixa, {{chave, true}});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    titular.close();
+    titular = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("titular"));
 }
 
 // A login of an earlier version (CREATEROLE) loses it at the next pass, which only the server's

@@ -76,7 +76,9 @@ $$;
 
 -- # acessos_guarda: rights rows change only by an administrator. Anyone else may add his own
 -- missing rows as the inventory makes them (the program denied, screens and buttons allowed)
--- and mark his rows in an inventory (CampoTMP, CtrlCap); nothing else.
+-- and mark his rows in an inventory (CampoTMP, CtrlCap); nothing else. The inventory never
+-- writes a caption of a button that carries no right (a closing one, one beginning "."): no
+-- one else may give his row one, to pass it off as such.
 CREATE OR REPLACE FUNCTION @esquema@.acessos_guarda()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -103,7 +105,10 @@ BEGIN
            AND (NEW.numregisto, NEW.utilizador::text, NEW.chave::text, NEW.chave1::text, NEW.form::text,
                 NEW.caption::text, NEW.ctrl, NEW.value)
                IS NOT DISTINCT FROM (OLD.numregisto, OLD.utilizador::text, OLD.chave::text, OLD.chave1::text,
-                                     OLD.form::text, OLD.caption::text, OLD.ctrl, OLD.value) THEN
+                                     OLD.form::text, OLD.caption::text, OLD.ctrl, OLD.value)
+           AND (NEW.ctrlcap IS NOT DISTINCT FROM OLD.ctrlcap
+                OR upper(regexp_replace(replace(coalesce(NEW.ctrlcap, ''), '&', ''), '^[[:space:]]+', ''))
+                   !~ '^(FECHA|CANCEL|VOLTA|SAI|[.])') THEN
             RETURN NEW;
         END IF;
     END IF;
