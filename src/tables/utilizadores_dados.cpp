@@ -41,7 +41,8 @@ void desactiva(const QSqlDatabase &db, const QString &login)
     const bool gerido =
         Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = ? "
                                                                 "AND NOT r.rolsuper AND r.rolname <> session_user "
-                                                                "AND pg_has_role(r.oid, ?, 'MEMBER'))"),
+                                                                "AND pg_has_role(r.oid, ?, 'MEMBER') "
+                                                                "AND zelvani_logins.gere_daqui(r.rolname))"),
                                                  {role, QString::fromLatin1(Esquema::GrupoPrograma)}))
             .toBool();
     if (gerido)
@@ -58,7 +59,8 @@ Acesso acesso(const QSqlDatabase &db, const QString &login)
 {
     const auto r = Consulta::primeiraLinha(
         db, FragmentoSql(QStringLiteral("SELECT r.rolcanlogin, NOT r.rolsuper AND r.rolname <> session_user "
-                                        "AND pg_has_role(r.oid, ?, 'MEMBER') FROM pg_roles r WHERE r.rolname = ?"),
+                                        "AND pg_has_role(r.oid, ?, 'MEMBER') AND zelvani_logins.gere_daqui(r.rolname) "
+                                        "FROM pg_roles r WHERE r.rolname = ?"),
                          {QString::fromLatin1(Esquema::GrupoPrograma), nomeRole(login)}));
     if (!r)
         return Acesso::Fora;

@@ -17,15 +17,16 @@ QString nomeRole(const QString &login);
 void definePassword(const QSqlDatabase &db, const QString &login, const QString &password);
 
 // The login can no longer connect: only a program login that exists, belongs to the company's
-// group, is no superuser and is not the connection's own; any other is left as it is.
+// group, is no superuser, is not the connection's own and is this company's alone (another
+// company's login only leaves this one's users); any other is left as it is.
 void desactiva(const QSqlDatabase &db, const QString &login);
 
 // Every access right of the login.
 void eliminaAcessos(const QSqlDatabase &db, const QString &login);
 
 // How a user's login stands on the server. Activo: a program login that connects, neither the
-// connection's own nor a superuser. Desactivado: its role no longer connects. Fora: no role, or
-// one the users screen never disables.
+// connection's own nor a superuser, this company's alone. Desactivado: its role no longer
+// connects. Fora: no role, or one the users screen never disables.
 enum class Acesso { Activo, Desactivado, Fora };
 Acesso acesso(const QSqlDatabase &db, const QString &login);
 

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void outraEmpresaNaoGere_data();
     void outraEmpresaNaoGere();
     void servidorGereQualquerEmpresa();
+    void gereDaquiSoOsDaEmpresa_data();
+    void gereDaquiSoOsDaEmpresa();
     void legendaDoProprioBotao_data();
     void legendaDoProprioBotao();
     void gravacaoDosAcessosNomeiaQuemOsPrende();
@@ -308,6 +310,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactivado|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("gere_daqui|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_novo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_presenca|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
@@ -652,6 +655,39 @@ void TstLoginsSeguranca::servidorGereQualquerEmpresa()
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
     QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, saiu), QStringLiteral("42501"));
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
+}
+
+void TstLoginsSeguranca::gereDaquiSoOsDaEmpresa_data()
+{
+    QTest::addColumn<QString>("quem"); // "ana" in this company, "dora" in the other
+    QTest::addColumn<QString>("alvo");
+    QTest::addColumn<bool>("gere");
+    QTest::newRow("colega daqui") << "ana" << "bia" << true;
+    QTest::newRow("quem saiu daqui") << "ana" << "saiu" << true;
+    QTest::newRow("de duas empresas") << "ana" << "ambas" << false;
+    QTest::newRow("da outra empresa") << "ana" << "dora" << false;
+    QTest::newRow("sem empresa") << "ana" << "solto" << false;
+    QTest::newRow("fora do grupo") << "ana" << "fora" << false;
+    QTest::newRow("a própria, na outra") << "dora" << "dora" << true;
+    QTest::newRow("desta empresa, na outra") << "dora" << "bia" << false;
+}
+
+// What the users screen asks before disabling a login: whether this company manages it alone.
+void TstLoginsSeguranca::gereDaquiSoOsDaEmpresa()
+{
+    QFETCH(QString, quem);
+    QFETCH(QString, alvo);
+    QFETCH(bool, gere);
+    const bool daOutra = quem == u"dora";
+    {
+        QSqlDatabase db = comoLogin(role(quem), daOutra ? m_senhaDora : m_senhaAna, QStringLiteral("gere"),
+                                    daOutra ? m_bd2 : m_bd);
+        QVERIFY(db.isOpen());
+        QCOMPARE(apoio::valor(db, QStringLiteral("SELECT zelvani_logins.gere_daqui('%1')").arg(role(alvo))),
+                 gere ? QStringLiteral("true") : QStringLiteral("false"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gere"));
 }
 
 void TstLoginsSeguranca::legendaDoProprioBotao_data()

@@ -256,6 +256,24 @@ BEGIN
 END
 $$;
 
+-- # gere_daqui: whether this company manages the login: a login of the program (enabled or
+-- disabled) that belongs to it alone, or any such login for the server's administrator. The
+-- users screen disables only these; another company's login merely leaves this one's users.
+CREATE OR REPLACE FUNCTION zelvani_logins.gere_daqui(p_login text)
+RETURNS boolean
+LANGUAGE sql
+STABLE
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_roles r
+                    WHERE r.rolname = p_login
+                      AND (zelvani_logins.membro_simples(r.oid) OR zelvani_logins.desactivado(r.oid))
+                      AND (zelvani_logins.servidor()
+                           OR zelvani_logins.empresas(r.oid)
+                              = ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]))
+$$;
+
 -- # cria_login: a new login in the company's group, by an administrator, belonging to this
 -- company; a login the program disabled is enabled again with the new password (a user added
 -- back after a deletion), when it belongs to this company alone. Another company's login is
@@ -378,7 +396,7 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA zelvani_logins FROM PUBLIC;
 
 -- #
 GRANT EXECUTE ON FUNCTION zelvani_logins.cria_login(text, text), zelvani_logins.define_password(text, text),
-    zelvani_logins.desactiva_login(text) TO zelvani_grupo;
+    zelvani_logins.desactiva_login(text), zelvani_logins.gere_daqui(text) TO zelvani_grupo;
 
 -- #
 REVOKE ALL ON SCHEMA zelvani_logins FROM PUBLIC;
