@@ -148,7 +148,14 @@ void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
 {
     for (const QString &nome : loginsDoPrograma(db, QStringLiteral("NOT r.rolcanlogin"))) {
         executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::GrupoPrograma), nome}));
-        executaSalvoDuplicado(db, formata(db, QStringLiteral("COMMENT ON ROLE %I IS 'zelvani: login desactivado'"), {nome}));
+        // The companies it belongs to stay noted.
+        const QString nota = Consulta::primeiroValor(
+                                 db, FragmentoSql(QStringLiteral("SELECT 'zelvani: login desactivado' || coalesce(substring("
+                                                                 "shobj_description(oid, 'pg_authid') FROM '; empresas [0-9,]+$'), '') "
+                                                                 "FROM pg_roles WHERE rolname = ?"),
+                                                  {nome}))
+                                 .toString();
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("COMMENT ON ROLE %I IS %L"), {nome, nota}));
     }
 }
 

@@ -901,10 +901,10 @@ void TstDireitosServidor::desactivarTerminaSessoes()
     ADataBase::CriaLogin(chefe, saida, QStringLiteral("Volta-2"));
     QVERIFY(abre(outra, saida, QStringLiteral("Volta-2"), m_bd));
     QCOMPARE(apoio::valor(admin, QStringLiteral("SELECT pg_has_role(oid, 'zelvani_grupo', 'MEMBER') || ',' || rolconnlimit "
-                                                "|| ',' || coalesce(shobj_description(oid, 'pg_authid'), '') "
-                                                "FROM pg_roles WHERE rolname = '%1'")
+                                                "|| ',' || (coalesce(shobj_description(oid, 'pg_authid'), '') "
+                                                "LIKE 'zelvani: login desactivado%') FROM pg_roles WHERE rolname = '%1'")
                                      .arg(saida)),
-             QStringLiteral("true,20,"));
+             QStringLiteral("true,20,false"));
     Mervo::Fecha_Conneccao(outra);
     Mervo::Fecha_Conneccao(chefe);
 }
@@ -943,6 +943,9 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
     QCOMPARE(apoio::valor(admin, membros), QStringList({feito, mao, QStringLiteral("supervisor")}).join(u','));
     QSqlQuery(bd(m_bd, QStringLiteral("bd")))
         .exec(QStringLiteral("UPDATE actualiza SET versao = '%1'").arg(ADataBase::CarimboVersao(0, 1, 1)));
+    // A user of this company: the pass notes it as this company's login.
+    QSqlQuery(bd(m_bd, QStringLiteral("bd")))
+        .exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(role(QStringLiteral("velho"))));
     Ligacao su;
     QVERIFY(abreSuperutilizador(su, m_bd));
     const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, false);
