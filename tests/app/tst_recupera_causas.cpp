@@ -24,7 +24,9 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,57 @@ QString textoChamadas(const RecordingPrompter &p)
         r << c.operation + u'|' + c.mensagem + u'|' + c.pergunta;
     return r.join(u'\n');
 }
+
+// The recording prompter, with something done while the information box is up (as the event
+// loop of a real box runs the program's timers).
+class PrompterComAccao final : public Prompter {
+public:
+    explicit PrompterComAccao(RecordingPrompter &r) : m_r(r) { m_antigo = Prompter::instalar(this); }
+    ~PrompterComAccao() override { Prompter::instalar(m_antigo); }
+    PrompterComAccao(const PrompterComAccao &) = delete;
+    PrompterComAccao &operator=(const PrompterComAccao &) = delete;
+    std::function<void()> duranteInfo;
+
+    int messageBox(const QString &t, IconeCaixa i) override { return m_r.messageBox(t, i); }
+    int alertInfo(const QString &t, const QString &m, int i, const QString &b) override
+    {
+        if (duranteInfo)
+            std::exchange(duranteInfo, {})();
+        return m_r.alertInfo(t, m, i, b);
+    }
+    int alertYesNo(const QString &t, const QString &m, const QString &p, int i, const QString &b1, const QString &b2,
+                   int d, int e) override
+    {
+        return m_r.alertYesNo(t, m, p, i, b1, b2, d, e);
+    }
+    int alert3Op(const QString &t, const QString &m, const QString &p, int i, const QString &b1, const QString &b2,
+                 const QString &b3, int d, int e) override
+    {
+        return m_r.alert3Op(t, m, p, i, b1, b2, b3, d, e);
+    }
+    int alert4Op(const QString &t, const QString &m, const QString &p, int i, const QString &b1, const QString &b2,
+                 const QString &b3, const QString &b4, int d, int e) override
+    {
+        return m_r.alert4Op(t, m, p, i, b1, b2, b3, b4, d, e);
+    }
+    int alertDelete(const QString &t, const QString &m, const QString &p) override { return m_r.alertDelete(t, m, p); }
+    int alertList(const QString &t, const QString &m, const QString &p, int i, QString &b1, QString &b2, int d,
+                  const QVariantList &l) override
+    {
+        return m_r.alertList(t, m, p, i, b1, b2, d, l);
+    }
+
+protected:
+    int mostraErro(const QString &f, const QString &p, int passo, qint32 n, const QString &d,
+                   const ErrorInfo *e) override
+    {
+        return m_r.alertError(f, p, passo, n, d, e);
+    }
+
+private:
+    RecordingPrompter &m_r;
+    Prompter *m_antigo = nullptr;
+};
 
 } // namespace
 
@@ -58,6 +111,7 @@ private Q_SLOTS:
     void ligacaoPrivadaPerdida();
     void ramoDeFalhaDoEcra_data();
     void ramoDeFalhaDoEcra();
+    void perdaSobACaixaDeReposicao();
 
 private:
     QString login() const { return m_login; }
@@ -365,6 +419,34 @@ void TstRecuperaCausas::ramoDeFalhaDoEcra()
     m_prompter->clear();
     QVERIFY(accao());
     QVERIFY(m_prompter->calls.isEmpty());
+    QVERIFY(presencaNaLigacaoGeral());
+}
+
+// The connection lost again while the user reads that it came back (a timer of an open screen
+// meets it): no second box for the first loss, and the second loss is still mended, once, when
+// it is next met; the error boxes are not left silent.
+void TstRecuperaCausas::perdaSobACaixaDeReposicao()
+{
+    PrompterComAccao prompter(*m_prompter);
+    prompter.duranteInfo = [this] {
+        perdeLigacaoGeral();
+        try {
+            Consulta::primeiroValor(geral(), FragmentoSql(QStringLiteral("SELECT 1")));
+        } catch (const RuntimeError &) {
+        }
+    };
+    perdeLigacaoGeral();
+    encontraAPerda();
+    QVERIFY(m_recupera->recupera());
+    QCOMPARE(m_prompter->operations(), QStringList{QStringLiteral("alertInfo")});
+    QVERIFY(!m_recupera->pendente());
+    QTest::qWait(200);
+    QCOMPARE(m_prompter->operations(), QStringList{QStringLiteral("alertInfo")});
+
+    // The next statement meets the second loss: mended with its own one message.
+    encontraAPerda();
+    QVERIFY(m_recupera->recupera());
+    QCOMPARE(m_prompter->operations(), QStringList({QStringLiteral("alertInfo"), QStringLiteral("alertInfo")}));
     QVERIFY(presencaNaLigacaoGeral());
 }
 
