@@ -108,6 +108,7 @@ private Q_SLOTS:
     void loginNaReposicao();
     void presencaRetida_data();
     void presencaRetida();
+    void presencaSemResposta();
     void ligacaoPrivadaPerdida();
     void ramoDeFalhaDoEcra_data();
     void ramoDeFalhaDoEcra();
@@ -164,7 +165,8 @@ private:
     std::unique_ptr<RecordingPrompter> m_prompter;
     std::unique_ptr<RecuperaLigacao> m_recupera;
     int m_tentativas = 0;
-    QString m_reparo; // run as the administrator before the second attempt
+    QString m_reparo;       // run as the administrator before the second attempt
+    QString m_reparoNaBase; // the same, on the company database
     QList<int> m_terminou;
 };
 
@@ -210,11 +212,14 @@ void TstRecuperaCausas::init()
     QVERIFY(Mervo::Utilizador_Entrada(m_login));
     m_tentativas = 0;
     m_reparo.clear();
+    m_reparoNaBase.clear();
     m_terminou.clear();
     m_recupera = std::make_unique<RecuperaLigacao>(GanchosRecuperacao{
         [this](bool mostra) {
             if (mostra && ++m_tentativas == 2 && !m_reparo.isEmpty())
                 apoio::BaseEmpresa::administra(m_reparo.arg(m_login));
+            if (mostra && m_tentativas == 2 && !m_reparoNaBase.isEmpty())
+                doServidor(m_reparoNaBase);
         },
         [this](int estado) { m_terminou << estado; }, 2});
 }
@@ -363,6 +368,26 @@ void TstRecuperaCausas::presencaRetida()
     }
     QSqlDatabase::database(nome, false).close();
     QSqlDatabase::removeDatabase(nome);
+}
+
+// The presence could not be asked for (its own statements failed): the program waits for the
+// server as when it is down, never takes it for another workstation's, and gets in once it can.
+void TstRecuperaCausas::presencaSemResposta()
+{
+    const QString funcao = QStringLiteral("FUNCTION zelvani_logins.presenca_entra(text, text)");
+    doServidor(QStringLiteral("REVOKE EXECUTE ON %1 FROM zelvani_grupo").arg(funcao));
+    m_reparoNaBase = QStringLiteral("GRANT EXECUTE ON %1 TO zelvani_grupo").arg(funcao);
+    perdeLigacaoGeral();
+    encontraAPerda();
+    m_prompter->answers = {1};
+    const bool reposta = m_recupera->recupera();
+    doServidor(m_reparoNaBase);
+    QVERIFY(reposta);
+    QCOMPARE(textoChamadas(*m_prompter),
+             QStringLiteral("alertYesNo|") + RecuperaLigacao::TextoSemServidor + u'|' + RecuperaLigacao::PerguntaSemServidor
+                 + QStringLiteral("\nalertInfo|") + RecuperaLigacao::TextoReposta + u'|');
+    QVERIFY(m_terminou.isEmpty());
+    QVERIFY(presencaNaLigacaoGeral());
 }
 
 // A screen's own connection lost (a copy's private one): that screen's error; the shared
