@@ -19,6 +19,7 @@
 #include "util/transaccao.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -301,7 +302,10 @@ void TstRecuperaCausas::loginNaReposicao()
         encontraAPerda();
     }
     m_prompter->answers = respostas;
+    QElapsedTimer relogio;
+    relogio.start();
     QCOMPARE(m_recupera->recupera(), terminou.isEmpty());
+    qInfo("the reconnection told its cause and ended after %lld ms", relogio.elapsed());
 
     QStringList esperado{QStringLiteral("alertYesNo|") + (mensagem.contains(u"%1") ? mensagem.arg(m_login) : mensagem) + u'|' + pergunta};
     if (terminou.isEmpty())
@@ -352,7 +356,10 @@ void TstRecuperaCausas::presencaRetida()
         pidAntiga = q.value(1).toInt();
     }
     encontraAPerda();
+    QElapsedTimer relogio;
+    relogio.start();
     QCOMPARE(m_recupera->recupera(), retomada);
+    qInfo("presence settled after %lld ms", relogio.elapsed());
 
     const QString viva =
         doServidor(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pidAntiga));
