@@ -87,7 +87,13 @@ bool Arranque::Main()
         // The private server is offered when no server has been chosen yet.
         if (!m_passos.estadoServidorEmbutido.isEmpty()) {
             QSettings settings;
-            DefinicoesLogin::OfereceServidorEmbutido(settings, m_passos.estadoServidorEmbutido);
+            const QString &estado = m_passos.estadoServidorEmbutido;
+            // Said once: the program starts once.
+            if (DefinicoesLogin::OfereceServidorEmbutido(settings, estado) && settings.status() != QSettings::NoError) {
+                const QString servidor = DefinicoesLogin::ServidorEmbutido(estado);
+                Prompter::actual().alertInfo(Titulo, DefinicoesLogin::FalhaOfertaEmbutido(settings, servidor), 2,
+                                             QStringLiteral("&Ok"));
+            }
         }
         // 6. The login window.
         if (m_passos.abreLogin)

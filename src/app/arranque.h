@@ -18,6 +18,8 @@ inline constexpr int CopiaRepetida = 2;
 inline constexpr int RegionaisRecusados = 3;
 // The shared connection came back, but another workstation had taken the login meanwhile.
 inline constexpr int LoginNoutroPosto = 4;
+// The server refused the login when the shared connection was opened again (disabled, another password).
+inline constexpr int LoginRecusado = 5;
 } // namespace EstadoSaida
 
 // Ends the program at once with the status: no window's close handler runs, nothing is saved.

@@ -49,7 +49,10 @@ bool Gravar(QSettings &settings, const Valores &valores)
     return settings.status() == QSettings::NoError;
 }
 
-QString FalhaGravacao(const QSettings &settings)
+namespace {
+
+// "não foi possível gravar o ficheiro "<file>": <cause>" of a settings file that was not written.
+QString causaGravacao(const QSettings &settings)
 {
     const QString ficheiro = settings.fileName();
     // QSettings keeps no errno: a read-only or full disk first, then the permission bits.
@@ -59,9 +62,23 @@ QString FalhaGravacao(const QSettings &settings)
         const bool semPermissao = f.exists() ? !f.isWritable() : !QFileInfo(f.absolutePath()).isWritable();
         causa = PastasUtilizador::causaFalhaEscrita(ficheiro, semPermissao ? EACCES : 0);
     }
-    return QStringLiteral("O servidor e o login escolhidos não foram guardados: não foi possível gravar o ficheiro "
-                          "\"%1\": %2.\rNa próxima entrada terá de os indicar de novo.")
-        .arg(QDir::toNativeSeparators(ficheiro), causa);
+    return QStringLiteral("não foi possível gravar o ficheiro \"%1\": %2").arg(QDir::toNativeSeparators(ficheiro), causa);
+}
+
+} // namespace
+
+QString FalhaGravacao(const QSettings &settings)
+{
+    return QStringLiteral("O servidor e o login escolhidos não foram guardados: %1.\rNa próxima entrada terá de os "
+                          "indicar de novo.")
+        .arg(causaGravacao(settings));
+}
+
+QString FalhaOfertaEmbutido(const QSettings &settings, const QString &servidor)
+{
+    return QStringLiteral("O servidor privado deste computador não ficou guardado como escolha da entrada: %1.\r"
+                          "Para o usar, indique na janela de entrada o servidor \"%2\" com \"Autenticação Windows\".")
+        .arg(causaGravacao(settings), servidor);
 }
 
 QString ServidorEmbutido(const QString &ficheiroEstado)

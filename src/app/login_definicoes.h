@@ -33,7 +33,10 @@ QString ServidorEmbutido(const QString &ficheiroEstado);
 // When no server has been chosen yet (no "SQL_Servidor" key), offers the private server under
 // Windows authentication (the type only when its key is absent too). When the saved server is
 // that private server's socket folder at another port (the cluster was restarted), the port is
-// brought up to date. True when something was written.
+// brought up to date. True when something was written (settings.status() then says whether the
+// file took it).
 bool OfereceServidorEmbutido(QSettings &settings, const QString &ficheiroEstado);
+// The user's message for an offer of `servidor` whose write failed.
+QString FalhaOfertaEmbutido(const QSettings &settings, const QString &servidor);
 
 } // namespace DefinicoesLogin

@@ -5,6 +5,7 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/ficheiro_normal.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -145,6 +146,8 @@ QByteArray lerCertificado(const QString &caminho)
     if (!f.exists())
         throw RuntimeError(ErroNumero::FicheiroNaoEncontrado,
                            QStringLiteral("O ficheiro do certificado não foi encontrado: ") + caminho);
+    if (const QString recusa = FicheiroNormal::recusa(caminho, caminho); !recusa.isEmpty())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, recusa);
     if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(ErroNumero::AcessoNegadoFicheiro,
                            QStringLiteral("Não foi possível ler o ficheiro do certificado: ") + caminho);

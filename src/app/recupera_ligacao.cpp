@@ -1,8 +1,10 @@
 #include "app/recupera_ligacao.h"
 
 #include "app/procedimento_login.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
+#include "services/presenca_recuperacao.h"
 #include "services/servidor_texto.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
 
@@ -62,10 +65,13 @@ RecuperaLigacao::~RecuperaLigacao()
         VigiaLigacaoPerdida::instalar(m_anterior);
 }
 
-void RecuperaLigacao::perdida(const QSqlDriver *, Momento momento)
+void RecuperaLigacao::perdida(const QSqlDriver *driver, Momento momento)
 {
     // A worker's own connection is its own business; its failure shows as its own.
     if (QThread::currentThread() != m_contexto.thread())
+        return;
+    // So is a screen's private connection: the shared one and the presence are well.
+    if (!driver || driver != QSqlDatabase::database(LigacaoGeral, false).driver())
         return;
     m_naConfirmacao = m_naConfirmacao || momento == Momento::Confirmacao;
     if (m_pendente)
@@ -77,24 +83,53 @@ void RecuperaLigacao::perdida(const QSqlDriver *, Momento momento)
         QTimer::singleShot(0, &m_contexto, [this] { recupera(); });
 }
 
-bool RecuperaLigacao::esperaServidor()
+namespace {
+
+// One question to the server, on a worker so that the window goes on painting.
+bool servidorRespondeAgora(const EstadoLogin &login)
+{
+    auto resposta = std::async(std::launch::async, [login] { return servidorResponde(login); });
+    while (resposta.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return resposta.get();
+}
+
+void pausa(int milissegundos)
+{
+    const QDeadlineTimer fim(milissegundos);
+    while (!fim.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
+RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
 {
     const EstadoLogin login = EstadoLogin::actual();
+    const QString posto = PresencaRecuperacao::postoActual();
+    Ligacao geral = Ligacao::geral();
     QElapsedTimer relogio;
     relogio.start();
     while (true) {
-        auto resposta = std::async(std::launch::async, [login] { return servidorResponde(login); });
-        while (resposta.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (resposta.get())
-            return true;
-        if (relogio.hasExpired(qint64(m_ganchos.segundosEspera) * 1000))
-            return false;
-        const QDeadlineTimer pausa(1000);
-        while (!pausa.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-            QThread::msleep(50);
+        falha = QSqlError();
+        // The server answering says nothing of this login: the opening itself tells why not.
+        if (servidorRespondeAgora(login)) {
+            if (Mervo::Abre_Connexao_Local(geral, 15, 15, true, false, true, &falha)) {
+                switch (PresencaRecuperacao::retoma(login.UtilizadorActual, posto)) {
+                case PresencaRecuperacao::Resultado::Tomada: return Tentativa::Reposta;
+                case PresencaRecuperacao::Resultado::NoutroPosto: return Tentativa::NoutroPosto;
+                case PresencaRecuperacao::Resultado::SemResposta: break; // the server again
+                }
+                geral.bd().close();
+            } else if (CausaDaFalhaLigacao(falha) != CausaFalhaLigacao::SemServidor) {
+                return Tentativa::Recusada;
+            }
         }
+        if (relogio.hasExpired(qint64(m_ganchos.segundosEspera) * 1000))
+            return Tentativa::SemServidor;
+        pausa(1000);
     }
 }
 
@@ -112,38 +147,49 @@ bool RecuperaLigacao::recupera()
     Prompter &prompter = Prompter::actual();
     // The error rows' connection went with the server too.
     PesquisaTabelas::partilhado().FechaLigacaoErros();
-    Ligacao geral = Ligacao::geral();
+    const auto termina = [this](int estado) {
+        m_aRecuperar = m_pendente = m_naConfirmacao = false;
+        if (m_ganchos.terminar)
+            m_ganchos.terminar(estado);
+        return false;
+    };
     while (true) {
         if (m_ganchos.espera)
             m_ganchos.espera(true);
-        const bool aberta = esperaServidor() && Mervo::Abre_Connexao_Local(geral, 15, 15, true);
+        QSqlError falha;
+        const Tentativa tentativa = tenta(falha);
         if (m_ganchos.espera)
             m_ganchos.espera(false);
-        if (aberta)
+        if (tentativa == Tentativa::Reposta)
             break;
         Ponteiro::normal();
-        if (prompter.alertYesNo(Titulo, TextoSemServidor, PerguntaSemServidor, 2,
-                                QStringLiteral("&Tentar Novamente"), QStringLiteral("&Sair do Programa"), 1, 1)
-            != 1) {
-            m_aRecuperar = m_pendente = m_naConfirmacao = false;
-            if (m_ganchos.terminar)
-                m_ganchos.terminar(EstadoSaida::Normal);
-            return false;
+        // Another workstation has the login: as the login window would have refused it.
+        if (tentativa == Tentativa::NoutroPosto) {
+            prompter.messageBox(ProcedimentoLogin::TextoEmUsoCaixa, IconeCaixa::Informacao);
+            return termina(EstadoSaida::LoginNoutroPosto);
         }
+        QString texto = TextoSemServidor, pergunta = PerguntaSemServidor;
+        int saida = EstadoSaida::Normal;
+        if (tentativa == Tentativa::Recusada) {
+            switch (CausaDaFalhaLigacao(falha)) {
+            case CausaFalhaLigacao::PasswordRecusada:
+            case CausaFalhaLigacao::LoginRecusado:
+            case CausaFalhaLigacao::Seguranca:
+                texto = MensagemFalhaLigacao(falha);
+                pergunta = PerguntaLoginRecusado;
+                saida = EstadoSaida::LoginRecusado;
+                break;
+            default: texto = DescricaoFalhaLigacao(falha); break;
+            }
+        }
+        if (prompter.alertYesNo(Titulo, texto, pergunta, 2, QStringLiteral("&Tentar Novamente"),
+                                QStringLiteral("&Sair do Programa"), 1, 1)
+            != 1)
+            return termina(saida);
     }
-    // Before anything else may write: the login's presence, unless another workstation has it.
-    const QString login = EstadoLogin::actual().UtilizadorActual;
-    if (!Mervo::Utilizador_Entrada(login)) {
-        m_aRecuperar = m_pendente = m_naConfirmacao = false;
-        Ponteiro::normal();
-        prompter.messageBox(ProcedimentoLogin::TextoEmUsoCaixa, IconeCaixa::Informacao);
-        if (m_ganchos.terminar)
-            m_ganchos.terminar(EstadoSaida::LoginNoutroPosto);
-        return false;
-    }
-    m_aRecuperar = m_pendente = false;
     Ponteiro::normal();
-    prompter.alertInfo(Titulo, std::exchange(m_naConfirmacao, false) ? TextoRepostaNaGravacao : TextoReposta, 2,
-                       QStringLiteral("&Ok"));
+    // Still pending while the user reads it: what runs under the box reports no second loss.
+    prompter.alertInfo(Titulo, m_naConfirmacao ? TextoRepostaNaGravacao : TextoReposta, 2, QStringLiteral("&Ok"));
+    m_aRecuperar = m_pendente = m_naConfirmacao = false;
     return true;
 }

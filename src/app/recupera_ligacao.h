@@ -3,9 +3,12 @@
 // session ended, the network cut): once the operation that met it has unwound, it opens the
 // shared connection again with the login's own values, takes the login's presence again before
 // anything else can write, and tells the user that the last operation was not done. While it
-// waits for the server a progress window shows; a server that does not come back is told once,
-// with the choice to try again or leave the program. A login another workstation took
-// meanwhile ends the program, as the login window would have refused it.
+// waits for the server a progress window shows; a server that does not come back, one with no
+// free connection and a login the server now refuses (disabled, another password) are each told
+// once in their own words, with the choice to try again or leave the program. A login another
+// workstation took meanwhile ends the program, as the login window would have refused it; the
+// program's own old session still holding it is ended. Only the shared connection is mended:
+// a screen's private connection failing is that screen's error.
 
 #include "app/arranque.h"
 #include "util/ligacao_perdida.h"
@@ -36,6 +39,10 @@ public:
         QStringLiteral("Não foi possível restabelecer a ligação ao servidor.");
     inline static const QString PerguntaSemServidor =
         QStringLiteral("Quer tentar novamente? Se sair do programa, o que não foi gravado perde-se.");
+    // After a refused login, whose words come from the refusal itself.
+    inline static const QString PerguntaLoginRecusado =
+        QStringLiteral("O programa não pode continuar com este login. Quer tentar novamente depois de o "
+                       "problema estar resolvido? Se sair do programa, o que não foi gravado perde-se.");
 
     // Installed for the life of this object.
     explicit RecuperaLigacao(GanchosRecuperacao ganchos);
@@ -51,7 +58,8 @@ public:
     bool recupera();
 
 private:
-    bool esperaServidor();
+    enum class Tentativa { Reposta, SemServidor, Recusada, NoutroPosto };
+    Tentativa tenta(QSqlError &falha);
 
     GanchosRecuperacao m_ganchos;
     VigiaLigacaoPerdida *m_anterior = nullptr;

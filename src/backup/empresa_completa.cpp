@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 
@@ -395,12 +396,42 @@ DbReport leDbReport(const QByteArray &conteudo)
     return {linha.left(primeiro).trimmed(), empresa.trimmed(), QString()};
 }
 
+namespace {
+
+// pg_dump gave up waiting for a table another session keeps locked: the table and who holds
+// it, as the table copy tells it, asked on a connection of the login's own while the holder
+// still holds it. "" for any other failure.
+QString esperaDoDump(const EstadoLogin &login, const QString &erro)
+{
+    static const QRegularExpression bloqueio(
+        QStringLiteral("Query was: LOCK TABLE (?:\\w+\\.)?(\\w+) IN ACCESS SHARE MODE"));
+    const QRegularExpressionMatch m = bloqueio.match(erro);
+    if (!m.hasMatch()
+        || !(erro.contains(QStringLiteral("statement timeout")) || erro.contains(QStringLiteral("lock timeout"))))
+        return QString();
+    const TabelaEsquema *t = Esquema::tabela(m.captured(1));
+    const QString tabela = t ? t->nome : m.captured(1);
+    const QString inicio =
+        QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela %1 está bloqueada").arg(tabela);
+    Ligacao conn;
+    if (!Mervo::Abre_Connexao_Login(conn, login, 15, 15))
+        return EsperaExcedida::texto(inicio, {});
+    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(conn); });
+    return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, true), inicio).info().description;
+}
+
+} // namespace
+
 Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &ficheiro)
 {
-    return corre(QStringLiteral("pg_dump"),
-                 ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), esperaBloqueio(),
-                                              QStringLiteral("-f"), ficheiro, QStringLiteral("-d"), nomeBd(login)},
-                 login, pasta);
+    Resultado r = corre(QStringLiteral("pg_dump"),
+                        ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), esperaBloqueio(),
+                                                     QStringLiteral("-f"), ficheiro, QStringLiteral("-d"), nomeBd(login)},
+                        login, pasta);
+    if (!r.ok)
+        if (const QString espera = esperaDoDump(login, r.erro); !espera.isEmpty())
+            r.erro = espera;
+    return r;
 }
 
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const QString &ficheiro)

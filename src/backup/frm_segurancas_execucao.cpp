@@ -11,6 +11,7 @@
 #include "services/zip_archive.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/ficheiro_normal.h"
 #include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
@@ -222,6 +223,10 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
     estado(QStringLiteral("Abrindo ficheiro !"));
     const QDir pasta(x.pasta->path());
     const QString zip = x.destino + x.arquivo;
+    if (const QString recusa = FicheiroNormal::recusa(zip); !recusa.isEmpty()) {
+        p.alertInfo(windowTitle(), recusa + QStringLiteral("\rNão vai ser possivel importar os dados!"), 2, Ok);
+        return false;
+    }
     const auto extraccao = QFileInfo(zip).isFile()
                                ? ZipArchive::extract(zip, InfoEmpresaXML::NomeFicheiro, pasta.path(),
                                                      [this](const QString &i, int pc) { progresso(i, pc); },

@@ -251,7 +251,7 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
         lotes.descarrega();
     } catch (const RuntimeError &e) {
         // A lost connection's own message says the load must be repeated.
-        if (!VigiaLigacaoPerdida::actual().pendente())
+        if (!perdaEntregueAoVigia())
             Prompter::actual().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.info().description,
                                           IconeCaixa::Critico);
         return;

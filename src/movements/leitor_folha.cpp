@@ -1,6 +1,7 @@
 #include "movements/leitor_folha.h"
 
 #include "util/ediv.h"
+#include "util/ficheiro_normal.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 
@@ -125,8 +126,7 @@ QString LeitorFolha::erroAbrir(const QString &ficheiro)
 
 QString LeitorFolha::erroNaoRegular(const QString &ficheiro)
 {
-    return QStringLiteral("%1 não é um ficheiro que possa ser lido (é uma pasta, um dispositivo ou um canal).")
-        .arg(ficheiro);
+    return FicheiroNormal::texto(ficheiro);
 }
 
 QString LeitorFolha::erroNaoLivro(const QString &ficheiro)

@@ -48,7 +48,7 @@ QString FalhaSegurancaLigacao(const QString &texto)
 namespace {
 
 struct Falha {
-    bool passwordRecusada;
+    CausaFalhaLigacao causa;
     QString descricao;
 };
 
@@ -56,21 +56,21 @@ Falha analisa(const QSqlError &erro)
 {
     const QString texto = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
     if (const QString seguranca = FalhaSegurancaLigacao(texto); !seguranca.isEmpty())
-        return {false, seguranca};
+        return {CausaFalhaLigacao::Seguranca, seguranca};
 
     static const QRegularExpression baseInexistente(QStringLiteral("database \"([^\"]*)\" does not exist"));
     if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())
-        return {false, QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1))};
+        return {CausaFalhaLigacao::BaseInexistente, QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1))};
 
     if (contemAlgum(texto, {QStringLiteral("too many clients"), QStringLiteral("connection slots are reserved"),
                             QStringLiteral("too many connections")}))
-        return {false, QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
+        return {CausaFalhaLigacao::ServidorCheio, QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
                                                             "Tente de novo dentro de instantes.")};
 
     // NOLOGIN: the password was right (the server checks it first).
     static const QRegularExpression semEntrada(QStringLiteral("role \"([^\"]*)\" is not permitted to log in"));
     if (const QRegularExpressionMatch m = semEntrada.match(texto); m.hasMatch())
-        return {false,
+        return {CausaFalhaLigacao::LoginRecusado,
                 QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
                                "Peça ao administrador que o active de novo.")
                     .arg(m.captured(1))};
@@ -82,20 +82,20 @@ Falha analisa(const QSqlError &erro)
         QStringLiteral("(?:no pg_hba\\.conf entry|pg_hba\\.conf rejects connection) for host \"([^\"]*)\""));
     const QRegularExpressionMatch regra = semRegra.match(texto);
     if (regra.hasMatch() && regra.captured(1) != u"[local]")
-        return {false, QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
+        return {CausaFalhaLigacao::LoginRecusado, QStringLiteral("O servidor não aceita ligações deste posto (%1).\r"
                                                     "Peça ao administrador do servidor que autorize este endereço.")
                                          .arg(regra.captured(1))};
     if (regra.hasMatch()
         || contemAlgum(texto, {QStringLiteral("peer authentication failed"), QStringLiteral("ident authentication failed"),
                                QStringLiteral("GSSAPI authentication failed")}))
-        return {false,
+        return {CausaFalhaLigacao::LoginRecusado,
                 QStringLiteral("O servidor não aceita este login desta forma.\r"
                                "Use \"Autenticação SQL\" com o endereço do servidor ou peça ao administrador do servidor.")};
 
     static const QRegularExpression roleInexistente(QStringLiteral("role \"[^\"]*\" does not exist"));
     if (roleInexistente.match(texto).hasMatch()
         || contemAlgum(texto, {QStringLiteral("password authentication failed"), QStringLiteral("no password supplied")}))
-        return {true, QStringLiteral("A password está errada ou o login não existe no servidor.")};
+        return {CausaFalhaLigacao::PasswordRecusada, QStringLiteral("A password está errada ou o login não existe no servidor.")};
 
     if (contemAlgum(texto, {QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),
                             QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
@@ -105,19 +105,21 @@ Falha analisa(const QSqlError &erro)
                             QStringLiteral("the database system is starting up"),
                             QStringLiteral("the database system is shutting down"),
                             QStringLiteral("the database system is not yet accepting connections")}))
-        return {false, QStringLiteral("O servidor não responde ou não é acessível.\r"
+        return {CausaFalhaLigacao::SemServidor, QStringLiteral("O servidor não responde ou não é acessível.\r"
                                                           "Verifique o nome do servidor, a porta e a rede.")};
 
-    return {false, textoDoServidor(texto)};
+    return {CausaFalhaLigacao::Outra, textoDoServidor(texto)};
 }
 
 } // namespace
 
 QString DescricaoFalhaLigacao(const QSqlError &erro) { return analisa(erro).descricao; }
 
+CausaFalhaLigacao CausaDaFalhaLigacao(const QSqlError &erro) { return analisa(erro).causa; }
+
 QString MensagemFalhaLigacao(const QSqlError &erro)
 {
     const Falha f = analisa(erro);
-    return f.passwordRecusada ? QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + f.descricao
+    return f.causa == CausaFalhaLigacao::PasswordRecusada ? QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + f.descricao
                                              : f.descricao;
 }

@@ -7,6 +7,19 @@
 
 QString DescricaoFalhaLigacao(const QSqlError &erro);
 
+// What kind of refusal a failed opening was, for whoever must decide what to do next: wait for
+// the server, offer to try again, or tell the user the login cannot come in.
+enum class CausaFalhaLigacao {
+    PasswordRecusada, // wrong password, or the login no longer exists
+    LoginRecusado,    // disabled, or refused by the server's rules for this workstation
+    Seguranca,        // a server not the office's (certificate, an unsafe way to log in)
+    ServidorCheio,    // no free connection for now
+    SemServidor,      // unreachable, starting or shutting down
+    BaseInexistente,
+    Outra,
+};
+CausaFalhaLigacao CausaDaFalhaLigacao(const QSqlError &erro);
+
 // The text of the message shown when a connection fails: "Verifique o Login / Password
 // Introduzidos" and two line breaks head the description only when the password was refused.
 QString MensagemFalhaLigacao(const QSqlError &erro);

@@ -276,8 +276,9 @@ public:
     // programs' session advisory lock (one-bigint form, key hashtextextended(lower(login), 0)).
     // Released by Utilizador_Saida or when that connection ends (exit, crash, lost network).
     // True when it is held now (also when this connection held it already: never taken twice);
-    // False when another connection holds it (no message) or when a statement failed (reported).
-    static bool Utilizador_Entrada(const QString &strUtilizador);
+    // False when another connection holds it (no message) or when a statement failed (reported;
+    // `falhou`, when given, tells the two apart).
+    static bool Utilizador_Entrada(const QString &strUtilizador, bool *falhou = nullptr);
     enum class EstadoPresenca { EmUso, Livre, Desconhecido };
     // Whether some connection holds the login's presence, read on `LigacaoGeral` or, when it is
     // closed, on a private connection with the login values (its failure shown). Desconhecido

@@ -91,13 +91,17 @@ void Mervo::CriaUtilizador()
                                 {login}));
 }
 
-bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
+bool Mervo::Utilizador_Entrada(const QString &strUtilizador, bool *falhou)
 {
+    if (falhou)
+        *falhou = false;
     const QString titulo = QStringLiteral("Registo do Utilizador");
     const QSqlDatabase db = Ligacao::geral().bd();
     QSqlError falha;
     const std::optional<bool> noServidor = PresencaServidor::existe(db, &falha);
     if (!noServidor) {
+        if (falhou)
+            *falhou = true;
         reporta(falha, titulo);
         return false;
     }
@@ -113,6 +117,8 @@ bool Mervo::Utilizador_Entrada(const QString &strUtilizador)
                            {strUtilizador, strUtilizador});
     QSqlQuery q(db);
     if (!executaIsolado(q, db, sql) || !Consulta::proxima(q)) {
+        if (falhou)
+            *falhou = true;
         reporta(q.lastError(), titulo);
         return false;
     }

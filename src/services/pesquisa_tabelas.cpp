@@ -110,7 +110,7 @@ void PesquisaTabelas::Erros(qint32 lngNumeroERRO, QString &strDescricaoERRO, QSt
 {
     // A lost connection's own message tells what became of the operation; the server is not
     // there to keep the row either.
-    if (VigiaLigacaoPerdida::actual().pendente())
+    if (perdaEntregueAoVigia())
         return;
     const QString texto = TextoErroReportado(lngNumeroERRO);
     LancaErros(strCaptionForm + u'/' + strOpcao, strDescricaoERRO);

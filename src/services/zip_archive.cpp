@@ -2,6 +2,7 @@
 
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
+#include "util/ficheiro_normal.h"
 #include "util/runtime_error.h"
 
 #include <QDateTime>
@@ -423,6 +424,8 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
 {
     Resultado r;
     const QString nomeArquivo = QFileInfo(arquivo).fileName();
+    if (r.erro = FicheiroNormal::recusa(arquivo); !r.erro.isEmpty())
+        return r;
     const auto muitas = [&](quint64 n) {
         r.erro = QStringLiteral("O arquivo %1 contém %2 ficheiros, mais do que os %3 que uma cópia pode ter.")
                      .arg(nomeArquivo)
@@ -679,6 +682,8 @@ QString textoDano(zip_error_t *erro)
 
 ZipArchive::Leitura::Leitura(const QString &arquivo)
 {
+    if (m_erro = FicheiroNormal::recusa(arquivo); !m_erro.isEmpty())
+        return;
     int codigo = 0;
     Arquivo za(zip_open(QFile::encodeName(arquivo).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo));
     if (!za) {

@@ -45,6 +45,14 @@ LayoutAlerta DispoeDialogo(const EntradaAlerta &e, const MedidorAlerta &m)
     larguraPergunta = x;
     int larguraJanela = MensagemEsquerda + larguraMensagem + 2 * s;
 
+    // A narrow window would cut its caption in the title bar: the content widens to it.
+    const int larguraLegenda = std::min(e.larguraLegenda, MensagemEsquerda + LarguraMaxima + 2 * s);
+    if (larguraLegenda > larguraJanela) {
+        x += larguraLegenda - larguraJanela;
+        larguraMensagem = larguraPergunta = x;
+        larguraJanela = larguraLegenda;
+    }
+
     // A link line wider than the window widens it, and the message with it.
     const bool mostraLink = !e.link.isEmpty();
     const bool mostraDescricao = mostraLink && !e.linkDescricao.isEmpty();

@@ -34,6 +34,7 @@ struct EntradaAlerta {
     QString checkBoxLabel;
     QString link;
     QString linkDescricao;
+    int larguraLegenda = 0;     // what the window's caption needs of the window's width
 };
 
 struct LayoutAlerta {

@@ -2,6 +2,7 @@
 
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
+#include "util/ficheiro_normal.h"
 #include "util/transaccao.h"
 #include "util/ligacao_pq.h"
 
@@ -258,7 +259,10 @@ bool escreverFicheiro(const QString &caminho, const QByteArray &bytes, ErrorInfo
 QByteArray lerFicheiro(const QString &caminho)
 {
     QFile f(caminho);
-    if (QFileInfo(caminho).isDir() || !f.open(QIODevice::ReadOnly))
+    // The number the original gave a folder, for anything else that is not a plain file too.
+    if (const QString recusa = FicheiroNormal::recusa(caminho, caminho); !recusa.isEmpty())
+        throw RuntimeError(ErroNumero::AcessoNegadoFicheiro, recusa);
+    if (!f.open(QIODevice::ReadOnly))
         throw RuntimeError(erroDeFicheiro(f, caminho));
     const qint64 tamanho = f.size();
     QByteArray bytes = f.readAll();

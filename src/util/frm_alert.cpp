@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int NumBotoes = 4;
+// Pixels of a title bar besides its caption: the window's icon, its buttons and their margins.
+constexpr int MargemLegenda = 140;
 
 Qt::Orientation eixo(bool vertical) { return vertical ? Qt::Vertical : Qt::Horizontal; }
 
@@ -334,6 +336,12 @@ void frmAlert::DispoeDialogo()
     e.link = m_opcoes.linkLabel;
     e.linkDescricao = m_opcoes.linkDescription;
     m_chkNaoVoltaVer->setText(e.checkBoxCaption);
+
+    // The caption in a title bar's bold, with room for the bar's icon and buttons.
+    QFont legenda = QApplication::font();
+    legenda.setBold(true);
+    e.larguraLegenda = Twips::dePixels(this, QFontMetrics(legenda, this).horizontalAdvance(windowTitle()) + MargemLegenda,
+                                       eixo(false));
 
     const MedidorQt medidor(this, familia, m_chkNaoVoltaVer);
     m_layout = ::DispoeDialogo(e, medidor);

@@ -1,6 +1,11 @@
 #include "util/ligacao_perdida.h"
 
+#include "util/sessao.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QThread>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -51,4 +56,21 @@ bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro, VigiaLig
         return false;
     VigiaLigacaoPerdida::actual().perdida(driver, momento);
     return true;
+}
+
+bool perdaEntregueAoVigia()
+{
+    VigiaLigacaoPerdida &vigia = VigiaLigacaoPerdida::actual();
+    if (vigia.pendente())
+        return true;
+    // The shared connection belongs to the interface thread.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()
+        || !QSqlDatabase::contains(LigacaoGeral))
+        return false;
+    const QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
+    // The driver may already count a broken connection as closed: libpq says what it is.
+    if (!geral.isValid() || !ligacaoPerdida(geral.driver(), QSqlError()))
+        return false;
+    vigia.perdida(geral.driver(), VigiaLigacaoPerdida::Momento::Comando);
+    return vigia.pendente();
 }

@@ -38,3 +38,8 @@ public:
 // connection is gone. Returns what ligacaoPerdida returns.
 bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro,
                        VigiaLigacaoPerdida::Momento momento = VigiaLigacaoPerdida::Momento::Comando);
+
+// For a failure about to be shown by its number and text alone (an error box far from the
+// statement): the shared connection found broken is handed to the watcher first. True when the
+// watcher speaks for the failure (a loss pending, or handed over now): the box stays silent.
+bool perdaEntregueAoVigia();

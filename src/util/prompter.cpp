@@ -53,7 +53,7 @@ Prompter *Prompter::instalar(Prompter *p)
 int Prompter::alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
                          const QString &errorDescription, const ErrorInfo *pending)
 {
-    if (VigiaLigacaoPerdida::actual().pendente())
+    if (perdaEntregueAoVigia())
         return 1;
     return mostraErro(formCaption, procName, passo, errorNumber, errorDescription, pending);
 }

@@ -6,6 +6,7 @@
 #include "app/login_definicoes.h"
 #include "app/tabela_help_ids.h"
 #include "app/verifica_regionais.h"
+#include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void servidorEmbutidoOferecido_data();
     void servidorEmbutidoOferecido();
     void servidorEmbutidoIlegivel();
+    void servidorEmbutidoNaoGuardado();
 
 private:
     QTemporaryDir m_pasta;
@@ -309,6 +311,45 @@ void TstArranque::servidorEmbutidoIlegivel()
     QCOMPARE(DefinicoesLogin::ServidorEmbutido(pasta.filePath(QStringLiteral("nao-existe"))), QString());
     QVERIFY(!DefinicoesLogin::OfereceServidorEmbutido(s, pasta.filePath(QStringLiteral("nao-existe"))));
     QVERIFY(!s.contains(DefinicoesLogin::Grupo + u'/' + DefinicoesLogin::ChaveServidor));
+}
+
+// Settings that cannot be written: the offer is said not kept, once, with the server to type.
+void TstArranque::servidorEmbutidoNaoGuardado()
+{
+    PastaSoLeitura pasta;
+    if (!pasta.pronta())
+        QSKIP("no read-only folder can be had here");
+    QTemporaryDir estados;
+    const QString estado = estados.filePath(QStringLiteral("cluster.env"));
+    QFile f(estado);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ZPG_DIR=/tmp/zpg.teste\nZPG_SOCKET=/tmp/zpg.teste\nZPG_PORT=5433\nZPG_SUPERUSER=ana\n");
+    f.close();
+    const QString antes = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, pasta.path());
+    const QString ficheiro = QSettings().fileName();
+
+    RecordingPrompter prompter;
+    Registo r;
+    PassosArranque p = passos(m_pasta.filePath(QStringLiteral("nao_guardado")), r);
+    p.estadoServidorEmbutido = estado;
+    p.abreLogin = [&r] { r.passos << defLogin(DefinicoesLogin::ChaveServidor); };
+    Arranque arranque(std::move(p));
+    arranque.Main();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, antes);
+
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Entrada no Zelvani"));
+    const QString causa = ::geteuid() == 0 ? QStringLiteral("o disco só permite leitura")
+                                           : QStringLiteral("não tem permissão para escrever");
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("O servidor privado deste computador não ficou guardado como escolha da entrada: não foi "
+                            "possível gravar o ficheiro \"")
+                 + ficheiro + QStringLiteral("\": ") + causa
+                 + QStringLiteral(".\rPara o usar, indique na janela de entrada o servidor \"/tmp/zpg.teste:5433\" com "
+                                  "\"Autenticação Windows\"."));
+    QCOMPARE(r.passos, QStringList({QStringLiteral("regionais"), QStringLiteral("<ausente>")}));
+    QVERIFY(!QFile::exists(ficheiro));
 }
 
 int main(int argc, char *argv[])

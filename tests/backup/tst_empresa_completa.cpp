@@ -227,7 +227,7 @@ void TstEmpresaCompleta::copia()
 }
 
 // A table another session keeps locked ends pg_dump's wait within the saves' bound, as the
-// program runs it; the holder is left as it was.
+// program runs it, and the user reads the table and who holds it; the holder is left as it was.
 void TstEmpresaCompleta::copiaEsperaLimitada()
 {
     apoio::TitularBloqueio titular(m_nome, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
@@ -239,7 +239,11 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
     const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(EstadoLogin::actual(), t.path(), t.filePath("a.dump"));
     qInfo("the whole copy's pg_dump gave up after %lld ms", relogio.elapsed());
     QVERIFY(!r.ok);
-    QVERIFY2(r.erro.contains(QStringLiteral("tabagencias")), qPrintable(r.erro));
+    // The table and its holder named, as the table copy names them.
+    QCOMPARE(r.erro, QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela TabAgencias está bloqueada "
+                                    "pelo utilizador ")
+                         + TestCluster::get().superuser + QStringLiteral(". Tente novamente."));
+    QCOMPARE(r.ferramenta, QStringLiteral("pg_dump"));
     QCOMPARE(titular.valor(QStringLiteral("SELECT count(*) FROM tabagencias")).toInt(), 2);
     QVERIFY(titular.solta());
 }

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList linhasLista(const frmSegurancas &f)
@@ -62,6 +64,8 @@ private slots:
     void recusasSemRegisto();
     void reposicao();
     void reposicaoSemArquivo();
+    void reposicaoArquivoNaoNormal_data();
+    void reposicaoArquivoNaoNormal();
     void reposicaoComparaEmpresa_data();
     void reposicaoComparaEmpresa();
     void reposicaoFalhadaNaoDizTerminada();
@@ -359,6 +363,37 @@ void TstFrmSegurancas::reposicaoSemArquivo()
     const QStringList l = logs(m_bd->connection());
     QCOMPARE(l.size(), 1);
     QVERIFY(l[0].startsWith(m_login + "|2|") && l[0].endsWith("|0"));
+}
+
+void TstFrmSegurancas::reposicaoArquivoNaoNormal_data()
+{
+    QTest::addColumn<bool>("canal");
+    QTest::newRow("canal") << true;
+    QTest::newRow("pasta") << false;
+}
+
+// An archive's name taken by a pipe or a folder: refused by its name, never opened.
+void TstFrmSegurancas::reposicaoArquivoNaoNormal()
+{
+    QFETCH(bool, canal);
+    RecordingPrompter prompter;
+    prompter.answers = {1};
+    frmSegurancas f;
+    preparaReposicao(f);
+    const QString nome = "Exporta" + EstadoLogin::actual().BaseDadosActual + ".zip";
+    const QString caminho = m_destino->filePath(nome);
+    if (canal)
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(caminho));
+    bool mostrou = false;
+    f.confirmaEmpresa = [&](const QString &, const QString &) { return mostrou = true; };
+    f.cmdExecutar_Click();
+    QVERIFY(!mostrou);
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertInfo"}));
+    QCOMPARE(prompter.calls[1].mensagem,
+             nome + " não é um ficheiro que possa ser lido (é uma pasta, um dispositivo ou um canal).\r"
+                    "Não vai ser possivel importar os dados!");
 }
 
 void TstFrmSegurancas::reposicaoComparaEmpresa_data()

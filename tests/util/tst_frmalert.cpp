@@ -129,6 +129,8 @@ private Q_SLOTS:
     void layoutRules();
     void layoutListMode();
     void dialogSizedToItsTexts();
+    void captionFitsTheWindow_data();
+    void captionFitsTheWindow();
 
 private:
     std::unique_ptr<PrompterDialogo> m_prompter;
@@ -760,6 +762,48 @@ void TstFrmAlert::dialogSizedToItsTexts()
     QVERIFY(longo.height() > curto.height());
     QCOMPARE(mensagem.left(), 96);
     QVERIFY(mensagem.bottom() < longo.height());
+}
+
+void TstFrmAlert::captionFitsTheWindow_data()
+{
+    QTest::addColumn<int>("legenda");
+    QTest::addColumn<int>("janela");
+    // Short texts need 1440 + 3870 + 240 = 5550.
+    QTest::newRow("caption narrower than the texts") << 4000 << 5550;
+    QTest::newRow("caption wider than the texts") << 7000 << 7000;
+    QTest::newRow("caption past the widest window") << 20000 << 1440 + 10395 + 240;
+}
+
+// A narrow dialog would cut its window caption in the title bar: the content widens to it,
+// the buttons staying right-aligned with the message.
+void TstFrmAlert::captionFitsTheWindow()
+{
+    QFETCH(int, legenda);
+    QFETCH(int, janela);
+    EntradaAlerta e;
+    e.titulo = QStringLiteral("Curto");
+    e.mensagem = QStringLiteral("Mensagem10");
+    e.pergunta = QStringLiteral("Pergunta?");
+    e.botoes = 2;
+    e.larguraLegenda = legenda;
+    const LayoutAlerta l = DispoeDialogo(e, MedidorFixo());
+    QCOMPARE(l.cliente.width(), janela);
+    QCOMPARE(l.mensagem.width(), janela - 1440 - 240);
+    QCOMPARE(l.pergunta.width(), l.mensagem.width());
+    QCOMPARE(l.botoes.last().right(), l.mensagem.right());
+
+    // On screen: the narrowest dialog leaves its caption, in a title bar's bold, the room of a
+    // title bar's icon and buttons.
+    QFont negrito = QApplication::font();
+    negrito.setBold(true);
+    int largura = 0, precisa = 0;
+    Condutor c([&](QWidget *w) {
+        largura = w->width();
+        precisa = QFontMetrics(negrito, w).horizontalAdvance(w->windowTitle()) + 100;
+        tecla(w, Qt::Key_Return);
+    });
+    Prompter::actual().alertInfo(QStringLiteral("Ok"), QStringLiteral("Feito."), 2);
+    QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(precisa)));
 }
 
 QTEST_MAIN(TstFrmAlert)
