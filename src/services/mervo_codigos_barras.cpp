@@ -51,7 +51,7 @@ QString Mervo::CodigoBarras_Retorna_NovoCodigoBarras(const QVariant &strCodigoPr
 
     // One workstation numbers at a time, and only the program's own 15-character codes count:
     // a foreign code that sorts higher must not make every new code the same.
-    Transaccao t(db, {Esquema::ChaveBloqueio, Esquema::BloqueioCodigosBarras}, Transaccao::Modo::JuntaSeAberta);
+    Transaccao t(db, Transaccao::BloqueioPrograma{Esquema::BloqueioCodigosBarras}, Transaccao::Modo::JuntaSeAberta);
     if (const auto existente = codigoBarrasDoProduto(db, produto)) {
         t.confirmar();
         return *existente;

@@ -87,6 +87,16 @@ Transaccao::Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo mod
                                          {bloqueio.first, bloqueio.second}));
 }
 
+Transaccao::Transaccao(const QSqlDatabase &db, BloqueioPrograma bloqueio, Modo modo) : Transaccao(db, modo)
+{
+    tomaBloqueioPrograma(m_db, bloqueio.chave);
+}
+
+void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia(?)"), {chave}));
+}
+
 Transaccao::Transaccao(const QSqlDatabase &db, const Instantanea &leitura) : Transaccao(db)
 {
     Consulta::executa(m_db, FragmentoSql("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
