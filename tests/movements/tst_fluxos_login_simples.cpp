@@ -10,9 +10,11 @@
 #include "movements/cartoes_dados.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_ecra_dados.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "support/recording_prompter.h"
+#include "util/esquema.h"
 #include "util/esquema_verbos.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void cleanup();
     void viagem();
     void cartao();
+    void cartaoNovoNaoFicaPreso();
     void orcamento();
     void documentosDefinicoesEErros();
     void partilhadasSoParaLer_data();
@@ -45,6 +48,7 @@ private:
 
     std::unique_ptr<apoio::BaseEmpresa> m_base;
     QString m_login;
+    QString m_clerk; // another plain login, with a database client of his own
     const QString m_senha = QStringLiteral("Senha-Fluxos1");
 };
 
@@ -53,8 +57,12 @@ void TstFluxosLoginSimples::initTestCase()
     m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("fluxos_login"));
     m_login = QStringLiteral("fx%1_ana").arg(QCoreApplication::applicationPid());
     apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_login));
-    apoio::BaseEmpresa::administra(
-        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(m_login, m_senha));
+    m_clerk = QStringLiteral("fx%1_clerk").arg(QCoreApplication::applicationPid());
+    for (const QString &login : {m_login, m_clerk}) {
+        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+        apoio::BaseEmpresa::administra(
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(login, m_senha));
+    }
     QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome());
     QVERIFY(a.open());
     executa(a, QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao, maxviagens, maxviagensdatacontrolo) "
@@ -77,7 +85,8 @@ void TstFluxosLoginSimples::cleanupTestCase()
     admin().close();
     QSqlDatabase::removeDatabase(QStringLiteral("admin_bd"));
     m_base.reset();
-    apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_login));
+    for (const QString &login : {m_login, m_clerk})
+        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
 }
 
 void TstFluxosLoginSimples::init()
@@ -148,6 +157,51 @@ void TstFluxosLoginSimples::cartao()
     Cartoes::Elimina(db(), QStringLiteral("Movimentos de Cartões"), numero, p, c.Cartao);
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movcartoes")), QStringLiteral("0"));
     semRecusas(prompter);
+}
+
+// The new-card lock is any login's to take, through the program's function: one who keeps it in
+// an open transaction holds up a new card only for the bounded wait, and is named.
+void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
+{
+    RecordingPrompter prompter;
+    const QString cliente = QStringLiteral("cliente_clerk");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cliente);
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(TestCluster::get().port);
+        c.setDatabaseName(m_base->nome());
+        c.setUserName(m_clerk);
+        c.setPassword(m_senha);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QVERIFY(c.transaction());
+        QSqlQuery q(c);
+        QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_bloqueia(%1)").arg(Esquema::BloqueioCartoes)),
+                 qPrintable(q.lastError().text()));
+
+        const auto limite = EsperaExcedida::limite();
+        EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+        const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+        CartaoRegisto cartao;
+        cartao.Cartao = QStringLiteral("4100");
+        QString erro;
+        try {
+            Cartoes::Grava(db(), QStringLiteral("Movimentos de Cartões"), QString(), cartao);
+        } catch (const EsperaExcedida &e) {
+            erro = e.info().description;
+        }
+        QCOMPARE(erro, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
+                                      "utilizador %1. Tente novamente.")
+                           .arg(m_clerk));
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movcartoes")), QStringLiteral("0"));
+
+        QVERIFY(c.rollback());
+        const QString p = Cartoes::Grava(db(), QStringLiteral("Movimentos de Cartões"), QString(), cartao);
+        Cartoes::Elimina(db(), QStringLiteral("Movimentos de Cartões"), Cartoes::NumRegistoDoProcesso(db(), p), p,
+                         cartao.Cartao);
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 void TstFluxosLoginSimples::orcamento()
