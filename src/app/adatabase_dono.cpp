@@ -269,9 +269,12 @@ QStringList ADataBase::RetiraVistas(const QSqlDatabase &db)
 
 void ADataBase::RefazVistas(const QSqlDatabase &db, const QStringList &nomes)
 {
+    // Read by the program's group in the company database, as the schema pass grants them.
+    const bool daEmpresa = lePapel(db).baseDaEmpresa;
     for (const auto &[nome, instrucao] : vistas())
         if (nomes.contains(nome)) {
             executaDdl(db, comChavesDireitos(db, instrucao));
-            executaNomes(db, QStringLiteral("GRANT SELECT ON %I TO %I"), {nome, grupo()});
+            if (daEmpresa)
+                executaNomes(db, QStringLiteral("GRANT SELECT ON %I TO %I"), {nome, grupo()});
         }
 }

@@ -346,13 +346,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         const PapelSessao papel = lePapel(ligacao);
         // The lock's wait is bounded too: the time-out comes before it.
         Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
-        // Through the program's function once a pass has made it: from then on no login may call
-        // the server's lock functions here.
-        if (verdade(ligacao, FragmentoSql("SELECT to_regprocedure('zelvani_bloqueia(integer)') IS NOT NULL")))
-            tomaBloqueioPrograma(ligacao, Esquema::BloqueioEstrutura);
-        else
-            Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                                                    {Esquema::ChaveBloqueio, Esquema::BloqueioEstrutura}));
+        tomaBloqueioProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura);
 
         QString armazenado;
         {

@@ -60,6 +60,9 @@ bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sq
 // Takes the program's transaction lock (Esquema::ChaveBloqueio, `chave`) in the transaction open
 // on `db`, through the company database's zelvani_bloqueia. Raises RuntimeError.
 void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave);
+// The same in a database the schema pass may not have given that function yet (it also takes the
+// server's lock functions from the logins): there, the server's own. Raises RuntimeError.
+void tomaBloqueioProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave);
 
 class Transaccao {
 public:
