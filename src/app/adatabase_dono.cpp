@@ -172,9 +172,9 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
     for (const VerbosTabela &v : Esquema::verbos()) {
-        const QString tabela = Esquema::tabela(v.tabela)->nomePg();
         if (!v.verbos)
             continue;
+        const QString tabela = v.tabela.toLower();
         executaDdl(db, formata(db, QStringLiteral("GRANT %1 ON %I.%I TO %I").arg(v.sql()), {esquema, tabela, grupo()}));
         if (v.colunasUpdate.isEmpty())
             continue;
