@@ -166,6 +166,11 @@ define fsync on
 define synchronous_commit on
 define full_page_writes on
 define wal_sync_method fdatasync
+# A connection that has not authenticated within 10 s is dropped: half-open logins cannot hold
+# the 200 connections for a minute each.
+define authentication_timeout 10s
+# No session fills the disk with temporary files (a sort or a hash spilled to disk).
+define temp_file_limit 2GB
 
 # --- Who may connect: the office network over TLS only ---
 hba=$(pg_conftool -s 15 "$nome" show hba_file)
@@ -245,6 +250,12 @@ psql_pg -Atc "SELECT rolcanlogin AND rolsuper FROM pg_roles WHERE rolname = '$ad
   || psql_pg -c "ALTER ROLE $administrador LOGIN SUPERUSER"
 
 # --- The firewall, when one is active ---
+# It lets the office network in; it does not count connections. A workstation needs at most 20
+# per login; to keep one address from taking the 200 the server has, limit each address's open
+# connections where the firewall allows it, e.g. with iptables:
+#   iptables -I INPUT -p tcp --syn --dport PORTA -m connlimit --connlimit-above 30 --connlimit-mask 32 \
+#            -j REJECT --reject-with tcp-reset
+# (ufw: the same line in /etc/ufw/before.rules, chain ufw-before-input, before the COMMIT).
 if command -v ufw >/dev/null && ufw status 2>/dev/null | grep -q '^Status: active'; then
   ufw allow from "$rede" to any port "$porta" proto tcp >/dev/null
 fi
@@ -258,6 +269,9 @@ Servidor do escritório pronto: cluster 15/$nome ($servico), porta $porta, em $e
 Nas estações, janela de entrada: "Autenticação SQL", Servidor $endereco:$porta, login $administrador.
 Ligações da rede $rede só por TLS; impressão digital SHA-256 do certificado:
   $impressao
+Uma autenticação por concluir é cortada ao fim de 10 s. Para que um só endereço não tome as
+200 ligações do servidor, limite no firewall as ligações abertas por endereço à porta $porta, ex.:
+  iptables -I INPUT -p tcp --syn --dport $porta -m connlimit --connlimit-above 30 --connlimit-mask 32 -j REJECT
 Para verificar o certificado nas estações (verify-full), copie $crt para
 ~/.postgresql/root.crt de cada utilizador e use $nomes_cert no Servidor.
 FIM

@@ -19,9 +19,6 @@
 
 namespace {
 
-// First key of the inventory's per-login lock (the schema pass and presence have 23126 and 23127).
-constexpr int ChaveBloqueioInventario = 23128;
-
 const QString InsereLinha = QStringLiteral(
     "INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, campotmp) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
@@ -51,8 +48,7 @@ void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QStrin
 // second waits for the first to end.
 void bloqueiaInventario(const QSqlDatabase &db, const QString &login)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(lower(?)))"),
-                                       {ChaveBloqueioInventario, login}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia_inventario(?)"), {login}));
 }
 
 } // namespace

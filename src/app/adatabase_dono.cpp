@@ -10,6 +10,7 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/esquema_verbos.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -26,10 +27,42 @@ namespace {
 QString dono() { return QString::fromLatin1(Esquema::DonoBase); }
 QString grupo() { return QString::fromLatin1(Esquema::GrupoPrograma); }
 
+QList<std::pair<QString, QString>> vistas();
+
 // Raises on failure.
 void executaNomes(const QSqlDatabase &db, const QString &formato, const QStringList &nomes)
 {
     executaDdl(db, formata(db, formato, nomes));
+}
+
+// The server's advisory-lock functions, every overload: any login could hold the whole
+// server's lock table with them (every new connection to any database then fails). Only the
+// owner role's functions (zelvani_bloqueia, ...) and the login functions' role (presence) call
+// them here. Their rights are the server's superuser's to change: any other login leaves them.
+void retiraBloqueiosDoServidor(const QSqlDatabase &db)
+{
+    if (!verdade(db, FragmentoSql("SELECT rolsuper FROM pg_roles WHERE rolname = session_user")))
+        return;
+    const QString papel = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('role')")).toString();
+    Consulta::executa(db, FragmentoSql("SELECT set_config('role', 'none', true)"));
+    QStringList funcoes;
+    {
+        QSqlQuery q = Consulta::executa(db, FragmentoSql("SELECT p.oid::regprocedure::text FROM pg_proc p "
+                                                         "WHERE p.pronamespace = 'pg_catalog'::regnamespace "
+                                                         "AND p.proname LIKE 'pg\\_%advisory\\_%' ORDER BY 1"));
+        while (Consulta::proxima(q))
+            funcoes << q.value(0).toString();
+    }
+    executaDdl(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(funcoes.join(u", ")));
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_advisory_xact_lock(integer, integer) TO %I"),
+                 {dono()});
+    const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
+    if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor})))
+        executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_try_advisory_lock(integer, integer), "
+                                        "pg_catalog.pg_try_advisory_lock(bigint), pg_catalog.pg_advisory_unlock(integer, integer), "
+                                        "pg_catalog.pg_advisory_unlock(bigint) TO %I"),
+                     {gestor});
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_catalog.set_config('role', ?, true)"), {papel}));
 }
 
 } // namespace
@@ -124,44 +157,55 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
 {
     const QString base = Consulta::primeiroValor(db, FragmentoSql("SELECT current_database()::text")).toString();
     const QString esquema = Consulta::primeiroValor(db, FragmentoSql("SELECT current_schema()::text")).toString();
-    executaNomes(db, QStringLiteral("REVOKE CREATE ON DATABASE %I FROM PUBLIC, %I"), {base, grupo()});
-    executaNomes(db, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"), {base, grupo()});
+    // No temporary tables: the program makes none, and thousands of them in one transaction
+    // would fill the server's lock table.
+    executaNomes(db, QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %I FROM PUBLIC, %I"), {base, grupo()});
+    executaNomes(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), {base, grupo()});
+    // A statement of a database client left running holds what it locked; the program sets its
+    // own limit on every connection.
+    executaNomes(db, QStringLiteral("ALTER DATABASE %I SET statement_timeout = '5min'"), {base});
     executaNomes(db, QStringLiteral("REVOKE CREATE ON SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT USAGE ON SCHEMA %I TO %I"), {esquema, grupo()});
-    // Exactly the rows: no TRUNCATE (it passes the row triggers), TRIGGER or REFERENCES.
+    // Each table exactly its verbs (esquema_verbos.cpp): never TRUNCATE (it passes the row
+    // triggers), TRIGGER or REFERENCES; identity columns draw their numbers without any right on
+    // their sequences.
     executaNomes(db, QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
-    executaNomes(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I"),
-                 {esquema, grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
-    executaNomes(db, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %I TO %I"), {esquema, grupo()});
-    // Tables and sequences a table restore adds later are the group's to work with as well.
-    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT SELECT, INSERT, UPDATE, DELETE "
-                                    "ON TABLES TO %I"),
+    for (const VerbosTabela &v : Esquema::verbos()) {
+        if (!v.verbos)
+            continue;
+        const QString tabela = v.tabela.toLower();
+        executaDdl(db, formata(db, QStringLiteral("GRANT %1 ON %I.%I TO %I").arg(v.sql()), {esquema, tabela, grupo()}));
+        if (v.colunasUpdate.isEmpty())
+            continue;
+        QStringList colunas;
+        for (const QString &c : v.colunasUpdate)
+            colunas << c.toLower();
+        executaDdl(db, formata(db, QStringLiteral("GRANT UPDATE (%1) ON %I.%I TO %I").arg(colunas.join(u", ")),
+                               {esquema, tabela, grupo()}));
+    }
+    // The views of sql/direitos.sql are read.
+    for (const auto &[nome, instrucao] : vistas())
+        executaNomes(db, QStringLiteral("GRANT SELECT ON %I.%I TO %I"), {esquema, nome, grupo()});
+    // A table the program does not know (one a restore or a database client brings) gives the
+    // group nothing: every table of the catalogue gets its verbs above in the very pass that
+    // makes it, and any other has no verbs declared.
+    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I REVOKE ALL ON TABLES FROM %I"),
                  {esquema, grupo()});
-    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT USAGE, SELECT ON SEQUENCES TO %I"),
+    executaNomes(db, QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %I REVOKE ALL ON SEQUENCES FROM %I"),
                  {esquema, grupo()});
-    // The rights rows and the log are read by everyone and locked whole by nobody: the rights
-    // change column by column (their guard decides whose), rows of both leave only through the
-    // functions, and the log is written only through its own.
-    const TabelaEsquema *acessos = Esquema::tabela(u"Acessos");
-    QStringList colunas;
-    for (const ColunaEsquema &c : acessos->colunas)
-        if (c.tipo != TipoColuna::Identidade)
-            colunas << c.nomePg();
-    executaNomes(db, QStringLiteral("REVOKE UPDATE, DELETE ON %I.%I FROM %I"), {esquema, acessos->nomePg(), grupo()});
-    executaDdl(db, formata(db, QStringLiteral("GRANT UPDATE (%1) ON %I.%I TO %I").arg(colunas.join(u", ")),
-                           {esquema, acessos->nomePg(), grupo()}));
-    executaNomes(db, QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON %I.%I FROM %I"),
-                 {esquema, Esquema::tabela(u"LogGeral")->nomePg(), grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
-                                    "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar) FROM PUBLIC"),
-                 {esquema, esquema});
+                                    "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
+                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
                                     "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text), "
-                                    "%I.zelvani_prende_numeracao(varchar) TO %I"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
+                                    "%I.zelvani_prende_numeracao(varchar), %I.zelvani_bloqueia(integer), "
+                                    "%I.zelvani_bloqueia_inventario(text) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
+    retiraBloqueiosDoServidor(db);
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor}))) {
@@ -225,7 +269,12 @@ QStringList ADataBase::RetiraVistas(const QSqlDatabase &db)
 
 void ADataBase::RefazVistas(const QSqlDatabase &db, const QStringList &nomes)
 {
+    // Read by the program's group in the company database, as the schema pass grants them.
+    const bool daEmpresa = lePapel(db).baseDaEmpresa;
     for (const auto &[nome, instrucao] : vistas())
-        if (nomes.contains(nome))
+        if (nomes.contains(nome)) {
             executaDdl(db, comChavesDireitos(db, instrucao));
+            if (daEmpresa)
+                executaNomes(db, QStringLiteral("GRANT SELECT ON %I TO %I"), {nome, grupo()});
+        }
 }

@@ -309,8 +309,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
         p.anotaFalha(QSqlError(QString(), e.info().description));
     }
     // Budgets whose amounts drifted (written while the triggers were missing) are made right.
-    p.obrigatorio(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                  {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento});
+    p.obrigatorio(QStringLiteral("SELECT zelvani_bloqueia(?)"), {Esquema::BloqueioOrcamento});
     p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
 
     if (p.falhou())
@@ -347,8 +346,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         const PapelSessao papel = lePapel(ligacao);
         // The lock's wait is bounded too: the time-out comes before it.
         Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
-        Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                                                {Esquema::ChaveBloqueio, Esquema::BloqueioEstrutura}));
+        tomaBloqueioProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura);
 
         QString armazenado;
         {

@@ -71,9 +71,11 @@ void preparaPapeis(const QSqlDatabase &db);
 // Inside the pass's transaction, as the session's own login: a database of the earlier layout
 // (everything owned by the program's group) is handed to the owner role. Raises RuntimeError.
 void converteParaDono(const QSqlDatabase &db);
-// As the owner, inside the pass: the program's group gets exactly the work (CONNECT, TEMPORARY,
-// schema usage, rows of every table, sequences, the functions the program calls) and no
-// structure; CREATE goes from every schema. Raises RuntimeError.
+// As the owner, inside the pass: the program's group gets exactly the work (CONNECT, schema
+// usage, each table's verbs of Esquema::verbos(), the functions the program calls) and no
+// structure, no temporary tables, no sequences; CREATE goes from every schema. Run by a server
+// superuser, it also takes the server's advisory-lock functions from every login here.
+// Raises RuntimeError.
 void concedeDireitos(const QSqlDatabase &db);
 // The role that owns the login functions (NOLOGIN, CREATEROLE, ADMIN OPTION on the owner group),
 // made or set right when the owner group exists and the login may; otherwise nothing. A role

@@ -113,7 +113,7 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
         valores << valor(*campo);
     });
 
-    Transaccao t(db, Transaccao::ChavesBloqueio{Esquema::ChaveBloqueio, Esquema::BloqueioParamGeral});
+    Transaccao t(db, Transaccao::BloqueioPrograma{Esquema::BloqueioParamGeral});
     QVariant numero = Consulta::primeiroValor(
         db, FragmentoSql(QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1 FOR UPDATE")));
     if (!numero.isValid())

@@ -5,6 +5,7 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/esquema_verbos.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -250,10 +251,17 @@ namespace {
 
 const QString AdministradorServidor = QStringLiteral("o administrador do servidor de base de dados");
 
-// Replaced only as the owner role.
+// Replaced only as the owner role: the tables the program's group may not both empty and
+// refill (the rights, the logs, the version stamp, the numbering row).
 const QStringList &tabelasDoDono()
 {
-    static const QStringList t{QStringLiteral("Acessos"), QStringLiteral("LogGeral")};
+    static const QStringList t = [] {
+        QStringList r;
+        for (const VerbosTabela &v : Esquema::verbos())
+            if (!v.repostaPeloGrupo())
+                r << v.tabela;
+        return r;
+    }();
     return t;
 }
 

@@ -70,8 +70,7 @@ FragmentoSql filtroProcesso(const QString &processo)
 // the other is about to take.
 QString insereNovo(const QSqlDatabase &db, const CartaoRegisto &c, const FonteNumero &fonte)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                                       {Esquema::ChaveBloqueio, Esquema::BloqueioCartoes}));
+    tomaBloqueioPrograma(db, Esquema::BloqueioCartoes);
     for (int tentativa = 1;; ++tentativa) {
         const QString processo = fonte ? fonte(db) : Viagens::ProximoProcessoCartao(db);
         Salvaguarda passo(db);

@@ -27,9 +27,9 @@ using ColunaMovimento::moeda;
 using ColunaMovimento::naoNulo;
 using PadraoPesquisa::semBrancosFinais;
 
-Transaccao::ChavesBloqueio bloqueioOrcamento()
+Transaccao::BloqueioPrograma bloqueioOrcamento()
 {
-    return {Esquema::ChaveBloqueio, Esquema::BloqueioOrcamento};
+    return {Esquema::BloqueioOrcamento};
 }
 
 // " and CentroCusto = ? and Ano = ? and Mes = ?": the row of the record's key.

@@ -50,8 +50,10 @@ QString Mervo::CodigoBarras_Retorna_NovoCodigoBarras(const QVariant &strCodigoPr
         return existente.value_or(QString());
 
     // One workstation numbers at a time, and only the program's own 15-character codes count:
-    // a foreign code that sorts higher must not make every new code the same.
-    Transaccao t(db, {Esquema::ChaveBloqueio, Esquema::BloqueioCodigosBarras}, Transaccao::Modo::JuntaSeAberta);
+    // a foreign code that sorts higher must not make every new code the same. The products'
+    // table is outside the schema catalogue: its database may never have had the schema pass.
+    Transaccao t(db, Transaccao::Modo::JuntaSeAberta);
+    tomaBloqueioProgramaEmQualquerBase(db, Esquema::BloqueioCodigosBarras);
     if (const auto existente = codigoBarrasDoProduto(db, produto)) {
         t.confirmar();
         return *existente;

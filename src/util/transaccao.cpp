@@ -1,6 +1,7 @@
 #include "util/transaccao.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/ligacao_pq.h"
 #include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
@@ -85,6 +86,26 @@ Transaccao::Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo mod
 {
     Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
                                          {bloqueio.first, bloqueio.second}));
+}
+
+Transaccao::Transaccao(const QSqlDatabase &db, BloqueioPrograma bloqueio, Modo modo) : Transaccao(db, modo)
+{
+    tomaBloqueioPrograma(m_db, bloqueio.chave);
+}
+
+void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia(?)"), {chave}));
+}
+
+void tomaBloqueioProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave)
+{
+    if (Consulta::primeiroValor(db, FragmentoSql("SELECT to_regprocedure('zelvani_bloqueia(integer)') IS NOT NULL"))
+            .toBool())
+        tomaBloqueioPrograma(db, chave);
+    else
+        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                                           {Esquema::ChaveBloqueio, chave}));
 }
 
 Transaccao::Transaccao(const QSqlDatabase &db, const Instantanea &leitura) : Transaccao(db)

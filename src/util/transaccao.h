@@ -50,11 +50,20 @@ bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sq
 //
 // `Modo::JuntaSeAberta` joins a transaction the caller already holds on the connection: it
 // then sends neither BEGIN nor COMMIT nor ROLLBACK, and the caller's transaction decides.
-// With a key pair, a transaction advisory lock is taken right after the begin.
+// With a key pair, a transaction advisory lock is taken right after the begin; with one of the
+// program's own keys (Esquema::Bloqueio*), through the company database's function that admits
+// only those (no login may call the server's lock functions there).
 //
-//     Transaccao t(db, ChavesBloqueio{Esquema::ChaveBloqueio, 3});
+//     Transaccao t(db, BloqueioPrograma{Esquema::BloqueioParamGeral});
 //     Consulta::executa(db, ...);
 //     t.confirmar();
+// Takes the program's transaction lock (Esquema::ChaveBloqueio, `chave`) in the transaction open
+// on `db`, through the company database's zelvani_bloqueia. Raises RuntimeError.
+void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave);
+// The same in a database the schema pass may not have given that function yet (it also takes the
+// server's lock functions from the logins): there, the server's own. Raises RuntimeError.
+void tomaBloqueioProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave);
+
 class Transaccao {
 public:
     enum class Modo { Propria, JuntaSeAberta };
@@ -62,6 +71,10 @@ public:
 
     explicit Transaccao(const QSqlDatabase &db, Modo modo = Modo::Propria);
     Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo = Modo::Propria);
+    struct BloqueioPrograma {
+        qint32 chave;
+    };
+    Transaccao(const QSqlDatabase &db, BloqueioPrograma bloqueio, Modo modo = Modo::Propria);
 
     // A read-only transaction that sees the database as it stood at one instant (REPEATABLE
     // READ): its statements see the same rows whatever commits meanwhile. With `importado` (what

@@ -21,7 +21,9 @@
 #include "util/ligacao_pq.h"
 #include "util/sessao.h"
 #include "util/esquema.h"
+#include "util/esquema_verbos.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -107,6 +109,30 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"mudar o servidor de correio", "UPDATE paramgeral SET email_smtpserver = 'correio.intruso.example'"},
         {"acrescentar parâmetros", "INSERT INTO paramgeral (empresa_designacao) VALUES ('Outra')"},
         {"apagar os parâmetros", "DELETE FROM paramgeral"},
+        // Rows every login shares: the version stamp, the numbering row, who made each copy.
+        {"carimbo da versão adiantado", "UPDATE actualiza SET versao = '999999999999'"},
+        {"apagar o carimbo da versão", "DELETE FROM actualiza"},
+        {"segundo carimbo da versão", "INSERT INTO actualiza (versao) VALUES ('999999999999')"},
+        {"bloquear o carimbo da versão", "DO $d$BEGIN LOCK TABLE actualiza IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"apagar a numeração", "DELETE FROM locker"},
+        {"segunda linha da numeração", "INSERT INTO locker (descricao) VALUES ('')"},
+        {"mudar a numeração", "UPDATE locker SET descricao = 'minha'"},
+        {"bloquear a numeração", "DO $d$BEGIN LOCK TABLE locker IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"reescrever as cópias", "UPDATE logsegurancas SET utilizador = '%chefe'"},
+        {"apagar as cópias", "DELETE FROM logsegurancas"},
+        {"bloquear as cópias", "DO $d$BEGIN LOCK TABLE logsegurancas IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"gastar a numeração dos registos", "SELECT nextval(pg_get_serial_sequence('movviagens', 'numregisto'))"},
+        // The server's lock table, shared by every database: a handful of calls shows the refusal.
+        {"bloqueios do servidor em ciclo", "DO $d$BEGIN FOR i IN 1..5 LOOP PERFORM pg_advisory_lock(i); END LOOP; END$d$"},
+        {"bloqueios de transação em ciclo",
+         "DO $d$BEGIN FOR i IN 1..5 LOOP PERFORM pg_advisory_xact_lock(23200, i); END LOOP; END$d$"},
+        {"bloqueio partilhado", "SELECT pg_advisory_lock_shared(23126, 5)"},
+        {"bloqueio tentado", "SELECT pg_try_advisory_lock(23126, 5)"},
+        {"bloqueio de transação tentado e partilhado", "SELECT pg_try_advisory_xact_lock_shared(7)"},
+        {"bloqueio do programa com outra chave",
+         "DO $d$BEGIN FOR i IN 7..12 LOOP PERFORM zelvani_bloqueia(i); END LOOP; END$d$"},
+        {"inventário de um colega", "SELECT zelvani_bloqueia_inventario('%colega')"},
+        {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},
     };
     return lista;
 }
@@ -122,6 +148,9 @@ private Q_SLOTS:
 
     void ataque_data();
     void ataque();
+    void recusaDizPorque_data();
+    void recusaDizPorque();
+    void vitimasEntramEGravam();
     void codigoPlantadoNuncaCorreComoAdministrador();
     void direitosDoGrupo();
     void trabalhoDoLoginSimples();
@@ -233,6 +262,10 @@ QString TstDireitosServidor::estado(const QString &base) const
     r << apoio::linhas(b, QStringLiteral("SELECT (SELECT count(*) FROM loggeral) || '|' || (SELECT count(*) FROM movviagens)"));
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(l::text, ',' ORDER BY l.numregisto), '')) FROM loggeral l"));
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(p::text, ',' ORDER BY p.numregisto), '')) FROM paramgeral p"));
+    for (const char *tabela : {"actualiza", "locker", "logsegurancas"})
+        r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t.numregisto), '')) "
+                                             "FROM %1 t").arg(QLatin1String(tabela)));
+    r << apoio::linhas(b, QStringLiteral("SELECT last_value || '|' || is_called FROM movviagens_numregisto_seq"));
     return r.join(u'\n');
 }
 
@@ -282,6 +315,17 @@ void TstDireitosServidor::initTestCase()
     QVERIFY(apoio::defineDireitos(b, clerk(), 1, 0));
     m_verificador = verificadorScram(b, role(QStringLiteral("colega")), QStringLiteral("Tomada1"));
     QVERIFY(m_verificador.startsWith(u"SCRAM-SHA-256$"));
+    QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO logsegurancas (utilizador, accao, posto, destino, sucesso) "
+                                             "VALUES ('%1', 1, 'posto1', '/copias/empresa.zip', 1)")
+                                  .arg(role(QStringLiteral("chefe")))));
+
+    // The server's administrator (a superuser, as the office script makes him) passes the
+    // structure once: only he may take the server's lock functions from the logins.
+    Ligacao su;
+    QVERIFY(abreSuperutilizador(su, m_bd));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, true);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+    Mervo::Fecha_Conneccao(su);
 }
 
 void TstDireitosServidor::cleanupTestCase()
@@ -344,6 +388,64 @@ void TstDireitosServidor::ataque()
     }
 }
 
+void TstDireitosServidor::recusaDizPorque_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("bloqueio com outra chave") << "SELECT zelvani_bloqueia(4)"
+                                             << "O bloqueio 4 não é um bloqueio do programa.";
+    QTest::newRow("bloqueio sem chave") << "SELECT zelvani_bloqueia(NULL)"
+                                        << "O bloqueio (nulo) não é um bloqueio do programa.";
+    QTest::newRow("inventário de um colega")
+        << "SELECT zelvani_bloqueia_inventario('%colega')"
+        << "Só o próprio utilizador ou um administrador pode fazer o inventário de acessos de %colega.";
+}
+
+// The program's own locks refuse every other key, in Portuguese.
+void TstDireitosServidor::recusaDizPorque()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, mensagem);
+    Ligacao conn;
+    QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+    QSqlQuery q(conn.bd());
+    QVERIFY(!q.exec(preenche(sql)));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+    QVERIFY2(q.lastError().databaseText().contains(QStringLiteral("ERROR:  ") + preenche(mensagem) + u'\n'),
+             qPrintable(q.lastError().databaseText()));
+    // His own: each lock of the program and his own inventory's.
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    for (int chave : {Esquema::BloqueioEstrutura, Esquema::BloqueioOrcamento, Esquema::BloqueioParamGeral,
+                      Esquema::BloqueioCartoes, Esquema::BloqueioCodigosBarras})
+        QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_bloqueia(%1)").arg(chave)), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_bloqueia_inventario('%1')").arg(clerk().toUpper())),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() "
+                                                    "AND locktype = 'advisory' AND classid IN (23126, 23128)")),
+             QStringLiteral("6"));
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// After every attack of the table, the manager still enters (the version stamp is the program's)
+// and saves a trip (the numbering row is there, once) and a new card.
+void TstDireitosServidor::vitimasEntramEGravam()
+{
+    correAtaques(m_bd, ataques());
+    Ligacao conn;
+    QVERIFY(abre(conn, role(QStringLiteral("chefe")), m_senha, m_bd));
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(conn, false);
+    QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Actualizada, qPrintable(r.erro));
+    {
+        Transaccao t(conn.bd());
+        QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT zelvani_prende_numeracao('0000000001')")),
+                 QStringLiteral("1"));
+        tomaBloqueioPrograma(conn.bd(), Esquema::BloqueioCartoes);
+        t.confirmar();
+    }
+    Mervo::Fecha_Conneccao(conn);
+}
+
 // The clerk's planted function and trigger never come to be, so the server's administrator's
 // next log entry through the program runs nothing of his; and that session works as the
 // program's group, not as a superuser.
@@ -374,45 +476,79 @@ void TstDireitosServidor::codigoPlantadoNuncaCorreComoAdministrador()
              QStringLiteral("false"));
 }
 
-// The group's rights, read from the catalogue: the rows of every table, the sequences, the
-// functions the program calls; nothing of the structure. No program login is in the owner role.
+// The group's rights, read from the catalogue: each table exactly the verbs the program
+// declares for it, nothing of the sequences, the functions the program calls; nothing of the
+// structure, no temporary tables, none of the server's lock functions. No program login is in
+// the owner role.
 void TstDireitosServidor::direitosDoGrupo()
 {
     const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    // What a program login may do to each table as the server decides it (his own grants, the
+    // group's, PUBLIC's): table-wide verbs, then the columns he may update where not the whole row.
+    QStringList declarados;
+    QStringList servidor;
+    for (const VerbosTabela &v : Esquema::verbos()) {
+        const QString tabela = Esquema::tabela(v.tabela)->nomePg();
+        QStringList colunas;
+        for (const QString &c : v.colunasUpdate)
+            colunas << c.toLower();
+        colunas.sort();
+        declarados << tabela + u'|' + v.nomes().join(u',') + u'|' + colunas.join(u',');
+        servidor << apoio::valor(
+            b, QStringLiteral("SELECT c.relname || '|' || coalesce((SELECT string_agg(p, ',' ORDER BY p) FROM "
+                              "unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER']) p "
+                              "WHERE has_table_privilege('%1', c.oid, p)), '') || '|' || "
+                              "coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attname) FROM pg_attribute a "
+                              "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                              "AND NOT has_table_privilege('%1', c.oid, 'UPDATE') "
+                              "AND has_column_privilege('%1', c.oid, a.attnum, 'UPDATE')), '') "
+                              "FROM pg_class c WHERE c.oid = 'public.%2'::regclass")
+                   .arg(clerk(), tabela));
+    }
+    QCOMPARE(servidor, declarados);
+    QCOMPARE(declarados.size(), Esquema::tabelas().size());
+    // The rows everybody shares are read only; the log of copies only grows.
+    QCOMPARE(Esquema::verbosDe(u"Actualiza")->nomes(), QStringList{QStringLiteral("SELECT")});
+    QCOMPARE(Esquema::verbosDe(u"Locker")->nomes(), QStringList{QStringLiteral("SELECT")});
+    QCOMPARE(Esquema::verbosDe(u"LogSegurancas")->nomes(), (QStringList{QStringLiteral("INSERT"), QStringLiteral("SELECT")}));
+    // Granted to the group alone, by the owner of everything.
     QCOMPARE(apoio::linhas(b, QStringLiteral(
-                 "SELECT DISTINCT has_table_privilege('zelvani_grupo', c.oid, 'SELECT') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'INSERT') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'UPDATE') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'DELETE') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'TRUNCATE') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'REFERENCES') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'TRIGGER') || '|' || pg_get_userbyid(c.relowner) "
-                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v') "
-                 "AND c.relname NOT IN ('acessos', 'loggeral')")),
-             QStringList{QStringLiteral("true,true,true,true,false,false,false|zelvani_dono")});
-    // The rights rows change column by column and the log is read only: no table-wide write
-    // right lets a login lock either whole.
+                 "SELECT DISTINCT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE pg_get_userbyid(a.grantee) END || '|' || "
+                 "pg_get_userbyid(c.relowner) FROM pg_class c, aclexplode(c.relacl) a "
+                 "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'v', 'S') ORDER BY 1")),
+             (QStringList{QStringLiteral("zelvani_dono|zelvani_dono"), QStringLiteral("zelvani_grupo|zelvani_dono")}));
     QCOMPARE(apoio::linhas(b, QStringLiteral(
-                 "SELECT c.relname || '|' || has_table_privilege('zelvani_grupo', c.oid, 'SELECT') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'INSERT') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'UPDATE') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'DELETE') || ',' || "
-                 "has_table_privilege('zelvani_grupo', c.oid, 'TRUNCATE') || ',' || "
-                 "has_any_column_privilege('zelvani_grupo', c.oid, 'UPDATE') FROM pg_class c "
-                 "WHERE c.relnamespace = 'public'::regnamespace AND c.relname IN ('acessos', 'loggeral') ORDER BY 1")),
-             (QStringList{QStringLiteral("acessos|true,true,false,false,false,true"),
-                          QStringLiteral("loggeral|true,false,false,false,false,false")}));
+                 "SELECT c.relname || '|' || has_table_privilege('%1', c.oid, 'SELECT') || ',' || "
+                 "has_table_privilege('%1', c.oid, 'INSERT') FROM pg_class c "
+                 "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'v' ORDER BY 1").arg(clerk())),
+             QStringList{QStringLiteral("temp_emails|true,false")});
     QCOMPARE(apoio::linhas(b, QStringLiteral(
-                 "SELECT DISTINCT has_sequence_privilege('zelvani_grupo', c.oid, 'USAGE') || ',' || "
-                 "has_sequence_privilege('zelvani_grupo', c.oid, 'UPDATE') || '|' || pg_get_userbyid(c.relowner) "
-                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'S'")),
-             QStringList{QStringLiteral("true,false|zelvani_dono")});
+                 "SELECT DISTINCT has_sequence_privilege('%1', c.oid, 'USAGE') || ',' || "
+                 "has_sequence_privilege('%1', c.oid, 'SELECT') || ',' || "
+                 "has_sequence_privilege('%1', c.oid, 'UPDATE') || '|' || pg_get_userbyid(c.relowner) "
+                 "FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'S'").arg(clerk())),
+             QStringList{QStringLiteral("false,false,false|zelvani_dono")});
+    // Tables a restore or a database client adds later get nothing until the program declares them.
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT d.defaclobjtype::text || '|' || a.privilege_type FROM pg_default_acl d, aclexplode(d.defaclacl) a "
+                 "WHERE a.grantee = 'zelvani_grupo'::regrole")),
+             QStringList());
+    // None of the server's lock functions, whatever their arguments.
+    QCOMPARE(apoio::linhas(b, QStringLiteral(
+                 "SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = 'pg_catalog'::regnamespace "
+                 "AND p.proname LIKE '%advisory%' AND has_function_privilege('%1', p.oid, 'EXECUTE') ORDER BY 1")
+                               .arg(clerk())),
+             QStringList());
+    // The owner's function takes the program's own locks for them.
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT has_function_privilege('zelvani_dono', "
+                                            "'pg_advisory_xact_lock(integer, integer)', 'EXECUTE')")),
+             QStringLiteral("true"));
     QCOMPARE(apoio::valor(b, QStringLiteral(
-                 "SELECT has_database_privilege('zelvani_grupo', current_database(), 'CONNECT') || ',' || "
-                 "has_database_privilege('zelvani_grupo', current_database(), 'TEMPORARY') || ',' || "
-                 "has_database_privilege('zelvani_grupo', current_database(), 'CREATE') || ',' || "
-                 "pg_get_userbyid(d.datdba) FROM pg_database d WHERE d.datname = current_database()")),
-             QStringLiteral("true,true,false,zelvani_dono"));
+                 "SELECT has_database_privilege('%1', current_database(), 'CONNECT') || ',' || "
+                 "has_database_privilege('%1', current_database(), 'TEMPORARY') || ',' || "
+                 "has_database_privilege('%1', current_database(), 'CREATE') || ',' || "
+                 "pg_get_userbyid(d.datdba) FROM pg_database d WHERE d.datname = current_database()").arg(clerk())),
+             QStringLiteral("true,false,false,zelvani_dono"));
     QCOMPARE(apoio::linhas(b, QStringLiteral(
                  "SELECT nspname || '|' || has_schema_privilege('zelvani_grupo', oid, 'USAGE') || ',' || "
                  "has_schema_privilege('zelvani_grupo', oid, 'CREATE') FROM pg_namespace "
@@ -423,13 +559,16 @@ void TstDireitosServidor::direitosDoGrupo()
                  "has_function_privilege('zelvani_grupo', p.oid, 'EXECUTE') FROM pg_proc p "
                  "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN "
                  "('lancloggeral', 'zelvani_administrador', 'acessos_guarda', 'm_trigger', 'm_trigger_orc', "
-                 "'paramgeral_guarda', 'zelvani_direito', 'zelvani_apaga_acessos', 'zelvani_reduz_historico') "
+                 "'paramgeral_guarda', 'zelvani_direito', 'zelvani_apaga_acessos', 'zelvani_reduz_historico', "
+                 "'zelvani_bloqueia', 'zelvani_bloqueia_inventario') "
                  "ORDER BY p.proname COLLATE \"C\"")),
              (QStringList{QStringLiteral("acessos_guarda|zelvani_dono|false"), QStringLiteral("lancloggeral|zelvani_dono|true"),
                           QStringLiteral("m_trigger|zelvani_dono|true"), QStringLiteral("m_trigger_orc|zelvani_dono|true"),
                           QStringLiteral("paramgeral_guarda|zelvani_dono|false"),
                           QStringLiteral("zelvani_administrador|zelvani_dono|true"),
                           QStringLiteral("zelvani_apaga_acessos|zelvani_dono|true"),
+                          QStringLiteral("zelvani_bloqueia|zelvani_dono|true"),
+                          QStringLiteral("zelvani_bloqueia_inventario|zelvani_dono|true"),
                           QStringLiteral("zelvani_direito|zelvani_dono|true"),
                           QStringLiteral("zelvani_reduz_historico|zelvani_dono|true")}));
     // Every function of the program's pins its path, with the session's temporary schema last.
@@ -462,7 +601,6 @@ void TstDireitosServidor::trabalhoDoLoginSimples()
              QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                             "VALUES ('0000000001', 'CC1', '2026', '12', 40)"),
              QStringLiteral("DELETE FROM tabpassageiros WHERE passageiro = '00001'"),
-             QStringLiteral("CREATE TEMP TABLE rascunho (a int)"),
              QStringLiteral("SELECT count(*) FROM temp_emails"),
          })
         QVERIFY2(q.exec(sql), qPrintable(sql + u' ' + q.lastError().text()));
@@ -975,6 +1113,13 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
 // triggers or the log function.
 void TstDireitosServidor::temporariasNaoSubstituemTabelas()
 {
+    // The program's logins make no temporary tables; on a server where someone let one make them
+    // again, they still stand in for nothing.
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    QVERIFY(QSqlQuery(b).exec(QStringLiteral("GRANT TEMPORARY ON DATABASE %1 TO %2").arg(m_bd, clerk())));
+    const auto retira = qScopeGuard([&] {
+        QSqlQuery(b).exec(QStringLiteral("REVOKE TEMPORARY ON DATABASE %1 FROM %2").arg(m_bd, clerk()));
+    });
     Ligacao conn;
     QVERIFY(abre(conn, clerk(), m_senha, m_bd));
     const QSqlDatabase db = conn.bd();
@@ -1025,6 +1170,25 @@ void TstDireitosServidor::registoSoCresce()
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(utilizador, ',') FROM loggeral WHERE accao = 'Forjou'")),
              clerk());
 
+    // Dated by the server, in the database's time zone, whatever date, time and zone he gives.
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, clerk(), m_senha, m_bd));
+        QSqlQuery q(conn.bd());
+        QVERIFY(q.exec(QStringLiteral("SET TimeZone = 'Pacific/Kiritimati'")));
+        QVERIFY2(q.exec(QStringLiteral("SELECT lancloggeral('9999-12-31', '23:59:59', '%1', 'posto', 'Teste', 'Datou', "
+                                       "'para nunca sair', '')").arg(clerk())),
+                 qPrintable(q.lastError().text()));
+        Mervo::Fecha_Conneccao(conn);
+    }
+    const QStringList datada = apoio::valor(b, QStringLiteral(
+        "SELECT l.data || '|' || l.hora || '|' || to_char(now() AT TIME ZONE 'Europe/Lisbon', 'YYYY-MM-DD') || '|' || "
+        "abs(extract(epoch FROM (now() AT TIME ZONE 'Europe/Lisbon') - CAST(l.data || ' ' || l.hora AS timestamp))) "
+        "FROM loggeral l WHERE accao = 'Datou'")).split(u'|');
+    QCOMPARE(datada.size(), 4);
+    QCOMPARE(datada[0], datada[2]);
+    QVERIFY2(datada[1].size() == 8 && datada[3].toDouble() < 3600, qPrintable(datada.join(u'|')));
+
     const QString historia = role(QStringLiteral("historia"));
     ADataBase::CriaLogin(Ligacao(b), historia, m_senha);
     QVERIFY(daDireito(historia, QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"),
@@ -1046,6 +1210,26 @@ void TstDireitosServidor::registoSoCresce()
                       QStringLiteral("cmdReduz"), 1));
     QCOMPARE(apoio::valor(conn.bd(), reduz), QStringLiteral("1"));
     QCOMPARE(apoio::valor(b, velhas), QStringLiteral("1"));
+    // Even with the right, the last 180 days stay, as the screen has it.
+    const QString linhas = QStringLiteral("SELECT count(*) FROM loggeral");
+    const QString todas = apoio::valor(b, linhas);
+    const QString limite = apoio::valor(b, QStringLiteral("SELECT to_char(CAST(now() AT TIME ZONE 'Europe/Lisbon' AS date) "
+                                                          "- 180, 'DD-MM-YYYY')"));
+    for (const QString &corte : {QStringLiteral("to_char(now(), 'YYYY-MM-DD')"), QStringLiteral("'9999-12-31'"),
+                                 QStringLiteral("to_char(CAST(now() AT TIME ZONE 'Europe/Lisbon' AS date) - 179, 'YYYY-MM-DD')"),
+                                 QStringLiteral("NULL")}) {
+        QSqlQuery q(conn.bd());
+        QVERIFY(!q.exec(QStringLiteral("SELECT zelvani_reduz_historico(%1)").arg(corte)));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+        QVERIFY2(q.lastError().databaseText().contains(
+                     QStringLiteral("ERROR:  O histórico só pode ser reduzido até %1: as linhas dos últimos 180 dias "
+                                    "ficam sempre.\n").arg(limite)),
+                 qPrintable(q.lastError().databaseText()));
+        QCOMPARE(apoio::valor(b, linhas), todas);
+    }
+    QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT zelvani_reduz_historico(to_char(CAST(now() AT TIME ZONE "
+                                                    "'Europe/Lisbon' AS date) - 180, 'YYYY-MM-DD'))")),
+             QStringLiteral("1"));
     Mervo::Fecha_Conneccao(conn);
 }
 

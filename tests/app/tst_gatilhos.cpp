@@ -285,10 +285,12 @@ void TstGatilhos::logFunctionCutsToTheColumns()
     QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
     QCOMPARE(q.value(0).toInt(), 0);
     QVERIFY(q.exec(QStringLiteral("SELECT lancloggeral('2024-03-05', '10:11:12', 'u', 'm', 'o', 'a', 'd')")));
+    // Date and time are the server's, whatever the caller gives.
     QCOMPARE(apoio::linhas(db, QStringLiteral(
-                 "SELECT data, hora, length(utilizador), length(machinename), length(opcao), length(accao), "
+                 "SELECT (data = to_char(now() AT TIME ZONE zelvani_fuso_da_base(), 'YYYY-MM-DD')), "
+                 "hora ~ '^\\d\\d:\\d\\d:\\d\\d$', length(utilizador), length(machinename), length(opcao), length(accao), "
                  "length(descricao), length(detalhe) FROM loggeral ORDER BY numregisto")),
-             (QStringList{"2024-03-05|10:11:12|128|128|100|30|200|5000", "2024-03-05|10:11:12|1|1|1|1|1|0"}));
+             (QStringList{"true|true|128|128|100|30|200|5000", "true|true|1|1|1|1|1|0"}));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM loggeral WHERE detalhe IS NULL")),
              QStringLiteral("0"));
 }

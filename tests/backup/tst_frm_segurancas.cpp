@@ -507,7 +507,7 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
         preparaReposicao(f);
         if (soEssas) {
             f.mnuDesligaTodos_Click();
-            marca(f, {"Acessos", "LogGeral", "ParamGeral"}, true);
+            marca(f, {"Acessos", "Actualiza", "LogGeral", "LogSegurancas", "ParamGeral"}, true);
         }
         f.pedeAutorizacao = [&](const QString &, const QColor &) {
             return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{maria, maria, senha});
@@ -523,7 +523,10 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
         const PromptCall &aviso = prompter.calls[2];
         const QString nomeadas = QStringLiteral("O utilizador %1 não pode repor estas tabelas:"
                                                 "\r- Acessos: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- Actualiza: só o administrador do servidor de base de dados a pode repor."
                                                 "\r- LogGeral: só o administrador do servidor de base de dados a pode repor."
+                                                "\r- LogSegurancas: só o administrador do servidor de base de dados a pode "
+                                                "repor."
                                                 "\r- ParamGeral: só um utilizador com acesso a gravar os \"Parâmetros "
                                                 "Gerais da Aplicação\" a pode repor.")
                                      .arg(maria);

@@ -202,12 +202,13 @@ void TstPresencaColegas::colegaNaoTomaNemTiraAPresenca_data()
     // (%1: her login).
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("recusado");
+    // The server's lock functions are no login's to call in a company database.
     QTest::newRow("a chave dos programas anteriores")
-        << "SELECT pg_advisory_lock(hashtextextended(lower('%1'), 0))" << false;
+        << "SELECT pg_advisory_lock(hashtextextended(lower('%1'), 0))" << true;
     QTest::newRow("a chave anterior até ao fim da transacção")
-        << "SELECT pg_advisory_xact_lock(hashtextextended(lower('%1'), 0))" << false;
+        << "SELECT pg_advisory_xact_lock(hashtextextended(lower('%1'), 0))" << true;
     QTest::newRow("chaves de presença ao acaso")
-        << "SELECT count(pg_advisory_lock(23127, k)) FROM generate_series(-300, 300) k" << false;
+        << "SELECT count(pg_advisory_lock(23127, k)) FROM generate_series(-300, 300) k" << true;
     QTest::newRow("entrar em nome da colega") << "SELECT zelvani_logins.presenca_entra('%1', 'POSTO-CLERK')" << true;
     QTest::newRow("entrar em nome da colega noutra grafia")
         << "SELECT zelvani_logins.presenca_entra(upper('%1'), 'POSTO-CLERK')" << true;
@@ -247,7 +248,8 @@ void TstPresencaColegas::colegaNaoTomaNemTiraAPresenca()
             QSqlQuery s(segundo);
             QVERIFY2(s.exec(QStringLiteral("SELECT zelvani_logins.presenca_sai('%1')").arg(ana())),
                      qPrintable(s.lastError().text()));
-            QVERIFY(s.exec(QStringLiteral("SELECT pg_advisory_unlock_all()")));
+            QVERIFY(!s.exec(QStringLiteral("SELECT pg_advisory_unlock_all()")));
+            QCOMPARE(s.lastError().nativeErrorCode(), QStringLiteral("42501"));
             QVERIFY(s.exec(QStringLiteral("SELECT zelvani_logins.presenca_em_uso('%1')").arg(ana())) && s.next());
             QVERIFY(s.value(0).toBool());
         }
@@ -318,10 +320,12 @@ void TstPresencaColegas::entradaDesfeitaFicaPresente()
 
 void TstPresencaColegas::entradaAntesDaPassagem()
 {
-    // A database the administrator's pass has not given the functions yet: she comes in with the
-    // earlier programs' key.
+    // A database the administrator's pass has not given the functions yet (nor taken the server's
+    // lock functions from the logins): she comes in with the earlier programs' key.
     QSqlQuery q(geral());
     QVERIFY(q.exec(QStringLiteral("DROP FUNCTION zelvani_logins.presenca_entra(text, text)")));
+    QVERIFY(q.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION pg_try_advisory_lock(bigint), pg_advisory_unlock(bigint) "
+                                  "TO PUBLIC")));
     QCOMPARE(PresencaServidor::existe(geral()), std::optional<bool>(false));
     Posto antes(m_base->nome(), ana(), m_senha, QStringLiteral("POSTO-1"));
     QCOMPARE(antes.linha(), QStringLiteral("PRONTO"));
@@ -331,6 +335,10 @@ void TstPresencaColegas::entradaAntesDaPassagem()
     const auto r = ADataBase::ActualizaEstrutura(Ligacao::geral(), true);
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
     QCOMPARE(PresencaServidor::existe(geral()), std::optional<bool>(true));
+    QVERIFY(q.exec(QStringLiteral("SELECT has_function_privilege('%1', 'pg_try_advisory_lock(bigint)', 'EXECUTE')")
+                       .arg(clerk()))
+            && q.next());
+    QVERIFY(!q.value(0).toBool());
     QCOMPARE(Mervo::Utilizador_EmUso(ana()), Mervo::EstadoPresenca::EmUso);
     Posto depois(m_base->nome(), ana(), m_senha, QStringLiteral("POSTO-2"));
     QCOMPARE(depois.linha(), QStringLiteral("PRONTO"));

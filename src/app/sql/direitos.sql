@@ -149,7 +149,8 @@ $$;
 
 -- # zelvani_reduz_historico: the users' history loses its lines older than `p_corte` (its own
 -- date text), for a login whose rights open the history screen's purge; the only way lines
--- leave it.
+-- leave it. As on that screen, the last 180 days are always kept (the server's date, in the
+-- database's time zone).
 CREATE OR REPLACE FUNCTION @esquema@.zelvani_reduz_historico(p_corte text)
 RETURNS bigint
 LANGUAGE plpgsql
@@ -161,6 +162,12 @@ DECLARE
 BEGIN
     IF NOT @esquema@.zelvani_direito(session_user::text, @chave_historico@, @chave_historico_reduz@) THEN
         RAISE EXCEPTION 'Só um utilizador com acesso a "Reduzir Histórico" pode apagar linhas do histórico.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    IF p_corte IS NULL OR p_corte > to_char(CAST(now() AT TIME ZONE @esquema@.zelvani_fuso_da_base() AS date) - 180,
+                                            'YYYY-MM-DD') THEN
+        RAISE EXCEPTION 'O histórico só pode ser reduzido até %: as linhas dos últimos 180 dias ficam sempre.',
+            to_char(CAST(now() AT TIME ZONE @esquema@.zelvani_fuso_da_base() AS date) - 180, 'DD-MM-YYYY')
             USING ERRCODE = 'insufficient_privilege';
     END IF;
     DELETE FROM @esquema@.loggeral WHERE data < p_corte;

@@ -3,12 +3,68 @@
 -- each in its own savepoint, with @esquema@ the schema of the tables. Every function pins its
 -- path with that schema before pg_temp: no temporary table of a session stands in for a table.
 
+-- # zelvani_bloqueia: the program's transaction locks (23126, p_chave) for its own keys only
+-- (esquema.h: structure 1, budget 2, parameters 3, cards 5, barcodes 6). The server's lock
+-- functions are no login's to call: one could fill the whole server's lock table with them.
+CREATE OR REPLACE FUNCTION zelvani_bloqueia(p_chave integer)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_chave IS NULL OR p_chave NOT IN (1, 2, 3, 5, 6) THEN
+        RAISE EXCEPTION 'O bloqueio % não é um bloqueio do programa.', coalesce(p_chave::text, '(nulo)')
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    PERFORM pg_advisory_xact_lock(23126, p_chave);
+END
+$$;
+
+-- # zelvani_bloqueia_inventario: one inventory of a login's rights at a time (23128, its hash),
+-- taken by that login's own session or by an administrator's.
+CREATE OR REPLACE FUNCTION zelvani_bloqueia_inventario(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF p_login IS NULL OR (lower(p_login) <> session_user::text
+                           AND NOT @esquema@.zelvani_administrador(session_user::text)
+                           AND NOT @esquema@.zelvani_dono_da_sessao()) THEN
+        RAISE EXCEPTION 'Só o próprio utilizador ou um administrador pode fazer o inventário de acessos de %.',
+            coalesce(p_login, '(nulo)') USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    PERFORM pg_advisory_xact_lock(23128, hashtext(lower(p_login)));
+END
+$$;
+
+-- # zelvani_fuso_da_base: the time zone the company database was made with (ALTER DATABASE ...
+-- SET TimeZone), not the one a session chose; the session's when the database names none.
+CREATE OR REPLACE FUNCTION zelvani_fuso_da_base()
+RETURNS text
+LANGUAGE sql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce((SELECT substr(c, length('TimeZone=') + 1)
+                       FROM pg_db_role_setting s, unnest(s.setconfig) AS c
+                      WHERE s.setdatabase = (SELECT oid FROM pg_database WHERE datname = current_database())
+                        AND s.setrole = 0 AND c ILIKE 'timezone=%'
+                      LIMIT 1),
+                    current_setting('TimeZone'))
+$$;
+
 -- # lancloggeral: the only way an activity-log entry enters LogGeral (the program's logins may
 -- only read the table). A line is written in the session's own login: the name given is kept
 -- as typed when it is that login (role names are kept in lower case), and for the server's
--- superuser, who may act for anyone anyway; any other becomes the session's. PostgreSQL ignores
--- the lengths of varchar parameters, so left() keeps "cut to the column" instead of "refused".
--- Parameter names can never change under CREATE OR REPLACE: this signature is for good.
+-- superuser, who may act for anyone anyway; any other becomes the session's. Its date and time
+-- are the server's, in the database's own time zone whatever the session set, written as the
+-- program writes them: a line dated to suit would outlive the purge or fall to the next one.
+-- The date and time given are not read. PostgreSQL ignores the lengths of varchar parameters,
+-- so left() keeps "cut to the column" instead of "refused". Parameter names can never change
+-- under CREATE OR REPLACE: this signature is for good.
 CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
                                         p_machinename varchar, p_opcao varchar, p_accao varchar,
                                         p_descricao varchar, p_detalhe text DEFAULT '')
@@ -19,13 +75,15 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_utilizador text := session_user::text;
+    v_agora timestamp := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
 BEGIN
     IF lower(p_utilizador) = session_user::text
        OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
         v_utilizador := p_utilizador;
     END IF;
     INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-    VALUES (left(p_data, 10), left(p_hora, 8), left(v_utilizador, 128), left(p_machinename, 128),
+    VALUES (to_char(v_agora, 'YYYY-MM-DD'), to_char(v_agora, 'HH24:MI:SS'), left(v_utilizador, 128),
+            left(p_machinename, 128),
             left(p_opcao, 100), left(p_accao, 30), left(p_descricao, 200), COALESCE(p_detalhe, ''));
     RETURN 0;
 END
@@ -63,9 +121,9 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
     IF TG_OP = 'INSERT' THEN
-        PERFORM pg_advisory_xact_lock(23126, 2);
+        PERFORM @esquema@.zelvani_bloqueia(2);
     ELSIF (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
-        PERFORM pg_advisory_xact_lock(23126, 2);
+        PERFORM @esquema@.zelvani_bloqueia(2);
     END IF;
     NEW.executado := COALESCE((SELECT sum(c.valor)
                                  FROM @esquema@.movviagens_ccustos c
@@ -90,7 +148,7 @@ LANGUAGE plpgsql
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
-    PERFORM pg_advisory_xact_lock(23126, 2);
+    PERFORM @esquema@.zelvani_bloqueia(2);
     IF TG_OP = 'INSERT' THEN
         UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
          WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n);

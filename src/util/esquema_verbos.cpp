@@ -1,0 +1,81 @@
+#include "util/esquema_verbos.h"
+
+#include "util/esquema.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr Verbos Leitura{Verbo::Select};
+// The rows of the screens: new, save and delete, and the table restore (delete and refill).
+constexpr Verbos Trabalho{Verbo::Select | Verbo::Insert | Verbo::Update | Verbo::Delete};
+
+QList<VerbosTabela> construir()
+{
+    QList<VerbosTabela> r;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        r.append(VerbosTabela{t.nome, Trabalho, {}});
+    const auto define = [&r](const char *tabela, Verbos verbos, QStringList colunas = {}) {
+        for (VerbosTabela &v : r)
+            if (v.tabela == QLatin1String(tabela)) {
+                v.verbos = verbos;
+                v.colunasUpdate = std::move(colunas);
+                return;
+            }
+        Q_ASSERT_X(false, "Esquema::verbos", tabela);
+    };
+    // The version stamp: written by the schema pass, which runs as the owner.
+    define("Actualiza", Leitura);
+    // Rights rows: the inventory adds a login's missing rows and the editor changes them column by
+    // column (their guard decides whose); rows leave only through zelvani_apaga_acessos.
+    define("Acessos", Verbo::Select | Verbo::Insert,
+           {QStringLiteral("Utilizador"), QStringLiteral("Chave"), QStringLiteral("Chave1"), QStringLiteral("Form"),
+            QStringLiteral("Caption"), QStringLiteral("Ctrl"), QStringLiteral("CtrlCap"), QStringLiteral("Value"),
+            QStringLiteral("CampoTMP")});
+    // The error reporter adds lines; nothing changes one.
+    define("TabAnomalias", Verbo::Select | Verbo::Insert | Verbo::Delete);
+    // The activity log: written through lancloggeral, purged through zelvani_reduz_historico.
+    define("LogGeral", Leitura);
+    // Who made or restored a copy: lines are added, never changed or taken away.
+    define("LogSegurancas", Verbo::Select | Verbo::Insert);
+    // The numbering row: trip saves take it through zelvani_prende_numeracao.
+    define("Locker", Leitura);
+    return r;
+}
+
+} // namespace
+
+QString VerbosTabela::sql() const
+{
+    QStringList v;
+    if (verbos.testFlag(Verbo::Select))
+        v << QStringLiteral("SELECT");
+    if (verbos.testFlag(Verbo::Insert))
+        v << QStringLiteral("INSERT");
+    if (verbos.testFlag(Verbo::Update))
+        v << QStringLiteral("UPDATE");
+    if (verbos.testFlag(Verbo::Delete))
+        v << QStringLiteral("DELETE");
+    return v.join(QStringLiteral(", "));
+}
+
+QStringList VerbosTabela::nomes() const
+{
+    QStringList v = sql().split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+const QList<VerbosTabela> &Esquema::verbos()
+{
+    static const QList<VerbosTabela> tabela = construir();
+    return tabela;
+}
+
+const VerbosTabela *Esquema::verbosDe(QStringView tabela)
+{
+    for (const VerbosTabela &v : verbos())
+        if (tabela.compare(v.tabela, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
