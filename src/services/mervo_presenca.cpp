@@ -11,6 +11,7 @@
 #include "services/mervo.h"
 
 #include "services/pesquisa_tabelas.h"
+#include "services/presenca_recuperacao.h"
 #include "services/presenca_servidor.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -33,18 +34,6 @@ QString condicaoBloqueio()
                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
                           "AND objsubid = 1 AND ((classid::int8 << 32) | objid::int8) = ")
            + ChavePresenca + QStringLiteral(" AND granted");
-}
-
-// The workstation the server records with the presence.
-QString nomePosto()
-{
-    QString nome = EstadoLogin::actual().NomeMaquina;
-    if (nome.isEmpty()) {
-        QVariant v;
-        if (EDiv::GetMachineName(v))
-            nome = v.toString();
-    }
-    return nome;
 }
 
 void reporta(const QSqlError &erro, const QString &titulo)
@@ -109,7 +98,7 @@ bool Mervo::Utilizador_Entrada(const QString &strUtilizador, bool *falhou)
     // and one Utilizador_Saida must end the presence.
     const FragmentoSql sql =
         *noServidor
-            ? FragmentoSql(QStringLiteral("SELECT zelvani_logins.presenca_entra(?, ?)"), {strUtilizador, nomePosto()})
+            ? FragmentoSql(QStringLiteral("SELECT zelvani_logins.presenca_entra(?, ?)"), {strUtilizador, PresencaRecuperacao::postoActual()})
             : FragmentoSql(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_locks WHERE pid = pg_backend_pid() "
                                           "AND ")
                                + condicaoBloqueio() + QStringLiteral(") THEN true ELSE pg_try_advisory_lock(")

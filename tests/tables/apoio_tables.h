@@ -4,9 +4,11 @@
 // of what a screen shows.
 
 #include "app/adatabase.h"
+#include "app/registo_ecras.h"
 #include "lists/grid_view.h"
 #include "support/linhas_sql.h"
 #include "support/test_database.h"
+#include "tables/ecras_tables.h"
 #include "tables/frm_tab_mestre.h"
 #include "util/sessao.h"
 
@@ -80,6 +82,24 @@ inline QString codigoSeleccionado(const frmTabMestre &f)
 {
     const int linha = f.grelha()->linhaActual();
     return linha <= 0 ? QStringLiteral("<nenhuma>") : coluna(f, f.descricao().colunaCodigo).value(linha - 1);
+}
+
+// The screen as the menu gets it: the registry's factory and load step.
+inline std::unique_ptr<frmTabMestre> abre(const QString &form)
+{
+    RegistoEcras registo(ecrasDoPrograma());
+    RegistaEcrasTables(registo);
+    const EntradaEcra *e = registo.entrada(form);
+    if (!e || !e->temFabrica())
+        qFatal("no factory for %s", qPrintable(form));
+    std::unique_ptr<QWidget> w = e->constroi();
+    auto *f = qobject_cast<frmTabMestre *>(w.get());
+    if (!f)
+        qFatal("not a master screen: %s", qPrintable(form));
+    w.release();
+    std::unique_ptr<frmTabMestre> ecra(f);
+    e->carrega(ecra.get());
+    return ecra;
 }
 
 } // namespace apoio_tables

@@ -20,23 +20,6 @@ namespace {
 
 const QString NomeSu = QStringLiteral("mestre_perdida_su");
 
-std::unique_ptr<frmTabMestre> abre(const QString &form)
-{
-    RegistoEcras registo(ecrasDoPrograma());
-    RegistaEcrasTables(registo);
-    const EntradaEcra *e = registo.entrada(form);
-    if (!e || !e->temFabrica())
-        qFatal("no factory for %s", qPrintable(form));
-    std::unique_ptr<QWidget> w = e->constroi();
-    auto *f = qobject_cast<frmTabMestre *>(w.get());
-    if (!f)
-        qFatal("not a master screen: %s", qPrintable(form));
-    w.release();
-    std::unique_ptr<frmTabMestre> ecra(f);
-    e->carrega(ecra.get());
-    return ecra;
-}
-
 QString chamadas(const RecordingPrompter &p)
 {
     QStringList r;

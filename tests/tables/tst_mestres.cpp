@@ -35,24 +35,6 @@ const DescricaoMestre &descricao(const QString &form)
     qFatal("no %s", qPrintable(form));
 }
 
-// The screen as the menu gets it: the registry's factory and load step.
-std::unique_ptr<frmTabMestre> abre(const QString &form)
-{
-    RegistoEcras registo(ecrasDoPrograma());
-    RegistaEcrasTables(registo);
-    const EntradaEcra *e = registo.entrada(form);
-    if (!e || !e->temFabrica())
-        qFatal("no factory for %s", qPrintable(form));
-    std::unique_ptr<QWidget> w = e->constroi();
-    auto *f = qobject_cast<frmTabMestre *>(w.get());
-    if (!f)
-        qFatal("not a master screen: %s", qPrintable(form));
-    w.release();
-    std::unique_ptr<frmTabMestre> ecra(f);
-    e->carrega(ecra.get());
-    return ecra;
-}
-
 template <typename T = QLineEdit>
 T *campo(const frmTabMestre &f, const char *nome)
 {
