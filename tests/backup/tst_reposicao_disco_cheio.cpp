@@ -65,7 +65,7 @@ void TstReposicaoDiscoCheio::discoCheio_data()
 void TstReposicaoDiscoCheio::discoCheio()
 {
     QFETCH(bool, xml);
-    const apoio::DiscoServidorPequeno disco(2);
+    apoio::DiscoServidorPequeno disco(2);
     if (!disco.porque().isEmpty())
         QSKIP(qPrintable(QStringLiteral("no small tablespace here (%1)").arg(disco.porque())));
     const auto bd = apoio_backup::baseDados(QStringLiteral("reposicao_disco_cheio"));

@@ -51,7 +51,7 @@ void TstGravacaoDiscoCheio::discoCheio()
 {
     QFETCH(QStringList, tabelas);
     QFETCH(bool, recusada);
-    const apoio::DiscoServidorPequeno disco(2);
+    apoio::DiscoServidorPequeno disco(2);
     if (!disco.porque().isEmpty())
         QSKIP(qPrintable(QStringLiteral("no small tablespace here (%1)").arg(disco.porque())));
     const auto bd = baseDados(QStringLiteral("gravacao_disco_cheio"));

@@ -68,6 +68,10 @@ DiscoServidorPequeno::DiscoServidorPequeno(int megabytes)
 
 DiscoServidorPequeno::~DiscoServidorPequeno()
 {
+    // A test that stopped half-way leaves its filler behind.
+    if (const QSqlDatabase db = QSqlDatabase::database(m_ligacaoEnchimento, false);
+        !m_ligacaoEnchimento.isEmpty() && db.isOpen())
+        executa(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(Enchimento));
     {
         QSqlDatabase db = QSqlDatabase::database(m_ligacao, false);
         if (m_criado && db.isOpen()) {
@@ -92,8 +96,9 @@ QString DiscoServidorPequeno::recebe(const QSqlDatabase &db, const QStringList &
     return QString();
 }
 
-QString DiscoServidorPequeno::enche(const QSqlDatabase &db) const
+QString DiscoServidorPequeno::enche(const QSqlDatabase &db)
 {
+    m_ligacaoEnchimento = db.connectionName();
     if (const QString erro = executa(db, QStringLiteral("CREATE TABLE %1 (x text) TABLESPACE %2").arg(Enchimento, m_nome));
         !erro.isEmpty())
         return erro;

@@ -26,7 +26,8 @@ public:
     // Each of the functions below gives "" when done, otherwise what went wrong.
     QString recebe(const QSqlDatabase &db, const QStringList &tabelas) const;
     // Takes every free block with a filler table in `db`, until the server says its disk is full.
-    QString enche(const QSqlDatabase &db) const;
+    // The filler goes with the object at the latest.
+    QString enche(const QSqlDatabase &db);
     // Drops the filler: the space is free again.
     QString esvazia(const QSqlDatabase &db) const;
 
@@ -34,6 +35,7 @@ private:
     QTemporaryDir m_pasta;
     QString m_nome;
     QString m_ligacao;
+    QString m_ligacaoEnchimento; // the connection the filler was made on
     QString m_porque;
     bool m_montado = false;
     bool m_criado = false;
