@@ -140,10 +140,15 @@ void TstReposicaoDiscoCheio::discoCheio()
         QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
                  qPrintable(caixa.join(u'\n')));
         QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
-        if (!xml)
+        if (!xml) {
             QCOMPARE(prompter.calls.last().mensagem,
                      QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram como "
                                     "estavam."));
+            // The backups' log records a restore that failed.
+            QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT accao, sucesso FROM logsegurancas ORDER BY numregisto DESC "
+                                                      "LIMIT 1")),
+                     QStringList{QStringLiteral("2|0")});
+        }
     }
     QCOMPARE(apoio_backup::conteudo(db, QStringLiteral("tabagencias")), antes);
     QCOMPARE(resumo(zip), arquivo);
