@@ -8,6 +8,7 @@
 #include "app/sql_embutido.h"
 #include "util/ediv.h"
 #include "util/consulta.h"
+#include "util/erros_numeros.h"
 #include "util/ponteiro.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -80,19 +81,23 @@ public:
 
     void anotaFalha(const QSqlError &e)
     {
-        if (!m_falhou)
+        if (!m_falhou) {
             m_primeiroErro = textoErro(e);
+            m_primeiroNumero = NumeroErroSqlState(e.nativeErrorCode());
+        }
         m_falhou = true;
     }
 
     bool falhou() const { return m_falhou; }
     const QString &primeiroErro() const { return m_primeiroErro; }
+    qint32 primeiroNumero() const { return m_primeiroNumero; }
     const QSqlDatabase &db() const { return m_db; }
 
 private:
     QSqlDatabase m_db;
     bool m_falhou = false;
     QString m_primeiroErro;
+    qint32 m_primeiroNumero = 0;
 };
 
 // What the current schema already holds, read once per pass.
@@ -376,10 +381,10 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2));
         transaccao.confirmar();
         if (p.falhou())
-            return {EstadoEstrutura::Falhou, p.primeiroErro()};
+            return {EstadoEstrutura::Falhou, p.primeiroErro(), p.primeiroNumero()};
         return {EstadoEstrutura::Feita, {}};
     } catch (const RuntimeError &e) {
-        return {EstadoEstrutura::Falhou, e.info().description};
+        return {EstadoEstrutura::Falhou, e.info().description, e.info().number};
     }
 }
 

@@ -509,8 +509,11 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return {false, DescricaoFalhaLigacao(falha)};
     const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(nova); });
     const ADataBase::ResultadoEstrutura estrutura = ADataBase::ActualizaEstrutura(nova, true);
-    if (estrutura.estado != ADataBase::EstadoEstrutura::Feita)
-        return {false, estrutura.erro.isEmpty() ? ADataBase::TextoEstruturaSoAdministrador() : estrutura.erro};
+    if (estrutura.estado != ADataBase::EstadoEstrutura::Feita) {
+        Resultado falha{false, estrutura.erro.isEmpty() ? ADataBase::TextoEstruturaSoAdministrador() : estrutura.erro};
+        falha.numero = estrutura.numero;
+        return falha;
+    }
 
     // Code is allowed only where the program's own schema has the same object.
     const QString proprio = QDir(pasta).filePath(QStringLiteral("estrutura_propria.dump"));
@@ -556,7 +559,9 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         carga.termina();
         t.confirmar();
     } catch (const RuntimeError &e) {
-        return {false, e.info().description};
+        Resultado falha{false, e.info().description};
+        falha.numero = e.info().number;
+        return falha;
     }
     return {true, QString()};
 }

@@ -31,6 +31,9 @@ struct Resultado {
     QString erro; // the tool's error output, or why
     // The tool whose failure this is ("pg_dump"): `erro` is then its own words, for the detail.
     QString ferramenta;
+    // The classic error number of a database failure (a full disk, ...): the error report
+    // explains it, `erro` is then the server's text. 0 for the other failures.
+    qint32 numero = 0;
 };
 
 // Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event

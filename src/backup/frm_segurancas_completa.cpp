@@ -31,9 +31,9 @@ const QString Ok = QStringLiteral("&Ok");
 const QString TextoReposicaoSoAdministrador =
     QStringLiteral("A reposição da empresa completa só pode ser feita pelo administrador do servidor de base de dados.");
 
-void reporta(const QString &opcao, const QString &procedimento, const QString &texto)
+void reporta(const QString &opcao, const QString &procedimento, const QString &texto, qint32 numero)
 {
-    Prompter::actual().alertError(opcao, procedimento, 0, 0, texto);
+    Prompter::actual().alertError(opcao, procedimento, 0, numero, texto);
 }
 
 // A server tool's failure is told as what was not done and what was kept, its own words only
@@ -42,7 +42,7 @@ void reportaFalha(const QString &opcao, const QString &procedimento, const QStri
                   const EmpresaCompleta::Resultado &r)
 {
     if (r.ferramenta.isEmpty())
-        reporta(opcao, procedimento, r.erro);
+        reporta(opcao, procedimento, r.erro, r.numero);
     else
         Prompter::actual().alertInfo(opcao, frase + QStringLiteral("\r\r[ ") + r.erro + QStringLiteral(" ]"), 2, Ok);
 }

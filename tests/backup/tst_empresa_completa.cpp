@@ -4,9 +4,12 @@
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
 #include "services/zip_archive.h"
+#include "support/disco_servidor_pequeno.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "util/empresa.h"
+#include "util/erros_numeros.h"
+#include "util/relatorio_erro.h"
 #include "util/transaccao.h"
 
 #include <QElapsedTimer>
@@ -117,6 +120,7 @@ private slots:
     void reposicaoRecusas_data();
     void reposicaoRecusas();
     void reposicaoFalhadaApagaNova();
+    void reposicaoDiscoCheio();
     void reposicaoSemCopiaNoDisco();
     void reposicaoArquivoDanificado_data();
     void reposicaoArquivoDanificado();
@@ -346,6 +350,53 @@ void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
     QCOMPARE(prompter.calls.last().icon, 2);
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+}
+
+// The server's disk full where the restored database makes its tables (the sessions the restore
+// opens put them on a small full tablespace): the user reads that the disk is full, in
+// Portuguese; the live company and the archive are kept, the half-made database is gone.
+void TstEmpresaCompleta::reposicaoDiscoCheio()
+{
+    apoio::DiscoServidorPequeno disco(2);
+    if (!disco.porque().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small tablespace here (%1)").arg(disco.porque())));
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QFile f(zip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    f.close();
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const QStringList antes = tabelas(g);
+    QCOMPARE(disco.enche(g), QString());
+
+    RecordingPrompter prompter;
+    {
+        // Every connection this process opens from here on, the program's and its tools', makes
+        // its tables there.
+        const QByteArray opcoes = qgetenv("PGOPTIONS");
+        const auto repoe = qScopeGuard([&] { qputenv("PGOPTIONS", opcoes); });
+        qputenv("PGOPTIONS", "-c default_tablespace=" + disco.nome().toUtf8());
+        novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    }
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
+    const PromptCall &c = prompter.calls.last();
+    QCOMPARE(c.errorNumber, ErroNumero::DiscoCheio);
+    // The report as its box shows it: the cause in Portuguese, the server's words as the internal
+    // description only.
+    const QStringList caixa = ComporRelatorioErro(c.titulo, c.mensagem, c.icon, c.errorNumber, c.errorDescription)
+                                  .split(u'\r');
+    QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
+             qPrintable(caixa.join(u'\n')));
+    QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
+    g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(g.isOpen());
+    QCOMPARE(tabelas(g), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), arquivo);
+    QCOMPARE(disco.esvazia(g), QString());
 }
 
 void TstEmpresaCompleta::reposicaoSemCopiaNoDisco()
