@@ -7,6 +7,7 @@
 #include "app/registo_ecras.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/erros_numeros.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
@@ -15,6 +16,14 @@
 #include <QSettings>
 
 namespace {
+
+// A refusal the server gave a cause for (a full disk...) is said in Portuguese alone; the pass's
+// own messages are Portuguese already.
+QString textoFalhaEstrutura(const ADataBase::ResultadoEstrutura &r)
+{
+    const QString causa = CausaServidor(r.numero);
+    return causa.isEmpty() ? r.erro : causa + u'.';
+}
 
 const QString Zelvani = QStringLiteral("Zelvani");
 
@@ -420,7 +429,7 @@ void ProcedimentoLogin::confirma()
         }
         if (r.estado == ADataBase::EstadoEstrutura::Falhou || r.estado == ADataBase::EstadoEstrutura::SemPermissao) {
             prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"),
-                               QStringLiteral("Não foi possível actualizar a Base de Dados.\r\n\r\n") + r.erro, 3,
+                               QStringLiteral("Não foi possível actualizar a Base de Dados.\r\n\r\n") + textoFalhaEstrutura(r), 3,
                                QStringLiteral("&Ok"));
             Mervo::Utilizador_Saida(login);
             fechaLigacaoGeral();

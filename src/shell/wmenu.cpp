@@ -240,7 +240,7 @@ void WMenu::actualizaBaseDados()
     }
     // A pass that failed is not announced as finished.
     if (r.estado == ADataBase::EstadoEstrutura::Falhou) {
-        PesquisaTabelas::partilhado().Erros(0, r.erro, QStringLiteral("Actualização da Base de Dados"),
+        PesquisaTabelas::partilhado().Erros(r.numero, r.erro, QStringLiteral("Actualização da Base de Dados"),
                                             QStringLiteral("ActualizaEstrutura"));
         return;
     }
