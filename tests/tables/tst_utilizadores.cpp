@@ -8,6 +8,7 @@
 #include "app/apoio_acessos.h"
 #include "app/registo_ecras.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/recording_colour_chooser.h"
 #include "support/recording_prompter.h"
 #include "tables/ecras_tables.h"
@@ -198,10 +199,11 @@ void TstUtilizadores::novoLoginPontaAPonta()
     QCOMPARE(valor(bd(), QStringLiteral("SELECT accao || '|' || descricao FROM loggeral")), QStringLiteral("Adicionou|") + login);
     // A plain member of the group: it logs in and may do nothing more.
     QCOMPARE(valor(bd(), QStringLiteral("SELECT rolsuper || '|' || rolcreaterole || '|' || rolcreatedb || '|' || rolcanlogin "
-                                        "|| '|' || (SELECT string_agg(g.rolname, ',') FROM pg_auth_members m JOIN pg_roles g "
-                                        "ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r WHERE rolname = '%1'")
+                                        "|| '|' || (SELECT string_agg(g.rolname, ',' ORDER BY g.rolname) FROM pg_auth_members m "
+                                        "JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r "
+                                        "WHERE rolname = '%1'")
                              .arg(role)),
-             QStringLiteral("false|false|false|true|zelvani_grupo"));
+             QStringLiteral("false|false|false|true|%1,zelvani_grupo").arg(apoio::papelEmpresa(bd())));
     QCOMPARE(ligaPorTcp(m_nome, role, primeira), QString());
 
     // A new password replaces the old one.
