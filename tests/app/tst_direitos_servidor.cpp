@@ -806,7 +806,7 @@ void TstDireitosServidor::formatoAntigoConvertido()
     // The clerk and the manager work in both companies; their colleague only in the first.
     for (const QString &login : {clerk(), role(QStringLiteral("chefe"))}) {
         QString falha;
-        QVERIFY2(apoio::juntaAEmpresa(b, login, &falha), qPrintable(falha));
+        QVERIFY2(apoio::juntaAEmpresa(b, antigo, login, &falha), qPrintable(falha));
     }
     QVERIFY(apoio::defineDireitos(b, clerk(), 1, 0));
     QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("chefe"))));

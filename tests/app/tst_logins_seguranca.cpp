@@ -209,14 +209,8 @@ void TstLoginsSeguranca::initTestCase()
         bd.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
-    for (const auto &[base, papel] : {std::pair{m_bd, &m_papel}, std::pair{m_bd2, &m_papel2}}) {
-        QSqlDatabase bd = TestCluster::get().superuserConnection(QStringLiteral("papel"), base);
-        QVERIFY(bd.open());
-        *papel = apoio::papelEmpresa(bd);
-        bd.close();
-        bd = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("papel"));
-    }
+    m_papel = apoio::papelEmpresa(a, m_bd);
+    m_papel2 = apoio::papelEmpresa(a, m_bd2);
     m_roles << role(QStringLiteral("dora")) << role(QStringLiteral("ambas")) << role(QStringLiteral("saiu"))
             << role(QStringLiteral("solto")) << role(QStringLiteral("antigo"));
     QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("dora")), m_senhaDora, errNo, erro), qPrintable(erro));

@@ -203,7 +203,7 @@ void TstUtilizadores::novoLoginPontaAPonta()
                                         "JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r "
                                         "WHERE rolname = '%1'")
                              .arg(role)),
-             QStringLiteral("false|false|false|true|%1,zelvani_grupo").arg(apoio::papelEmpresa(bd())));
+             QStringLiteral("false|false|false|true|%1,zelvani_grupo").arg(apoio::papelEmpresa(bd(), m_nome)));
     QCOMPARE(ligaPorTcp(m_nome, role, primeira), QString());
 
     // A new password replaces the old one.
