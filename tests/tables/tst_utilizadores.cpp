@@ -416,6 +416,13 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     QCOMPARE(valor(bd(), entradas),
              desactiva ? antes + QStringLiteral(",Desactivou|") + login : antes);
     QCOMPARE(f->marcaDesactivado()->isHidden(), !desactiva);
+    // Disabled, he is in no company's role: no database of the server takes him.
+    const QString membros = QStringLiteral("SELECT coalesce(string_agg(g.rolname, ',' ORDER BY g.rolname), '-') "
+                                           "FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                           "WHERE m.member = '%1'::regrole")
+                                .arg(role);
+    const QString daEmpresa = apoio::papelEmpresa(bd(), m_nome) + QStringLiteral(",zelvani_grupo");
+    QCOMPARE(valor(bd(), membros), desactiva ? QStringLiteral("-") : daEmpresa);
     if (!desactiva)
         return;
 
@@ -440,6 +447,7 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     f->Gravar();
     QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).errorDescription));
     QCOMPARE(ligaPorTcp(m_nome, role, nova), QString());
+    QCOMPARE(valor(bd(), membros), daEmpresa);
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
 }
