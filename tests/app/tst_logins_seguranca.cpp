@@ -362,7 +362,8 @@ void TstLoginsSeguranca::funcoesDoGestor()
 
 void TstLoginsSeguranca::loginDoProgramaNaoSeEleva_data()
 {
-    QTest::addColumn<QString>("sql"); // %1: another program login; %2: this login
+    // %1: another program login; %2: this login; %3, %4: the other company's role and database
+    QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("estado");
     QTest::newRow("programas do servidor") << "GRANT pg_execute_server_program TO %2" << "42501";
     QTest::newRow("ficheiros do servidor") << "GRANT pg_read_server_files TO %2" << "42501";
@@ -376,6 +377,10 @@ void TstLoginsSeguranca::loginDoProgramaNaoSeEleva_data()
     QTest::newRow("novo role") << "CREATE ROLE zelvani_intruso" << "42501";
     QTest::newRow("agir como gestor") << "SET ROLE zelvani_gestor" << "42501";
     QTest::newRow("função interna") << "SELECT zelvani_logins.membro_simples(0)" << "42501";
+    QTest::newRow("o papel da outra empresa") << "GRANT %3 TO %2" << "42501";
+    QTest::newRow("agir como a outra empresa") << "SET ROLE %3" << "42501";
+    QTest::newRow("entrar na outra empresa") << "GRANT CONNECT ON DATABASE %4 TO %2" << "42501";
+    QTest::newRow("juntar-se por função") << "SELECT zelvani_logins.entra_empresas('%2', ARRAY[0::oid])" << "42501";
 }
 
 void TstLoginsSeguranca::loginDoProgramaNaoSeEleva()
@@ -388,7 +393,11 @@ void TstLoginsSeguranca::loginDoProgramaNaoSeEleva()
         QSqlDatabase db = comoLogin(ana, m_senhaAna, QStringLiteral("ana"));
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
         QSqlQuery q(db);
-        QVERIFY(!q.exec(QString(sql).replace(QStringLiteral("%1"), bia).replace(QStringLiteral("%2"), ana)));
+        QVERIFY(!q.exec(QString(sql)
+                            .replace(QStringLiteral("%1"), bia)
+                            .replace(QStringLiteral("%2"), ana)
+                            .replace(QStringLiteral("%3"), m_papel2)
+                            .replace(QStringLiteral("%4"), m_bd2)));
         QCOMPARE(q.lastError().nativeErrorCode(), estado);
         db.close();
     }
