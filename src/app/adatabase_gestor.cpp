@@ -157,9 +157,15 @@ void limitaLigacoes(const QSqlDatabase &db)
 
 // Logins an earlier version disabled stayed in the group: they leave it and every company role
 // as a login disabled now does, with the mark that lets an administrator enable them again.
+// Those of this company, or of none noted: another company's login is its own pass's to mend
+// (one its administrator has just stopped for a moment is left alone).
 void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
 {
-    for (const QString &nome : loginsDoPrograma(db, QStringLiteral("NOT r.rolcanlogin"))) {
+    const QString destaEmpresa = QStringLiteral(
+        "NOT r.rolcanlogin AND coalesce((SELECT oid::text FROM pg_database WHERE datname = current_database()) "
+        "= ANY (string_to_array((regexp_match(coalesce(shobj_description(r.oid, 'pg_authid'), ''), "
+        "'; empresas ([0-9]+(,[0-9]+)*)$'))[1], ',')), true)");
+    for (const QString &nome : loginsDoPrograma(db, destaEmpresa)) {
         QStringList papeis;
         {
             QSqlQuery q = Consulta::executa(

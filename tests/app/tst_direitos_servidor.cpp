@@ -238,12 +238,16 @@ QString TstDireitosServidor::estado(const QString &base) const
     const QSqlDatabase a = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
     const QSqlDatabase b = bd(base, QStringLiteral("estado_") + base);
     QStringList r;
+    // Other companies' roles come and go with the tests beside this one: only this company's.
+    const QString papel = apoio::papelEmpresa(a, base);
     r << apoio::linhas(a, QStringLiteral("SELECT r.rolname || '|' || r.rolsuper || '|' || r.rolcanlogin || '|' || "
                                          "coalesce(a.rolpassword, '') || '|' || coalesce((SELECT string_agg(g.rolname, ',' "
                                          "ORDER BY g.rolname) FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                                         "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
-                                         "WHERE r.rolname ILIKE '%1%' OR r.rolname LIKE 'zelvani%' ORDER BY 1")
-                                         .arg(m_prefixo));
+                                         "WHERE m.member = r.oid AND (g.rolname !~ '^zelvani_empresa_[0-9]+$' "
+                                         "OR g.rolname = '%2')), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
+                                         "WHERE r.rolname ILIKE '%1%' OR (r.rolname LIKE 'zelvani%' "
+                                         "AND r.rolname !~ '^zelvani_empresa_[0-9]+$') OR r.rolname = '%2' ORDER BY 1")
+                                         .arg(m_prefixo, papel));
     r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador || '|' || chave || '|' || "
                                          "coalesce(value::text, 'null') || '|' || coalesce(campotmp::text, 'null') "
                                          "FROM acessos ORDER BY numregisto"));

@@ -482,7 +482,9 @@ void TstUtilizadores::nomesParecidosRecusados()
         UtilizadoresDados::definePassword(bd(), joao, QStringLiteral("Joao1"));
         t.confirmar();
     }
-    const QString papeis = valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles"));
+    // Company roles come with the databases the tests beside this one make.
+    const QString contaPapeis = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname !~ '^zelvani_empresa_[0-9]+$'");
+    const QString papeis = valor(bd(), contaPapeis);
     RecordingPrompter prompter;
     auto f = abre();
     f->Adicionar();
@@ -502,7 +504,7 @@ void TstUtilizadores::nomesParecidosRecusados()
     QVERIFY(f->modoAdicao());
     QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
     QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("0"));
-    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles")), papeis);
+    QCOMPARE(valor(bd(), contaPapeis), papeis);
 }
 
 void TstUtilizadores::recusaDoServidorDesfazTudo()
