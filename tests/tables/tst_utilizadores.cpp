@@ -482,9 +482,18 @@ void TstUtilizadores::nomesParecidosRecusados()
         UtilizadoresDados::definePassword(bd(), joao, QStringLiteral("Joao1"));
         t.confirmar();
     }
-    // Company roles come with the databases the tests beside this one make.
-    const QString contaPapeis = QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname !~ '^zelvani_empresa_[0-9]+$'");
-    const QString papeis = valor(bd(), contaPapeis);
+    // No role made by this attempt, under any spelling of the name; the tests beside this one
+    // make roles of their own meanwhile.
+    const QString ultimo = valor(bd(), QStringLiteral("SELECT max(oid::bigint) FROM pg_authid"));
+    QString literalCodigo = codigo, literalRole = UtilizadoresDados::nomeRole(codigo);
+    literalCodigo.replace(u'\'', QStringLiteral("''"));
+    literalRole.replace(u'\'', QStringLiteral("''"));
+    const QString contaPapeis =
+        QStringLiteral("SELECT count(*) FROM pg_authid WHERE oid::bigint > %1 AND (rolname IN ('%2', '%3') "
+                       "OR lower(normalize(rolname::text COLLATE \"default\", NFKC)) IN (lower(normalize('%2', NFKC)), "
+                       "lower(normalize('%3', NFKC))))")
+            .arg(ultimo, literalCodigo, literalRole);
+    const QString papeis = QStringLiteral("0");
     RecordingPrompter prompter;
     auto f = abre();
     f->Adicionar();
