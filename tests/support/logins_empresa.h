@@ -30,13 +30,14 @@ inline bool executaNosRoles(const QSqlDatabase &db, const QString &sql, QString 
     return true;
 }
 
-inline QString literal(const QString &texto) { return u'\'' + QString(texto).replace(u'\'', QStringLiteral("''")) + u'\''; }
+// A text as an SQL literal.
+inline QString literalSql(const QString &texto) { return u'\'' + QString(texto).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 // The role that holds CONNECT on the company database `base`.
 inline QString papelEmpresa(const QSqlDatabase &db, const QString &base)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT 'zelvani_empresa_' || oid FROM pg_database WHERE datname = %1").arg(literal(base)))
+    if (!q.exec(QStringLiteral("SELECT 'zelvani_empresa_' || oid FROM pg_database WHERE datname = %1").arg(literalSql(base)))
         || !q.next())
         qFatal("papelEmpresa %s: %s", qPrintable(base), qPrintable(q.lastError().text()));
     return q.value(0).toString();
@@ -60,7 +61,7 @@ inline bool juntaAEmpresa(const QSqlDatabase &db, const QString &base, const QSt
             "EXECUTE format('COMMENT ON ROLE %I IS %L', %1, CASE WHEN v_nota LIKE 'zelvani: login desactivado%' "
             "THEN 'zelvani: login desactivado' ELSE 'zelvani: login' END || '; empresas ' || v_lista); "
             "END $$")
-            .arg(literal(login), literal(base)),
+            .arg(literalSql(login), literalSql(base)),
         erro);
 }
 
@@ -70,7 +71,7 @@ inline bool criaLoginDaEmpresa(const QSqlDatabase &db, const QString &base, cons
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE zelvani_grupo', %1, %2)")
-                    .arg(literal(login), literal(senha)))
+                    .arg(literalSql(login), literalSql(senha)))
         || !q.next()) {
         if (erro)
             *erro = q.lastError().text();
