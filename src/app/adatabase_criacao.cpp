@@ -52,6 +52,10 @@ bool criaNoServidor(const QSqlDatabase &db, const QString &nomeBd, QSqlError &e)
                                          "CAST(? AS text), CAST(? AS text)"),
                           {nomeBd, QString::fromLatin1(Esquema::DonoBase)}, e))
         return false;
+    // Nobody but its administrators connects until its schema pass says who may.
+    if (!executaFormatado(db, QStringLiteral("'REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', CAST(? AS text)"),
+                          {nomeBd}, e))
+        return false;
     // Server time is the office's time: the workstation's zone, when the server knows it.
     const QString zona = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     QSqlQuery q(db);

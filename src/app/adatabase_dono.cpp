@@ -160,7 +160,15 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     // No temporary tables: the program makes none, and thousands of them in one transaction
     // would fill the server's lock table.
     executaNomes(db, QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %I FROM PUBLIC, %I"), {base, grupo()});
-    executaNomes(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), {base, grupo()});
+    // Only this company's logins connect, through its role; roles are the whole server's. Until
+    // a pass that may make roles has made it, the group connects as before.
+    const QString empresa = papelEmpresa(db);
+    if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {empresa}))) {
+        executaNomes(db, QStringLiteral("REVOKE CONNECT ON DATABASE %I FROM PUBLIC, %I"), {base, grupo()});
+        executaNomes(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), {base, empresa});
+    } else {
+        executaNomes(db, QStringLiteral("GRANT CONNECT ON DATABASE %I TO %I"), {base, grupo()});
+    }
     // A statement of a database client left running holds what it locked; the program sets its
     // own limit on every connection.
     executaNomes(db, QStringLiteral("ALTER DATABASE %I SET statement_timeout = '5min'"), {base});

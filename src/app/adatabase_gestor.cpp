@@ -63,6 +63,25 @@ void instalaFuncoes(const QSqlDatabase &db, const QString &esquema)
         executaDdl(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {gestor, sessionUser(db)}));
 }
 
+// The company database's own role, which alone may connect to it; the managing role adds and
+// takes away its members. A role of that name that could log in is made one that cannot.
+void preparaEmpresa(const QSqlDatabase &db)
+{
+    const QString empresa = papelEmpresa(db);
+    const std::optional<QSqlRecord> papel = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = ?"), {empresa}));
+    if (!papel)
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("CREATE ROLE %I NOLOGIN"), {empresa}));
+    else if (papel->value(0).toBool())
+        executaDdl(db, formata(db, QStringLiteral("ALTER ROLE %I NOLOGIN"), {empresa}));
+    if (!verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_auth_members m "
+                                                 "JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member "
+                                                 "WHERE g.rolname = ? AND r.rolname = ? AND m.admin_option)"),
+                                  {empresa, QString::fromLatin1(Esquema::GestorLogins)})))
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT %I TO %I WITH ADMIN OPTION"),
+                                          {empresa, QString::fromLatin1(Esquema::GestorLogins)}));
+}
+
 // Program logins of earlier versions: members of the group alone, with CREATEROLE and no other
 // attribute. Server administrators (CREATEDB and the like) are left alone. The session's own
 // role comes last, as it may be among them and needs the attribute until then.
@@ -74,13 +93,10 @@ void retiraCreaterole(const QSqlDatabase &db)
             db, FragmentoSql(QStringLiteral(
                                  "SELECT r.rolname FROM pg_roles r "
                                  "WHERE r.rolcreaterole AND NOT (r.rolsuper OR r.rolcreatedb OR r.rolreplication "
-                                 "OR r.rolbypassrls) AND r.rolname NOT IN (?, ?) "
-                                 "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
-                                 "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                                 "WHERE m.member = r.oid AND g.rolname = ?) "
-                                 "ORDER BY r.rolname = session_user, r.rolname"),
-                             {QString::fromLatin1(Esquema::GrupoPrograma), QString::fromLatin1(Esquema::GestorLogins),
-                              QString::fromLatin1(Esquema::GrupoPrograma)}));
+                                 "OR r.rolbypassrls) AND r.rolname NOT IN (?, ?) AND %1 "
+                                 "ORDER BY r.rolname = session_user, r.rolname")
+                                 .arg(condicaoSoGrupoEEmpresas()),
+                             {QString::fromLatin1(Esquema::GrupoPrograma), QString::fromLatin1(Esquema::GestorLogins)}));
         while (Consulta::proxima(q))
             nomes << q.value(0).toString();
     }
@@ -112,8 +128,8 @@ void retiraDonoDosLogins(const QSqlDatabase &db, bool antesDaSeparacao)
         executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::DonoBase), nome}));
 }
 
-// The program's logins: no attribute of a server administrator, the group's membership alone, no
-// members of their own; `condicao` (SQL over pg_roles r) narrows them.
+// The program's logins: no attribute of a server administrator, the group's membership and
+// company roles' alone, no members of their own; `condicao` (SQL over pg_roles r) narrows them.
 QStringList loginsDoPrograma(const QSqlDatabase &db, const QString &condicao)
 {
     QStringList nomes;
@@ -121,12 +137,9 @@ QStringList loginsDoPrograma(const QSqlDatabase &db, const QString &condicao)
         db, FragmentoSql(QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE (%1) "
                                         "AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication "
                                         "OR r.rolbypassrls) "
-                                        "AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1 "
                                         "AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid) "
-                                        "AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                                        "WHERE m.member = r.oid AND g.rolname = ?)")
-                             .arg(condicao),
-                         {QString::fromLatin1(Esquema::GrupoPrograma)}));
+                                        "AND %2")
+                             .arg(condicao, condicaoSoGrupoEEmpresas())));
     while (Consulta::proxima(q))
         nomes << q.value(0).toString();
     return nomes;
@@ -142,12 +155,28 @@ void limitaLigacoes(const QSqlDatabase &db)
                                               {nome}));
 }
 
-// Logins an earlier version disabled stayed in the group: they leave it as a login disabled now
-// does, with the mark that lets an administrator enable them again.
+// Logins an earlier version disabled stayed in the group: they leave it and every company role
+// as a login disabled now does, with the mark that lets an administrator enable them again.
+// Those of this company, or of none noted: another company's login is its own pass's to mend
+// (one its administrator has just stopped for a moment is left alone).
 void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
 {
-    for (const QString &nome : loginsDoPrograma(db, QStringLiteral("NOT r.rolcanlogin"))) {
-        executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {QString::fromLatin1(Esquema::GrupoPrograma), nome}));
+    const QString destaEmpresa = QStringLiteral(
+        "NOT r.rolcanlogin AND coalesce((SELECT oid::text FROM pg_database WHERE datname = current_database()) "
+        "= ANY (string_to_array((regexp_match(coalesce(shobj_description(r.oid, 'pg_authid'), ''), "
+        "'; empresas ([0-9]+(,[0-9]+)*)$'))[1], ',')), true)");
+    for (const QString &nome : loginsDoPrograma(db, destaEmpresa)) {
+        QStringList papeis;
+        {
+            QSqlQuery q = Consulta::executa(
+                db, FragmentoSql(QStringLiteral("SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                                "JOIN pg_roles r ON r.oid = m.member WHERE r.rolname = ? ORDER BY 1"),
+                                 {nome}));
+            while (Consulta::proxima(q))
+                papeis << q.value(0).toString();
+        }
+        for (const QString &papel : std::as_const(papeis))
+            executaSalvoDuplicado(db, formata(db, QStringLiteral("REVOKE %I FROM %I"), {papel, nome}));
         // The companies it belongs to stay noted.
         const QString nota = Consulta::primeiroValor(
                                  db, FragmentoSql(QStringLiteral("SELECT 'zelvani: login desactivado' || coalesce(substring("
@@ -160,6 +189,23 @@ void retiraDesactivadosDoGrupo(const QSqlDatabase &db)
 }
 
 } // namespace
+
+QString ADataBase::interno::papelEmpresa(const QSqlDatabase &db)
+{
+    return QString::fromLatin1(Esquema::PrefixoPapelEmpresa)
+           + Consulta::primeiroValor(db, FragmentoSql("SELECT oid::text FROM pg_database WHERE datname = current_database()"))
+                 .toString();
+}
+
+QString ADataBase::interno::condicaoSoGrupoEEmpresas()
+{
+    return QStringLiteral("(EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                          "WHERE m.member = r.oid AND g.rolname = '%1' AND NOT m.admin_option) "
+                          "AND NOT EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                          "WHERE m.member = r.oid AND (m.admin_option OR (g.rolname <> '%1' "
+                          "AND g.rolname !~ '^%2[0-9]+$'))))")
+        .arg(QString::fromLatin1(Esquema::GrupoPrograma), QString::fromLatin1(Esquema::PrefixoPapelEmpresa));
+}
 
 bool ADataBase::interno::podeGerirRoles(const QSqlDatabase &db)
 {
@@ -204,6 +250,7 @@ void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db, bool antesD
     const QString caminho = caminhoDoCatalogo(db);
     definePapel(db, QStringLiteral("none"));
     preparaGestor(db);
+    preparaEmpresa(db);
     instalaFuncoes(db, esquema);
     retiraCreaterole(db);
     retiraDonoDosLogins(db, antesDaSeparacao);

@@ -77,6 +77,11 @@ void converteParaDono(const QSqlDatabase &db);
 // superuser, it also takes the server's advisory-lock functions from every login here.
 // Raises RuntimeError.
 void concedeDireitos(const QSqlDatabase &db);
+// The name of the role of the company database the session is in (Esquema::PrefixoPapelEmpresa).
+QString papelEmpresa(const QSqlDatabase &db);
+// SQL over pg_roles r: its memberships are the program group's and company roles' alone, none
+// with ADMIN OPTION, the group's among them.
+QString condicaoSoGrupoEEmpresas();
 // The role that owns the login functions (NOLOGIN, CREATEROLE, ADMIN OPTION on the owner group),
 // made or set right when the owner group exists and the login may; otherwise nothing. A role
 // or grant made by another session at the same moment is no failure. Raises RuntimeError.

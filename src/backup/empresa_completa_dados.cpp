@@ -23,6 +23,37 @@ void executaFormatado(const QSqlDatabase &db, const QString &modelo, const QVari
     Consulta::executa(db, FragmentoSql(sql));
 }
 
+// The logins noted for the live company follow its name to the database that replaces it: their
+// notes name the new database and they may connect to it instead of the copy kept. Only a login
+// that may manage roles can move them; in one transaction with the renames.
+QStringList passaLogins(const QSqlDatabase &db, const QString &viva, const QString &nova)
+{
+    QSqlQuery q = Consulta::executa(db, FragmentoSql(QStringLiteral(
+        "WITH b AS (SELECT (SELECT oid FROM pg_database WHERE datname = CAST(? AS text)) AS de, "
+        "(SELECT oid FROM pg_database WHERE datname = CAST(? AS text)) AS para), "
+        "l AS (SELECT r.oid, r.rolname, r.rolcanlogin, n.nota, b.de, b.para, "
+        "string_to_array((regexp_match(n.nota, '; empresas ([0-9]+(,[0-9]+)*)$'))[1], ',') AS lista "
+        "FROM pg_roles r CROSS JOIN b CROSS JOIN LATERAL (SELECT coalesce(shobj_description(r.oid, 'pg_authid'), '') "
+        "AS nota) n WHERE (SELECT rolsuper OR rolcreaterole FROM pg_roles WHERE rolname = session_user)), "
+        "m AS (SELECT * FROM l WHERE l.de::text = ANY (l.lista) AND l.para IS NOT NULL) "
+        "SELECT 1, format('COMMENT ON ROLE %I IS %L', m.rolname, split_part(m.nota, '; empresas ', 1) || '; empresas ' || "
+        "(SELECT string_agg(e::text, ',' ORDER BY e) FROM (SELECT DISTINCT CASE WHEN x::oid = m.de THEN m.para "
+        "ELSE x::oid END AS e FROM unnest(m.lista) x) s)) FROM m "
+        "UNION ALL SELECT 2, format('REVOKE %I FROM %I', g.rolname, m.rolname) FROM m "
+        "JOIN pg_auth_members a ON a.member = m.oid JOIN pg_roles g ON g.oid = a.roleid "
+        "WHERE g.rolname = 'zelvani_empresa_' || m.de::text "
+        "UNION ALL SELECT 3, format('GRANT %I TO %I', g.rolname, m.rolname) FROM m "
+        "JOIN pg_roles g ON g.rolname = 'zelvani_empresa_' || m.para::text "
+        "WHERE m.rolcanlogin AND EXISTS (SELECT 1 FROM pg_auth_members a JOIN pg_roles p ON p.oid = a.roleid "
+        "WHERE a.member = m.oid AND p.rolname = 'zelvani_grupo') "
+        "AND NOT EXISTS (SELECT 1 FROM pg_auth_members a WHERE a.member = m.oid AND a.roleid = g.oid) "
+        "ORDER BY 1, 2"), {viva, nova}));
+    QStringList r;
+    while (Consulta::proxima(q))
+        r << q.value(1).toString();
+    return r;
+}
+
 QString marcadores(int n)
 {
     QStringList m;
@@ -72,6 +103,8 @@ void criaComo(const QSqlDatabase &db, const QString &nome, const Descricao &m)
                                         "LC_COLLATE %L LC_CTYPE %L TEMPLATE template0', ")
                              + marcadores(6),
                          {nome, m.dono, m.codificacao, m.icu, m.collate, m.ctype});
+    // Nobody but its administrators connects until its schema pass says who may.
+    executaFormatado(db, QStringLiteral("'REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', ") + marcadores(1), {nome});
     for (const QString &d : m.definicoes) {
         const qsizetype igual = d.indexOf(u'=');
         if (igual > 0)
@@ -101,9 +134,22 @@ Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, co
     for (;;) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("BEGIN"));
-        if (q.exec(primeiro) && q.exec(segundo) && q.exec(QStringLiteral("COMMIT")))
+        bool ok = false;
+        QSqlError erro;
+        try {
+            const QStringList logins = passaLogins(db, viva, nova);
+            ok = q.exec(primeiro) && q.exec(segundo);
+            for (const QString &sql : logins)
+                ok = ok && q.exec(sql);
+            ok = ok && q.exec(QStringLiteral("COMMIT"));
+            if (!ok)
+                erro = q.lastError();
+        } catch (const RuntimeError &) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        if (ok)
             return Troca::Feita;
-        const QSqlError erro = q.lastError();
         q.exec(QStringLiteral("ROLLBACK"));
         // 55006: another session is in the database.
         if (erro.nativeErrorCode() != u"55006")

@@ -75,6 +75,14 @@ Falha analisa(const QSqlError &erro)
                                "Peça ao administrador que o active de novo.")
                     .arg(m.captured(1))};
 
+    // The password was right; CONNECT on a company's database is its own logins' alone.
+    static const QRegularExpression semAcesso(QStringLiteral("permission denied for database \"([^\"]*)\""));
+    if (const QRegularExpressionMatch m = semAcesso.match(texto); m.hasMatch())
+        return {CausaFalhaLigacao::LoginRecusado,
+                QStringLiteral("Este login não tem acesso a esta empresa (base de dados \"%1\").\r"
+                               "Peça acesso ao administrador da empresa.")
+                    .arg(m.captured(1))};
+
     // Refused for the way it came in, whatever the password: the server's rules for this
     // workstation or this kind of login (peer and ident over a socket take only the
     // operating-system account of the same name).

@@ -84,6 +84,9 @@ inline constexpr char DonoBase[] = "zelvani_dono";     // NOLOGIN role that owns
 inline constexpr char GrupoPrograma[] = "zelvani_grupo"; // NOLOGIN role of every program login: the work, no structure
 inline constexpr char GestorLogins[] = "zelvani_gestor"; // NOLOGIN, CREATEROLE: owns the login functions
 inline constexpr char EsquemaLogins[] = "zelvani_logins"; // schema of the login functions
+// NOLOGIN role of one company database, named by the prefix and the database's oid: it alone
+// holds CONNECT there, and the company's enabled logins are its members.
+inline constexpr char PrefixoPapelEmpresa[] = "zelvani_empresa_";
 inline constexpr int LigacoesPorLogin = 20;               // connections one program login may hold
 inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks
 inline constexpr int BloqueioEstrutura = 1;            // schema pass

@@ -4,6 +4,7 @@
 // Dropped at the end, with whatever sessions are still in it.
 
 #include "app/adatabase.h"
+#include "support/logins_empresa.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
 
@@ -38,6 +39,21 @@ public:
     BaseEmpresa &operator=(const BaseEmpresa &) = delete;
 
     const QString &nome() const { return m_nome; }
+
+    // A new plain login of this company, as the program makes it, with that password.
+    void criaLogin(const QString &login, const QString &senha) const
+    {
+        const QString ligacao = QStringLiteral("apoio_base_empresa");
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(ligacao, QStringLiteral("postgres"));
+            if (!db.open())
+                qFatal("cannot reach the test cluster: %s", qPrintable(db.lastError().text()));
+            QString erro;
+            if (!criaLoginDaEmpresa(db, m_nome, login, senha, &erro))
+                qFatal("cannot make the login %s: %s", qPrintable(login), qPrintable(erro));
+        }
+        QSqlDatabase::removeDatabase(ligacao);
+    }
 
     // Runs `sql` as the superuser on the server's maintenance database (roles, the database).
     static void administra(const QString &sql)

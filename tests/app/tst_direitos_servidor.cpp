@@ -16,6 +16,7 @@
 #include "app/loggeral.h"
 #include "app/param_geral_dados.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/ligacao_pq.h"
@@ -237,12 +238,16 @@ QString TstDireitosServidor::estado(const QString &base) const
     const QSqlDatabase a = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
     const QSqlDatabase b = bd(base, QStringLiteral("estado_") + base);
     QStringList r;
+    // Other companies' roles come and go with the tests beside this one: only this company's.
+    const QString papel = apoio::papelEmpresa(a, base);
     r << apoio::linhas(a, QStringLiteral("SELECT r.rolname || '|' || r.rolsuper || '|' || r.rolcanlogin || '|' || "
                                          "coalesce(a.rolpassword, '') || '|' || coalesce((SELECT string_agg(g.rolname, ',' "
                                          "ORDER BY g.rolname) FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
-                                         "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
-                                         "WHERE r.rolname ILIKE '%1%' OR r.rolname LIKE 'zelvani%' ORDER BY 1")
-                                         .arg(m_prefixo));
+                                         "WHERE m.member = r.oid AND (g.rolname !~ '^zelvani_empresa_[0-9]+$' "
+                                         "OR g.rolname = '%2')), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
+                                         "WHERE r.rolname ILIKE '%1%' OR (r.rolname LIKE 'zelvani%' "
+                                         "AND r.rolname !~ '^zelvani_empresa_[0-9]+$') OR r.rolname = '%2' ORDER BY 1")
+                                         .arg(m_prefixo, papel));
     r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador || '|' || chave || '|' || "
                                          "coalesce(value::text, 'null') || '|' || coalesce(campotmp::text, 'null') "
                                          "FROM acessos ORDER BY numregisto"));
@@ -802,6 +807,11 @@ void TstDireitosServidor::formatoAntigoConvertido()
     QVERIFY2(ADataBase::CriaBaseDados(antigo, &erro), qPrintable(erro));
     QSqlDatabase b = bd(antigo, QStringLiteral("bd_antigo"));
     QVERIFY(b.isOpen());
+    // The clerk and the manager work in both companies; their colleague only in the first.
+    for (const QString &login : {clerk(), role(QStringLiteral("chefe"))}) {
+        QString falha;
+        QVERIFY2(apoio::juntaAEmpresa(b, antigo, login, &falha), qPrintable(falha));
+    }
     QVERIFY(apoio::defineDireitos(b, clerk(), 1, 0));
     QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("chefe"))));
     QVERIFY(apoio::defineDireitos(b, role(QStringLiteral("colega")), 1, 0));
@@ -811,6 +821,7 @@ void TstDireitosServidor::formatoAntigoConvertido()
                       QStringLiteral("DROP FUNCTION acessos_guarda()"),
                       QStringLiteral("DROP FUNCTION zelvani_administrador(text)"),
                       QStringLiteral("ALTER DATABASE %1 OWNER TO zelvani_grupo").arg(antigo),
+                      QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO PUBLIC").arg(antigo),
                       QStringLiteral("UPDATE actualiza SET versao = '000000000001'"),
                       QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui')"),
                       QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Entrou')")};
@@ -832,7 +843,12 @@ void TstDireitosServidor::formatoAntigoConvertido()
         QSqlQuery x(b);
         QVERIFY2(x.exec(sql), qPrintable(sql + u' ' + x.lastError().text()));
     }
-    // In that layout the clerk could plant code for the administrator.
+    // In that layout any login could connect, and the clerk could plant code for the administrator.
+    {
+        Ligacao conn;
+        QVERIFY(abre(conn, role(QStringLiteral("colega")), m_senha, antigo));
+        Mervo::Fecha_Conneccao(conn);
+    }
     {
         Ligacao conn;
         QVERIFY(abre(conn, clerk(), m_senha, antigo));
@@ -881,6 +897,14 @@ void TstDireitosServidor::formatoAntigoConvertido()
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
 
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'planta'")), QStringLiteral("0"));
+    // Only its own logins connect now.
+    QCOMPARE(apoio::valor(b, QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT') || '|' || "
+                                            "has_database_privilege('zelvani_grupo', current_database(), 'CONNECT')")),
+             QStringLiteral("false|false"));
+    {
+        Ligacao conn;
+        QVERIFY(!abre(conn, role(QStringLiteral("colega")), m_senha, antigo));
+    }
 
     // Everything holds there too.
     correAtaques(antigo, ataques());

@@ -6,6 +6,7 @@
 #include "app/adatabase.h"
 #include "app/procedimento_login.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -288,6 +289,18 @@ void TstLogin::initTestCase()
         sqls << QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2' IN ROLE zelvani_grupo").arg(r, Senha);
     sqls << QStringLiteral("GRANT zelvani_grupo TO %1").arg(c.peerUser);
     executa(QStringLiteral("postgres"), sqls);
+    // All of them work in this company.
+    {
+        QSqlDatabase a = c.superuserConnection(QStringLiteral("empresa"), QStringLiteral("postgres"));
+        QVERIFY(a.open());
+        for (const QString &r : {ana(), bia(), cid(), dia()})
+            QVERIFY2(apoio::juntaAEmpresa(a, m_base, r, &erro), qPrintable(erro));
+        QVERIFY2(apoio::executaNosRoles(a, QStringLiteral("GRANT %1 TO %2").arg(apoio::papelEmpresa(a, m_base), c.peerUser),
+                                        &erro),
+                 qPrintable(erro));
+        a.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("empresa"));
     executa(m_base, {QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', '%2', 1), "
                                     "('%3', '%2', 0), ('%4', '%2', 1), ('%5', '%2', 1)")
                          .arg(ana(), ChaveAplicacao, bia(), c.peerUser, dia())});
@@ -463,11 +476,13 @@ void TstLogin::baseAusenteCriadaAPedido()
     QVERIFY(j.vista.janelaActiva);
     QCOMPARE(valor(nova, QStringLiteral("SELECT versao FROM actualiza")), m_versao);
 
-    // The next confirmation goes on in the new database: ana has no rights there yet.
+    // The next confirmation goes on in the new database: ana is not one of its logins.
     prompter.clear();
     j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
-    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Acesso negado ao programa Zelvani para o Utilizador ") + ana());
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Este login não tem acesso a esta empresa (base de dados \"%1\").\r"
+                                                        "Peça acesso ao administrador da empresa.")
+                                             .arg(nova));
 }
 
 // Two workstations answer "&Sim" at once: the other one holds the creation, makes the database
@@ -535,7 +550,9 @@ void TstLogin::basePresenteMasFechadaNaoOfereceCriar()
     // The connection's own message with the server's text; never the creation question.
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
-    QVERIFY2(prompter.calls[0].mensagem.contains(QStringLiteral("permission denied")), qPrintable(prompter.calls[0].mensagem));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Este login não tem acesso a esta empresa (base de dados \"%1\").\r"
+                                                        "Peça acesso ao administrador da empresa.")
+                                             .arg(fechada));
     QCOMPARE(j.vista.focos, QList<Caixa>{Caixa::Password});
     QVERIFY(j.vista.janelaActiva);
     QVERIFY(!geralAberta());

@@ -11,7 +11,9 @@
 #include "app/adatabase.h"
 #include "app/registo_ecras.h"
 #include "services/espera_excedida.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void legendaDoProprioBotao_data();
     void legendaDoProprioBotao();
     void gravacaoDosAcessosNomeiaQuemOsPrende();
+    void ligacaoSoAPropriaEmpresa_data();
+    void ligacaoSoAPropriaEmpresa();
     void passagemRetiraCreaterole();
     void passagemAdoptaAntigos();
 
@@ -71,6 +75,7 @@ private:
     QString m_prefixo;
     QString m_bd;
     QString m_bd2; // another company on the same server, administered by dora
+    QString m_papel, m_papel2; // the roles through which each company's logins connect
     QStringList m_roles;
     const QString m_senhaAna = QStringLiteral("Ana'") + QUuid::createUuid().toString(QUuid::Id128);
     const QString m_senhaBia = QStringLiteral("Bia\\") + QUuid::createUuid().toString(QUuid::Id128);
@@ -204,6 +209,8 @@ void TstLoginsSeguranca::initTestCase()
         bd.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
+    m_papel = apoio::papelEmpresa(a, m_bd);
+    m_papel2 = apoio::papelEmpresa(a, m_bd2);
     m_roles << role(QStringLiteral("dora")) << role(QStringLiteral("ambas")) << role(QStringLiteral("saiu"))
             << role(QStringLiteral("solto")) << role(QStringLiteral("antigo"));
     QVERIFY2(ADataBase::CriaLoginServidor(role(QStringLiteral("dora")), m_senhaDora, errNo, erro), qPrintable(erro));
@@ -236,6 +243,8 @@ void TstLoginsSeguranca::initTestCase()
                  qPrintable(q.lastError().text()));
         const QString comentario = q.value(0).toString();
         QVERIFY2(q.exec(comentario), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("GRANT %1 TO %2").arg(m_papel2, role(QStringLiteral("ambas")))),
+                 qPrintable(q.lastError().text()));
     }
     QCOMPARE(prompter.calls.size(), 0);
 
@@ -255,6 +264,12 @@ void TstLoginsSeguranca::initTestCase()
     for (const QString &sql : criar) {
         QSqlQuery q(a);
         QVERIFY2(q.exec(QString(sql).replace(QStringLiteral("%1"), m_prefixo).replace(QStringLiteral("%2"), senha)), qPrintable(q.lastError().text()));
+    }
+    // The login of an earlier version still works in the first company.
+    {
+        QSqlQuery q(a);
+        QVERIFY2(q.exec(QStringLiteral("GRANT %1 TO %2").arg(m_papel, role(QStringLiteral("velho")))),
+                 qPrintable(q.lastError().text()));
     }
     m_roles << role(QStringLiteral("extra")) << role(QStringLiteral("velho")) << role(QStringLiteral("admin"))
             << role(QStringLiteral("fora")) << role(QStringLiteral("subordinado")) << role(QStringLiteral("chefe"))
@@ -276,14 +291,18 @@ void TstLoginsSeguranca::init() { EstadoLogin::actual() = EstadoLogin(); }
 void TstLoginsSeguranca::funcoesDoGestor()
 {
     // It may end a disabled login's sessions.
-    QCOMPARE(estadoDoRole(QStringLiteral("zelvani_gestor")),
+    // It also adds and takes away the members of each company's role.
+    const QString gestor = estadoDoRole(QStringLiteral("zelvani_gestor"));
+    QCOMPARE(QString(gestor).remove(QRegularExpression(QStringLiteral("zelvani_empresa_[0-9]+\\+admin,"))),
              QStringLiteral("false|false|true|false|pg_signal_backend,zelvani_grupo+admin|"));
+    QVERIFY(gestor.contains(m_papel + QStringLiteral("+admin,")));
+    QVERIFY(gestor.contains(m_papel2 + QStringLiteral("+admin,")));
     // Nobody may act as it: the creator's membership was only for the creation.
     QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
                                                   "WHERE roleid = 'zelvani_gestor'::regrole")),
              QStringLiteral("0"));
     const QString ana = role(QStringLiteral("ana"));
-    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|%1,zelvani_grupo").arg(m_papel));
     QVERIFY(estadoDoRole(ana).section(u'|', 5).startsWith(u"SCRAM-SHA-256$"));
 
     {
@@ -310,18 +329,22 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactivado|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("entra_empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("gere_daqui|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("membro_simples|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_novo|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_presenca|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("nome_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("papel_empresa|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("presenca_em_uso|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("presenca_entra|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("presenca_sai|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("sai_empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("servidor|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("sessao_identificada|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sessoes_presentes|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("so_administrador|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("so_grupo_e_empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("verificador_valido|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                  }));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace "
@@ -339,7 +362,8 @@ void TstLoginsSeguranca::funcoesDoGestor()
 
 void TstLoginsSeguranca::loginDoProgramaNaoSeEleva_data()
 {
-    QTest::addColumn<QString>("sql"); // %1: another program login; %2: this login
+    // %1: another program login; %2: this login; %3, %4: the other company's role and database
+    QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("estado");
     QTest::newRow("programas do servidor") << "GRANT pg_execute_server_program TO %2" << "42501";
     QTest::newRow("ficheiros do servidor") << "GRANT pg_read_server_files TO %2" << "42501";
@@ -353,6 +377,10 @@ void TstLoginsSeguranca::loginDoProgramaNaoSeEleva_data()
     QTest::newRow("novo role") << "CREATE ROLE zelvani_intruso" << "42501";
     QTest::newRow("agir como gestor") << "SET ROLE zelvani_gestor" << "42501";
     QTest::newRow("função interna") << "SELECT zelvani_logins.membro_simples(0)" << "42501";
+    QTest::newRow("o papel da outra empresa") << "GRANT %3 TO %2" << "42501";
+    QTest::newRow("agir como a outra empresa") << "SET ROLE %3" << "42501";
+    QTest::newRow("entrar na outra empresa") << "GRANT CONNECT ON DATABASE %4 TO %2" << "42501";
+    QTest::newRow("juntar-se por função") << "SELECT zelvani_logins.entra_empresas('%2', ARRAY[0::oid])" << "42501";
 }
 
 void TstLoginsSeguranca::loginDoProgramaNaoSeEleva()
@@ -365,12 +393,16 @@ void TstLoginsSeguranca::loginDoProgramaNaoSeEleva()
         QSqlDatabase db = comoLogin(ana, m_senhaAna, QStringLiteral("ana"));
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
         QSqlQuery q(db);
-        QVERIFY(!q.exec(QString(sql).replace(QStringLiteral("%1"), bia).replace(QStringLiteral("%2"), ana)));
+        QVERIFY(!q.exec(QString(sql)
+                            .replace(QStringLiteral("%1"), bia)
+                            .replace(QStringLiteral("%2"), ana)
+                            .replace(QStringLiteral("%3"), m_papel2)
+                            .replace(QStringLiteral("%4"), m_bd2)));
         QCOMPARE(q.lastError().nativeErrorCode(), estado);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("ana"));
-    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(ana).section(u'|', 0, 4), QStringLiteral("true|false|false|false|%1,zelvani_grupo").arg(m_papel));
     QCOMPARE(estadoDoRole(bia), antes);
     QVERIFY(entra(bia, m_senhaBia));
 }
@@ -387,7 +419,7 @@ void TstLoginsSeguranca::loginDoProgramaGereMembrosSimples()
     QString errText;
     QVERIFY2(ADataBase::CriaLoginServidor(carla.toUpper(), QStringLiteral("Carla1"), errNo, errText),
              qPrintable(errText));
-    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|%1,zelvani_grupo").arg(m_papel));
     QVERIFY(entra(carla, QStringLiteral("Carla1")));
 
     // Again while it can log in: refused, the server's number and text.
@@ -425,7 +457,7 @@ void TstLoginsSeguranca::loginDoProgramaGereMembrosSimples()
     // Added back: the role can log in again, with the new password.
     QVERIFY2(ADataBase::CriaLoginServidor(carla, QStringLiteral("Volta4"), errNo, errText), qPrintable(errText));
     QVERIFY(entra(carla, QStringLiteral("Volta4")));
-    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(carla).section(u'|', 0, 4), QStringLiteral("true|false|false|false|%1,zelvani_grupo").arg(m_papel));
     QVERIFY(entra(bia, m_senhaBia));
     QCOMPARE(prompter.calls.size(), 0);
 }
@@ -784,6 +816,62 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
     QSqlDatabase::removeDatabase(QStringLiteral("titular"));
 }
 
+// Each company's database takes its own logins alone, over any SQL client with their own
+// passwords: the server's roles are the whole server's, CONNECT is not. The program says why.
+void TstLoginsSeguranca::ligacaoSoAPropriaEmpresa_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<bool>("daOutra"); // the second company's database
+    QTest::addColumn<bool>("entra");
+
+    const QString outra = QStringLiteral("Outra1");
+    QTest::newRow("empregado na sua") << role(QStringLiteral("caixa")) << m_senhaCaixa << false << true;
+    QTest::newRow("empregado na de outra") << role(QStringLiteral("caixa")) << m_senhaCaixa << true << false;
+    QTest::newRow("administrador na de outra") << role(QStringLiteral("ana")) << m_senhaAna << true << false;
+    QTest::newRow("administradora da outra na sua") << role(QStringLiteral("dora")) << m_senhaDora << true << true;
+    QTest::newRow("administradora da outra nesta") << role(QStringLiteral("dora")) << m_senhaDora << false << false;
+    // (The server's administrator gave her bia's password.)
+    QTest::newRow("de ambas, nesta") << role(QStringLiteral("ambas")) << m_senhaBia << false << true;
+    QTest::newRow("de ambas, na outra") << role(QStringLiteral("ambas")) << m_senhaBia << true << true;
+    QTest::newRow("do grupo, de empresa nenhuma") << role(QStringLiteral("solto")) << outra << false << false;
+    QTest::newRow("membro de um membro do grupo") << role(QStringLiteral("subordinado")) << outra << false << false;
+    QTest::newRow("fora do programa") << role(QStringLiteral("fora")) << outra << false << false;
+}
+
+void TstLoginsSeguranca::ligacaoSoAPropriaEmpresa()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, senha);
+    QFETCH(bool, daOutra);
+    QFETCH(bool, entra);
+    const QString base = daOutra ? m_bd2 : m_bd;
+    // Neither every login nor the program's group: the company's role alone.
+    QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT has_database_privilege('public', '%1', 'CONNECT') || '|' || "
+                                                  "has_database_privilege('zelvani_grupo', '%1', 'CONNECT') || '|' || "
+                                                  "has_database_privilege('%2', '%1', 'CONNECT')")
+                                       .arg(base, daOutra ? m_papel2 : m_papel)),
+             QStringLiteral("false|false|true"));
+    {
+        QSqlDatabase db = comoLogin(login, senha, QStringLiteral("empresa"), base);
+        QCOMPARE(db.isOpen(), entra);
+        if (entra) {
+            // And works there as the program does.
+            QCOMPARE(apoio::valor(db, QStringLiteral("SELECT current_database() || '|' || (SELECT count(*) > 0 FROM acessos)")),
+                     base + QStringLiteral("|true"));
+        } else {
+            QVERIFY2(db.lastError().databaseText().contains(QStringLiteral("permission denied for database \"%1\"").arg(base)),
+                     qPrintable(db.lastError().databaseText()));
+            QCOMPARE(DescricaoFalhaLigacao(db.lastError()),
+                     QStringLiteral("Este login não tem acesso a esta empresa (base de dados \"%1\").\r"
+                                    "Peça acesso ao administrador da empresa.")
+                         .arg(base));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("empresa"));
+}
+
 // A login of an earlier version (CREATEROLE) loses it at the next pass, which only the server's
 // administrator runs: a program login, even one that still holds CREATEROLE, is told who may and
 // changes nothing. A server administrator keeps CREATEROLE.
@@ -818,7 +906,7 @@ void TstLoginsSeguranca::passagemRetiraCreaterole()
     QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
     Mervo::Fecha_Conneccao(conn);
 
-    QCOMPARE(estadoDoRole(velho).section(u'|', 0, 4), QStringLiteral("true|false|false|false|zelvani_grupo"));
+    QCOMPARE(estadoDoRole(velho).section(u'|', 0, 4), QStringLiteral("true|false|false|false|%1,zelvani_grupo").arg(m_papel));
     QCOMPARE(estadoDoRole(administrador).section(u'|', 0, 4), QStringLiteral("true|false|true|true|zelvani_grupo"));
     QCOMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_auth_members "
                                                   "WHERE roleid = 'zelvani_gestor'::regrole")),
@@ -857,6 +945,9 @@ void TstLoginsSeguranca::passagemAdoptaAntigos()
     QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, antigo), QStringLiteral("42501"));
     QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, password, antigo), QString());
     QCOMPARE(chamaComo(role(QStringLiteral("ana")), m_senhaAna, m_bd, password, solto), QStringLiteral("42501"));
+    // The adopted login may connect to the company that has it as a user; the other may not.
+    QVERIFY(entra(antigo, m_senhaBia));
+    QVERIFY(!entra(solto, QStringLiteral("Outra1")));
 }
 
 QTEST_GUILESS_MAIN(TstLoginsSeguranca)

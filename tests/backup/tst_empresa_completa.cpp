@@ -1,10 +1,12 @@
 #include "apoio_backup.h"
 #include "apoio_zip.h"
+#include "app/adatabase.h"
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
+#include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "util/empresa.h"
@@ -117,6 +119,7 @@ private slots:
     void copia();
     void copiaEsperaLimitada();
     void reposicaoTroca();
+    void reposicaoLevaOsLoginsDaEmpresa();
     void reposicaoRecusas_data();
     void reposicaoRecusas();
     void reposicaoFalhadaApagaNova();
@@ -292,6 +295,69 @@ void TstEmpresaCompleta::reposicaoTroca()
     QCOMPARE(apoio::linhas(g, "SELECT accao, sucesso FROM logsegurancas ORDER BY numregisto"), QStringList({"2|1", "1|1"}));
     QCOMPARE(apoio::linhas(g, "SELECT accao, descricao FROM loggeral WHERE opcao = 'Seguranças e Reposição da Base de Dados'"),
              QStringList{"Executou|Reposição de Segurança"});
+}
+
+// The restored company is a new database under the same name: its logins follow it, their notes
+// and their connection; the copy kept of the replaced one takes none of them.
+void TstEmpresaCompleta::reposicaoLevaOsLoginsDaEmpresa()
+{
+    // The live company as the program makes it, with a clerk of its own.
+    QSqlDatabase::database(LigacaoGeral, false).close();
+    QVERIFY(QSqlQuery(postgres()).exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_nome)));
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_nome, &erro), qPrintable(erro));
+    QVERIFY(QSqlDatabase::database(LigacaoGeral, false).open());
+    const QString clerk = QStringLiteral("rep%1_clerk").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("Balcao-Reposto1");
+    QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk));
+    QVERIFY2(apoio::criaLoginDaEmpresa(postgres(), m_nome, clerk, senha, &erro), qPrintable(erro));
+    const auto removeClerk = qScopeGuard([&] {
+        QSqlDatabase::database(LigacaoGeral, false).close();
+        for (const QString &n : basesComPrefixo(m_nome))
+            QSqlQuery(postgres()).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(n));
+        QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk));
+    });
+    const auto oid = [&] {
+        return apoio::linhas(postgres(), QStringLiteral("SELECT oid FROM pg_database WHERE datname = '%1'").arg(m_nome)).value(0);
+    };
+    const auto entra = [&](const QString &base) {
+        bool abriu = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("clerk"));
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(TestCluster::get().port);
+            db.setDatabaseName(base);
+            db.setUserName(clerk);
+            db.setPassword(senha);
+            abriu = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("clerk"));
+        return abriu;
+    };
+    const QString de = oid();
+    QVERIFY(entra(m_nome));
+
+    copiaCompleta();
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"),
+             qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+
+    const QString para = oid();
+    QVERIFY(para != de);
+    QCOMPARE(apoio::linhas(postgres(), QStringLiteral("SELECT shobj_description(r.oid, 'pg_authid') || '|' || "
+                                                      "(SELECT string_agg(g.rolname, ',' ORDER BY g.rolname) FROM pg_auth_members m "
+                                                      "JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid) "
+                                                      "FROM pg_roles r WHERE r.rolname = '%1'")
+                                           .arg(clerk)),
+             QStringList{QStringLiteral("zelvani: login; empresas %1|zelvani_empresa_%1,zelvani_grupo").arg(para)});
+    QVERIFY(entra(m_nome));
+    const QStringList bases = basesComPrefixo(m_nome);
+    QCOMPARE(bases.size(), 2);
+    QCOMPARE(apoio::linhas(postgres(), QStringLiteral("SELECT has_database_privilege('%1', '%2', 'CONNECT')").arg(clerk, bases[1])),
+             QStringList{"false"});
 }
 
 void TstEmpresaCompleta::reposicaoRecusas_data()

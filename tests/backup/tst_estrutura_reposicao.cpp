@@ -5,6 +5,7 @@
 #include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/runtime_error.h"
@@ -53,8 +54,8 @@ void TstEstruturaReposicao::initTestCase()
     QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
     QSqlDatabase admin = c.superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
     QVERIFY(admin.open());
-    QSqlQuery q(admin);
-    QVERIFY(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(m_login, m_senha)));
+    QString falha;
+    QVERIFY2(apoio::criaLoginDaEmpresa(admin, m_bd, m_login, m_senha, &falha), qPrintable(falha));
     QVERIFY(c.superuserConnection(QStringLiteral("admin_bd"), m_bd).open());
 }
 

@@ -488,8 +488,7 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
             QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Exportação terminada!"));
         }
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(maria));
-        apoio::BaseEmpresa::administra(
-            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(maria, senha));
+        base.criaLogin(maria, senha);
         executa("UPDATE tabagencias SET designacao = 'mudou'");
         executa(QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', 'Depois', 1)").arg(maria));
         executa("INSERT INTO loggeral (utilizador, accao) VALUES ('rui', 'Depois')");

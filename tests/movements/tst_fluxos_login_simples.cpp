@@ -60,8 +60,7 @@ void TstFluxosLoginSimples::initTestCase()
     m_clerk = QStringLiteral("fx%1_clerk").arg(QCoreApplication::applicationPid());
     for (const QString &login : {m_login, m_clerk}) {
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-        apoio::BaseEmpresa::administra(
-            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(login, m_senha));
+        m_base->criaLogin(login, m_senha);
     }
     QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome());
     QVERIFY(a.open());

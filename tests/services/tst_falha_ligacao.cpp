@@ -115,11 +115,15 @@ void TstFalhaLigacao::initTestCase()
     comoSuperutilizador(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 0 PASSWORD '%2'").arg(role("cheio"), Password));
     comoSuperutilizador(QStringLiteral("CREATE ROLE %1 NOLOGIN PASSWORD '%2'").arg(role("barrado"), Password));
     comoSuperutilizador(QStringLiteral("CREATE DATABASE %1 CONNECTION LIMIT 0").arg(role("base_cheia")));
+    // Another company's database: its CONNECT is its own logins' alone.
+    comoSuperutilizador(QStringLiteral("CREATE DATABASE %1").arg(role("base_alheia")));
+    comoSuperutilizador(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(role("base_alheia")));
 }
 
 void TstFalhaLigacao::cleanupTestCase()
 {
     comoSuperutilizador(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(role("base_cheia")));
+    comoSuperutilizador(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(role("base_alheia")));
     for (const char *r : {"certo", "cheio", "barrado"})
         comoSuperutilizador(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role(r)));
 }
@@ -156,6 +160,14 @@ void TstFalhaLigacao::falhasDoServidor_data()
                           "Peça ao administrador que o active de novo.")
                .arg(role("barrado"))
         << false;
+    QTest::newRow("base de dados de outra empresa")
+        << tcp() << role("base_alheia") << role("certo") << Password
+        << QStringLiteral("Este login não tem acesso a esta empresa (base de dados \"%1\").\r"
+                          "Peça acesso ao administrador da empresa.")
+               .arg(role("base_alheia"))
+        << false;
+    QTest::newRow("base de dados de outra empresa, password errada")
+        << tcp() << role("base_alheia") << role("certo") << "errada" << LoginErrado << true;
     // A disabled login with a wrong password: the password is refused first.
     QTest::newRow("login desactivado, password errada")
         << tcp() << base << role("barrado") << "errada" << LoginErrado << true;
@@ -224,9 +236,13 @@ void TstFalhaLigacao::textos_data()
            "\"fe80::2\", user \"ana\", database \"zelvani\", SSL encryption\n"
         << destePosto("fe80::2");
     QTest::newRow("outra recusa, com tabulações e linhas")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  database \"zelvani\" is not currently "
+           "accepting connections\n\tHINT:  Try again later.\n"
+        << "database \"zelvani\" is not currently accepting connections HINT: Try again later.";
+    QTest::newRow("sem acesso à empresa")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  permission denied for database "
            "\"zelvani\"\n\tDETAIL:  User does not have CONNECT privilege.\n"
-        << "permission denied for database \"zelvani\" DETAIL: User does not have CONNECT privilege.";
+        << "Este login não tem acesso a esta empresa (base de dados \"zelvani\").\rPeça acesso ao administrador da empresa.";
     QTest::newRow("texto do programa") << "Texto cifrado inválido" << "Texto cifrado inválido";
     // A machine answering at the server's address that asks for the password itself.
     QTest::newRow("password em claro pedida")

@@ -40,8 +40,7 @@ void TstMestresLoginSimples::initTestCase()
     m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("mestres_login"));
     m_login = QStringLiteral("ml%1_rui").arg(QCoreApplication::applicationPid());
     apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_login));
-    apoio::BaseEmpresa::administra(
-        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zelvani_grupo").arg(m_login, m_senha));
+    m_base->criaLogin(m_login, m_senha);
     QVERIFY(TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome()).open());
     EstadoLogin &l = EstadoLogin::actual();
     l.BaseDadosActual = m_base->nome();

@@ -8,6 +8,7 @@
 #include "app/apoio_acessos.h"
 #include "app/registo_ecras.h"
 #include "services/mervo.h"
+#include "support/logins_empresa.h"
 #include "support/recording_colour_chooser.h"
 #include "support/recording_prompter.h"
 #include "tables/ecras_tables.h"
@@ -198,10 +199,11 @@ void TstUtilizadores::novoLoginPontaAPonta()
     QCOMPARE(valor(bd(), QStringLiteral("SELECT accao || '|' || descricao FROM loggeral")), QStringLiteral("Adicionou|") + login);
     // A plain member of the group: it logs in and may do nothing more.
     QCOMPARE(valor(bd(), QStringLiteral("SELECT rolsuper || '|' || rolcreaterole || '|' || rolcreatedb || '|' || rolcanlogin "
-                                        "|| '|' || (SELECT string_agg(g.rolname, ',') FROM pg_auth_members m JOIN pg_roles g "
-                                        "ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r WHERE rolname = '%1'")
+                                        "|| '|' || (SELECT string_agg(g.rolname, ',' ORDER BY g.rolname) FROM pg_auth_members m "
+                                        "JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid) FROM pg_roles r "
+                                        "WHERE rolname = '%1'")
                              .arg(role)),
-             QStringLiteral("false|false|false|true|zelvani_grupo"));
+             QStringLiteral("false|false|false|true|%1,zelvani_grupo").arg(apoio::papelEmpresa(bd(), m_nome)));
     QCOMPARE(ligaPorTcp(m_nome, role, primeira), QString());
 
     // A new password replaces the old one.
@@ -414,6 +416,13 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     QCOMPARE(valor(bd(), entradas),
              desactiva ? antes + QStringLiteral(",Desactivou|") + login : antes);
     QCOMPARE(f->marcaDesactivado()->isHidden(), !desactiva);
+    // Disabled, he is in no company's role: no database of the server takes him.
+    const QString membros = QStringLiteral("SELECT coalesce(string_agg(g.rolname, ',' ORDER BY g.rolname), '-') "
+                                           "FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                           "WHERE m.member = '%1'::regrole")
+                                .arg(role);
+    const QString daEmpresa = apoio::papelEmpresa(bd(), m_nome) + QStringLiteral(",zelvani_grupo");
+    QCOMPARE(valor(bd(), membros), desactiva ? QStringLiteral("-") : daEmpresa);
     if (!desactiva)
         return;
 
@@ -438,6 +447,7 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     f->Gravar();
     QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).errorDescription));
     QCOMPARE(ligaPorTcp(m_nome, role, nova), QString());
+    QCOMPARE(valor(bd(), membros), daEmpresa);
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
 }
@@ -472,7 +482,18 @@ void TstUtilizadores::nomesParecidosRecusados()
         UtilizadoresDados::definePassword(bd(), joao, QStringLiteral("Joao1"));
         t.confirmar();
     }
-    const QString papeis = valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles"));
+    // No role made by this attempt, under any spelling of the name; the tests beside this one
+    // make roles of their own meanwhile.
+    const QString ultimo = valor(bd(), QStringLiteral("SELECT max(oid::bigint) FROM pg_authid"));
+    QString literalCodigo = codigo, literalRole = UtilizadoresDados::nomeRole(codigo);
+    literalCodigo.replace(u'\'', QStringLiteral("''"));
+    literalRole.replace(u'\'', QStringLiteral("''"));
+    const QString contaPapeis =
+        QStringLiteral("SELECT count(*) FROM pg_authid WHERE oid::bigint > %1 AND (rolname IN ('%2', '%3') "
+                       "OR lower(normalize(rolname::text COLLATE \"default\", NFKC)) IN (lower(normalize('%2', NFKC)), "
+                       "lower(normalize('%3', NFKC))))")
+            .arg(ultimo, literalCodigo, literalRole);
+    const QString papeis = QStringLiteral("0");
     RecordingPrompter prompter;
     auto f = abre();
     f->Adicionar();
@@ -492,7 +513,7 @@ void TstUtilizadores::nomesParecidosRecusados()
     QVERIFY(f->modoAdicao());
     QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM tabutilizadores")), QStringLiteral("0"));
     QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("0"));
-    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_roles")), papeis);
+    QCOMPARE(valor(bd(), contaPapeis), papeis);
 }
 
 void TstUtilizadores::recusaDoServidorDesfazTudo()

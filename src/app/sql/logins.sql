@@ -12,6 +12,9 @@
 -- comment (the server's shared catalogue, which every database reads): the one it was created
 -- in. From a company database only a login that belongs to it alone is managed; one of another
 -- company, or of several, only by the server's administrator, whose rights hold everywhere.
+-- CONNECT on a company database is its company role's alone (zelvani_empresa_<database oid>,
+-- NOLOGIN, made by the schema pass): an enabled login is a member of the role of each company
+-- it belongs to, and of no other.
 -- The schema pass runs each statement, from a line "-- #", as zelvani_gestor, with @esquema@
 -- the schema of the company's tables and @limite_ligacoes@ the connections a login may hold.
 
@@ -28,7 +31,7 @@ BEGIN
         RAISE EXCEPTION 'Nome de login inválido: %', coalesce(p_login, '(nulo)')
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF left(lower(p_login), 3) = 'pg_' OR p_login IN ('zelvani_grupo', 'zelvani_gestor', 'zelvani_dono') THEN
+    IF left(lower(p_login), 3) = 'pg_' OR left(lower(p_login), 8) = 'zelvani_' THEN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
     END IF;
@@ -76,6 +79,30 @@ BEGIN
 END
 $$;
 
+-- # papel_empresa: the role that holds CONNECT on a company database.
+CREATE OR REPLACE FUNCTION zelvani_logins.papel_empresa(p_base oid)
+RETURNS text
+LANGUAGE sql IMMUTABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT 'zelvani_empresa_' || p_base::text
+$$;
+
+-- # so_grupo_e_empresas: the role's memberships are the group's and company roles', none with
+-- ADMIN OPTION, and the group's is among them.
+CREATE OR REPLACE FUNCTION zelvani_logins.so_grupo_e_empresas(p_role oid)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                    WHERE m.member = p_role AND g.rolname = 'zelvani_grupo' AND NOT m.admin_option)
+           AND NOT EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                            WHERE m.member = p_role
+                              AND (m.admin_option
+                                   OR (g.rolname <> 'zelvani_grupo' AND g.rolname !~ '^zelvani_empresa_[0-9]+$')))
+$$;
+
 -- # membro_simples: whether an existing role is a plain member of the company's group.
 CREATE OR REPLACE FUNCTION zelvani_logins.membro_simples(p_role oid)
 RETURNS boolean
@@ -83,11 +110,9 @@ LANGUAGE sql STABLE
 SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
-           AND r.rolname NOT IN ('zelvani_grupo', 'zelvani_gestor', 'zelvani_dono')
+           AND left(r.rolname, 8) <> 'zelvani_'
            AND left(r.rolname, 3) <> 'pg_'
-           AND (SELECT count(*) FROM pg_auth_members m WHERE m.member = r.oid) = 1
-           AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-                        WHERE m.member = r.oid AND g.rolname = 'zelvani_grupo' AND NOT m.admin_option)
+           AND zelvani_logins.so_grupo_e_empresas(r.oid)
            AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid)
       FROM pg_roles r
      WHERE r.oid = p_role
@@ -187,6 +212,45 @@ BEGIN
                    CASE WHEN p_desactivado THEN 'zelvani: login desactivado' ELSE 'zelvani: login' END
                    || CASE WHEN cardinality(p_empresas) > 0
                            THEN '; empresas ' || array_to_string(p_empresas, ',') ELSE '' END);
+END
+$$;
+
+-- # entra_empresas: the login may connect to the given companies' databases, those whose role
+-- the schema pass has made.
+CREATE OR REPLACE FUNCTION zelvani_logins.entra_empresas(p_login text, p_empresas oid[])
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_papel text;
+BEGIN
+    FOR v_papel IN
+        SELECT g.rolname FROM pg_roles g
+         WHERE g.rolname IN (SELECT zelvani_logins.papel_empresa(e) FROM unnest(p_empresas) e)
+           AND NOT pg_has_role(p_login, g.oid, 'MEMBER')
+    LOOP
+        EXECUTE format('GRANT %I TO %I', v_papel, p_login);
+    END LOOP;
+END
+$$;
+
+-- # sai_empresas: the login connects to no company database.
+CREATE OR REPLACE FUNCTION zelvani_logins.sai_empresas(p_login text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_papel text;
+BEGIN
+    FOR v_papel IN
+        SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                         JOIN pg_roles r ON r.oid = m.member
+         WHERE r.rolname = p_login AND g.rolname ~ '^zelvani_empresa_[0-9]+$'
+    LOOP
+        EXECUTE format('REVOKE %I FROM %I', v_papel, p_login);
+    END LOOP;
 END
 $$;
 
@@ -299,6 +363,7 @@ BEGIN
         EXECUTE format('GRANT zelvani_grupo TO %I', p_login);
         SELECT oid INTO v_oid FROM pg_roles WHERE rolname = p_login;
         PERFORM zelvani_logins.anota(p_login, false, zelvani_logins.com_esta_empresa(v_oid));
+        PERFORM zelvani_logins.entra_empresas(p_login, zelvani_logins.com_esta_empresa(v_oid));
         RETURN;
     END IF;
     IF NOT zelvani_logins.desactivado(v_oid) AND NOT zelvani_logins.membro_simples(v_oid) THEN
@@ -316,6 +381,7 @@ BEGIN
     END IF;
     EXECUTE format('ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L', p_login, @limite_ligacoes@,
                    p_verificador);
+    PERFORM zelvani_logins.entra_empresas(p_login, zelvani_logins.com_esta_empresa(v_oid));
     PERFORM zelvani_logins.anota(p_login, false, zelvani_logins.com_esta_empresa(v_oid));
 END
 $$;
@@ -351,6 +417,7 @@ BEGIN
     PERFORM zelvani_logins.da_empresa(p_login, v_oid);
     EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
     EXECUTE format('REVOKE zelvani_grupo FROM %I', p_login);
+    PERFORM zelvani_logins.sai_empresas(p_login);
     PERFORM zelvani_logins.anota(p_login, true, zelvani_logins.empresas(v_oid));
     PERFORM pg_terminate_backend(a.pid) FROM pg_stat_activity a
       WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
@@ -359,7 +426,10 @@ $$;
 
 -- # adopta_antigos: logins made before companies were noted belong to each company database
 -- that has them as users, as the server's administrator's schema pass finds them. A login
--- already noted is left as it is: no company takes another's login by adding its name.
+-- already noted is left as it is: no company takes another's login by adding its name. A login
+-- of an earlier version that still holds CREATEROLE (the pass takes it away) is one of them. The
+-- enabled logins noted for this company may connect to it: they reached it through the group
+-- before.
 CREATE OR REPLACE FUNCTION zelvani_logins.adopta_antigos()
 RETURNS void
 LANGUAGE plpgsql
@@ -370,20 +440,32 @@ DECLARE
     v_oid oid;
 BEGIN
     -- A new database has no users yet, nor the group its rights.
-    IF to_regclass('@esquema@.tabutilizadores') IS NULL OR to_regclass('@esquema@.acessos') IS NULL
-       OR NOT (has_table_privilege('@esquema@.tabutilizadores', 'SELECT')
-            AND has_table_privilege('@esquema@.acessos', 'SELECT')) THEN
-        RETURN;
+    IF to_regclass('@esquema@.tabutilizadores') IS NOT NULL AND to_regclass('@esquema@.acessos') IS NOT NULL
+       AND has_table_privilege('@esquema@.tabutilizadores', 'SELECT')
+       AND has_table_privilege('@esquema@.acessos', 'SELECT') THEN
+        FOR v_login, v_oid IN
+            SELECT r.rolname, r.oid FROM pg_roles r
+             WHERE (zelvani_logins.membro_simples(r.oid) OR zelvani_logins.desactivado(r.oid)
+                    OR (r.rolcreaterole AND NOT (r.rolsuper OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
+                        AND left(r.rolname, 8) <> 'zelvani_' AND zelvani_logins.so_grupo_e_empresas(r.oid)
+                        AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid)))
+               AND cardinality(zelvani_logins.empresas(r.oid)) = 0
+               AND r.rolname::text IN (SELECT lower(u.utilizador::text) FROM @esquema@.tabutilizadores u
+                                       UNION SELECT lower(a.utilizador::text) FROM @esquema@.acessos a)
+        LOOP
+            PERFORM zelvani_logins.anota(v_login, zelvani_logins.desactivado(v_oid),
+                                         ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]);
+        END LOOP;
     END IF;
-    FOR v_login, v_oid IN
-        SELECT r.rolname, r.oid FROM pg_roles r
-         WHERE (zelvani_logins.membro_simples(r.oid) OR zelvani_logins.desactivado(r.oid))
-           AND cardinality(zelvani_logins.empresas(r.oid)) = 0
-           AND r.rolname::text IN (SELECT lower(u.utilizador::text) FROM @esquema@.tabutilizadores u
-                                   UNION SELECT lower(a.utilizador::text) FROM @esquema@.acessos a)
+    FOR v_login IN
+        SELECT r.rolname FROM pg_roles r
+         WHERE r.rolcanlogin AND NOT (r.rolsuper OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
+           AND left(r.rolname, 8) <> 'zelvani_' AND zelvani_logins.so_grupo_e_empresas(r.oid)
+           AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.roleid = r.oid)
+           AND (SELECT oid FROM pg_database WHERE datname = current_database()) = ANY (zelvani_logins.empresas(r.oid))
     LOOP
-        PERFORM zelvani_logins.anota(v_login, zelvani_logins.desactivado(v_oid),
-                                     ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]);
+        PERFORM zelvani_logins.entra_empresas(v_login,
+                                              ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]);
     END LOOP;
 END
 $$;
