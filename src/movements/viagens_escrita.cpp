@@ -203,13 +203,16 @@ DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas)
 }
 
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dd, const QString &versao)
+                                  const DataDias *dd, const QString &versao,
+                                  const std::function<void()> &antesDeInserir)
 {
     QString p = processo;
     // A blank number would store a trip no one can find again.
     if (EDiv::TrimBrancos(p).isEmpty())
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
+        if (antesDeInserir)
+            antesDeInserir();
         p = ProximoProcessoViagem(db);
         return {p, false, insereCabecalho(db, p, c, dd)};
     }
@@ -228,16 +231,28 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
         v << versao;
     }
     sql += QStringLiteral(" RETURNING xmin::text");
-    QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
-    if (Consulta::proxima(q))
-        return {p, true, q.value(0).toString()};
-    q.finish();
-    if (!versao.isEmpty()
-        && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movviagens WHERE idprocesso = ?"),
-                                                    {chave(p)}))
-               .isValid())
-        throw RegistoAlterado();
-    // Deleted meanwhile on another workstation: written again under the same number.
+    // The stored header updated; nothing when there is none.
+    const auto actualiza = [&]() -> std::optional<CabecalhoEscrito> {
+        QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
+        if (Consulta::proxima(q))
+            return CabecalhoEscrito{p, true, q.value(0).toString()};
+        q.finish();
+        if (!versao.isEmpty()
+            && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movviagens WHERE idprocesso = ?"),
+                                                        {chave(p)}))
+                   .isValid())
+            throw RegistoAlterado();
+        return std::nullopt;
+    };
+    if (auto e = actualiza())
+        return *e;
+    // Deleted meanwhile on another workstation: written again under the same number, once the
+    // numbering saves are held off (one of them might hand that number out meanwhile).
+    if (antesDeInserir) {
+        antesDeInserir();
+        if (auto e = actualiza())
+            return *e;
+    }
     return {p, false, insereCabecalho(db, p, c, dd)};
 }
 

@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Viagens::escrita {
@@ -42,9 +43,11 @@ struct CabecalhoEscrito {
 // Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
 // trip's date and days. With `versao` (the header's version when a screen read it) a stored
 // header of another version is left alone and RegistoAlterado raised; a header gone meanwhile
-// is written again all the same.
+// is written again all the same. `antesDeInserir`, when given, runs right before the next
+// number is read or a header inserted (a save takes the Locker row there).
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dataDias, const QString &versao = {});
+                                  const DataDias *dataDias, const QString &versao = {},
+                                  const std::function<void()> &antesDeInserir = {});
 
 struct Escritas {
     QList<EntradaLogGeral> log;

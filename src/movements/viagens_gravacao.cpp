@@ -99,18 +99,26 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // A session that keeps what the save needs locked makes it give up, not hang.
     EsperaExcedida::limitaEspera(db);
 
-    // First statement of the transaction: every other save waits here until this one ends, so
-    // the next number below is read after the previous save's commit.
-    escrita::prendeNumeracao(db, TextoBloqueio(rotulo, login));
-    passo(PassoGravacao::Bloqueio, rotulo);
+    // The Locker row keeps the numbering saves one after the other, each reading the next number
+    // after the previous one's commit: taken right before a number is read (or a trip deleted
+    // meanwhile is written again), and by every save before its centre rows at the latest, so
+    // that it always comes before the budget lock. Held until the commit.
+    bool preso = false;
+    const auto prende = [&] {
+        if (preso)
+            return;
+        escrita::prendeNumeracao(db, TextoBloqueio(rotulo, login));
+        preso = true;
+        passo(PassoGravacao::Bloqueio, rotulo);
+    };
 
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
     // The activity log is written in one go before the commit, in the order of the writes.
     QList<EntradaLogGeral> log;
-    const escrita::CabecalhoEscrito cabecalho =
-        escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, rotulo == NovoRegisto ? QString() : dados.versao);
+    const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(
+        db, rotulo, dados.cabecalho, &previstos, rotulo == NovoRegisto ? QString() : dados.versao, prende);
     const QString p = cabecalho.processo;
     log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
                            DescricaoCabecalho(p, dados.cabecalho.PassageiroNome)};
@@ -126,6 +134,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     log += escrita::purgaPernas(db, p, pernas.mantidas);
     passo(PassoGravacao::PurgaLinhas, p);
 
+    prende();
     // The costs count to the month of the earliest dated leg.
     const escrita::DataDias guardados = escrita::dataDiasGuardados(db, p);
     const QString ano = guardados.data.left(4), mes = guardados.data.mid(5, 2);
