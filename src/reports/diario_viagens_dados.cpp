@@ -68,10 +68,14 @@ FragmentoSql consulta(const Filtros &f)
     return corpo(f) + ordem();
 }
 
-FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate)
+FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate,
+                           const std::optional<QString> &desde)
 {
     // Both sides of the join bounded: each reads its part through its index.
     FragmentoSql sql = corpo(f);
+    if (desde)
+        sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso>=? and MovViagens_Linhas.IDProcesso>=?"),
+                            {*desde, *desde});
     if (depois)
         sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso>? and MovViagens_Linhas.IDProcesso>?"),
                             {*depois, *depois});
@@ -81,15 +85,35 @@ FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depoi
     return sql + ordem();
 }
 
-FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes)
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes, const std::optional<QString> &desde)
 {
     FragmentoSql sql("Select ");
-    for (std::size_t k = 0; k < cortes.size(); ++k)
-        sql += FragmentoSql(QStringLiteral("%1(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
-                                           "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)")
-                                .arg(k > 0 ? QStringLiteral(",") : QString()),
-                            {qlonglong(cortes[k]) - 1});
+    for (std::size_t k = 0; k < cortes.size(); ++k) {
+        if (k > 0)
+            sql += FragmentoSql(",");
+        if (desde)
+            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso"
+                                               ">=? Order by MovViagens.IDProcesso Offset ? Limit 1)"),
+                                {*desde, qlonglong(cortes[k]) - 1});
+        else
+            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
+                                               "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)"),
+                                {qlonglong(cortes[k]) - 1});
+    }
     return sql;
+}
+
+std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f)
+{
+    FragmentoSql condicao;
+    CondicoesListagem::datas(condicao, QStringLiteral("MovViagens_Linhas.Data"), f.dataInicial, f.dataFinal);
+    if (condicao.emBranco())
+        return std::nullopt;
+    // Through the legs' date index: the trips of a year sit anywhere in code order, and counting
+    // the parts from the first trip would read every trip before them. The lower case in the
+    // collation is the order the codes compare in, so that the trips at or above it are all.
+    return FragmentoSql("Select min(lower(MovViagens_Linhas.IDProcesso::text)) from MovViagens_Linhas Where true")
+           + condicao;
 }
 
 Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
@@ -130,9 +154,26 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     // workers import it. What is read here is taken whole, so that the transaction ends before
     // the caller draws anything and lets other statements run on this connection.
     Transaccao instante(db, Transaccao::Instantanea{});
+    // A date range: the parts count from its first trip, the first part bounded below by it.
+    std::optional<QString> desde;
+    if (const std::optional<FragmentoSql> primeira = consultaPrimeiraViagem(f)) {
+        const QVariant v = Consulta::primeiroValor(db, *primeira);
+        if (v.isNull()) {
+            // No leg in the range: nothing to cut.
+            instante.confirmar();
+            m_aqui.push_back(Consulta::executa(db, consulta(f)));
+            return;
+        }
+        desde = v.toString();
+    }
+    // Past its first part a date range is read in one statement of the whole range, its first
+    // part's rows passed over: bounded parts would pair a range of codes with a range of dates,
+    // which the planner takes as independent, and it would loop over thousands of rows it expects
+    // to be a handful.
+    const std::vector<std::size_t> usados = desde ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + 1) : cortes;
     std::vector<std::optional<QString>> limites;
-    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(cortes)))
-        for (std::size_t k = 0; k < cortes.size() && !r->isNull(int(k)); ++k)
+    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(usados, desde)))
+        for (std::size_t k = 0; k < usados.size() && !r->isNull(int(k)); ++k)
             limites.push_back(r->value(int(k)).toString());
     if (limites.empty()) {
         instante.confirmar();
@@ -145,21 +186,23 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     for (std::size_t k = 0; k < limites.size(); ++k) {
         const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
         m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
-            sessao, consultaEntre(f, limites[k], ate),
+            sessao, desde ? consulta(f) : consultaEntre(f, limites[k], ate),
             [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
                 lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
             },
             nome));
     }
-    m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front())));
+    m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front(), desde)));
     bool semLigacao = false;
     for (const auto &parte : m_partes) {
         parte->aguardaInicio();
         semLigacao = semLigacao || parte->semLigacao();
     }
+    m_passaPrimeira = desde.has_value();
     // A server that takes no more connections still prints the whole journal, on ours.
     if (semLigacao) {
         m_partes.clear();
+        m_passaPrimeira = false;
         m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, limites.front(), std::nullopt)));
     }
     instante.confirmar();
@@ -177,12 +220,21 @@ bool Leitura::proxima(Linha &l, const Linha *anterior)
         if (!m_aqui.empty()) {
             if (Consulta::proxima(m_aqui.front())) {
                 l = m_conversao(m_aqui.front(), anterior);
+                ++m_lidasAqui;
                 return true;
             }
             m_aqui.pop_front();
+            if (m_aqui.empty() && m_passaPrimeira)
+                m_aPassar = m_lidasAqui;
             continue;
         }
         if (m_proximaRecebida < m_recebidas.size()) {
+            if (m_aPassar > 0) {
+                // The rows of the first part, read already: whole trips, the lowest codes.
+                --m_aPassar;
+                ++m_proximaRecebida;
+                continue;
+            }
             l = std::move(m_recebidas[m_proximaRecebida++]);
             return true;
         }
