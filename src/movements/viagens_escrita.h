@@ -85,6 +85,23 @@ QSet<QString> numerosOcupados(const QSqlDatabase &db, const QStringList &process
 // the one-by-one writers log them.
 QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNova> &viagens);
 
+// Whether escreveNova can write this new trip: every leg new, and centre codes plain ASCII that
+// the one-by-one writers would each give a row of its own.
+bool escreveInteira(const ViagemDados &v);
+
+// A new trip as escreveInteira takes it, written whole in one statement under `processo` (the
+// next number, taken by the caller): header with `dataDias`, legs and centre rows (counting to
+// the month of `dataDias`) as the one-by-one writers leave them, and the trip's new documents
+// taken in. Returns the header's version and the log entries in the order the one-by-one
+// writers log them; nothing written and nothing returned when legs or centre rows of that number
+// are stored already (they are the one-by-one writers' to update or purge).
+struct NovaEscrita {
+    QString versao;
+    QList<EntradaLogGeral> log;
+};
+std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &processo, const ViagemDados &dados,
+                                       const DataDias &dataDias);
+
 // Deletes the trip's legs (centre rows) other than `mantidas`; one "Eliminou" entry each, by
 // NumRegisto.
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace Viagens {
 
 namespace {
@@ -115,6 +117,33 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
+
+    // A new trip as the screen makes it goes in one statement, all of it worked out before the
+    // number is read: the office waits for this save only from there to the commit.
+    if (rotulo == NovoRegisto && escrita::escreveInteira(dados)) {
+        prende();
+        const QString p = ProximoProcessoViagem(db);
+        if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, p, dados, previstos)) {
+            for (PassoGravacao passoFeito : {PassoGravacao::Cabecalho, PassoGravacao::MarcaLinhas})
+                passo(passoFeito, p);
+            for (qsizetype i = 0; i < dados.linhas.size(); ++i)
+                passo(PassoGravacao::Linha, p);
+            passo(PassoGravacao::PurgaLinhas, p);
+            passo(PassoGravacao::MarcaCentros, p);
+            for (qsizetype i = 0; i < dados.centros.size(); ++i)
+                passo(PassoGravacao::Centro, p);
+            for (PassoGravacao passoFeito : {PassoGravacao::PurgaCentros, PassoGravacao::Documentos})
+                passo(passoFeito, p);
+            Grava_LogGeral(Ligacao(db), opcao, nova->log);
+            passo(PassoGravacao::DataDias, p);
+            t.confirmar();
+            if (versaoGravada)
+                *versaoGravada = nova->versao;
+            return p;
+        }
+        // Rows of that number are stored already: written one by one below, under the same number.
+    }
+
     // The activity log is written in one go before the commit, in the order of the writes.
     QList<EntradaLogGeral> log;
     const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(
