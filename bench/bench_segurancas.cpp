@@ -502,7 +502,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
     const std::string tamanho = QStringLiteral("%1 MB").arg(g_tamanhoMb, 0, 'f', 0).toStdString();
     Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa,
                                          "pg_dump -Fc (its own compression)", baseFc, RazaoMaxima, "s");
-    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa, "pg_dump -Fc -Z0 | zip", base,
+    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa, "pg_dump -Fc -Z0 piped to zip", base,
                                          RazaoMaxima, "s");
     Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe,
                                          "pg_restore with the program's options", baseRepoe, RazaoMaximaReposicao, "s");

@@ -107,8 +107,9 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 
-// Takes the Locker row for the rest of the transaction, with `descricao` as its text: every
-// other numbering save waits until this one ends. Throws unless exactly one row was taken.
+// Takes the Locker row for the rest of the transaction, with `descricao` as its text, after its
+// turn in the savers' queue (an advisory lock, held as long): every other numbering save waits
+// until this one ends. Throws unless exactly one row was taken.
 void prendeNumeracao(const QSqlDatabase &db, const QString &descricao);
 
 } // namespace Viagens::escrita

@@ -124,16 +124,17 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
         prende();
         const QString p = ProximoProcessoViagem(db);
         if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, p, dados, previstos)) {
-            for (PassoGravacao passoFeito : {PassoGravacao::Cabecalho, PassoGravacao::MarcaLinhas})
-                passo(passoFeito, p);
+            // Every step done by now, reported in its order.
+            passo(PassoGravacao::Cabecalho, p);
+            passo(PassoGravacao::MarcaLinhas, p);
             for (qsizetype i = 0; i < dados.linhas.size(); ++i)
                 passo(PassoGravacao::Linha, p);
             passo(PassoGravacao::PurgaLinhas, p);
             passo(PassoGravacao::MarcaCentros, p);
             for (qsizetype i = 0; i < dados.centros.size(); ++i)
                 passo(PassoGravacao::Centro, p);
-            for (PassoGravacao passoFeito : {PassoGravacao::PurgaCentros, PassoGravacao::Documentos})
-                passo(passoFeito, p);
+            passo(PassoGravacao::PurgaCentros, p);
+            passo(PassoGravacao::Documentos, p);
             Grava_LogGeral(Ligacao(db), opcao, nova->log);
             passo(PassoGravacao::DataDias, p);
             t.confirmar();
