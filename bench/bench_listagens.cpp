@@ -256,11 +256,13 @@ void registaBenchmarks()
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(p.iteracoes);
+            // The first page is cheap even over ten years: three turns at least, as its figure is
+            // set beside the one-year one.
             benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(p.iteracoes);
+                ->Iterations(std::max(3, p.iteracoes));
             benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()

@@ -101,9 +101,9 @@ private:
     std::vector<Linha> m_recebidas;
     std::size_t m_proximaRecebida = 0;
     QString m_dataMostrada;
-    // A date range: its one later part reads the first part's rows again, passed over here.
-    bool m_passaPrimeira = false;
-    std::size_t m_lidasAqui = 0;
+    // A date range: its last part reads the rows of the parts before it again, passed over here.
+    bool m_passaEntregues = false;
+    std::size_t m_entregues = 0;
     std::size_t m_aPassar = 0;
 };
 
