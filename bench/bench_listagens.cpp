@@ -155,6 +155,7 @@ void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Per
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
     double total = 0;
     int paginas = 0;
+    Limites::programa().inicioMedida();
     for (auto _ : state) {
         std::unique_ptr<Listagem> l;
         const PrimeiraPagina m = mede([&](const SaidaListagem &s) {
@@ -172,7 +173,17 @@ void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Per
     }
     state.counters["paginas"] = paginas;
     const std::string medida = std::string(e.nome) + ", " + periodo.nome + ": preview's first page";
-    Limites::programa().verifica(medida.c_str(), total / double(state.iterations()) * 1000, LimitePrimeiraMs, "ms");
+    const double media = total / double(state.iterations()) * 1000;
+    Limites::programa().verifica(medida.c_str(), media, LimitePrimeiraMs, "ms");
+    // A date filter must not make the journal slower to its first page than the whole ten years.
+    static double dezAnosDiario = 0;
+    if (std::string(e.nome) == "Diário de Viagens") {
+        if (periodo.inicial.isEmpty())
+            dezAnosDiario = media;
+        else
+            Limites::programa().comparaComAncora(medida.c_str(), media, "the same, over the ten years", dezAnosDiario,
+                                                 1, "ms");
+    }
 }
 
 // From the click to the whole report in a PDF file.
@@ -245,11 +256,13 @@ void registaBenchmarks()
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(p.iteracoes);
+            // The first page is cheap even over ten years: three turns at least, as its figure is
+            // set beside the one-year one.
             benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(p.iteracoes);
+                ->Iterations(std::max(3, p.iteracoes));
             benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()

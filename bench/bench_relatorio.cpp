@@ -1,8 +1,9 @@
 // The report engine on a 1,000-page listing of 50 lines a page (a code, a name, a date and an
 // amount per line; a boxed header and a footer per page). Limits: laid out and written to PDF
 // in at most 1.5 times the time of the same pages drawn directly on QPdfWriter, both on one
-// thread, and again both in the program's parallel parts (the anchor's parts drawn side by side
-// in memory and joined into one file as the program joins its own), and at most 5 s; each PDF
+// thread, and again in the program's parallel parts beside the same parts drawn directly into
+// files of their own on as many threads and joined by the qpdf command line, and beside one
+// thread drawing them all directly; at most 5 s; each PDF
 // checked with poppler's pdfinfo (page count) and pdftotext (a page's text); the preview shows its first page within
 // 1 s and turns a page in at most 50 ms; the memory of a process that lays the 1,000 pages out
 // at most 300 MB (counter "rss_MB", measured in a process of its own). Times are held to their
@@ -143,26 +144,48 @@ void pdfDirecto(QPdfWriter &pdf, int de, int ate)
     pt.end();
 }
 
-// The anchor into `ficheiro`: on one thread straight into the file, or in `partes` page ranges
-// drawn side by side into memory and joined into the file as the program paints and joins its
-// own; seconds, -1 when the join fails.
-double pdfDirectoEmPartes(const QString &ficheiro, std::size_t partes)
+// One thread drawing every page straight into `ficheiro`; seconds.
+double pdfDirectoUmFio(const QString &ficheiro)
 {
     QElapsedTimer t;
     t.start();
-    if (partes == 1) {
-        QPdfWriter pdf(ficheiro);
-        pdfDirecto(pdf, 1, Paginas);
-        return t.nsecsElapsed() / 1e9;
-    }
-    const bool ok = relatorio::pintaEmPartes(
-        partes, QThread::idealThreadCount(),
-        [partes](std::size_t k, std::size_t, QPdfWriter &pdf) {
-            pdfDirecto(pdf, int(Paginas * k / partes) + 1, int(Paginas * (k + 1) / partes));
-            return true;
-        },
-        ficheiro);
-    return ok ? t.nsecsElapsed() / 1e9 : -1;
+    QPdfWriter pdf(ficheiro);
+    pdfDirecto(pdf, 1, Paginas);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// What one would do by hand, none of the program's code: `partes` page ranges drawn straight into
+// files of their own on as many threads as the machine has (at most one a part), then joined
+// into `ficheiro` with the qpdf command line; seconds, -1 when the join fails.
+double pdfDirectoJuntoPorQpdf(const QString &ficheiro, std::size_t partes)
+{
+    QElapsedTimer t;
+    t.start();
+    QStringList ficheiros;
+    for (std::size_t k = 0; k < partes; ++k)
+        ficheiros << ficheiro + QStringLiteral(".parte%1.pdf").arg(k);
+    const std::size_t fios = std::min<std::size_t>(partes, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> trabalho;
+    for (std::size_t f = 0; f < fios; ++f)
+        trabalho.emplace_back([&, f] {
+            for (std::size_t k = f; k < partes; k += fios) {
+                QPdfWriter pdf(ficheiros.at(qsizetype(k)));
+                pdfDirecto(pdf, int(Paginas * k / partes) + 1, int(Paginas * (k + 1) / partes));
+            }
+        });
+    for (std::thread &f : trabalho)
+        f.join();
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")} + ficheiros
+                   + QStringList{QStringLiteral("--"), ficheiro});
+    const bool ok = qpdf.waitForFinished(120000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+    const double s = t.nsecsElapsed() / 1e9;
+    if (!ok)
+        std::fprintf(stderr, "qpdf: %s\n", qpdf.readAllStandardError().constData());
+    for (const QString &f : ficheiros)
+        QFile::remove(f);
+    return ok ? s : -1;
 }
 
 // The program's way: laid out through the report surface, then painted in `partes`; seconds.
@@ -212,17 +235,23 @@ bool pdfCerto(const QString &ficheiro, int paginas, int pagina)
     return ok;
 }
 
-// Argument 1: both on one thread; 0: both in the program's parallel parts.
+// Argument 1: the program on one thread beside one thread drawing directly; 0: the program in
+// its parallel parts beside the same parts drawn directly into files joined by qpdf, and beside
+// one thread drawing directly.
 void BM_ListagemPdf(benchmark::State &state)
 {
     QTemporaryDir pasta;
     const std::size_t partes =
         state.range(0) == 1 ? 1 : std::max<std::size_t>(1, relatorio::partesPdf(Paginas, QThread::idealThreadCount()));
-    double directo = 0, programa = 0;
+    double directo = 0, umFio = 0, programa = 0;
     bool certos = true;
+    Limites::programa().inicioMedida();
     for (auto _ : state) {
         state.PauseTiming();
-        const double a = pdfDirectoEmPartes(pasta.filePath(QStringLiteral("directo.pdf")), partes);
+        const double a = partes == 1 ? pdfDirectoUmFio(pasta.filePath(QStringLiteral("directo.pdf")))
+                                     : pdfDirectoJuntoPorQpdf(pasta.filePath(QStringLiteral("directo.pdf")), partes);
+        if (partes > 1)
+            umFio += pdfDirectoUmFio(pasta.filePath(QStringLiteral("um_fio.pdf")));
         state.ResumeTiming();
         if (a < 0) {
             state.SkipWithError("the anchor's parts could not be joined");
@@ -239,7 +268,8 @@ void BM_ListagemPdf(benchmark::State &state)
     }
     // The last run's files as a reader opens them: each one file of the whole listing.
     certos = pdfCerto(pasta.filePath(QStringLiteral("relatorio.pdf")), Paginas, 617)
-             && pdfCerto(pasta.filePath(QStringLiteral("directo.pdf")), Paginas, 617);
+             && pdfCerto(pasta.filePath(QStringLiteral("directo.pdf")), Paginas, 617)
+             && (partes == 1 || pdfCerto(pasta.filePath(QStringLiteral("um_fio.pdf")), Paginas, 617));
     if (!certos)
         state.SkipWithError("a PDF does not read as the listing");
     const double n = double(state.iterations());
@@ -253,8 +283,13 @@ void BM_ListagemPdf(benchmark::State &state)
     const std::string medida = partes == 1 ? "listing to PDF, one thread" : "listing to PDF, parallel parts";
     l.comparaComAncora(medida.c_str(), programa / n * 1000,
                        partes == 1 ? "same pages on QPdfWriter, one thread"
-                                   : "same pages on QPdfWriter, same parts, joined",
+                                   : "same parts on QPdfWriter, N threads, qpdf join",
                        directo / n * 1000, LimiteVsDirecto, "ms");
+    if (partes > 1) {
+        state.counters["um_fio_ms"] = umFio / n * 1000;
+        l.comparaComAncora(medida.c_str(), programa / n * 1000, "same pages on QPdfWriter, one thread", umFio / n * 1000,
+                           LimiteVsDirecto, "ms");
+    }
     l.verifica(medida.c_str(), programa / n * 1000, LimitePdfMs, "ms");
 }
 BENCHMARK(BM_ListagemPdf)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

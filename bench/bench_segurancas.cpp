@@ -3,8 +3,9 @@
 // rows a second and at most 2.5 times COPY of the same rows to a file and back (delete and COPY
 // in one transaction), three turns each, the fastest compared, the rows counted after each. Whole database (ZELVANI_BENCH_MB
 // megabytes as the server counts the database, 1024 by default: ten years of trips and of
-// activity log): the backup at most 1.3 times pg_dump with the program's own options (custom
-// format, no compression of its own) plus the same zip of its output; the restore (read straight
+// activity log): the backup at most 1.3 times what a user would run instead, each anchor
+// measured: pg_dump's custom format with its own compression, and its uncompressed output piped
+// into zip (each file checked as readable: pg_restore -l, unzip -t); the restore (read straight
 // from the archive) at most 1.1 times pg_restore of the same dump with the program's options,
 // the rows of both restored databases counted against the company's. All measured in the same
 // run, the restores a few times each, the fastest compared.
@@ -309,6 +310,33 @@ void BM_TabelaCopiaEReposicao(benchmark::State &state)
 }
 BENCHMARK(BM_TabelaCopiaEReposicao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// A command line tool run to its end; false, saying why, when it fails.
+bool corre(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programa), p.readAllStandardError().constData());
+    return false;
+}
+
+// pg_dump with `argumentos` piped into zip, as a shell pipeline would run them.
+bool correEmZip(const QStringList &argumentos, const QString &zip)
+{
+    QProcess dump, compressor;
+    dump.setStandardOutputProcess(&compressor);
+    compressor.start(QStringLiteral("zip"), {QStringLiteral("-q"), zip, QStringLiteral("-")});
+    dump.start(QStringLiteral("pg_dump"), argumentos);
+    const bool dumpOk = dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+    const bool zipOk = compressor.waitForFinished(-1) && compressor.exitStatus() == QProcess::NormalExit
+                       && compressor.exitCode() == 0;
+    if (!dumpOk || !zipOk)
+        std::fprintf(stderr, "pg_dump | zip: %s%s\n", dump.readAllStandardError().constData(),
+                     compressor.readAllStandardError().constData());
+    return dumpOk && zipOk;
+}
+
 void BM_EmpresaCompleta(benchmark::State &state)
 {
     const EstadoLogin &l = EstadoLogin::actual();
@@ -316,21 +344,32 @@ void BM_EmpresaCompleta(benchmark::State &state)
     // Named as the program names its dumps: the restore checks the name.
     const QString dump = pasta.filePath(QStringLiteral("Zelvani_") + l.BaseDadosActual + QStringLiteral(".dump"));
     const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
-    double base = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
+    double base = 0, baseFc = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
     for (auto _ : state) {
-        // pg_dump as the program calls it (custom format, no compression of its own) plus the
-        // same zip of its output.
+        Limites::programa().inicioMedida();
+        // What a user would run instead, each file checked as readable whole: pg_dump's own
+        // format with its own compression (the file one keeps), and its uncompressed output
+        // piped into zip.
         const QString linhasEmpresa = linhasDe(EmpresaCompleta::nomeBd(l));
+        const QStringList ligacao{QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                                  g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                  QStringLiteral("-d"), EmpresaCompleta::nomeBd(l)};
+        const QString soDump = pasta.filePath(QStringLiteral("pg_dump.dump"));
+        const QString dumpZip = pasta.filePath(QStringLiteral("pg_dump.zip"));
         Medida m;
-        bool ok = EmpresaCompleta::corre(QStringLiteral("pg_dump"),
-                                         {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
-                                          g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
-                                          QStringLiteral("-Fc"), QStringLiteral("-Z0"), QStringLiteral("-f"), dump,
-                                          QStringLiteral("-d"), EmpresaCompleta::nomeBd(l)},
-                                         l, pasta.path())
-                      .ok;
-        ok = ok && ZipArchive::pack(pasta.filePath(QStringLiteral("base.zip")), {dump}, 3).ok;
-        base = m.fecha(state, "pg_dump_zip");
+        bool ok = corre(QStringLiteral("pg_dump"), ligacao + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), soDump});
+        baseFc = m.fecha(state, "pg_dump_fc");
+        ok = ok && corre(QStringLiteral("pg_restore"), {QStringLiteral("-l"), soDump});
+        m.reinicia();
+        ok = ok && correEmZip(ligacao + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0")}, dumpZip);
+        base = m.fecha(state, "pg_dump_z0_zip");
+        ok = ok && corre(QStringLiteral("unzip"), {QStringLiteral("-tqq"), dumpZip});
+        state.counters["pg_dump_fc_mb"] = double(QFileInfo(soDump).size()) / (1 << 20);
+        state.counters["pg_dump_z0_zip_mb"] = double(QFileInfo(dumpZip).size()) / (1 << 20);
+        QFile::remove(soDump);
+        QFile::remove(dumpZip);
+        if (!ok)
+            std::fprintf(stderr, "full backup's anchors failed\n");
         // The program's whole backup: dump, description, zip, check.
         m.reinicia();
         Medida passo;
@@ -343,6 +382,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
         passo.fecha(state, "copia_zip");
         ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
         nossa = m.fecha(state, "copia");
+        state.counters["copia_mb"] = double(QFileInfo(zip).size()) / (1 << 20);
         if (!ok)
             std::fprintf(stderr, "full backup failed\n");
 
@@ -460,8 +500,10 @@ void BM_EmpresaCompleta(benchmark::State &state)
     state.counters["base_mb"] = g_tamanhoMb;
     state.counters["carga"] = cargaMaquina();
     const std::string tamanho = QStringLiteral("%1 MB").arg(g_tamanhoMb, 0, 'f', 0).toStdString();
-    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa, "pg_dump -Fc -Z0 + the same zip",
-                                         base, RazaoMaxima, "s");
+    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa,
+                                         "pg_dump -Fc (its own compression)", baseFc, RazaoMaxima, "s");
+    Limites::programa().comparaComAncora(("full backup, " + tamanho).c_str(), nossa, "pg_dump -Fc -Z0 piped to zip", base,
+                                         RazaoMaxima, "s");
     Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe,
                                          "pg_restore with the program's options", baseRepoe, RazaoMaximaReposicao, "s");
 }

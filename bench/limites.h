@@ -6,17 +6,22 @@
 // Where the same work can be done the plain way (COPY, pg_dump, pg_restore, pages drawn
 // straight to a PDF), the benchmark measures that anchor in the same run and the goal is a
 // ratio to it: `comparaComAncora` prints one "ANCORA|" line per figure on stdout (figure,
-// anchor, ratio, goal and the machine's load), which scripts/bench.sh gathers into one table.
-// Figures without an anchor go out as "FIGURA|" lines through `figura`.
+// anchor, ratio, goal and the machine's load before and after), which scripts/bench.sh gathers
+// into one table. Figures without an anchor go out as "FIGURA|" lines through `figura`. The load
+// "before" is the one when `inicioMedida` was last called (for every figure of that measurement),
+// else when the previous figure was printed (or the program started); a figure taken with more load than the machine has cores
+// is marked "!".
 
 #include <QByteArray>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 // The machine's load average over the last minute (/proc/loadavg), -1 when unreadable: the
 // machine may be shared, so every figure is printed beside it.
@@ -32,6 +37,12 @@ inline double cargaMaquina()
 
 class Limites {
 public:
+    // The load, before and after, as "before/after", with "!" when either is above the cores.
+    struct Carga {
+        std::string texto;
+        bool acimaDosNucleos = false;
+    };
+
     static Limites &programa()
     {
         static Limites l;
@@ -55,8 +66,9 @@ public:
                           double razaoMaxima, const char *unidade)
     {
         const double razao = valorAncora > 0 ? programa / valorAncora : 0;
-        std::printf("ANCORA|%s|%.3f %s|%s|%.3f %s|%.2f|%.2f|%.2f\n", medida, programa, unidade, ancora, valorAncora,
-                    unidade, razao, razaoMaxima, cargaMaquina());
+        const Carga c = cargaDaMedida();
+        std::printf("ANCORA|%s|%.3f %s|%s|%.3f %s|%.2f|%.2f|%s|%s\n", medida, programa, unidade, ancora, valorAncora,
+                    unidade, razao, razaoMaxima, c.texto.c_str(), c.acimaDosNucleos ? "!" : "");
         std::fflush(stdout);
         if (valorAncora <= 0) {
             std::fprintf(stderr, "NO ANCHOR MEASURED: %s (%s)\n", medida, ancora);
@@ -69,16 +81,43 @@ public:
     // A figure that has no anchor, with its limit; true when within it.
     bool figura(const char *medida, double valor, double limite, const char *unidade)
     {
-        std::printf("FIGURA|%s|%.3f %s|%.3f %s|%.2f\n", medida, valor, unidade, limite, unidade, cargaMaquina());
+        const Carga c = cargaDaMedida();
+        std::printf("FIGURA|%s|%.3f %s|%.3f %s|%s|%s\n", medida, valor, unidade, limite, unidade, c.texto.c_str(),
+                    c.acimaDosNucleos ? "!" : "");
         std::fflush(stdout);
         return verifica(medida, valor, limite, unidade);
+    }
+
+    // A measurement starts: its figures give the load now as their "before".
+    void inicioMedida()
+    {
+        m_cargaAntes = cargaMaquina();
+        m_antesMarcada = true;
     }
 
     // The exit code of a run whose benchmarks all ran.
     int resultado() const { return m_excedido ? 2 : 0; }
 
 private:
+    Limites() : m_cargaAntes(cargaMaquina()) {}
+
+    // The load before (see inicioMedida) and now; unless marked, now becomes the next figure's
+    // "before".
+    Carga cargaDaMedida()
+    {
+        const double agora = cargaMaquina();
+        const double nucleos = std::max(1u, std::thread::hardware_concurrency());
+        char texto[48];
+        std::snprintf(texto, sizeof texto, "%.2f/%.2f", m_cargaAntes, agora);
+        const Carga c{texto, m_cargaAntes > nucleos || agora > nucleos};
+        if (!m_antesMarcada)
+            m_cargaAntes = agora;
+        return c;
+    }
+
     bool m_excedido = false;
+    double m_cargaAntes = -1;
+    bool m_antesMarcada = false;
 };
 
 // Runs every benchmark when the data were prepared; the program's exit code.

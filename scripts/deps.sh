@@ -10,6 +10,8 @@ pacotes=(
   fonts-liberation2 libbenchmark-dev
   # Report output: the default printer, signed PDF files checked, the mail tests' SMTP server.
   libcups2-dev poppler-utils openssl python3-aiosmtpd
+  # The benchmarks' anchors: PDF files joined by a command-line tool, a dump zipped by another.
+  qpdf zip unzip
   # Old-format workbooks that the trip import tests read, written by the tests themselves.
   python3-xlwt
   # The workstation's package: dpkg-shlibdeps finds the libraries it depends on.

@@ -5,6 +5,7 @@
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/runtime_error.h"
 
 #include <QDate>
@@ -203,13 +204,16 @@ DataDias dataDiasPrevistos(const QList<ViagemLinha> &linhas)
 }
 
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dd, const QString &versao)
+                                  const DataDias *dd, const QString &versao,
+                                  const std::function<void()> &antesDeInserir)
 {
     QString p = processo;
     // A blank number would store a trip no one can find again.
     if (EDiv::TrimBrancos(p).isEmpty())
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
+        if (antesDeInserir)
+            antesDeInserir();
         p = ProximoProcessoViagem(db);
         return {p, false, insereCabecalho(db, p, c, dd)};
     }
@@ -228,16 +232,28 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
         v << versao;
     }
     sql += QStringLiteral(" RETURNING xmin::text");
-    QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
-    if (Consulta::proxima(q))
-        return {p, true, q.value(0).toString()};
-    q.finish();
-    if (!versao.isEmpty()
-        && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movviagens WHERE idprocesso = ?"),
-                                                    {chave(p)}))
-               .isValid())
-        throw RegistoAlterado();
-    // Deleted meanwhile on another workstation: written again under the same number.
+    // The stored header updated; nothing when there is none.
+    const auto actualiza = [&]() -> std::optional<CabecalhoEscrito> {
+        QSqlQuery q = Consulta::executa(db, FragmentoSql(sql, v));
+        if (Consulta::proxima(q))
+            return CabecalhoEscrito{p, true, q.value(0).toString()};
+        q.finish();
+        if (!versao.isEmpty()
+            && Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT 1 FROM movviagens WHERE idprocesso = ?"),
+                                                        {chave(p)}))
+                   .isValid())
+            throw RegistoAlterado();
+        return std::nullopt;
+    };
+    if (auto e = actualiza())
+        return *e;
+    // Deleted meanwhile on another workstation: written again under the same number, once the
+    // numbering saves are held off (one of them might hand that number out meanwhile).
+    if (antesDeInserir) {
+        antesDeInserir();
+        if (auto e = actualiza())
+            return *e;
+    }
     return {p, false, insereCabecalho(db, p, c, dd)};
 }
 
@@ -476,6 +492,75 @@ QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNo
     return log;
 }
 
+bool escreveInteira(const ViagemDados &v)
+{
+    if (!std::all_of(v.linhas.cbegin(), v.linhas.cend(), [](const ViagemLinha &l) { return l.NumRegisto <= 0; }))
+        return false;
+    // As escreveCentros finds each code among the rows inserted before it.
+    QSet<QString> inseridos;
+    for (const ViagemCCusto &c : v.centros) {
+        if (!codigoAscii(c.CentroCusto) || inseridos.contains(aparado(c.CentroCusto).toLower()))
+            return false;
+        inseridos.insert(c.CentroCusto.toLower());
+    }
+    return true;
+}
+
+std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &processo, const ViagemDados &dados,
+                                       const DataDias &dataDias)
+{
+    static const QStringList colunas = QString::fromLatin1(ColunasCabecalho).split(QStringLiteral(", "));
+    if (EDiv::TrimBrancos(processo).isEmpty())
+        throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
+    NovaEscrita r;
+    const QVariantList valores = valoresCabecalho(dados.cabecalho, &dataDias);
+    QJsonObject cabecalho;
+    for (qsizetype i = 0; i < colunas.size(); ++i)
+        cabecalho.insert(colunas.at(i), QJsonValue::fromVariant(valores.at(i)));
+    cabecalho.insert(QStringLiteral("idprocesso"), txt(processo).toString());
+    cabecalho.insert(QStringLiteral("data"), txt(dataDias.data).toString());
+    r.log << EntradaLogGeral{Adicionou, DescricaoCabecalho(processo, dados.cabecalho.PassageiroNome)};
+    QJsonArray pernas, centros;
+    for (const ViagemLinha &l : dados.linhas) {
+        pernas << jsonPerna(valoresPerna(processo, l), 0);
+        r.log << EntradaLogGeral{Adicionou,
+                                 DescricaoLinha(processo, l.Data, l.Hora, l.ItinerarioOrigem, l.ItinerarioDestino)};
+    }
+    const QString ano = dataDias.data.left(4), mes = dataDias.data.mid(5, 2);
+    for (const ViagemCCusto &c : dados.centros) {
+        centros << jsonCentro(processo, c.CentroCusto, ano, mes, c.Peso, c.Valor);
+        r.log << EntradaLogGeral{Adicionou, DescricaoCCusto(processo, c.CentroCusto)};
+    }
+    // Every part writes only when no leg or centre row holds the number yet; rows in the order
+    // given, so numbered as one by one. The budget trigger runs once, at the statement's end.
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(
+                QStringLiteral(
+                    "WITH livre AS (SELECT NOT EXISTS (SELECT 1 FROM movviagens_linhas WHERE idprocesso = ?) "
+                    "AND NOT EXISTS (SELECT 1 FROM movviagens_ccustos WHERE idprocesso = ?) AS sim), "
+                    "cabecalho AS (INSERT INTO movviagens (")
+                    + QLatin1String(ColunasCabecalho) + QStringLiteral(", idprocesso, data) SELECT ")
+                    + QLatin1String(ColunasCabecalho)
+                    + QStringLiteral(
+                        ", idprocesso, data FROM json_populate_record(NULL::movviagens, ?::json) WHERE (SELECT sim "
+                        "FROM livre) RETURNING xmin::text AS versao), "
+                        "pernas AS (") + InserePernas
+                    + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
+                                     "FROM livre) ORDER BY n), "
+                                     "centros AS (") + InsereCentros
+                    + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
+                                     "FROM livre) ORDER BY n), "
+                                     "documentos AS (UPDATE movdocumentos SET gravado = 'S' WHERE idprocesso = ? "
+                                     "AND gravado = 'N' AND (SELECT sim FROM livre)) "
+                                     "SELECT versao FROM cabecalho"),
+                {chave(processo), chave(processo), QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact)),
+                 json(pernas), json(centros), QStringLiteral("Viagem_") + processo}));
+    if (!Consulta::proxima(q))
+        return std::nullopt;
+    r.versao = q.value(0).toString();
+    return r;
+}
+
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
 {
     std::vector<std::pair<qint64, QString>> linhas;
@@ -505,8 +590,13 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
 
 void prendeNumeracao(const QSqlDatabase &db, const QString &descricao)
 {
+    // The savers wait their turn in the advisory lock's queue, which wakes one at a time, and
+    // find the row free when they get there; all of them waiting at the row itself would be
+    // woken at every commit and go back to sleep but one.
     const int linhas =
-        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"), {descricao}))
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?) "
+                                                                "FROM (SELECT pg_advisory_xact_lock(?, ?)) AS vez"),
+                                                 {descricao, Esquema::ChaveBloqueio, Esquema::BloqueioViagens}))
             .toInt();
     if (linhas != 1)
         throw RuntimeError(ErroNumero::ErroNoComando,

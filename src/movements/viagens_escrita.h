@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Viagens::escrita {
@@ -42,9 +43,11 @@ struct CabecalhoEscrito {
 // Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
 // trip's date and days. With `versao` (the header's version when a screen read it) a stored
 // header of another version is left alone and RegistoAlterado raised; a header gone meanwhile
-// is written again all the same.
+// is written again all the same. `antesDeInserir`, when given, runs right before the next
+// number is read or a header inserted (a save takes the Locker row there).
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
-                                  const DataDias *dataDias, const QString &versao = {});
+                                  const DataDias *dataDias, const QString &versao = {},
+                                  const std::function<void()> &antesDeInserir = {});
 
 struct Escritas {
     QList<EntradaLogGeral> log;
@@ -82,13 +85,31 @@ QSet<QString> numerosOcupados(const QSqlDatabase &db, const QStringList &process
 // the one-by-one writers log them.
 QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNova> &viagens);
 
+// Whether escreveNova can write this new trip: every leg new, and centre codes plain ASCII that
+// the one-by-one writers would each give a row of its own.
+bool escreveInteira(const ViagemDados &v);
+
+// A new trip as escreveInteira takes it, written whole in one statement under `processo` (the
+// next number, taken by the caller): header with `dataDias`, legs and centre rows (counting to
+// the month of `dataDias`) as the one-by-one writers leave them, and the trip's new documents
+// taken in. Returns the header's version and the log entries in the order the one-by-one
+// writers log them; nothing written and nothing returned when legs or centre rows of that number
+// are stored already (they are the one-by-one writers' to update or purge).
+struct NovaEscrita {
+    QString versao;
+    QList<EntradaLogGeral> log;
+};
+std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &processo, const ViagemDados &dados,
+                                       const DataDias &dataDias);
+
 // Deletes the trip's legs (centre rows) other than `mantidas`; one "Eliminou" entry each, by
 // NumRegisto.
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 
-// Takes the Locker row for the rest of the transaction, with `descricao` as its text: every
-// other numbering save waits until this one ends. Throws unless exactly one row was taken.
+// Takes the Locker row for the rest of the transaction, with `descricao` as its text, after its
+// turn in the savers' queue (an advisory lock, held as long): every other numbering save waits
+// until this one ends. Throws unless exactly one row was taken.
 void prendeNumeracao(const QSqlDatabase &db, const QString &descricao);
 
 } // namespace Viagens::escrita

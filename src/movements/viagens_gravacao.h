@@ -1,6 +1,8 @@
 #pragma once
-// The whole save of one trip: one transaction on the connection given, serialised across
-// workstations by the `Locker` row, writing the header, legs and centre rows through the store.
+// The whole save of one trip: one transaction on the connection given, writing the header, legs
+// and centre rows through the store. The `Locker` row orders the saves across workstations from
+// the moment a number is read (a new trip) or the centre rows are written (a stored one) until
+// the commit.
 
 #include "movements/viagens_dados.h"
 
@@ -22,7 +24,8 @@ struct ViagemDados {
 
 namespace Viagens {
 
-// The steps of a save, in the order they run inside its transaction.
+// The steps of a save, in the order they run inside its transaction, but for the Locker row:
+// a new trip takes it before the header, a stored one after its legs.
 enum class PassoGravacao {
     Bloqueio,       // Locker row taken
     Cabecalho,      // header written, number known
@@ -47,8 +50,8 @@ QString TextoBloqueio(const QString &rotulo, const QString &login);
 // Commits on success; on any failure rolls back, so the database is exactly as before, and
 // raises RuntimeError. `opcao` names the caller in the activity log, `login` in the Locker row.
 // A stored trip whose header, legs or centre rows another workstation changed since the screen
-// read version `dados.versao` is not saved: RegistoAlterado, raised right after the Locker row
-// is taken. A lock another session keeps past EsperaExcedida::limite() ends the save with
+// read version `dados.versao` is not saved: RegistoAlterado, raised when its header is written,
+// before anything else. A lock another session keeps past EsperaExcedida::limite() ends the save with
 // EsperaExcedida, naming who holds it. `versaoGravada`, when given, receives the saved trip's
 // version.
 QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace DiarioViagens {
@@ -61,6 +63,16 @@ QString ordem()
            + ordemSemCaixa(QStringLiteral("MovViagens.Passageiro"));
 }
 
+// The legs' date condition, when the filter has one.
+std::optional<FragmentoSql> condicaoDatas(const Filtros &f)
+{
+    FragmentoSql condicao;
+    CondicoesListagem::datas(condicao, QStringLiteral("MovViagens_Linhas.Data"), f.dataInicial, f.dataFinal);
+    if (condicao.emBranco())
+        return std::nullopt;
+    return condicao;
+}
+
 } // namespace
 
 FragmentoSql consulta(const Filtros &f)
@@ -68,28 +80,58 @@ FragmentoSql consulta(const Filtros &f)
     return corpo(f) + ordem();
 }
 
-FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate)
+FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate,
+                           const std::optional<QString> &desde)
 {
-    // Both sides of the join bounded: each reads its part through its index.
+    // Both sides of the join bounded: each reads its part through its index. With a date range
+    // the legs are found by their date, and bounding their codes too would pair two ranges the
+    // planner takes as independent: it would loop over thousands of rows it expects to be few.
+    const bool pernasPorData = condicaoDatas(f).has_value();
+    const auto limite = [&](const char *operador, const QString &valor) {
+        return pernasPorData ? FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso%1?").arg(QLatin1String(operador)),
+                                            {valor})
+                             : FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso%1? and MovViagens_Linhas.IDProcesso%1?")
+                                                .arg(QLatin1String(operador)),
+                                            {valor, valor});
+    };
     FragmentoSql sql = corpo(f);
+    if (desde)
+        sql += limite(">=", *desde);
     if (depois)
-        sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso>? and MovViagens_Linhas.IDProcesso>?"),
-                            {*depois, *depois});
+        sql += limite(">", *depois);
     if (ate)
-        sql += FragmentoSql(QStringLiteral(" and MovViagens.IDProcesso<=? and MovViagens_Linhas.IDProcesso<=?"),
-                            {*ate, *ate});
+        sql += limite("<=", *ate);
     return sql + ordem();
 }
 
-FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes)
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes, const std::optional<QString> &desde)
 {
     FragmentoSql sql("Select ");
-    for (std::size_t k = 0; k < cortes.size(); ++k)
-        sql += FragmentoSql(QStringLiteral("%1(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
-                                           "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)")
-                                .arg(k > 0 ? QStringLiteral(",") : QString()),
-                            {qlonglong(cortes[k]) - 1});
+    for (std::size_t k = 0; k < cortes.size(); ++k) {
+        if (k > 0)
+            sql += FragmentoSql(",");
+        if (desde)
+            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso"
+                                               ">=? Order by MovViagens.IDProcesso Offset ? Limit 1)"),
+                                {*desde, qlonglong(cortes[k]) - 1});
+        else
+            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
+                                               "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)"),
+                                {qlonglong(cortes[k]) - 1});
+    }
     return sql;
+}
+
+std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f)
+{
+    const std::optional<FragmentoSql> condicao = condicaoDatas(f);
+    if (!condicao)
+        return std::nullopt;
+    // Through the legs' date index: the trips of a year sit anywhere in code order, and counting
+    // the parts from the first trip would read every trip before them. The lower case in the
+    // collation is the order the codes compare in, so that the trips at or above it are all.
+    return FragmentoSql("Select min(lower(MovViagens_Linhas.IDProcesso::text)) from MovViagens_Linhas Where true")
+           + *condicao;
 }
 
 Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
@@ -130,9 +172,27 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     // workers import it. What is read here is taken whole, so that the transaction ends before
     // the caller draws anything and lets other statements run on this connection.
     Transaccao instante(db, Transaccao::Instantanea{});
+    // A date range: the parts count from its first trip, the first part bounded below by it.
+    std::optional<QString> desde;
+    if (const std::optional<FragmentoSql> primeira = consultaPrimeiraViagem(f)) {
+        const QVariant v = Consulta::primeiroValor(db, *primeira);
+        if (v.isNull()) {
+            // No leg in the range: nothing to cut.
+            instante.confirmar();
+            m_aqui.push_back(Consulta::executa(db, consulta(f)));
+            return;
+        }
+        desde = v.toString();
+    }
+    // A date range is cut twice at most, its last part read in one statement of the whole range
+    // with the rows before it passed over: a part far from the range's start would read a long
+    // stretch of codes to find its few legs.
+    const std::vector<std::size_t> usados =
+        desde ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + std::min<std::ptrdiff_t>(2, std::ssize(cortes)))
+              : cortes;
     std::vector<std::optional<QString>> limites;
-    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(cortes)))
-        for (std::size_t k = 0; k < cortes.size() && !r->isNull(int(k)); ++k)
+    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(usados, desde)))
+        for (std::size_t k = 0; k < usados.size() && !r->isNull(int(k)); ++k)
             limites.push_back(r->value(int(k)).toString());
     if (limites.empty()) {
         instante.confirmar();
@@ -145,21 +205,23 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     for (std::size_t k = 0; k < limites.size(); ++k) {
         const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
         m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
-            sessao, consultaEntre(f, limites[k], ate),
+            sessao, desde && k + 1 == limites.size() ? consulta(f) : consultaEntre(f, limites[k], ate),
             [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
                 lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
             },
             nome));
     }
-    m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front())));
+    m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front(), desde)));
     bool semLigacao = false;
     for (const auto &parte : m_partes) {
         parte->aguardaInicio();
         semLigacao = semLigacao || parte->semLigacao();
     }
+    m_passaEntregues = desde.has_value();
     // A server that takes no more connections still prints the whole journal, on ours.
     if (semLigacao) {
         m_partes.clear();
+        m_passaEntregues = false;
         m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, limites.front(), std::nullopt)));
     }
     instante.confirmar();
@@ -177,19 +239,31 @@ bool Leitura::proxima(Linha &l, const Linha *anterior)
         if (!m_aqui.empty()) {
             if (Consulta::proxima(m_aqui.front())) {
                 l = m_conversao(m_aqui.front(), anterior);
+                ++m_entregues;
                 return true;
             }
             m_aqui.pop_front();
             continue;
         }
         if (m_proximaRecebida < m_recebidas.size()) {
+            if (m_aPassar > 0) {
+                // The rows of the parts before, given already: whole trips, the lowest codes.
+                --m_aPassar;
+                ++m_proximaRecebida;
+                continue;
+            }
             l = std::move(m_recebidas[m_proximaRecebida++]);
+            ++m_entregues;
             return true;
         }
         m_recebidas.clear();
         m_proximaRecebida = 0;
         if (m_parte == m_partes.size())
             return false;
+        if (m_passaEntregues && m_parte + 1 == m_partes.size()) {
+            m_aPassar = m_entregues;
+            m_passaEntregues = false;
+        }
         if (!m_partes[m_parte]->recebe(m_recebidas))
             m_partes[m_parte++].reset(); // its thread and connection go
     }

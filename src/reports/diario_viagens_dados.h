@@ -51,11 +51,17 @@ struct Linha {
 using Linhas = std::deque<Linha>;
 
 FragmentoSql consulta(const Filtros &f);
-// The rows of the trips whose code is past `depois` (when given) and at most `ate` (when given).
-FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate);
+// The rows of the trips whose code is past `depois` (when given), at most `ate` (when given) and
+// at least `desde` (when given).
+FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate,
+                           const std::optional<QString> &desde = std::nullopt);
 // The codes of the trips at each count of `cortes` in code order, one column each (Null where
-// there are fewer trips).
-FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes);
+// there are fewer trips), counting from the code `desde` when given.
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes, const std::optional<QString> &desde = std::nullopt);
+// With a date filter, the lowest code (in lower case, as the trips are ordered) of a trip with a
+// leg in the range (Null when none has): no trip below it has a row in the journal. Nothing
+// without a date filter.
+std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f);
 
 // Where the journal's trips are cut, in trip counts: the first part is read on its own, so that
 // the first page does not wait for the server to order every leg; each later part is read on a
@@ -95,6 +101,10 @@ private:
     std::vector<Linha> m_recebidas;
     std::size_t m_proximaRecebida = 0;
     QString m_dataMostrada;
+    // A date range: its last part reads the rows of the parts before it again, passed over here.
+    bool m_passaEntregues = false;
+    std::size_t m_entregues = 0;
+    std::size_t m_aPassar = 0;
 };
 
 // Throws RuntimeError on failure.

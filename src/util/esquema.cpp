@@ -129,8 +129,11 @@ QList<TabelaEsquema> construir()
                 {ci("IDProcesso", 10), v("Data", 10), v("Hora", 5), ci("ItinerarioOrigem", 5),
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
                  v("HotelSaida", 10), v("Eliminar", 1)},
-                // A save rewrites each shown leg by its NumRegisto.
-                {{"IDX_IDProcesso", {"IDProcesso"}, false}, {"IDX_NumRegisto", {"NumRegisto"}, false}});
+                // A save rewrites each shown leg by its NumRegisto; the trip journal finds the legs
+                // of a date range (a year among ten) without reading the others.
+                {{"IDX_IDProcesso", {"IDProcesso"}, false},
+                 {"IDX_NumRegisto", {"NumRegisto"}, false},
+                 {"IDX_Data", {"Data"}, false}});
     t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};
     t << tabela("MovViagens_CCustos",
                 {ci("IDProcesso", 10), ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Peso"), mo("Valor"),

@@ -95,5 +95,6 @@ inline constexpr int BloqueioParamGeral = 3;           // general parameters' sa
 inline constexpr int BloqueioCriacao = 4;              // database creation (on the server's postgres)
 inline constexpr int BloqueioCartoes = 5;              // a new card's process number, drawn until commit
 inline constexpr int BloqueioCodigosBarras = 6;        // numbering of product barcodes
+inline constexpr int BloqueioViagens = 7;              // trip saves' turn at the Locker row
 
 } // namespace Esquema

@@ -62,7 +62,7 @@ void TstEsquema::catalogueShape()
                 QVERIFY2(t[i].coluna(c), qPrintable(x.nome + u' ' + c));
         }
     }
-    QCOMPARE(Esquema::totalIndices(), 28);
+    QCOMPARE(Esquema::totalIndices(), 29);
     QCOMPARE(Esquema::dominios(), (QList<int>{5, 10, 20, 30, 50, 100, 120, 128, 200, 255}));
     QCOMPARE(t[0].nome, QStringLiteral("Actualiza"));
     QCOMPARE(t[25].nome, QStringLiteral("Locker"));
@@ -137,7 +137,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
     std::stable_sort(obtidas.begin(), obtidas.end(), porTabela);
     QCOMPARE(obtidas, esperadas);
 
-    // The 28 indexes, unique ones treating Nulls as equal, trigram ones over the column's text,
+    // The 29 indexes, unique ones treating Nulls as equal, trigram ones over the column's text,
     // numeric ones over the number of the digits-only values.
     QStringList esperados;
     for (const TabelaEsquema &t : Esquema::tabelas())

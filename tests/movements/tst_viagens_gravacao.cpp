@@ -292,6 +292,19 @@ void TstViagensGravacao::igualAGravacaoUmaAUma_data()
 
     QTest::newRow("deleted meanwhile") << false << guardada << QStringLiteral("DELETE FROM movviagens");
     QTest::newRow("new, with a centre twice") << true << comNumeros(casos, {}) << QString();
+    // A new trip as the screen makes it goes in whole; rows already under its number (left by
+    // some other writer) make it go row by row.
+    QTest::newRow("new, a document waiting")
+        << true << comNumeros(exemplo(), {})
+        << QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES ('Viagem_0000000003', '1', 'N')");
+    QTest::newRow("new, a leg stored under its number")
+        << true << comNumeros(exemplo(), {})
+        << QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, eliminar) "
+                          "VALUES ('0000000003', '2023-01-01', '07:00', 'N')");
+    QTest::newRow("new, a centre row stored under its number")
+        << true << comNumeros(exemplo(), {})
+        << QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                          "VALUES ('0000000003', 'CC2', '2023', '01', 5, 5, 'N'), ('0000000003', 'CC9', '2023', '01', 5, 5, 'N')");
 }
 
 void TstViagensGravacao::igualAGravacaoUmaAUma()

@@ -374,12 +374,16 @@ void TstDiarioViagens::lidaAosBocados()
 
 // The first trips' rows come in a statement of their own, the rest after: wherever the cut
 // falls, the rows, their order and their marks are those of one statement, also for legs whose
-// code differs from their trip's in letter case and for a leg filter that leaves a trip out.
+// code differs from their trip's in letter case, for a leg filter that leaves a trip out and for
+// a date range (whose first part starts at its first trip, the rest read whole and passed over).
 void TstDiarioViagens::partes_data()
 {
     QTest::addColumn<std::vector<std::size_t>>("cortes");
     QTest::addColumn<QString>("destino");
     QTest::addColumn<bool>("umaSessao"); // a login the server allows one session only
+    QTest::addColumn<QString>("dataInicial");
+    QTest::addColumn<QString>("dataFinal");
+    QTest::addColumn<int>("total"); // rows of the whole journal
     const std::vector<std::vector<std::size_t>> cortes{{1}, {2}, {3}, {4}, {5}, {1, 2, 3}, {1, 3}, {2, 3, 4, 5}, {1, 9}};
     for (const auto &c : cortes)
         for (const char *destino : {"", "D2"}) {
@@ -387,10 +391,25 @@ void TstDiarioViagens::partes_data()
             for (const std::size_t n : c)
                 nome << QString::number(n);
             QTest::newRow(qPrintable(nome.join(u',') + u' ' + QLatin1String(destino))) << c << QString::fromLatin1(destino)
-                                                                                       << false;
+                                                                                       << false << QString() << QString()
+                                                                                       << (*destino ? 3 : 7);
         }
-    QTest::newRow("1,2,3 one session") << std::vector<std::size_t>{1, 2, 3} << QString() << true;
-    QTest::newRow("2 one session") << std::vector<std::size_t>{2} << QString() << true;
+    QTest::newRow("1,2,3 one session") << std::vector<std::size_t>{1, 2, 3} << QString() << true << QString() << QString() << 7;
+    QTest::newRow("2 one session") << std::vector<std::size_t>{2} << QString() << true << QString() << QString() << 7;
+    // From March: trip b keeps only its leg written "B"; the range's first trip is "A".
+    for (const auto &c : std::vector<std::vector<std::size_t>>{{1}, {2}, {3}, {1, 2}, {2, 3}, {9}})
+        QTest::addRow("%zu%s March", c.front(), c.size() > 1 ? "+" : "") << c << QString() << false << QStringLiteral("2026-03-01")
+                                                << QStringLiteral("2026-03-31") << 6;
+    QTest::newRow("2 from March 3") << std::vector<std::size_t>{2} << QString() << false << QStringLiteral("2026-03-03")
+                                    << QString() << 2;
+    QTest::newRow("1 up to February") << std::vector<std::size_t>{1} << QString() << false << QString()
+                                      << QStringLiteral("2026-02-28") << 1;
+    QTest::newRow("1 March, D2") << std::vector<std::size_t>{1} << QStringLiteral("D2") << false
+                                 << QStringLiteral("2026-03-01") << QStringLiteral("2026-03-31") << 3;
+    QTest::newRow("1 no leg in range") << std::vector<std::size_t>{1} << QString() << false << QStringLiteral("2030-01-01")
+                                       << QStringLiteral("2030-12-31") << 0;
+    QTest::newRow("1 March one session") << std::vector<std::size_t>{1} << QString() << true
+                                         << QStringLiteral("2026-03-01") << QString() << 6;
 }
 
 void TstDiarioViagens::partes()
@@ -398,6 +417,9 @@ void TstDiarioViagens::partes()
     QFETCH(std::vector<std::size_t>, cortes);
     QFETCH(QString, destino);
     QFETCH(bool, umaSessao);
+    QFETCH(QString, dataInicial);
+    QFETCH(QString, dataFinal);
+    QFETCH(int, total);
     auto bd = apoio_listagens::baseDados(QStringLiteral("diariopartes"));
     for (const char *sql : {
              "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá'), ('00002', 'Eva Lobo')",
@@ -411,6 +433,8 @@ void TstDiarioViagens::partes()
         bd->exec(QString::fromUtf8(sql));
     Filtros f;
     f.destino = destino;
+    f.dataInicial = dataInicial;
+    f.dataFinal = dataFinal;
     const auto linhas = [&](const std::vector<std::size_t> &c, const QSqlDatabase &db) {
         DiarioViagens::Leitura leitura(db, f, c);
         DiarioViagens::Linhas r;
@@ -424,7 +448,7 @@ void TstDiarioViagens::partes()
         return t;
     };
     const QStringList inteira = linhas({}, bd->connection());
-    QCOMPARE(inteira.size(), destino.isEmpty() ? 7 : 3);
+    QCOMPARE(inteira.size(), total);
     if (!umaSessao) {
         QCOMPARE(linhas(cortes, bd->connection()), inteira);
         return;

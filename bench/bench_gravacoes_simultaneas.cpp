@@ -1,0 +1,230 @@
+// Workstations saving new trips at the same time, on ten years of an office and a durable
+// cluster: 1, 10 and 40 savers, each on its own connection, each saving trips of 10 legs and 5
+// centres back to back for a while. Goals: with 40 savers at least as many saves per second as
+// with one (the anchor), and the 95th percentile of a save within 10 times the one-saver one.
+// After each run the numbers handed out are checked: every save got its own, with no gap.
+//
+// Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
+
+#include "movements/viagens_gravacao.h"
+#include "util/runtime_error.h"
+#include "util/sessao.h"
+
+#include "apoio_bd.h"
+#include "escritorio_dez_anos.h"
+#include "limites.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString Opcao = QStringLiteral("Movimentos de Viagens");
+constexpr double SegundosPorCorrida = 10;
+constexpr double RazaoP95Maxima = 10;
+
+struct Servidor {
+    QString socket;
+    int porta = 0;
+    QString utilizador;
+    QString baseDados;
+};
+Servidor g_servidor;
+
+// A trip of 10 legs over two weeks and 5 centres, as the screen hands it over.
+ViagemDados viagem(int semente)
+{
+    ViagemDados d;
+    ViagemCabecalho &c = d.cabecalho;
+    c.Passageiro = QStringLiteral("%1").arg(1 + semente % 2000, 5, 10, QLatin1Char('0'));
+    c.PassageiroNome = QStringLiteral("Passageiro %1").arg(1 + semente % 2000);
+    c.MotivoViagem = QStringLiteral("00001");
+    c.EstadoBilhete = QStringLiteral("00002");
+    c.Custo_Aviao = Moeda::deInteiro(400);
+    c.Custo_Total = Moeda::deInteiro(400);
+    for (int i = 0; i < 10; ++i) {
+        ViagemLinha l;
+        l.Data = QStringLiteral("2024-06-%1").arg(1 + i * 14 / 10, 2, 10, QLatin1Char('0'));
+        l.Hora = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0'));
+        l.ItinerarioOrigem = QStringLiteral("%1").arg(1 + (semente + i) % 300, 5, 10, QLatin1Char('0'));
+        l.ItinerarioDestino = QStringLiteral("%1").arg(1 + (semente + i + 1) % 300, 5, 10, QLatin1Char('0'));
+        d.linhas << l;
+    }
+    for (int k = 0; k < 5; ++k)
+        d.centros << ViagemCCusto{QStringLiteral("C%1").arg((semente + k * 17) % 100, 3, 10, QLatin1Char('0')),
+                                  Moeda::deInteiro(20), Moeda::deInteiro(80 + semente % 5)};
+    return d;
+}
+
+double percentil(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+struct Corrida {
+    int gravacoes = 0;
+    int falhas = 0;
+    double porSegundo = 0;
+    double p50 = 0, p95 = 0, pior = 0;
+    QString cargaAntes, cargaDepois;
+    bool numeracaoCerta = false;
+};
+
+// The highest trip number stored.
+qint64 maiorNumero(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT COALESCE(max(idprocesso::text::bigint), 0) FROM movviagens")) && q.next()
+               ? q.value(0).toLongLong()
+               : -1;
+}
+
+// Every number above `antes` belongs to one trip and they run on without a gap: `gravacoes` of them.
+bool numeracaoSemFalhas(const QSqlDatabase &db, qint64 antes, int gravacoes)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*), count(DISTINCT idprocesso::text), "
+                               "COALESCE(min(idprocesso::text::bigint), 0), COALESCE(max(idprocesso::text::bigint), 0) "
+                               "FROM movviagens WHERE idprocesso::text::bigint > %1")
+                    .arg(antes))
+        || !q.next())
+        return false;
+    const qint64 n = q.value(0).toLongLong(), distintos = q.value(1).toLongLong();
+    const qint64 menor = q.value(2).toLongLong(), maior = q.value(3).toLongLong();
+    const bool certa = n == gravacoes && distintos == n && (n == 0 || (menor == antes + 1 && maior == antes + n));
+    if (!certa)
+        std::fprintf(stderr, "numbering after the run: %lld trips, %lld numbers, from %lld to %lld, %d saves\n",
+                     n, distintos, menor, maior, gravacoes);
+    return certa;
+}
+
+Corrida corre(int gravadores)
+{
+    const QSqlDatabase principal = QSqlDatabase::database(LigacaoGeral);
+    const qint64 antes = maiorNumero(principal);
+    Corrida r;
+    r.cargaAntes = QString::number(cargaMaquina(), 'f', 2);
+    std::mutex m;
+    std::vector<double> tempos;
+    std::atomic<int> prontos{0};
+    std::atomic<bool> parte{false};
+    QElapsedTimer relogio;
+    std::vector<std::thread> fios;
+    for (int g = 0; g < gravadores; ++g)
+        fios.emplace_back([&, g] {
+            const QString nome = QStringLiteral("gravador_%1").arg(g);
+            std::vector<double> meus;
+            int falhas = 0;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+                db.setHostName(g_servidor.socket);
+                db.setPort(g_servidor.porta);
+                db.setUserName(g_servidor.utilizador);
+                db.setDatabaseName(g_servidor.baseDados);
+                if (!db.open())
+                    std::fprintf(stderr, "saver %d: %s\n", g, qPrintable(db.lastError().text()));
+                ++prontos;
+                while (!parte)
+                    std::this_thread::yield();
+                int i = 0;
+                while (db.isOpen() && relogio.nsecsElapsed() / 1e9 < SegundosPorCorrida) {
+                    const ViagemDados d = viagem(g * 100003 + i++);
+                    QElapsedTimer t;
+                    t.start();
+                    try {
+                        Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench%1").arg(g), Viagens::NovoRegisto, d);
+                        meus.push_back(t.nsecsElapsed() / 1e6);
+                    } catch (const RuntimeError &e) {
+                        ++falhas;
+                        std::fprintf(stderr, "saver %d: %s\n", g, qPrintable(e.info().description));
+                    }
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(nome);
+            const std::lock_guard<std::mutex> l(m);
+            tempos.insert(tempos.end(), meus.begin(), meus.end());
+            r.falhas += falhas;
+        });
+    while (prontos < gravadores)
+        std::this_thread::yield();
+    relogio.start();
+    parte = true;
+    for (std::thread &f : fios)
+        f.join();
+    const double segundos = relogio.nsecsElapsed() / 1e9;
+    r.cargaDepois = QString::number(cargaMaquina(), 'f', 2);
+    r.gravacoes = int(tempos.size());
+    r.porSegundo = double(r.gravacoes) / segundos;
+    r.p50 = percentil(tempos, 0.5);
+    r.p95 = percentil(tempos, 0.95);
+    r.pior = tempos.empty() ? 0 : *std::max_element(tempos.begin(), tempos.end());
+    r.numeracaoCerta = numeracaoSemFalhas(principal, antes, r.gravacoes);
+    return r;
+}
+
+std::map<int, Corrida> g_corridas;
+
+void imprimeTabela()
+{
+    std::printf("\nSavers at once (new trips of 10 legs and 5 centres, back to back for %.0f s):\n", SegundosPorCorrida);
+    std::printf("%7s %8s %9s %9s %9s %9s %7s %10s  %s\n", "savers", "saves", "saves/s", "p50 ms", "p95 ms", "worst ms",
+                "failed", "numbering", "load before/after");
+    for (const auto &[n, r] : g_corridas)
+        std::printf("%7d %8d %9.1f %9.1f %9.1f %9.1f %7d %10s  %s/%s\n", n, r.gravacoes, r.porSegundo, r.p50, r.p95,
+                    r.pior, r.falhas, r.numeracaoCerta ? "ok" : "WRONG", qPrintable(r.cargaAntes),
+                    qPrintable(r.cargaDepois));
+    std::fflush(stdout);
+}
+
+void BM_GravadoresSimultaneos(benchmark::State &state)
+{
+    const int gravadores = int(state.range(0));
+    for (auto _ : state) {
+        Limites::programa().inicioMedida();
+        const Corrida r = corre(gravadores);
+        state.SetIterationTime(SegundosPorCorrida);
+        state.counters["gravacoes_s"] = r.porSegundo;
+        state.counters["p95_ms"] = r.p95;
+        state.counters["falhas"] = r.falhas;
+        g_corridas[gravadores] = r;
+        Limites::programa().verifica("saves that failed", r.falhas, 0, "saves");
+        Limites::programa().verifica("numbering after the run: gaps or duplicates", r.numeracaoCerta ? 0 : 1, 0, "");
+        if (gravadores == 1)
+            continue;
+        const Corrida &um = g_corridas[1];
+        const std::string n = std::to_string(gravadores);
+        Limites::programa().comparaComAncora(("time per save, " + n + " savers at once").c_str(),
+                                             1000 / std::max(r.porSegundo, 1e-9), "time per save, 1 saver",
+                                             1000 / std::max(um.porSegundo, 1e-9), 1, "ms");
+        Limites::programa().comparaComAncora(("save p95, " + n + " savers at once").c_str(), r.p95,
+                                             "save p95, 1 saver", um.p95, RazaoP95Maxima, "ms");
+        if (gravadores == 40)
+            imprimeTabela();
+    }
+}
+BENCHMARK(BM_GravadoresSimultaneos)->Arg(1)->Arg(10)->Arg(40)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_simultaneas"), [](BaseDadosBench &bd) {
+        g_servidor = {bd.servidor().section(u':', 0, -2), bd.servidor().section(u':', -1).toInt(), bd.superuser(),
+                      bd.nome()};
+        return povoaEscritorioDezAnos(bd.ligacao());
+    });
+}
