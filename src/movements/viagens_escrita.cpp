@@ -590,13 +590,8 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
 
 void prendeNumeracao(const QSqlDatabase &db, const QString &descricao)
 {
-    // The savers wait their turn in the advisory lock's queue, which wakes one at a time, and
-    // find the row free when they get there; all of them waiting at the row itself would be
-    // woken at every commit and go back to sleep but one.
     const int linhas =
-        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?) "
-                                                                "FROM (SELECT pg_advisory_xact_lock(?, ?)) AS vez"),
-                                                 {descricao, Esquema::ChaveBloqueio, Esquema::BloqueioViagens}))
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"), {descricao}))
             .toInt();
     if (linhas != 1)
         throw RuntimeError(ErroNumero::ErroNoComando,

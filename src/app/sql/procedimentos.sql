@@ -92,6 +92,9 @@ $$;
 -- # zelvani_prende_numeracao: a save that numbers trips takes the Locker row through here, held
 -- until its transaction ends, so the program's logins need no UPDATE on the table (with it they
 -- could also lock the table whole). Returns the rows it took: anything but 1 is an error.
+-- The savers wait their turn in an advisory lock's queue first (23126/7), which wakes one at a
+-- time, and find the row free when they get there; all of them waiting at the row itself would
+-- be woken at every commit and go back to sleep but one.
 CREATE OR REPLACE FUNCTION zelvani_prende_numeracao(p_descricao varchar)
 RETURNS integer
 LANGUAGE plpgsql
@@ -101,6 +104,7 @@ AS $$
 DECLARE
     v_linhas integer;
 BEGIN
+    PERFORM pg_advisory_xact_lock(23126, 7);
     UPDATE @esquema@.locker SET descricao = left(p_descricao, 100);
     GET DIAGNOSTICS v_linhas = ROW_COUNT;
     RETURN v_linhas;
