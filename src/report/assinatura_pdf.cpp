@@ -214,7 +214,9 @@ bool AssinaturaPdf::SignPDF(const QString &caminho, const Pedido &pedido, QStrin
     }
 
     // The signature's place: the one run of zero bytes in hex, "<" to ">".
-    const std::string zeros = "<" + std::string(BytesReservados * 2, '0') + ">";
+    std::string zeros(BytesReservados * 2 + 2, '0');
+    zeros.front() = '<';
+    zeros.back() = '>';
     const size_t a = doc.find(zeros);
     if (a == std::string::npos || doc.find(zeros, a + 1) != std::string::npos) {
         erro = QStringLiteral("O lugar da assinatura não foi encontrado no documento.");
