@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
+
 namespace CopiaSoDados {
 
 namespace {
@@ -263,20 +266,62 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
         while (marca > inicio && dados.at(marca - 1) != '\n')
             marca = dados.indexOf("\\.\n", marca + 1);
         if (marca >= 0) {
+            leIdentidades(dados.sliced(inicio, marca - inicio));
             m_carga->linhasTexto(dados.sliced(inicio, marca - inicio));
             m_carga->termina();
             m_carga.reset();
+            m_lidas.insert(m_tabela, std::exchange(m_identidades, {}));
             inicio = marca + 3;
             continue;
         }
         const qsizetype ultima = dados.lastIndexOf('\n');
         if (ultima >= inicio) {
+            leIdentidades(dados.sliced(inicio, ultima + 1 - inicio));
             m_carga->linhasTexto(dados.sliced(inicio, ultima + 1 - inicio));
             inicio = ultima + 1;
         }
         break;
     }
     return inicio;
+}
+
+void CargaScript::leIdentidades(QByteArrayView linhas)
+{
+    if (m_identidades.isEmpty())
+        return;
+    const char *p = linhas.data();
+    const char *const fim = p + linhas.size();
+    while (p < fim) {
+        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        if (!eol)
+            eol = fim;
+        for (Identidade &i : m_identidades) {
+            if (!i.lida)
+                continue;
+            const char *c = p;
+            for (qsizetype k = 0; k < i.posicao && c < eol; ++k) {
+                const void *tab = std::memchr(c, '\t', static_cast<std::size_t>(eol - c));
+                c = tab ? static_cast<const char *>(tab) + 1 : eol;
+            }
+            // Only "-?[0-9]{1,18}": anything the server would still take as a number (blanks,
+            // escapes, a sign) is left to it.
+            const bool negativo = c < eol && *c == '-';
+            if (negativo)
+                ++c;
+            qint64 v = 0;
+            int digitos = 0;
+            for (; c < eol && *c >= '0' && *c <= '9' && digitos < 18; ++c, ++digitos)
+                v = v * 10 + (*c - '0');
+            if (digitos == 0 || (c < eol && *c != '\t')) {
+                i.lida = false;
+                continue;
+            }
+            if (negativo)
+                v = -v;
+            i.maior = i.maior ? std::max(*i.maior, v) : v;
+        }
+        p = eol + 1;
+    }
 }
 
 void CargaScript::linha(QByteArrayView texto)
@@ -319,6 +364,10 @@ void CargaScript::cabecalho(QByteArrayView texto)
     }
     m_tabela = t->nome;
     m_carregadas << t->nome;
+    m_identidades.clear();
+    for (qsizetype i = 0; i < colunas.size(); ++i)
+        if (t->coluna(colunas[i])->tipo == TipoColuna::Identidade)
+            m_identidades.append({colunas[i], i, std::nullopt, true});
     m_carga = std::make_unique<TransferenciaDados::Carga>(m_db, t->nome, colunas);
 }
 
@@ -330,8 +379,11 @@ void CargaScript::termina()
     }
     if (m_carga)
         recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
+    for (const QString &i : std::as_const(m_indices))
+        Consulta::executa(m_db, FragmentoSql(i));
     for (const QString &nome : std::as_const(m_carregadas)) {
         const TabelaEsquema &t = *Esquema::tabela(nome);
+        const QList<Identidade> lidas = m_lidas.value(nome);
         for (const ColunaEsquema &c : t.colunas) {
             if (c.tipo != TipoColuna::Identidade)
                 continue;
@@ -343,15 +395,23 @@ void CargaScript::termina()
                 continue;
             // Where the archive left it, but never behind a number already taken.
             const auto [valor, chamada] = m_sequencias.value(sequencia, {1, false});
-            Consulta::executa(
-                m_db, FragmentoSql(QStringLiteral("SELECT CASE WHEN x.m >= ? THEN setval(x.s, x.m, true) ELSE setval(x.s, ?, ?) END "
-                                                  "FROM (SELECT CAST(? AS regclass) AS s, (SELECT max(%1) FROM %2) AS m) x")
-                                       .arg(c.nome, t.nome),
-                                   {valor, valor, chamada, sequencia}));
+            const auto lida = std::find_if(lidas.cbegin(), lidas.cend(),
+                                           [&](const Identidade &i) { return i.coluna == c.nome && i.lida; });
+            if (lida == lidas.cend()) {
+                Consulta::executa(
+                    m_db, FragmentoSql(QStringLiteral("SELECT CASE WHEN x.m >= ? THEN setval(x.s, x.m, true) ELSE setval(x.s, ?, ?) END "
+                                                      "FROM (SELECT CAST(? AS regclass) AS s, (SELECT max(%1) FROM %2) AS m) x")
+                                           .arg(c.nome, t.nome),
+                                       {valor, valor, chamada, sequencia}));
+            } else if (lida->maior && *lida->maior >= valor) {
+                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, true)"),
+                                                     {sequencia, *lida->maior}));
+            } else {
+                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, ?)"),
+                                                     {sequencia, valor, chamada}));
+            }
         }
     }
-    for (const QString &i : std::as_const(m_indices))
-        Consulta::executa(m_db, FragmentoSql(i));
     for (const QString &t : m_tabelas)
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
 }

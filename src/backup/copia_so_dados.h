@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "backup/transferencia_dados.h"
 
@@ -66,12 +67,25 @@ private:
     qsizetype linhas(QByteArrayView dados);
     void linha(QByteArrayView texto);
     void cabecalho(QByteArrayView texto);
+    void leIdentidades(QByteArrayView linhas);
+
+    // An identity column's highest number, read from the rows as they pass, so that placing its
+    // sequence needs no scan of the table; `lida` false when a value was not plain digits (the
+    // server then reads the highest itself).
+    struct Identidade {
+        QString coluna;
+        qsizetype posicao = 0; // among the COPY's columns
+        std::optional<qint64> maior;
+        bool lida = true;
+    };
 
     QSqlDatabase m_db;
     QStringList m_tabelas;
     std::unique_ptr<TransferenciaDados::Carga> m_carga;
     QString m_tabela;
     QStringList m_carregadas;
+    QList<Identidade> m_identidades; // of the table loading
+    QHash<QString, QList<Identidade>> m_lidas; // per table loaded
     QStringList m_indices; // their definitions, as the schema pass made them
     QHash<QString, std::pair<qint64, bool>> m_sequencias; // "public.x_seq" -> (value, called)
     QByteArray m_resto; // the start of a line not yet whole

@@ -34,6 +34,8 @@ private slots:
     void alargamentos();
     void cargaAosPedacos_data();
     void cargaAosPedacos();
+    void numeracao_data();
+    void numeracao();
 };
 
 void TstCopiaSoDados::leToc()
@@ -180,6 +182,56 @@ void TstCopiaSoDados::cargaAosPedacos()
              QStringList{"0"});
     bd->exec("INSERT INTO tabagencias (agencia) VALUES ('A4')");
     QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'A4'"), QStringList{"21"});
+}
+
+void TstCopiaSoDados::numeracao_data()
+{
+    QTest::addColumn<QByteArray>("copia");
+    QTest::addColumn<QByteArray>("linhas");
+    QTest::addColumn<QByteArray>("sequencia");
+    QTest::addColumn<QString>("proximo");
+    const QByteArray colunas = "COPY public.tabagencias (numregisto, agencia) FROM stdin;\n";
+    QTest::newRow("archive behind its rows") << colunas << QByteArray("7\tA1\n30\tA2\n12\tA3\n") << QByteArray("20, true")
+                                             << "31";
+    QTest::newRow("archive ahead of its rows") << colunas << QByteArray("7\tA1\n8\tA2\n") << QByteArray("50, true")
+                                               << "51";
+    QTest::newRow("not yet called") << colunas << QByteArray("3\tA1\n") << QByteArray("9, false") << "9";
+    QTest::newRow("no rows") << colunas << QByteArray() << QByteArray("9, false") << "9";
+    QTest::newRow("negative numbers") << colunas << QByteArray("-5\tA1\n2\tA2\n") << QByteArray("1, false") << "3";
+    QTest::newRow("identity not first") << QByteArray("COPY public.tabagencias (agencia, numregisto) FROM stdin;\n")
+                                        << QByteArray("A1\t40\nA2\t6\n") << QByteArray("5, true") << "41";
+    // Values the server reads as numbers though they are not plain digits.
+    QTest::newRow("blanks around") << colunas << QByteArray("7\tA1\n 45 \tA2\n") << QByteArray("20, true") << "46";
+    QTest::newRow("escaped digits") << colunas << QByteArray("7\tA1\n4\\065\tA2\n") << QByteArray("20, true")
+                                    << "46";
+    QTest::newRow("nineteen digits") << colunas << QByteArray("7\tA1\n1000000000000000000\tA2\n")
+                                     << QByteArray("20, true") << "1000000000000000001";
+}
+
+// Whatever the archive says of its numbering, the next row never takes a number its rows took.
+void TstCopiaSoDados::numeracao()
+{
+    QFETCH(QByteArray, copia);
+    QFETCH(QByteArray, linhas);
+    QFETCH(QByteArray, sequencia);
+    QFETCH(QString, proximo);
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    const QByteArray script = copia + linhas + "\\.\n\nSELECT pg_catalog.setval('public.tabagencias_numregisto_seq', "
+                              + sequencia + ");\n";
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, {"TabAgencias"});
+        for (qsizetype i = 0; i < script.size(); i += 5)
+            carga.bloco(QByteArrayView(script).sliced(i, qMin<qsizetype>(5, script.size() - i)));
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    bd->exec("INSERT INTO tabagencias (agencia) VALUES ('Nova')");
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'Nova'"), QStringList{proximo});
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)
