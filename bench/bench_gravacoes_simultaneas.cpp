@@ -13,6 +13,7 @@
 #include "apoio_bd.h"
 #include "escritorio_dez_anos.h"
 #include "limites.h"
+#include "viagem_exemplo.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -42,37 +43,6 @@ struct Servidor {
     QString baseDados;
 };
 Servidor g_servidor;
-
-// A trip of 10 legs over two weeks and 5 centres, as the screen hands it over.
-ViagemDados viagem(int semente)
-{
-    ViagemDados d;
-    ViagemCabecalho &c = d.cabecalho;
-    c.Passageiro = QStringLiteral("%1").arg(1 + semente % 2000, 5, 10, QLatin1Char('0'));
-    c.PassageiroNome = QStringLiteral("Passageiro %1").arg(1 + semente % 2000);
-    c.MotivoViagem = QStringLiteral("00001");
-    c.EstadoBilhete = QStringLiteral("00002");
-    c.Custo_Aviao = Moeda::deInteiro(400);
-    c.Custo_Total = Moeda::deInteiro(400);
-    for (int i = 0; i < 10; ++i) {
-        ViagemLinha l;
-        l.Data = QStringLiteral("2024-06-%1").arg(1 + i * 14 / 10, 2, 10, QLatin1Char('0'));
-        l.Hora = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0'));
-        l.ItinerarioOrigem = QStringLiteral("%1").arg(1 + (semente + i) % 300, 5, 10, QLatin1Char('0'));
-        l.ItinerarioDestino = QStringLiteral("%1").arg(1 + (semente + i + 1) % 300, 5, 10, QLatin1Char('0'));
-        d.linhas << l;
-    }
-    for (int k = 0; k < 5; ++k)
-        d.centros << ViagemCCusto{QStringLiteral("C%1").arg((semente + k * 17) % 100, 3, 10, QLatin1Char('0')),
-                                  Moeda::deInteiro(20), Moeda::deInteiro(80 + semente % 5)};
-    return d;
-}
-
-double percentil(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
 
 struct Corrida {
     int gravacoes = 0;
@@ -141,7 +111,8 @@ Corrida corre(int gravadores)
                     std::this_thread::yield();
                 int i = 0;
                 while (db.isOpen() && relogio.nsecsElapsed() / 1e9 < SegundosPorCorrida) {
-                    const ViagemDados d = viagem(g * 100003 + i++);
+                    const int semente = g * 100003 + i++;
+                    const ViagemDados d = viagemExemplo(semente, {}, semente);
                     QElapsedTimer t;
                     t.start();
                     try {

@@ -18,6 +18,7 @@
 #include "apoio_bd.h"
 #include "escritorio_dez_anos.h"
 #include "limites.h"
+#include "viagem_exemplo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,32 +80,6 @@ bool povoa(const QSqlDatabase &db)
                "(SELECT estadobilhete AS e FROM tabestadosbilhete UNION ALL SELECT '') s"));
 }
 
-// A trip of 10 legs over two weeks and 5 centres; legs numbered as stored once it was saved.
-ViagemDados viagem(int semente, const QList<qint32> &numeros = {})
-{
-    ViagemDados d;
-    ViagemCabecalho &c = d.cabecalho;
-    c.Passageiro = QStringLiteral("%1").arg(1 + semente % 2000, 5, 10, QLatin1Char('0'));
-    c.PassageiroNome = QStringLiteral("Passageiro %1").arg(1 + semente % 2000);
-    c.MotivoViagem = QStringLiteral("00001");
-    c.EstadoBilhete = QStringLiteral("00002");
-    c.Custo_Aviao = Moeda::deInteiro(400);
-    c.Custo_Total = Moeda::deInteiro(400);
-    for (int i = 0; i < 10; ++i) {
-        ViagemLinha l;
-        l.NumRegisto = i < numeros.size() ? numeros.at(i) : 0;
-        l.Data = QStringLiteral("2024-06-%1").arg(1 + i * 14 / 10, 2, 10, QLatin1Char('0'));
-        l.Hora = QStringLiteral("09:%1").arg(i, 2, 10, QLatin1Char('0'));
-        l.ItinerarioOrigem = QStringLiteral("%1").arg(1 + i, 5, 10, QLatin1Char('0'));
-        l.ItinerarioDestino = QStringLiteral("%1").arg(2 + i, 5, 10, QLatin1Char('0'));
-        d.linhas << l;
-    }
-    for (int k = 0; k < 5; ++k)
-        d.centros << ViagemCCusto{QStringLiteral("C%1").arg((semente + k * 17) % 100, 3, 10, QLatin1Char('0')),
-                                  Moeda::deInteiro(20), Moeda::deInteiro(80 + semente % 5)};
-    return d;
-}
-
 QList<qint32> numerosDasPernas(const QSqlDatabase &db, const QString &processo)
 {
     QList<qint32> r;
@@ -115,12 +90,6 @@ QList<qint32> numerosDasPernas(const QSqlDatabase &db, const QString &processo)
     while (q.next())
         r << q.value(0).toInt();
     return r;
-}
-
-double percentil(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
 void BM_AbreEcra(benchmark::State &state)
@@ -167,7 +136,7 @@ void BM_GravaNovaViagem(benchmark::State &state)
     std::vector<double> tempos;
     int i = 0;
     for (auto _ : state) {
-        const ViagemDados d = viagem(i++);
+        const ViagemDados d = viagemExemplo(i++);
         QElapsedTimer t;
         t.start();
         try {
@@ -199,7 +168,7 @@ void BM_GravaViagemGuardada(benchmark::State &state)
     std::vector<QString> processos;
     std::vector<QList<qint32>> numeros;
     for (int k = 0; k < 10; ++k) {
-        const QString p = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagem(k));
+        const QString p = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagemExemplo(k));
         processos.push_back(p);
         numeros.push_back(numerosDasPernas(db, p));
     }
@@ -208,7 +177,7 @@ void BM_GravaViagemGuardada(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const int k = i % 10;
-        const ViagemDados d = viagem(k + i / 10 % 3, numeros[std::size_t(k)]);
+        const ViagemDados d = viagemExemplo(k + i / 10 % 3, numeros[std::size_t(k)]);
         ++i;
         QElapsedTimer t;
         t.start();
@@ -247,12 +216,12 @@ void BM_CommitsPorGravacao(benchmark::State &state)
         QString inicio = posicaoWal(db);
         QString processo;
         for (int i = 0; i < Vezes; ++i)
-            processo = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagem(7000 + i));
+            processo = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagemExemplo(7000 + i));
         novas = commitsEntre(inicio, posicaoWal(db));
         const QList<qint32> numeros = numerosDasPernas(db, processo);
         inicio = posicaoWal(db);
         for (int i = 0; i < Vezes; ++i)
-            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processo, viagem(7000 + i % 3, numeros));
+            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processo, viagemExemplo(7000 + i % 3, numeros));
         guardadas = commitsEntre(inicio, posicaoWal(db));
         state.SetIterationTime(1);
     }
