@@ -60,6 +60,16 @@ std::unique_ptr<frmTabUtilizadores> abre()
     return f;
 }
 
+// A new user typed and saved on the screen, as an administrator does.
+void gravaNovo(frmTabUtilizadores &f, const QString &login, const QString &password)
+{
+    f.Adicionar();
+    f.caixaCodigo()->setText(login);
+    f.caixaPassword()->setText(password);
+    f.caixaConfirmacao()->setText(password);
+    f.Gravar();
+}
+
 QLineEdit *caixa(const QWidget &f, const char *nome)
 {
     auto *w = f.findChild<QLineEdit *>(QLatin1String(nome));
@@ -284,11 +294,7 @@ void TstUtilizadores::eliminarDesactivaOLogin()
     const QString password = QUuid::createUuid().toString(QUuid::Id128);
     RecordingPrompter prompter;
     auto f = abre();
-    f->Adicionar();
-    f->caixaCodigo()->setText(login);
-    f->caixaPassword()->setText(password);
-    f->caixaConfirmacao()->setText(password);
-    f->Gravar();
+    gravaNovo(*f, login, password);
     QVERIFY(prompter.calls.isEmpty());
     executa(bd(), QStringLiteral("INSERT INTO acessos (utilizador, chave) VALUES ('%1', 'a'), ('%1', 'b'), ('outro', 'a')")
                       .arg(login.toUpper()));
@@ -361,11 +367,7 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     const QString password = QUuid::createUuid().toString(QUuid::Id128);
     RecordingPrompter prompter;
     auto f = abre();
-    f->Adicionar();
-    f->caixaCodigo()->setText(login);
-    f->caixaPassword()->setText(password);
-    f->caixaConfirmacao()->setText(password);
-    f->Gravar();
+    gravaNovo(*f, login, password);
     QVERIFY(prompter.calls.isEmpty());
     executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
     const QString entradas = QStringLiteral("SELECT string_agg(accao || '|' || descricao, ',' ORDER BY numregisto) "
