@@ -54,7 +54,10 @@ void retiraBloqueiosDoServidor(const QSqlDatabase &db)
             funcoes << q.value(0).toString();
     }
     executaDdl(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(funcoes.join(u", ")));
-    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_advisory_xact_lock(integer, integer) TO %I"),
+    // The budget lock shared by trip saves, and the trip numbers they hold while they save.
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_advisory_xact_lock(integer, integer), "
+                                    "pg_catalog.pg_advisory_xact_lock_shared(integer, integer), "
+                                    "pg_catalog.pg_try_advisory_xact_lock(integer, integer) TO %I"),
                  {dono()});
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor})))
@@ -204,15 +207,19 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                  {esquema, grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
-                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text) FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema});
+                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
+                                    "%I.zelvani_bloqueia_partilhado(integer), %I.zelvani_reserva_processos(integer), "
+                                    "%I.zelvani_reserva_processo(text) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
                                     "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text), "
                                     "%I.zelvani_prende_numeracao(varchar), %I.zelvani_bloqueia(integer), "
-                                    "%I.zelvani_bloqueia_inventario(text) TO %I"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
+                                    "%I.zelvani_bloqueia_inventario(text), %I.zelvani_bloqueia_partilhado(integer), "
+                                    "%I.zelvani_reserva_processos(integer), %I.zelvani_reserva_processo(text) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema,
+                  grupo()});
     retiraBloqueiosDoServidor(db);
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);

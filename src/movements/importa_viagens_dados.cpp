@@ -6,6 +6,7 @@
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -156,7 +157,10 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
 {
     namespace escrita = Viagens::escrita;
     Transaccao t(db);
-    escrita::prendeNumeracao(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
+    // The run numbers its trips one after the other: no save may take a number meanwhile, and
+    // every save that holds one has ended once this lock is had. The Locker row comes last.
+    tomaBloqueioPrograma(db, Esquema::BloqueioNumeracao);
+    escrita::bloqueiaCentros(db);
     // The run's entries, in the order of the writes, go to the log in batches.
     QList<EntradaLogGeral> log;
     const auto escreveLog = [&] {
@@ -223,6 +227,7 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
         escreveLog();
         Grava_LogGeral(Ligacao(db), Opcao, QStringLiteral("Importou"), QStringLiteral("Ficheiro de Excel: ") + nomeFicheiro);
     }
+    escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     t.confirmar();
     return gravadas;
 }

@@ -7,6 +7,7 @@
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
+#include "util/transaccao.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -212,9 +215,7 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     if (EDiv::TrimBrancos(p).isEmpty())
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
-        if (antesDeInserir)
-            antesDeInserir();
-        p = ProximoProcessoViagem(db);
+        p = reservaNumeros(db, 1).constFirst();
         return {p, false, insereCabecalho(db, p, c, dd)};
     }
     QString sql = QStringLiteral("UPDATE movviagens SET ");
@@ -247,8 +248,8 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     };
     if (auto e = actualiza())
         return *e;
-    // Deleted meanwhile on another workstation: written again under the same number, once the
-    // numbering saves are held off (one of them might hand that number out meanwhile).
+    // Deleted meanwhile on another workstation: written again under the same number, once it is
+    // held (a new trip might be given it meanwhile).
     if (antesDeInserir) {
         antesDeInserir();
         if (auto e = actualiza())
@@ -588,14 +589,49 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
     return eliminadas(std::move(linhas));
 }
 
-void prendeNumeracao(const QSqlDatabase &db, const QString &descricao)
+void prendeLocker(const QSqlDatabase &db, const QString &descricao)
 {
+    // Every save waits here for the one before it to commit: the text goes as the driver quotes
+    // it, in one round trip, not prepared, run and released in three.
+    QSqlField campo(QStringLiteral("descricao"), QMetaType(QMetaType::QString));
+    campo.setValue(descricao);
     const int linhas =
-        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"), {descricao}))
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(%1)")
+                                                     .arg(db.driver()->formatValue(campo))))
             .toInt();
     if (linhas != 1)
         throw RuntimeError(ErroNumero::ErroNoComando,
                            QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).").arg(linhas));
+}
+
+QStringList reservaNumeros(const QSqlDatabase &db, int quantos)
+{
+    QStringList r;
+    r.reserve(quantos);
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT n::text FROM zelvani_reserva_processos(?) AS t(n)"), {quantos}));
+    while (Consulta::proxima(q)) {
+        const QString n = q.value(0).toString();
+        // Cutting an eleventh digit would hand out a number already taken.
+        if (n.size() > 10)
+            throw RuntimeError(ErroNumero::Overflow,
+                               QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+        r << EDiv::Zerar(n, 10, u'0', true);
+    }
+    if (r.size() != quantos)
+        throw RuntimeError(ErroNumero::ErroNoComando,
+                           QStringLiteral("Foram reservados %1 números de processo em vez de %2.").arg(r.size()).arg(quantos));
+    return r;
+}
+
+void reservaNumero(const QSqlDatabase &db, const QString &processo)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_reserva_processo(?)"), {chave(processo)}));
+}
+
+void bloqueiaCentros(const QSqlDatabase &db)
+{
+    tomaBloqueioPrograma(db, Esquema::BloqueioCentrosViagens);
 }
 
 } // namespace Viagens::escrita

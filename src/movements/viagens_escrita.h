@@ -43,8 +43,9 @@ struct CabecalhoEscrito {
 // Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
 // trip's date and days. With `versao` (the header's version when a screen read it) a stored
 // header of another version is left alone and RegistoAlterado raised; a header gone meanwhile
-// is written again all the same. `antesDeInserir`, when given, runs right before the next
-// number is read or a header inserted (a save takes the Locker row there).
+// is written again all the same. A new trip (NovoRegisto) gets the next number, held for the
+// transaction (reservaNumeros). `antesDeInserir`, when given, runs right before a header gone
+// meanwhile is looked for once more and inserted again (a save holds its number there).
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
                                   const DataDias *dataDias, const QString &versao = {},
                                   const std::function<void()> &antesDeInserir = {});
@@ -108,8 +109,22 @@ QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &proces
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 
 // Takes the Locker row for the rest of the transaction, with `descricao` as its text, after its
-// turn in the savers' queue (an advisory lock, held as long): every other numbering save waits
-// until this one ends. Throws unless exactly one row was taken.
-void prendeNumeracao(const QSqlDatabase &db, const QString &descricao);
+// turn in the savers' queue (an advisory lock, held as long): the last step of a save before its
+// log and commit, so that the saves end one after the other. Throws unless exactly one row was
+// taken.
+void prendeLocker(const QSqlDatabase &db, const QString &descricao);
+
+// The next `quantos` trip numbers (10 digits, zero-padded), held by this transaction until it
+// ends: each the highest number stored or held by another save in progress plus one, as the
+// uncommitted trips of the saves side by side count. Throws when one would run past 10 digits.
+QStringList reservaNumeros(const QSqlDatabase &db, int quantos);
+
+// Holds the stored number `processo` for this transaction, waiting for a save that holds it, so
+// that no new trip is given it while a trip deleted meanwhile is written again under it.
+void reservaNumero(const QSqlDatabase &db, const QString &processo);
+
+// One stored trip's or one import's cost-centre rows at a time: their several statements change
+// the budget rows in no common order.
+void bloqueiaCentros(const QSqlDatabase &db);
 
 } // namespace Viagens::escrita

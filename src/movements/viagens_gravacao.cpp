@@ -22,8 +22,8 @@ namespace Viagens {
 namespace {
 
 // The sessions, other than this one, that hold what a save of the trip waits for: the Locker
-// row and the turn before it, the budget lock, the trip's own rows and the budget rows of its
-// centres. A row's xmax is the transaction that locks it while that transaction holds its own
+// row and the turn before it, the budget lock, the turn of a stored trip's centre rows, the
+// trip's own rows and the budget rows of its centres. A row's xmax is the transaction that locks it while that transaction holds its own
 // id. Asked after the rollback, while they still hold it; nothing when it cannot be read.
 QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
 {
@@ -48,12 +48,12 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                     "SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted AND l.pid <> pg_backend_pid() AND ("
                     " (l.locktype = 'transactionid'"
                     "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
-                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid IN (?, ?)"
+                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid IN (?, ?, ?)"
                     "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
                     " ORDER BY l.pid"),
                 {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
                  QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
-                 Esquema::BloqueioOrcamento, Esquema::BloqueioViagens})))
+                 Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens})))
         return {};
     QList<int> pids;
     while (Consulta::proxima(q))
@@ -101,54 +101,51 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // A session that keeps what the save needs locked makes it give up, not hang.
     EsperaExcedida::limitaEspera(db);
 
-    // The Locker row keeps the numbering saves one after the other, each reading the next number
-    // after the previous one's commit: taken right before a number is read (or a trip deleted
-    // meanwhile is written again), and by every save before its centre rows at the latest, so
-    // that it always comes before the budget lock. Held until the commit.
-    bool preso = false;
-    const auto prende = [&] {
-        if (preso)
-            return;
-        escrita::prendeNumeracao(db, TextoBloqueio(rotulo, login));
-        preso = true;
-        passo(PassoGravacao::Bloqueio, rotulo);
+    // Saves run side by side, each under its own number from the start (held until it ends, as
+    // the uncommitted trips of the others count for the next number). The Locker row is their
+    // last step before the commit, after every row and log line written: the saves end one after
+    // the other, and none waits there while holding anything a save before it still needs.
+    const auto conclui = [&](const QString &p, const QList<EntradaLogGeral> &log) {
+        Grava_LogGeral(Ligacao(db), opcao, log);
+        passo(PassoGravacao::DataDias, p);
+        escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
+        passo(PassoGravacao::Bloqueio, p);
+        t.confirmar();
     };
 
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
 
-    // A new trip as the screen makes it goes in one statement, all of it worked out before the
-    // number is read: the office waits for this save only from there to the commit.
-    if (rotulo == NovoRegisto && escrita::escreveInteira(dados)) {
-        prende();
-        const QString p = ProximoProcessoViagem(db);
-        if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, p, dados, previstos)) {
+    // A new trip as the screen makes it goes in one statement.
+    const QString novo = rotulo == NovoRegisto ? escrita::reservaNumeros(db, 1).constFirst() : QString();
+    if (!novo.isEmpty() && escrita::escreveInteira(dados)) {
+        if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, novo, dados, previstos)) {
             // Every step done by now, reported in its order.
-            passo(PassoGravacao::Cabecalho, p);
-            passo(PassoGravacao::MarcaLinhas, p);
+            passo(PassoGravacao::Cabecalho, novo);
+            passo(PassoGravacao::MarcaLinhas, novo);
             for (qsizetype i = 0; i < dados.linhas.size(); ++i)
-                passo(PassoGravacao::Linha, p);
-            passo(PassoGravacao::PurgaLinhas, p);
-            passo(PassoGravacao::MarcaCentros, p);
+                passo(PassoGravacao::Linha, novo);
+            passo(PassoGravacao::PurgaLinhas, novo);
+            passo(PassoGravacao::MarcaCentros, novo);
             for (qsizetype i = 0; i < dados.centros.size(); ++i)
-                passo(PassoGravacao::Centro, p);
-            passo(PassoGravacao::PurgaCentros, p);
-            passo(PassoGravacao::Documentos, p);
-            Grava_LogGeral(Ligacao(db), opcao, nova->log);
-            passo(PassoGravacao::DataDias, p);
-            t.confirmar();
+                passo(PassoGravacao::Centro, novo);
+            passo(PassoGravacao::PurgaCentros, novo);
+            passo(PassoGravacao::Documentos, novo);
+            conclui(novo, nova->log);
             if (versaoGravada)
                 *versaoGravada = nova->versao;
-            return p;
+            return novo;
         }
         // Rows of that number are stored already: written one by one below, under the same number.
     }
 
     // The activity log is written in one go before the commit, in the order of the writes.
     QList<EntradaLogGeral> log;
-    const escrita::CabecalhoEscrito cabecalho = escrita::escreveCabecalho(
-        db, rotulo, dados.cabecalho, &previstos, rotulo == NovoRegisto ? QString() : dados.versao, prende);
+    const escrita::CabecalhoEscrito cabecalho =
+        novo.isEmpty() ? escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao,
+                                                   [&] { escrita::reservaNumero(db, rotulo); })
+                       : escrita::escreveCabecalho(db, novo, dados.cabecalho, &previstos);
     const QString p = cabecalho.processo;
     log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
                            DescricaoCabecalho(p, dados.cabecalho.PassageiroNome)};
@@ -164,7 +161,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     log += escrita::purgaPernas(db, p, pernas.mantidas);
     passo(PassoGravacao::PurgaLinhas, p);
 
-    prende();
+    escrita::bloqueiaCentros(db);
     // The costs count to the month of the earliest dated leg.
     const escrita::DataDias guardados = escrita::dataDiasGuardados(db, p);
     const QString ano = guardados.data.left(4), mes = guardados.data.mid(5, 2);
@@ -196,10 +193,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     if (!(guardados == previstos))
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? WHERE idprocesso = ?"),
                                            {guardados.dias, guardados.data, valores::chave(p)}));
-    Grava_LogGeral(Ligacao(db), opcao, log);
-    passo(PassoGravacao::DataDias, p);
-
-    t.confirmar();
+    conclui(p, log);
     // Every write above ran in the transaction itself, none in a savepoint: each version of the
     // header it wrote carries the version the first one returned.
     if (versaoGravada)

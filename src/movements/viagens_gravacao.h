@@ -1,8 +1,8 @@
 #pragma once
 // The whole save of one trip: one transaction on the connection given, writing the header, legs
-// and centre rows through the store. The `Locker` row orders the saves across workstations from
-// the moment a number is read (a new trip) or the centre rows are written (a stored one) until
-// the commit.
+// and centre rows through the store. Saves on several workstations run side by side, a new trip
+// under a number held from the start; the `Locker` row, taken after every row is written and
+// held until the commit, orders their ends.
 
 #include "movements/viagens_dados.h"
 
@@ -24,8 +24,8 @@ struct ViagemDados {
 
 namespace Viagens {
 
-// The steps of a save, in the order they run inside its transaction, but for the Locker row:
-// a new trip takes it before the header, a stored one after its legs.
+// The steps of a save, in the order they run inside its transaction, but for the Locker row,
+// which every save takes last, right before its commit (reported after DataDias).
 enum class PassoGravacao {
     Bloqueio,       // Locker row taken
     Cabecalho,      // header written, number known

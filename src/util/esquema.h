@@ -96,5 +96,7 @@ inline constexpr int BloqueioCriacao = 4;              // database creation (on 
 inline constexpr int BloqueioCartoes = 5;              // a new card's process number, drawn until commit
 inline constexpr int BloqueioCodigosBarras = 6;        // numbering of product barcodes
 inline constexpr int BloqueioViagens = 7;              // trip saves' turn at the Locker row
+inline constexpr int BloqueioCentrosViagens = 8;       // a stored trip's or an import's cost-centre rows, one at a time
+inline constexpr int BloqueioNumeracao = 9;            // trip numbers: shared by the savers, exclusive to an import
 
 } // namespace Esquema

@@ -58,16 +58,15 @@ QThread *noutroFio(const QString &bd, const QString &nome, std::function<void(QS
     });
 }
 
-// Waits until some session of the database waits for the budget lock (23126/2).
+// Waits until some session of the database waits for a lock (a budget row or the budget lock).
 bool esperaBloqueio(const QSqlDatabase &db)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {
-        if (apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
-                                            "AND classid = 23126 AND objid = 2 AND NOT granted "
-                                            "AND database = (SELECT oid FROM pg_database "
-                                            "WHERE datname = current_database())")) != u"0")
+        if (apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
+                                            "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())"))
+            != u"0")
             return true;
         QThread::msleep(20);
     }

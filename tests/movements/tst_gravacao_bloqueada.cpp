@@ -144,11 +144,14 @@ void TstGravacaoBloqueada::esperaLimitada_data()
     const QString su = TestCluster::get().superuser;
     const QString rui = QStringLiteral("rui (") + PostoRui + u')';
     const QStringList bilhete{QStringLiteral("txtNumeroBilhete")};
-    const QStringList pesos{QStringLiteral("lvwCCusto:1:Peso"), QStringLiteral("lvwCCusto:2:Peso")};
+    // New weights and the amounts they give: a split that moves no amount leaves the budgets,
+    // and their lock, alone.
+    const QStringList pesos{QStringLiteral("lvwCCusto:1:Peso"), QStringLiteral("lvwCCusto:2:Peso"),
+                            QStringLiteral("lvwCCusto:1:Valor"), QStringLiteral("lvwCCusto:2:Valor")};
     const QString orcamento = QStringLiteral("SELECT pg_advisory_xact_lock(23126, 2)");
     const QString locker = QStringLiteral("SELECT 1 FROM locker FOR UPDATE");
     QTest::newRow("budget lock, rui's workstation")
-        << true << QList<Titular>{{QStringLiteral("rui"), {orcamento}}} << pesos << QStringList{"70,00", "30,00"}
+        << true << QList<Titular>{{QStringLiteral("rui"), {orcamento}}} << pesos << QStringList{"70,00", "30,00", "70,00", "30,00"}
         << SqlPesos << "70/30" << mensagem({rui});
     QTest::newRow("Locker row, a database client")
         << true << QList<Titular>{{QStringLiteral("cliente"), {locker}}} << bilhete << QStringList{"TK2"} << SqlBilhete
@@ -166,7 +169,7 @@ void TstGravacaoBloqueada::esperaLimitada_data()
         << QList<Titular>{{QStringLiteral("cliente"), {locker}}, {QStringLiteral("rui"), {orcamento}}} << bilhete
         << QStringList{"TK4"} << SqlBilhete << "TK4" << mensagem(ambos);
     QTest::newRow("budget lock, a database made before the presence functions")
-        << false << QList<Titular>{{QStringLiteral("cliente"), {orcamento}}} << pesos << QStringList{"65,00", "35,00"}
+        << false << QList<Titular>{{QStringLiteral("cliente"), {orcamento}}} << pesos << QStringList{"65,00", "35,00", "65,00", "35,00"}
         << SqlPesos << "65/35" << mensagem({su});
 }
 

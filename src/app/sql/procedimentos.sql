@@ -4,8 +4,10 @@
 -- path with that schema before pg_temp: no temporary table of a session stands in for a table.
 
 -- # zelvani_bloqueia: the program's transaction locks (23126, p_chave) for its own keys only
--- (esquema.h: structure 1, budget 2, parameters 3, cards 5, barcodes 6). The server's lock
--- functions are no login's to call: one could fill the whole server's lock table with them.
+-- (esquema.h: structure 1, budget 2, parameters 3, cards 5, barcodes 6, trips' centre rows 8,
+-- trip numbering 9).
+-- The server's lock functions are no login's to call: one could fill the whole server's lock
+-- table with them.
 CREATE OR REPLACE FUNCTION zelvani_bloqueia(p_chave integer)
 RETURNS void
 LANGUAGE plpgsql
@@ -13,11 +15,122 @@ SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF p_chave IS NULL OR p_chave NOT IN (1, 2, 3, 5, 6) THEN
+    IF p_chave IS NULL OR p_chave NOT IN (1, 2, 3, 5, 6, 8, 9) THEN
         RAISE EXCEPTION 'O bloqueio % não é um bloqueio do programa.', coalesce(p_chave::text, '(nulo)')
             USING ERRCODE = 'insufficient_privilege';
     END IF;
     PERFORM pg_advisory_xact_lock(23126, p_chave);
+END
+$$;
+
+-- # zelvani_bloqueia_partilhado: the budget lock (23126/2) as the trips' cost-centre rows take
+-- it: shared among trip saves, which order themselves on the budget rows, and exclusive to a
+-- new budget row or a changed key (zelvani_bloqueia(2)), which must see all of them.
+CREATE OR REPLACE FUNCTION zelvani_bloqueia_partilhado(p_chave integer)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_chave IS NULL OR p_chave <> 2 THEN
+        RAISE EXCEPTION 'O bloqueio % não é um bloqueio do programa.', coalesce(p_chave::text, '(nulo)')
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    PERFORM pg_advisory_xact_lock_shared(23126, p_chave);
+END
+$$;
+
+-- # zelvani_processos_reservados: the trip numbers that saves in progress hold (locks 23130 +
+-- n / 2^31, n mod 2^31), this session's among them. Stands for the uncommitted trips a read
+-- without locks would see.
+CREATE OR REPLACE FUNCTION zelvani_processos_reservados()
+RETURNS bigint
+LANGUAGE sql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT max((l.classid::bigint - 23130) * 2147483648 + l.objid::bigint)
+      FROM pg_locks l
+     WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
+       AND l.classid BETWEEN 23130 AND 23134
+       AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())
+$$;
+
+-- # zelvani_reserva_processos: the next p_quantos trip numbers, each the highest number stored or
+-- held by a save in progress plus one, held by this transaction until it ends, so that saves
+-- number their trips side by side and each writes its rows under its own number from the start.
+-- The holds are read before the stored numbers: a hold gone by then belonged to a trip already
+-- committed, which the later read sees. A number two sessions both took for next goes to the
+-- one whose lock comes first; one stored meanwhile (read again once held) is passed over.
+-- Returns the numbers in order; the highest stored plus one alone when it runs past 10 digits
+-- (the caller refuses it).
+CREATE OR REPLACE FUNCTION zelvani_reserva_processos(p_quantos integer)
+RETURNS SETOF numeric
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_reservado bigint;
+    v_guardado numeric;
+    v_n numeric;
+    v_feitos integer := 0;
+BEGIN
+    IF p_quantos IS NULL OR p_quantos < 1 OR p_quantos > 1000000 THEN
+        RAISE EXCEPTION 'Não é possível reservar % números de processo.', coalesce(p_quantos::text, '(nulo)')
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
+    -- Shared among the savers; an import, which numbers a run of trips, holds it exclusive.
+    PERFORM pg_advisory_xact_lock_shared(23126, 9);
+    WHILE v_feitos < p_quantos LOOP
+        IF v_n IS NULL THEN
+            v_reservado := @esquema@.zelvani_processos_reservados();
+            SELECT COALESCE(MAX(idprocesso::numeric), 0) INTO v_guardado
+              FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
+            v_n := greatest(v_guardado, COALESCE(v_reservado, 0)) + 1;
+        END IF;
+        IF v_n > 9999999999 THEN
+            RETURN NEXT v_n;
+            RETURN;
+        END IF;
+        IF pg_try_advisory_xact_lock(23130 + floor(v_n / 2147483648)::integer, (v_n % 2147483648)::integer) THEN
+            IF NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
+                            WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric = v_n) THEN
+                RETURN NEXT v_n;
+                v_feitos := v_feitos + 1;
+                v_n := v_n + 1;
+            ELSE
+                v_n := NULL;
+            END IF;
+        ELSE
+            v_n := NULL;
+        END IF;
+    END LOOP;
+END
+$$;
+
+-- # zelvani_reserva_processo: holds one given trip number (a stored trip written again under its
+-- own number), waiting for a save in progress that holds it; nothing for a number the numbering
+-- does not count.
+CREATE OR REPLACE FUNCTION zelvani_reserva_processo(p_processo text)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_n numeric;
+BEGIN
+    IF p_processo IS NULL OR p_processo !~ '^[0-9]+$' THEN
+        RETURN;
+    END IF;
+    v_n := p_processo::numeric;
+    IF v_n > 9999999999 THEN
+        RETURN;
+    END IF;
+    PERFORM pg_advisory_xact_lock_shared(23126, 9);
+    PERFORM pg_advisory_xact_lock(23130 + floor(v_n / 2147483648)::integer, (v_n % 2147483648)::integer);
 END
 $$;
 
@@ -89,12 +202,12 @@ BEGIN
 END
 $$;
 
--- # zelvani_prende_numeracao: a save that numbers trips takes the Locker row through here, held
--- until its transaction ends, so the program's logins need no UPDATE on the table (with it they
--- could also lock the table whole). Returns the rows it took: anything but 1 is an error.
--- The savers wait their turn in an advisory lock's queue first (23126/7), which wakes one at a
--- time, and find the row free when they get there; all of them waiting at the row itself would
--- be woken at every commit and go back to sleep but one.
+-- # zelvani_prende_numeracao: a save of trips takes the Locker row through here as its last step
+-- before the log and the commit, held until its transaction ends, so the program's logins need
+-- no UPDATE on the table (with it they could also lock the table whole). Returns the rows it
+-- took: anything but 1 is an error. The savers wait their turn in an advisory lock's queue
+-- first (23126/7), which wakes one at a time, and find the row free when they get there; all of
+-- them waiting at the row itself would be woken at every commit and go back to sleep but one.
 CREATE OR REPLACE FUNCTION zelvani_prende_numeracao(p_descricao varchar)
 RETURNS integer
 LANGUAGE plpgsql
@@ -113,8 +226,11 @@ $$;
 
 -- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
--- (lock 23126/2); any other update already holds the row, and waiting there could deadlock
--- with a trip save that is recomputing it: the fresh snapshot after the row lock suffices.
+-- (lock 23126/2, which they hold shared) and sums; so does any other update of a client (which
+-- already holds the row: waiting for the lock there could deadlock with a trip save, and the
+-- fresh snapshot after the row lock suffices). An update from m_trigger brings the sum moved by
+-- the trip rows' change, on the row as committed last: kept, as summing the centre's month again
+-- on every save costs more the more trips the month has.
 -- Planned on every call: a plan kept from a session that began on an empty table reads the
 -- whole table on every later save.
 CREATE OR REPLACE FUNCTION m_trigger_orc()
@@ -128,6 +244,8 @@ BEGIN
         PERFORM @esquema@.zelvani_bloqueia(2);
     ELSIF (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
         PERFORM @esquema@.zelvani_bloqueia(2);
+    ELSIF pg_trigger_depth() > 1 AND NEW.executado IS NOT NULL THEN
+        RETURN NEW;
     END IF;
     NEW.executado := COALESCE((SELECT sum(c.valor)
                                  FROM @esquema@.movviagens_ccustos c
@@ -143,27 +261,61 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
     BEFORE INSERT OR UPDATE ON movcentrocustosorc
     FOR EACH ROW EXECUTE FUNCTION m_trigger_orc();
 
--- # m_trigger: after a change of the trips' cost-centre rows, touch only the budget rows of the
--- centres, years and months involved; m_trigger_orc computes their value. Trip saves are
--- serialised on lock 23126/2 so that each recompute sees the others' committed rows.
+-- # m_trigger: after a change of the trips' cost-centre rows, move Executado of the budget rows of
+-- the centres, years and months involved by what the change added and took away; a month whose
+-- sum did not move is left alone (its row not even locked). The trip saves hold the budget lock
+-- shared, so that a new budget row (which takes it exclusive) sees every one of them, and change
+-- the budget rows in the order of their key, so that two saves of different trips never wait
+-- for each other in a circle.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v record;
+    v_bloqueado boolean := false;
 BEGIN
-    PERFORM @esquema@.zelvani_bloqueia(2);
     IF TG_OP = 'INSERT' THEN
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
-         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n);
+        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
+                   FROM (SELECT n.centrocusto, n.ano, n.mes, COALESCE(n.valor, 0) AS valor FROM novos n) m
+                  GROUP BY m.centrocusto, m.ano, m.mes
+                 HAVING sum(m.valor) <> 0
+                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
+            IF NOT v_bloqueado THEN
+                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
+                v_bloqueado := true;
+            END IF;
+            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
+             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
+        END LOOP;
     ELSIF TG_OP = 'UPDATE' THEN
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
-         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT n.centrocusto, n.ano, n.mes FROM novos n
-                                                 UNION
-                                                 SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
+        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
+                   FROM (SELECT n.centrocusto, n.ano, n.mes, COALESCE(n.valor, 0) AS valor FROM novos n
+                         UNION ALL SELECT a.centrocusto, a.ano, a.mes, -COALESCE(a.valor, 0) AS valor FROM antigos a) m
+                  GROUP BY m.centrocusto, m.ano, m.mes
+                 HAVING sum(m.valor) <> 0
+                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
+            IF NOT v_bloqueado THEN
+                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
+                v_bloqueado := true;
+            END IF;
+            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
+             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
+        END LOOP;
     ELSE
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado
-         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT a.centrocusto, a.ano, a.mes FROM antigos a);
+        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
+                   FROM (SELECT a.centrocusto, a.ano, a.mes, -COALESCE(a.valor, 0) AS valor FROM antigos a) m
+                  GROUP BY m.centrocusto, m.ano, m.mes
+                 HAVING sum(m.valor) <> 0
+                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
+            IF NOT v_bloqueado THEN
+                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
+                v_bloqueado := true;
+            END IF;
+            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
+             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
+        END LOOP;
     END IF;
     RETURN NULL;
 END
