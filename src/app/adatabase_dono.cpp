@@ -208,17 +208,16 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
                                     "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
-                                    "%I.zelvani_bloqueia_partilhado(integer), %I.zelvani_reserva_processos(integer), "
-                                    "%I.zelvani_reserva_processo(text) FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema});
+                                    "%I.zelvani_reserva_processos(integer), %I.zelvani_reserva_processo(text) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
                                     "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text), "
                                     "%I.zelvani_prende_numeracao(varchar), %I.zelvani_bloqueia(integer), "
-                                    "%I.zelvani_bloqueia_inventario(text), %I.zelvani_bloqueia_partilhado(integer), "
-                                    "%I.zelvani_reserva_processos(integer), %I.zelvani_reserva_processo(text) TO %I"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema,
+                                    "%I.zelvani_bloqueia_inventario(text), %I.zelvani_reserva_processos(integer), "
+                                    "%I.zelvani_reserva_processo(text) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema,
                   grupo()});
     retiraBloqueiosDoServidor(db);
     // The login functions ask it whether their caller may manage other logins.

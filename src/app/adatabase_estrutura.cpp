@@ -215,7 +215,7 @@ QVariant dataPastaPrograma()
 QStringList gatilhosDoPrograma()
 {
     QStringList nomes;
-    static const QRegularExpression criacao(QStringLiteral("CREATE OR REPLACE TRIGGER ([a-z_0-9]+)"));
+    static const QRegularExpression criacao(QStringLiteral("CREATE (?:OR REPLACE |CONSTRAINT )TRIGGER ([a-z_0-9]+)"));
     for (const char *sql : {sql_procedimentos, sql_direitos}) {
         for (const QRegularExpressionMatch &m : criacao.globalMatch(QString::fromUtf8(sql)))
             nomes << m.captured(1);

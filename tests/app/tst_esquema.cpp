@@ -179,8 +179,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
              (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
-             (QStringList{"acessos_guarda|acessos", "m_trigger_del|movviagens_ccustos", "m_trigger_ins|movviagens_ccustos",
-                          "m_trigger_orc|movcentrocustosorc", "m_trigger_upd|movviagens_ccustos",
+             (QStringList{"acessos_guarda|acessos", "m_trigger_orc|movcentrocustosorc", "m_trigger|movviagens_ccustos",
                           "paramgeral_guarda|paramgeral"}));
 
     // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
@@ -297,7 +296,7 @@ void TstEsquema::newerStampIsNeverTouched()
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
     tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '999900000000'"));
     tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
-    tdb.exec(QStringLiteral("DROP TRIGGER m_trigger_ins ON movviagens_ccustos"));
+    tdb.exec(QStringLiteral("DROP TRIGGER m_trigger ON movviagens_ccustos"));
     tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')"));
     const QStringList antes = apoio::esquema(db);
     apoio::registaDdl(db);
@@ -407,7 +406,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("6"));
+             QStringLiteral("4"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

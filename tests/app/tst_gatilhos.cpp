@@ -58,21 +58,6 @@ QThread *noutroFio(const QString &bd, const QString &nome, std::function<void(QS
     });
 }
 
-// Waits until some session of the database waits for a lock (a budget row or the budget lock).
-bool esperaBloqueio(const QSqlDatabase &db)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 20000) {
-        if (apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND pid IN "
-                                            "(SELECT pid FROM pg_stat_activity WHERE datname = current_database())"))
-            != u"0")
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 } // namespace
 
 void TstGatilhos::init()
@@ -168,6 +153,9 @@ void TstGatilhos::rollbackUndoesTheRecompute()
     executa(db, QStringLiteral("BEGIN"));
     executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                                "VALUES ('9', 'CC1', '2024', '03', 50)"));
+    // Moved as the transaction commits: nothing to undo before.
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
+    executa(db, QStringLiteral("SET CONSTRAINTS m_trigger IMMEDIATE"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("150.5000"));
     executa(db, QStringLiteral("ROLLBACK"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
@@ -226,17 +214,11 @@ void TstGatilhos::twoConnectionsOnTheSameBudget()
             if (!q.exec(QString::fromLatin1(s)))
                 erroB = q.lastError().text();
     });
+    // B does not wait for A: the budget row is taken only as each commits.
     b->start();
-    // A fresh connection to watch B wait for A.
-    {
-        QSqlDatabase olho = TestCluster::get().superuserConnection(QStringLiteral("olho"), m_bd->name());
-        QVERIFY(olho.open());
-        QVERIFY(esperaBloqueio(olho));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("olho"));
-    executa(a, primeiraConfirma ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     QVERIFY(b->wait(30000));
     delete b;
+    executa(a, primeiraConfirma ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
     QCOMPARE(executado("CC1", "2024", "03"), esperado);
 }

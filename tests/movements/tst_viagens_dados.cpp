@@ -253,7 +253,9 @@ void TstViagensDados::purgaApagaMarcadosERegista()
              QStringList({"Eliminou|Processo: 0000000005  Data/Hora: 2024-01-02/09:00  Viagem: B/C|Movimentos de Viagens|",
                           "Eliminou|Processo: 0000000005  Data/Hora: /  Viagem: C/|Movimentos de Viagens|",
                           "Eliminou|Processo: 0000000005  Centro Custo: CC2|Movimentos de Viagens|"}));
-    // The budget trigger followed the delete: March of CC2 lost the 10.
+    // The budget trigger followed the delete: March of CC2 lost the 10 (moved at the commit, here
+    // asked for at once).
+    executa(db(), QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = 'CC1' AND mes = '03'")),
              QStringLiteral("20.0000"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = 'CC2' AND mes = '03'")),

@@ -211,6 +211,8 @@ QString gravaUmaAUma(const QSqlDatabase &db, const QString &rotulo, const Viagem
 // back save has used up their numbers.
 QStringList resultado(const QSqlDatabase &db, const QStringList &maximos)
 {
+    // The budgets move as the transaction commits: read inside one, they are moved first.
+    QSqlQuery(db).exec(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"));
     QStringList r;
     const char *consultas[] = {
         "SELECT CASE WHEN numregisto <= %1 THEN numregisto::text ELSE 'new' END, idprocesso, data, passageiro, "

@@ -23,24 +23,6 @@ BEGIN
 END
 $$;
 
--- # zelvani_bloqueia_partilhado: the budget lock (23126/2) as the trips' cost-centre rows take
--- it: shared among trip saves, which order themselves on the budget rows, and exclusive to a
--- new budget row or a changed key (zelvani_bloqueia(2)), which must see all of them.
-CREATE OR REPLACE FUNCTION zelvani_bloqueia_partilhado(p_chave integer)
-RETURNS void
-LANGUAGE plpgsql
-SECURITY DEFINER
-SET search_path = pg_catalog, pg_temp
-AS $$
-BEGIN
-    IF p_chave IS NULL OR p_chave <> 2 THEN
-        RAISE EXCEPTION 'O bloqueio % não é um bloqueio do programa.', coalesce(p_chave::text, '(nulo)')
-            USING ERRCODE = 'insufficient_privilege';
-    END IF;
-    PERFORM pg_advisory_xact_lock_shared(23126, p_chave);
-END
-$$;
-
 -- # zelvani_processos_reservados: the trip numbers that saves in progress hold (locks 23130 +
 -- n / 2^31, n mod 2^31), this session's among them. Stands for the uncommitted trips a read
 -- without locks would see.
@@ -261,80 +243,47 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
     BEFORE INSERT OR UPDATE ON movcentrocustosorc
     FOR EACH ROW EXECUTE FUNCTION m_trigger_orc();
 
--- # m_trigger: after a change of the trips' cost-centre rows, move Executado of the budget rows of
--- the centres, years and months involved by what the change added and took away; a month whose
--- sum did not move is left alone (its row not even locked). The trip saves hold the budget lock
--- shared, so that a new budget row (which takes it exclusive) sees every one of them, and change
--- the budget rows in the order of their key, so that two saves of different trips never wait
--- for each other in a circle.
+-- # m_trigger: a change of a trip's cost-centre row moves Executado of the budget rows of its
+-- centre, year and month by what it added and took away, when its transaction commits: the
+-- budget rows are held from there to the commit only, not while the save goes on, and each
+-- transaction's changes reach them in the savers' queue (23126/7, which a save holds already
+-- with the Locker row), so that two of them never wait for each other in a circle. The budget
+-- lock is held shared, so that a new budget row (which takes it exclusive) sees every one.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
+SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-DECLARE
-    v record;
-    v_bloqueado boolean := false;
 BEGIN
-    IF TG_OP = 'INSERT' THEN
-        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
-                   FROM (SELECT n.centrocusto, n.ano, n.mes, COALESCE(n.valor, 0) AS valor FROM novos n) m
-                  GROUP BY m.centrocusto, m.ano, m.mes
-                 HAVING sum(m.valor) <> 0
-                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
-            IF NOT v_bloqueado THEN
-                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
-                v_bloqueado := true;
-            END IF;
-            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
-             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
-        END LOOP;
-    ELSIF TG_OP = 'UPDATE' THEN
-        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
-                   FROM (SELECT n.centrocusto, n.ano, n.mes, COALESCE(n.valor, 0) AS valor FROM novos n
-                         UNION ALL SELECT a.centrocusto, a.ano, a.mes, -COALESCE(a.valor, 0) AS valor FROM antigos a) m
-                  GROUP BY m.centrocusto, m.ano, m.mes
-                 HAVING sum(m.valor) <> 0
-                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
-            IF NOT v_bloqueado THEN
-                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
-                v_bloqueado := true;
-            END IF;
-            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
-             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
-        END LOOP;
-    ELSE
-        FOR v IN SELECT m.centrocusto, m.ano, m.mes, sum(m.valor) AS variacao
-                   FROM (SELECT a.centrocusto, a.ano, a.mes, -COALESCE(a.valor, 0) AS valor FROM antigos a) m
-                  GROUP BY m.centrocusto, m.ano, m.mes
-                 HAVING sum(m.valor) <> 0
-                  ORDER BY m.centrocusto, m.ano, m.mes LOOP
-            IF NOT v_bloqueado THEN
-                PERFORM @esquema@.zelvani_bloqueia_partilhado(2);
-                v_bloqueado := true;
-            END IF;
-            UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + v.variacao
-             WHERE o.centrocusto = v.centrocusto AND o.ano = v.ano AND o.mes = v.mes;
-        END LOOP;
+    IF TG_OP = 'UPDATE' AND (NEW.centrocusto, NEW.ano, NEW.mes, COALESCE(NEW.valor, 0))
+                            IS NOT DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes, COALESCE(OLD.valor, 0)) THEN
+        RETURN NULL;
+    END IF;
+    PERFORM pg_advisory_xact_lock(23126, 7);
+    PERFORM pg_advisory_xact_lock_shared(23126, 2);
+    IF TG_OP IN ('UPDATE', 'DELETE') AND COALESCE(OLD.valor, 0) <> 0 THEN
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado - OLD.valor
+         WHERE o.centrocusto = OLD.centrocusto AND o.ano = OLD.ano AND o.mes = OLD.mes;
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') AND COALESCE(NEW.valor, 0) <> 0 THEN
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + NEW.valor
+         WHERE o.centrocusto = NEW.centrocusto AND o.ano = NEW.ano AND o.mes = NEW.mes;
     END IF;
     RETURN NULL;
 END
 $$;
 
--- #
-CREATE OR REPLACE TRIGGER m_trigger_ins
-    AFTER INSERT ON movviagens_ccustos
-    REFERENCING NEW TABLE AS novos
-    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
-
--- #
-CREATE OR REPLACE TRIGGER m_trigger_upd
-    AFTER UPDATE ON movviagens_ccustos
-    REFERENCING OLD TABLE AS antigos NEW TABLE AS novos
-    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
-
--- #
-CREATE OR REPLACE TRIGGER m_trigger_del
-    AFTER DELETE ON movviagens_ccustos
-    REFERENCING OLD TABLE AS antigos
-    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
+-- # A constraint trigger cannot be replaced: made when missing (the statement triggers of an
+-- earlier version are not the program's any more, and the pass drops them).
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
+                    WHERE tgname = 'm_trigger' AND tgrelid = '@esquema@.movviagens_ccustos'::regclass) THEN
+        EXECUTE 'CREATE CONSTRAINT TRIGGER m_trigger
+                     AFTER INSERT OR UPDATE OR DELETE ON @esquema@.movviagens_ccustos
+                     DEFERRABLE INITIALLY DEFERRED
+                     FOR EACH ROW EXECUTE FUNCTION @esquema@.m_trigger()';
+    END IF;
+END
+$$;
