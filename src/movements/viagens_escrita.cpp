@@ -589,16 +589,18 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
     return eliminadas(std::move(linhas));
 }
 
-void prendeLocker(const QSqlDatabase &db, const QString &descricao)
+QString instrucaoLocker(const QSqlDatabase &db, const QString &descricao)
 {
-    // Every save waits here for the one before it to commit: the text goes as the driver quotes
-    // it, in one round trip, not prepared, run and released in three.
     QSqlField campo(QStringLiteral("descricao"), QMetaType(QMetaType::QString));
     campo.setValue(descricao);
-    const int linhas =
-        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(%1)")
-                                                     .arg(db.driver()->formatValue(campo))))
-            .toInt();
+    return QStringLiteral("SELECT zelvani_prende_numeracao(%1)").arg(db.driver()->formatValue(campo));
+}
+
+void prendeLocker(const QSqlDatabase &db, const QString &descricao)
+{
+    // Every save waits here for the one before it to commit: one round trip, not prepared, run
+    // and released in three.
+    const int linhas = Consulta::primeiroValor(db, FragmentoSql(instrucaoLocker(db, descricao))).toInt();
     if (linhas != 1)
         throw RuntimeError(ErroNumero::ErroNoComando,
                            QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).").arg(linhas));

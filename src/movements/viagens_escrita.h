@@ -113,6 +113,9 @@ QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &proce
 // log and commit, so that the saves end one after the other. Throws unless exactly one row was
 // taken.
 void prendeLocker(const QSqlDatabase &db, const QString &descricao);
+// The statement that does it, with the text quoted by the driver: for Transaccao::confirmar,
+// which sends the commit right behind it.
+QString instrucaoLocker(const QSqlDatabase &db, const QString &descricao);
 
 // The next `quantos` trip numbers (10 digits, zero-padded), held by this transaction until it
 // ends: each the highest number stored or held by another save in progress plus one, as the

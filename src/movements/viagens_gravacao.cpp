@@ -105,9 +105,16 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // the uncommitted trips of the others count for the next number). The Locker row is their
     // last step before the commit, after every row and log line written: the saves end one after
     // the other, and none waits there while holding anything a save before it still needs.
+    // The Locker row and the commit go in one message: the office's saves end one after the
+    // other, and a client answering between the two would keep all of them waiting. Taken apart
+    // only for an observer, which acts in between.
     const auto conclui = [&](const QString &p, const QList<EntradaLogGeral> &log) {
         Grava_LogGeral(Ligacao(db), opcao, log);
         passo(PassoGravacao::DataDias, p);
+        if (!observador) {
+            t.confirmar(escrita::instrucaoLocker(db, TextoBloqueio(rotulo, login)));
+            return;
+        }
         escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
         passo(PassoGravacao::Bloqueio, p);
         t.confirmar();

@@ -17,6 +17,8 @@
 
 #include <libpq-fe.h>
 
+#include <memory>
+
 namespace {
 
 const QString NomePonto = QStringLiteral("zelvani_passo");
@@ -144,6 +146,39 @@ void Transaccao::confirmar()
         m_db.rollback();
         termina();
         throw RuntimeError(erro);
+    }
+    termina();
+}
+
+void Transaccao::confirmar(const QString &ultimo)
+{
+    if (!m_aberta) {
+        if (!m_propria)
+            Consulta::executa(m_db, FragmentoSql(ultimo));
+        return;
+    }
+    PGconn *c = ligacaoPq(m_db);
+    if (!c) {
+        Consulta::executa(m_db, FragmentoSql(ultimo));
+        confirmar();
+        return;
+    }
+    Consulta::antesDeOutroComando(m_db.driver());
+    m_aberta = false;
+    // One simple-query message: libpq waits for both answers, and the first failure stops the
+    // rest (the commit is then never run and the transaction is rolled back below).
+    const std::unique_ptr<PGresult, decltype(&PQclear)> r(
+        PQexec(c, (ultimo + QStringLiteral("; COMMIT")).toUtf8().constData()), &PQclear);
+    const ExecStatusType estado = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK) {
+        const QSqlError erro(QStringLiteral("Não foi possível confirmar a transacção"),
+                             QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c)).trimmed(),
+                             PQstatus(c) == CONNECTION_BAD ? QSqlError::ConnectionError : QSqlError::TransactionError,
+                             QString::fromLatin1(r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr));
+        assinalaSePerdida(m_db.driver(), erro, VigiaLigacaoPerdida::Momento::Confirmacao);
+        m_db.rollback();
+        termina();
+        throw RuntimeError(ErroBaseDados(erro));
     }
     termina();
 }

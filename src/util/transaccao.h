@@ -93,6 +93,10 @@ public:
     // Commits (a joined transaction: nothing to do). A failing commit raises and the
     // transaction is over.
     void confirmar();
+    // The same with `ultimo` (a statement without bound values) run right before the commit, in
+    // the same message to the server: nothing waits for the client between the two. A failing
+    // `ultimo` raises and rolls back; in a joined transaction it runs alone.
+    void confirmar(const QString &ultimo);
     // True when this object began the transaction (false when it joined the caller's).
     bool propria() const { return m_propria; }
     const QSqlDatabase &bd() const { return m_db; }

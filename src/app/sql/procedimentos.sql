@@ -202,6 +202,12 @@ BEGIN
     PERFORM pg_advisory_xact_lock(23126, 7);
     UPDATE @esquema@.locker SET descricao = left(p_descricao, 100);
     GET DIAGNOSTICS v_linhas = ROW_COUNT;
+    -- Without its one row the lock orders nothing: the save must not go on (also when the caller
+    -- sends its commit right behind and reads no answer in between).
+    IF v_linhas <> 1 THEN
+        RAISE EXCEPTION 'A tabela Locker deve ter exactamente um registo (tem %).', v_linhas
+            USING ERRCODE = 'cardinality_violation';
+    END IF;
     RETURN v_linhas;
 END
 $$;
