@@ -39,6 +39,8 @@ private Q_SLOTS:
     void duasLigacoesEmSimultaneo();
     void segundaGravacaoEsperaPeloLocker_data();
     void segundaGravacaoEsperaPeloLocker();
+    void gravacoesLadoALado();
+    void numeroDaGravacaoEmCurso();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -566,6 +568,85 @@ void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
     QCOMPARE(valor(db(), QStringLiteral("SELECT descricao FROM locker")), QStringLiteral("Gravando Viagem NOVO REGISTO (w2)"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QStringLiteral("4"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("10"));
+}
+
+void TstViagensGravacao::gravacoesLadoALado()
+{
+    // Eight workstations save new trips at once, each in the same two budget months: every trip
+    // its own number, one after the other without a gap, no save failed (no two waited for each
+    // other in a circle), and every budget row the sum of its trips.
+    constexpr int Postos = 8, PorPosto = 6;
+    std::atomic<int> falhas{0};
+    QList<QThread *> fios;
+    for (int i = 0; i < Postos; ++i)
+        fios << noutroFio(m_bd->name(), QStringLiteral("posto%1").arg(i), [&falhas, i](QSqlDatabase &l) {
+            for (int k = 0; k < PorPosto; ++k) {
+                ViagemDados d = exemplo();
+                d.centros = {{QStringLiteral("CC1"), m("50"), Moeda::deInteiro(i * 10 + k + 1)},
+                             {QStringLiteral("CC2"), m("50"), Moeda::deInteiro(k + 1)}};
+                if (k % 2)
+                    std::swap(d.centros[0], d.centros[1]);
+                try {
+                    Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("p%1").arg(i), Viagens::NovoRegisto, d);
+                } catch (const RuntimeError &e) {
+                    ++falhas;
+                    qWarning("%s", qPrintable(e.info().description));
+                }
+            }
+        });
+    for (QThread *f : fios)
+        f->start();
+    for (QThread *f : fios) {
+        QVERIFY(f->wait(60000));
+        delete f;
+    }
+    QCOMPARE(falhas.load(), 0);
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || count(DISTINCT idprocesso) || '|' || min(idprocesso) "
+                                        "|| '|' || max(idprocesso) FROM movviagens")),
+             QStringLiteral("48|48|0000000001|0000000048"));
+    QCOMPARE(valor(db(), QStringLiteral(
+                 "SELECT count(*) FROM movcentrocustosorc o WHERE o.executado <> COALESCE((SELECT sum(valor) "
+                 "FROM movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
+                 "AND c.mes = o.mes), 0)")),
+             QStringLiteral("0"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")),
+             valor(db(), QStringLiteral("SELECT sum(valor) FROM movviagens_ccustos")));
+}
+
+void TstViagensGravacao::numeroDaGravacaoEmCurso()
+{
+    // A save in progress holds its number as its rows stand uncommitted: a save meanwhile takes
+    // the next one and ends first. The first then fails: its number stays unused, as a trip
+    // deleted, and the next save goes on from the highest.
+    std::atomic<int> fase{0}; // 1: W1 has written its rows; 2: W1 may go on
+    QString p1, erro1;
+    QThread *w1 = noutroFio(m_bd->name(), QStringLiteral("w1"), [&](QSqlDatabase &l) {
+        try {
+            p1 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w1"), Viagens::NovoRegisto, exemplo(),
+                                              [&](PassoGravacao passo, const QString &) {
+                                                  if (passo != PassoGravacao::Cabecalho)
+                                                      return;
+                                                  fase = 1;
+                                                  while (fase.load() != 2)
+                                                      QThread::msleep(5);
+                                                  throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("parada"));
+                                              });
+        } catch (const RuntimeError &e) {
+            erro1 = e.info().description;
+        }
+    });
+    w1->start();
+    QTRY_VERIFY_WITH_TIMEOUT(fase.load() == 1, 20000);
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
+    fase = 2;
+    QVERIFY(w1->wait(60000));
+    delete w1;
+    QCOMPARE(erro1, QStringLiteral("parada"));
+    QCOMPARE(p1, QString());
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000003"));
+    QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso FROM movviagens ORDER BY idprocesso")),
+             QStringList({"0000000002", "0000000003"}));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("600.0000"));
 }
 
 QTEST_GUILESS_MAIN(TstViagensGravacao)
