@@ -2,7 +2,8 @@
 // cluster: 1, 10 and 40 savers, each on its own connection, each saving trips of 10 legs and 5
 // centres back to back for a while. Goals: with 40 savers at least as many saves per second as
 // with one (the anchor), and the 95th percentile of a save within 10 times the one-saver one.
-// After each run the numbers handed out are checked: every save got its own, with no gap.
+// After each run the numbers handed out are checked (every save got its own, with no gap), and
+// so are the budgets of the month the trips count to (each the sum of its trips).
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
@@ -51,6 +52,7 @@ struct Corrida {
     double p50 = 0, p95 = 0, pior = 0;
     QString cargaAntes, cargaDepois;
     bool numeracaoCerta = false;
+    bool orcamentosCertos = false;
 };
 
 // The highest trip number stored.
@@ -79,6 +81,20 @@ bool numeracaoSemFalhas(const QSqlDatabase &db, qint64 antes, int gravacoes)
         std::fprintf(stderr, "numbering after the run: %lld trips, %lld numbers, from %lld to %lld, %d saves\n",
                      n, distintos, menor, maior, gravacoes);
     return certa;
+}
+
+// Every budget row of the month the savers wrote carries the sum of its trips' centre rows.
+bool orcamentosCertos(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM movcentrocustosorc o WHERE o.ano = '2024' AND o.mes = '06' "
+                               "AND o.executado IS DISTINCT FROM COALESCE((SELECT sum(c.valor) FROM movviagens_ccustos c "
+                               "WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano AND c.mes = o.mes), 0)"))
+        || !q.next())
+        return false;
+    if (q.value(0).toLongLong() != 0)
+        std::fprintf(stderr, "budgets after the run: %lld rows not the sum of their trips\n", q.value(0).toLongLong());
+    return q.value(0).toLongLong() == 0;
 }
 
 Corrida corre(int gravadores)
@@ -144,6 +160,7 @@ Corrida corre(int gravadores)
     r.p95 = percentil(tempos, 0.95);
     r.pior = tempos.empty() ? 0 : *std::max_element(tempos.begin(), tempos.end());
     r.numeracaoCerta = numeracaoSemFalhas(principal, antes, r.gravacoes);
+    r.orcamentosCertos = orcamentosCertos(principal);
     return r;
 }
 
@@ -152,12 +169,12 @@ std::map<int, Corrida> g_corridas;
 void imprimeTabela()
 {
     std::printf("\nSavers at once (new trips of 10 legs and 5 centres, back to back for %.0f s):\n", SegundosPorCorrida);
-    std::printf("%7s %8s %9s %9s %9s %9s %7s %10s  %s\n", "savers", "saves", "saves/s", "p50 ms", "p95 ms", "worst ms",
-                "failed", "numbering", "load before/after");
+    std::printf("%7s %8s %9s %9s %9s %9s %7s %10s %8s  %s\n", "savers", "saves", "saves/s", "p50 ms", "p95 ms",
+                "worst ms", "failed", "numbering", "budgets", "load before/after");
     for (const auto &[n, r] : g_corridas)
-        std::printf("%7d %8d %9.1f %9.1f %9.1f %9.1f %7d %10s  %s/%s\n", n, r.gravacoes, r.porSegundo, r.p50, r.p95,
-                    r.pior, r.falhas, r.numeracaoCerta ? "ok" : "WRONG", qPrintable(r.cargaAntes),
-                    qPrintable(r.cargaDepois));
+        std::printf("%7d %8d %9.1f %9.1f %9.1f %9.1f %7d %10s %8s  %s/%s\n", n, r.gravacoes, r.porSegundo, r.p50,
+                    r.p95, r.pior, r.falhas, r.numeracaoCerta ? "ok" : "WRONG", r.orcamentosCertos ? "ok" : "WRONG",
+                    qPrintable(r.cargaAntes), qPrintable(r.cargaDepois));
     std::fflush(stdout);
 }
 
@@ -174,6 +191,8 @@ void BM_GravadoresSimultaneos(benchmark::State &state)
         g_corridas[gravadores] = r;
         Limites::programa().verifica("saves that failed", r.falhas, 0, "saves");
         Limites::programa().verifica("numbering after the run: gaps or duplicates", r.numeracaoCerta ? 0 : 1, 0, "");
+        Limites::programa().verifica("budgets after the run: not the sum of their trips", r.orcamentosCertos ? 0 : 1, 0,
+                                     "");
         if (gravadores == 1)
             continue;
         const Corrida &um = g_corridas[1];
