@@ -112,6 +112,21 @@ void TstGatilhos::executadoFollowsCentreRows_data()
     QTest::newRow("value changed")
         << QStringList{"UPDATE movviagens_ccustos SET valor = 7 WHERE idprocesso = '0000000001'"}
         << QStringList{"7.0000", "0.0000", "0.0000"};
+    QTest::newRow("value cleared takes it back")
+        << QStringList{"UPDATE movviagens_ccustos SET valor = NULL WHERE idprocesso = '0000000001'"}
+        << QStringList{"0.0000", "0.0000", "0.0000"};
+    QTest::newRow("codes in other cases, one budget")
+        << QStringList{"INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+                       "('2', 'cc1', '2024', '03', 1), ('2', 'Cc1', '2024', '03', 2), ('2', 'cc2', '2024', '03', NULL)"}
+        << QStringList{"103.5000", "0.0000", "0.0000"};
+    QTest::newRow("inserted, changed and deleted in one transaction")
+        << QStringList{"BEGIN",
+                       "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                       "VALUES ('4', 'CC2', '2024', '03', 5), ('4', 'CC1', '2024', '04', 6)",
+                       "UPDATE movviagens_ccustos SET valor = valor * 10 WHERE idprocesso = '4'",
+                       "UPDATE movviagens_ccustos SET mes = '04' WHERE idprocesso = '0000000001'",
+                       "DELETE FROM movviagens_ccustos WHERE idprocesso = '4' AND centrocusto = 'CC2'", "COMMIT"}
+        << QStringList{"0.0000", "160.5000", "0.0000"};
     QTest::newRow("row marked for deletion still counts")
         << QStringList{"UPDATE movviagens_ccustos SET eliminar = 'S'"} << QStringList{"100.5000", "0.0000", "0.0000"};
     QTest::newRow("delete takes it back")
