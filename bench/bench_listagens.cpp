@@ -33,6 +33,7 @@
 #include "apoio_bd.h"
 #include "primeira_pagina.h"
 #include "escritorio_dez_anos.h"
+#include "percentil.h"
 #include "limites.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ std::vector<EntradaListagem> listagens()
 void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Periodo &periodo)
 {
     const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-    double total = 0;
+    std::vector<double> tempos;
     int paginas = 0;
     Limites::programa().inicioMedida();
     for (auto _ : state) {
@@ -166,14 +167,15 @@ void primeiraPagina(benchmark::State &state, const EntradaListagem &e, const Per
             state.SkipWithError("the listing was not shown");
             return;
         }
-        const double segundos = m.segundos;
         paginas = m.paginas;
-        total += segundos;
-        state.SetIterationTime(segundos);
+        tempos.push_back(m.segundos * 1000);
+        state.SetIterationTime(m.segundos);
     }
     state.counters["paginas"] = paginas;
     const std::string medida = std::string(e.nome) + ", " + periodo.nome + ": preview's first page";
-    const double media = total / double(state.iterations()) * 1000;
+    // The median of the turns: one turn that met a checkpoint or a cold cache says nothing of
+    // the listing.
+    const double media = percentil(tempos, 0.5);
     Limites::programa().verifica(medida.c_str(), media, LimitePrimeiraMs, "ms");
     // A date filter must not make the journal slower to its first page than the whole ten years.
     static double dezAnosDiario = 0;
@@ -256,13 +258,13 @@ void registaBenchmarks()
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(p.iteracoes);
-            // The first page is cheap even over ten years: three turns at least, as its figure is
-            // set beside the one-year one.
+            // The first page is cheap even over ten years: five turns at least, their median set
+            // beside the one-year one.
             benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(std::max(3, p.iteracoes));
+                ->Iterations(std::max(5, p.iteracoes));
             benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()

@@ -1,14 +1,14 @@
 #pragma once
-// The trip the trip-save benchmarks save, and their percentile.
+// The trip the trip-save benchmarks save.
 
 #include "movements/viagens_dados.h"
 #include "util/moeda.h"
 
+#include "percentil.h"
+
 #include <QList>
 #include <QString>
 
-#include <algorithm>
-#include <vector>
 
 // A trip of 10 legs over two weeks and 5 centres, as the screen hands it over; legs numbered as
 // stored when `numeros` gives them. `desvio` moves the legs' places along the 300 of the office.
@@ -35,10 +35,4 @@ inline ViagemDados viagemExemplo(int semente, const QList<qint32> &numeros = {},
         d.centros << ViagemCCusto{QStringLiteral("C%1").arg((semente + k * 17) % 100, 3, 10, QLatin1Char('0')),
                                   Moeda::deInteiro(20), Moeda::deInteiro(80 + semente % 5)};
     return d;
-}
-
-inline double percentil(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }

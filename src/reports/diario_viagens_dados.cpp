@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <limits>
 
@@ -172,44 +173,63 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     // workers import it. What is read here is taken whole, so that the transaction ends before
     // the caller draws anything and lets other statements run on this connection.
     Transaccao instante(db, Transaccao::Instantanea{});
+    // The workers' connections open while the parts are found here; each then waits for its
+    // statement (none: it ends).
+    const bool porData = condicaoDatas(f).has_value();
+    // A date range is cut twice at most, its last part read in one statement of the whole range
+    // with the rows before it passed over: a part far from the range's start would read a long
+    // stretch of codes to find its few legs.
+    const std::vector<std::size_t> usados =
+        porData ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + std::min<std::ptrdiff_t>(2, std::ssize(cortes)))
+                : cortes;
+    const QString nome = instante.exportaInstantaneo();
+    const SessaoParalela sessao(db);
+    std::vector<std::promise<std::optional<FragmentoSql>>> partes(usados.size());
+    for (auto &p : partes)
+        m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
+            sessao, p.get_future().share(),
+            [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
+                lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
+            },
+            nome));
+    // The workers from `n` on are not wanted: told so before they go, or their end would wait.
+    const auto dispensa = [&](std::size_t n) {
+        for (std::size_t k = n; k < partes.size(); ++k)
+            partes[k].set_value(std::nullopt);
+        partes.resize(std::min(n, partes.size()));
+        while (m_partes.size() > n) {
+            m_dispensadas.push_back(std::move(m_partes.back()));
+            m_partes.pop_back();
+        }
+    };
+    const auto sozinho = [&] {
+        dispensa(0);
+        instante.confirmar();
+        m_aqui.push_back(Consulta::executa(db, consulta(f)));
+    };
     // A date range: the parts count from its first trip, the first part bounded below by it.
     std::optional<QString> desde;
     if (const std::optional<FragmentoSql> primeira = consultaPrimeiraViagem(f)) {
         const QVariant v = Consulta::primeiroValor(db, *primeira);
         if (v.isNull()) {
             // No leg in the range: nothing to cut.
-            instante.confirmar();
-            m_aqui.push_back(Consulta::executa(db, consulta(f)));
+            sozinho();
             return;
         }
         desde = v.toString();
     }
-    // A date range is cut twice at most, its last part read in one statement of the whole range
-    // with the rows before it passed over: a part far from the range's start would read a long
-    // stretch of codes to find its few legs.
-    const std::vector<std::size_t> usados =
-        desde ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + std::min<std::ptrdiff_t>(2, std::ssize(cortes)))
-              : cortes;
     std::vector<std::optional<QString>> limites;
     if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(usados, desde)))
         for (std::size_t k = 0; k < usados.size() && !r->isNull(int(k)); ++k)
             limites.push_back(r->value(int(k)).toString());
     if (limites.empty()) {
-        instante.confirmar();
-        m_aqui.push_back(Consulta::executa(db, consulta(f)));
+        sozinho();
         return;
     }
-    // The later parts first: their connections open while the first part is read here.
-    const QString nome = instante.exportaInstantaneo();
-    const SessaoParalela sessao(db);
+    dispensa(limites.size());
     for (std::size_t k = 0; k < limites.size(); ++k) {
         const std::optional<QString> ate = k + 1 < limites.size() ? limites[k + 1] : std::nullopt;
-        m_partes.push_back(std::make_unique<LeituraFundo<Linha>>(
-            sessao, desde && k + 1 == limites.size() ? consulta(f) : consultaEntre(f, limites[k], ate),
-            [conversao = Conversao()](const QSqlQuery &q, std::vector<Linha> &lote) mutable {
-                lote.push_back(conversao(q, lote.empty() ? nullptr : &lote.back()));
-            },
-            nome));
+        partes[k].set_value(desde && k + 1 == limites.size() ? consulta(f) : consultaEntre(f, limites[k], ate));
     }
     m_aqui.push_back(Consulta::executaInteira(db, consultaEntre(f, std::nullopt, limites.front(), desde)));
     bool semLigacao = false;
@@ -231,6 +251,7 @@ Leitura::~Leitura()
 {
     // The workers stop before the statements they read.
     m_partes.clear();
+    m_dispensadas.clear();
 }
 
 bool Leitura::proxima(Linha &l, const Linha *anterior)

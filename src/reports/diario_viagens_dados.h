@@ -97,6 +97,9 @@ private:
     std::deque<QSqlQuery> m_aqui; // the statements read on the caller's connection, in order
     Conversao m_conversao;
     std::vector<std::unique_ptr<LeituraFundo<Linha>>> m_partes; // the later parts, in order
+    // Workers started and then not needed: they end on their own, and are waited for only when
+    // the reading goes, not before its first rows.
+    std::vector<std::unique_ptr<LeituraFundo<Linha>>> m_dispensadas;
     std::size_t m_parte = 0;
     std::vector<Linha> m_recebidas;
     std::size_t m_proximaRecebida = 0;

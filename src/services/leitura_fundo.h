@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -32,6 +33,14 @@ public:
     // Starts at once. With `instantaneo` (Transaccao::exportaInstantaneo of a transaction that
     // stays open until aguardaInicio returned) the rows are those of that instant.
     LeituraFundo(const SessaoParalela &sessao, FragmentoSql sql, Converte converte, QString instantaneo = {})
+        : LeituraFundo(sessao, pronta(std::move(sql)), std::move(converte), std::move(instantaneo))
+    {
+    }
+    // The same with the statement still to come: the connection opens meanwhile, and the read
+    // waits for `sql` (none: nothing is read). Whoever keeps the promise must keep or drop it
+    // before this object goes, or its end waits for ever.
+    LeituraFundo(const SessaoParalela &sessao, std::shared_future<std::optional<FragmentoSql>> sql, Converte converte,
+                 QString instantaneo = {})
     {
         try {
             m_fio = std::thread([this, sessao, sql = std::move(sql), converte = std::move(converte),
@@ -93,6 +102,13 @@ public:
 private:
     static constexpr std::size_t PorLote = 2000;
 
+    static std::shared_future<std::optional<FragmentoSql>> pronta(FragmentoSql sql)
+    {
+        std::promise<std::optional<FragmentoSql>> p;
+        p.set_value(std::move(sql));
+        return p.get_future().share();
+    }
+
     // Moves every row of `de` to the end of `para`, leaving `de` empty.
     static void passa(std::vector<Linha> &de, std::vector<Linha> &para)
     {
@@ -104,8 +120,8 @@ private:
         de.clear();
     }
 
-    void corre(const SessaoParalela &sessao, const FragmentoSql &sql, const Converte &converte,
-               const QString &instantaneo)
+    void corre(const SessaoParalela &sessao, const std::shared_future<std::optional<FragmentoSql>> &futura,
+               const Converte &converte, const QString &instantaneo)
     {
         const QString nome = SessaoParalela::nomeNovo();
         try {
@@ -130,7 +146,9 @@ private:
                 if (!parar)
                     m_cancelamento = std::make_unique<CancelamentoConsulta>(db);
             }
-            if (!parar) {
+            // Broken (the promise dropped unkept) throws, and ends the read like a stop.
+            const std::optional<FragmentoSql> sql = parar ? std::nullopt : futura.get();
+            if (sql) {
                 QSqlQuery q(db);
                 q.setForwardOnly(true);
                 // Ended before the query goes, so that the query's own clean-up runs outside
@@ -139,7 +157,7 @@ private:
                 if (!instantaneo.isEmpty())
                     leitura.emplace(db, Transaccao::Instantanea{instantaneo});
                 inicia();
-                Consulta::executa(q, sql);
+                Consulta::executa(q, *sql);
                 std::vector<Linha> lote;
                 while (Consulta::proxima(q)) {
                     converte(q, lote);
