@@ -131,8 +131,15 @@ std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f)
     // Through the legs' date index: the trips of a year sit anywhere in code order, and counting
     // the parts from the first trip would read every trip before them. The lower case in the
     // collation is the order the codes compare in, so that the trips at or above it are all.
-    return FragmentoSql("Select min(lower(MovViagens_Linhas.IDProcesso::text)) from MovViagens_Linhas Where true")
-           + *condicao;
+    // Lower-casing every leg's code costs three times the reading: the least code as it stands is
+    // taken instead, and lower-cased alone when it is plain ASCII (case and width come only after
+    // letters and accents in the collation, and plain small letters first among them, so no code
+    // of the range lower-cases below it); any other least code, the range's codes lower-cased.
+    return FragmentoSql("Select Case When t.m ~ '^[ -~]*$' Then lower(t.m) Else (Select "
+                        "min(lower(MovViagens_Linhas.IDProcesso::text)) from MovViagens_Linhas Where true")
+           + *condicao + FragmentoSql(") End from (Select min(MovViagens_Linhas.IDProcesso::text) AS m from "
+                                      "MovViagens_Linhas Where true")
+           + *condicao + FragmentoSql(") t");
 }
 
 Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)

@@ -12,6 +12,7 @@
 #include "reports/diario_viagens.h"
 #include "reports/ecras_reports.h"
 #include "reports/frm_imp_diario_viagens.h"
+#include "util/consulta.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,8 @@ private slots:
     void partes_data();
     void partes();
     void longoLidoEmParalelo();
+    void primeiraViagemDoIntervalo_data();
+    void primeiraViagemDoIntervalo();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -502,6 +505,41 @@ void TstDiarioViagens::longoLidoEmParalelo()
     apoio_listagens::Corrida c;
     c.cancelaNaPagina = 2;
     QCOMPARE(c.corre(l), FimListagem::Cancelada);
+}
+
+void TstDiarioViagens::primeiraViagemDoIntervalo_data()
+{
+    QTest::addColumn<QStringList>("codigos");
+    QTest::newRow("small before capital") << QStringList{"B", "a", "C", "A"};
+    QTest::newRow("mixed case within a code") << QStringList{"Ab", "aC", "AB"};
+    QTest::newRow("digits and letters") << QStringList{"0000000010", "0000000009", "x1"};
+    QTest::newRow("accented least code") << QStringList{"É1", "f", "é2"};
+    QTest::newRow("accented after its plain letter") << QStringList{"Á", "a", "b"};
+    QTest::newRow("ligature and full width") << QStringList{"\uFB01", "fi", "\uFF3A", "z"};
+    QTest::newRow("punctuation") << QStringList{"_1", "-2", "a"};
+    QTest::newRow("none in the range") << QStringList{};
+}
+
+// The range's first trip as the journal orders its codes (lower case, in the database's
+// collation), whatever the codes' case, accents and forms.
+void TstDiarioViagens::primeiraViagemDoIntervalo()
+{
+    QFETCH(QStringList, codigos);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioprimeira"));
+    for (const QString &c : codigos)
+        Consulta::executa(bd->connection(),
+                          FragmentoSql(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES (?, '2026-03-02')"),
+                                       {c}));
+    bd->exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('0', '2026-01-01'), ('A0', '2026-05-01')"));
+    Filtros f;
+    f.dataInicial = QStringLiteral("2026-03-01");
+    f.dataFinal = QStringLiteral("2026-03-31");
+    const QVariant exacta = Consulta::primeiroValor(
+        bd->connection(), FragmentoSql("SELECT min(lower(idprocesso::text)) FROM movviagens_linhas "
+                                       "WHERE data BETWEEN '2026-03-01' AND '2026-03-31'"));
+    const QVariant primeira = Consulta::primeiroValor(bd->connection(), *DiarioViagens::consultaPrimeiraViagem(f));
+    QCOMPARE(primeira.toString(), exacta.toString());
+    QCOMPARE(primeira.isNull(), codigos.isEmpty());
 }
 
 QTEST_MAIN(TstDiarioViagens)
