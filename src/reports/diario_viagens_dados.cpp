@@ -183,11 +183,12 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
     // The workers' connections open while the parts are found here; each then waits for its
     // statement (none: it ends).
     const bool porData = condicaoDatas(f).has_value();
-    // A date range is cut twice at most, its last part read in one statement of the whole range
-    // with the rows before it passed over: a part far from the range's start would read a long
-    // stretch of codes to find its few legs.
+    // A date range is cut once, its second part read in one statement of the whole range with
+    // the rows before it passed over: a part far from the range's start would read a long stretch
+    // of codes to find its few legs, and a middle part, which finds its legs by date, reads the
+    // whole range's legs too, while the first page waits.
     const std::vector<std::size_t> usados =
-        porData ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + std::min<std::ptrdiff_t>(2, std::ssize(cortes)))
+        porData ? std::vector<std::size_t>(cortes.begin(), cortes.begin() + std::min<std::ptrdiff_t>(1, std::ssize(cortes)))
                 : cortes;
     const QString nome = instante.exportaInstantaneo();
     const SessaoParalela sessao(db);
