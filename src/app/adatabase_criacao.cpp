@@ -125,8 +125,13 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
     // The database exists from here on: its schema comes now, or with the next login's check.
     Ligacao nova;
     if (Mervo::Abre_Connexao(nova, login.ServidorActual, nomeBd, login.UtilizadorActual, login.PasswordActual,
-                             QString(), login.TipoAutenticacao, 15, 15, true))
-        ActualizaEstrutura(nova, true);
+                             QString(), login.TipoAutenticacao, 15, 15, true)) {
+        // A pass that met another database's pass changing the server's roles at the same moment
+        // (PostgreSQL refuses two changes of one role at once) is tried once more, rather than
+        // leaving the new company without its login functions until the next login.
+        if (ActualizaEstrutura(nova, true).estado == EstadoEstrutura::Falhou)
+            ActualizaEstrutura(nova, true);
+    }
     Mervo::Fecha_Conneccao(nova);
     Mervo::Fecha_Conneccao(mestre);
     return true;
