@@ -5,8 +5,12 @@
 
 #include "shell/apoio_shell.h"
 #include "support/linhas_sql.h"
+#include "support/recording_prompter.h"
+#include "util/erros_numeros.h"
+#include "util/relatorio_erro.h"
 
 #include <QSqlQuery>
+#include <QtTest>
 
 namespace apoio_backup {
 
@@ -27,6 +31,18 @@ inline QStringList conteudo(const QSqlDatabase &db, const QString &tabela)
     q.next();
     return apoio::linhas(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY numregisto").arg(q.value(0).toString(), tabela),
                          QSql::HighPrecision);
+}
+
+// An error box for a full server disk: its number, and the report as the box shows it, the
+// cause in Portuguese and the server's words as the internal description only.
+inline void verificaDiscoCheio(const PromptCall &c)
+{
+    QCOMPARE(c.errorNumber, ErroNumero::DiscoCheio);
+    const QStringList caixa =
+        ComporRelatorioErro(c.titulo, c.mensagem, c.icon, c.errorNumber, c.errorDescription).split(u'\r');
+    QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
+             qPrintable(caixa.join(u'\n')));
+    QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
 }
 
 } // namespace apoio_backup

@@ -447,15 +447,9 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
         novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
     }
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
-    const PromptCall &c = prompter.calls.last();
-    QCOMPARE(c.errorNumber, ErroNumero::DiscoCheio);
-    // The report as its box shows it: the cause in Portuguese, the server's words as the internal
-    // description only.
-    const QStringList caixa = ComporRelatorioErro(c.titulo, c.mensagem, c.icon, c.errorNumber, c.errorDescription)
-                                  .split(u'\r');
-    QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
-             qPrintable(caixa.join(u'\n')));
-    QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
+    apoio_backup::verificaDiscoCheio(prompter.calls.last());
+    if (QTest::currentTestFailed())
+        return;
     g = QSqlDatabase::database(LigacaoGeral, false);
     QVERIFY(g.isOpen());
     QCOMPARE(tabelas(g), antes);

@@ -131,15 +131,9 @@ void TstReposicaoDiscoCheio::discoCheio()
             return r;
         }();
         QCOMPARE(erros.size(), 1);
-        const PromptCall &c = erros.first();
-        QCOMPARE(c.errorNumber, ErroNumero::DiscoCheio);
-        // The report as its box shows it: the cause in Portuguese, the server's words as the
-        // internal description.
-        const QStringList caixa = ComporRelatorioErro(c.titulo, c.mensagem, c.icon, c.errorNumber, c.errorDescription)
-                                      .split(u'\r');
-        QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
-                 qPrintable(caixa.join(u'\n')));
-        QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
+        apoio_backup::verificaDiscoCheio(erros.first());
+        if (QTest::currentTestFailed())
+            return;
         if (!xml) {
             QCOMPARE(prompter.calls.last().mensagem,
                      QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram como "
