@@ -23,7 +23,7 @@ namespace {
 
 // The sessions, other than this one, that hold what a save of the trip waits for: the Locker
 // row and the turn before it, the budget lock, the turn of a stored trip's centre rows, the
-// trip's own rows and the budget rows of its centres. A row's xmax is the transaction that locks it while that transaction holds its own
+// numbering an import holds, the trip's own rows and the budget rows of its centres. A row's xmax is the transaction that locks it while that transaction holds its own
 // id. Asked after the rollback, while they still hold it; nothing when it cannot be read.
 QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
 {
@@ -48,12 +48,13 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                     "SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted AND l.pid <> pg_backend_pid() AND ("
                     " (l.locktype = 'transactionid'"
                     "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
-                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid IN (?, ?, ?)"
+                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid IN (?, ?, ?, ?)"
                     "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
                     " ORDER BY l.pid"),
                 {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
                  QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
-                 Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens})))
+                 Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens,
+                 Esquema::BloqueioNumeracao})))
         return {};
     QList<int> pids;
     while (Consulta::proxima(q))
