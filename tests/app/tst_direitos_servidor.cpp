@@ -133,6 +133,10 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"bloqueio do programa com outra chave",
          "DO $d$BEGIN FOR i IN 7..12 LOOP PERFORM zelvani_bloqueia(i); END LOOP; END$d$"},
         {"inventário de um colega", "SELECT zelvani_bloqueia_inventario('%colega')"},
+        // The trip numbers a save holds are locks of the server's shared table too.
+        {"números de processo sem fim",
+         "DO $d$BEGIN FOR i IN 1..50 LOOP PERFORM zelvani_reserva_processos(1); END LOOP; END$d$"},
+        {"números de processo de uma vez", "SELECT zelvani_reserva_processos(1000)"},
         {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},
     };
     return lista;

@@ -39,6 +39,23 @@ AS $$
        AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())
 $$;
 
+-- # zelvani_limita_reservas: a save holds one number, two at most; a session that asks for many
+-- would fill the server's lock table, which every database shares.
+CREATE OR REPLACE FUNCTION zelvani_limita_reservas(p_quantos integer)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_quantos + (SELECT count(*) FROM pg_locks l
+                     WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.objsubid = 2
+                       AND l.classid BETWEEN 23130 AND 23134) > 10 THEN
+        RAISE EXCEPTION 'Uma gravação não pode reservar mais de 10 números de processo.'
+            USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+END
+$$;
+
 -- # zelvani_reserva_processos: the next p_quantos trip numbers, each the highest number stored or
 -- held by a save in progress plus one, held by this transaction until it ends, so that saves
 -- number their trips side by side and each writes its rows under its own number from the start.
@@ -59,10 +76,11 @@ DECLARE
     v_n numeric;
     v_feitos integer := 0;
 BEGIN
-    IF p_quantos IS NULL OR p_quantos < 1 OR p_quantos > 1000000 THEN
+    IF p_quantos IS NULL OR p_quantos < 1 THEN
         RAISE EXCEPTION 'Não é possível reservar % números de processo.', coalesce(p_quantos::text, '(nulo)')
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
+    PERFORM @esquema@.zelvani_limita_reservas(p_quantos);
     -- Shared among the savers; an import, which numbers a run of trips, holds it exclusive.
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
     WHILE v_feitos < p_quantos LOOP
@@ -99,7 +117,7 @@ CREATE OR REPLACE FUNCTION zelvani_reserva_processo(p_processo text)
 RETURNS void
 LANGUAGE plpgsql
 SECURITY DEFINER
-SET search_path = pg_catalog, pg_temp
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_n numeric;
@@ -111,6 +129,7 @@ BEGIN
     IF v_n > 9999999999 THEN
         RETURN;
     END IF;
+    PERFORM @esquema@.zelvani_limita_reservas(1);
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
     PERFORM pg_advisory_xact_lock(23130 + floor(v_n / 2147483648)::integer, (v_n % 2147483648)::integer);
 END
