@@ -240,7 +240,7 @@ void leitura(benchmark::State &state, const EntradaListagem &e, const Periodo &p
         t.start();
         linhas = l->ler();
         primeiras += t.nsecsElapsed() / 1e6;
-        for (qsizetype mais = l->lerMais(linhas); mais > linhas; mais = l->lerMais(linhas))
+        for (qsizetype mais = l->lerMais(linhas, {}); mais > linhas; mais = l->lerMais(linhas, {}))
             linhas = mais;
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
@@ -258,13 +258,15 @@ void registaBenchmarks()
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(p.iteracoes);
-            // The first page is cheap even over ten years: five turns at least, their median set
-            // beside the one-year one.
+            // The first page is cheap even over ten years: five turns at least. The journal's two
+            // ranges are set beside each other by their medians, a few milliseconds apart while a
+            // turn swings by tens: 21 turns each.
+            const int voltas = std::string(e.nome) == "Diário de Viagens" ? 21 : std::max(5, p.iteracoes);
             benchmark::RegisterBenchmark((nome + ": primeira página").c_str(),
                                          [e, &p](benchmark::State &s) { primeiraPagina(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(std::max(5, p.iteracoes));
+                ->Iterations(voltas);
             benchmark::RegisterBenchmark((nome + ": PDF").c_str(), [e, &p](benchmark::State &s) { pdf(s, e, p); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()

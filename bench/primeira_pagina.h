@@ -1,8 +1,9 @@
 #pragma once
 // From a listing's click to its preview's first page painted, as the screen gets it: the run
 // goes the program's own road (the chooser answered "&Ecrã", the surface's modal preview, open
-// on the first page while the rest is drawn); once the page is painted the preview is closed,
-// which stops the run.
+// on the first page while the rest is drawn). The clock stops when the preview's page view has
+// painted for the first time, in the window's own paint; the preview is then closed, which stops
+// the run.
 
 #include "report/documento_relatorio.h"
 #include "report/vista_pagina.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -20,24 +23,57 @@ struct PrimeiraPagina {
     int paginas = 0;     // drawn by then
 };
 
+namespace detalhe_primeira_pagina {
+
+// Sees every event of the application until the page view of a preview paints: that paint is
+// delivered here, timed, and the preview asked to close.
+class Vigia : public QObject {
+public:
+    Vigia(const QElapsedTimer &relogio, PrimeiraPagina &resultado) : m_relogio(relogio), m_resultado(resultado)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Vigia() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint || m_visto)
+            return false;
+        auto *vista = qobject_cast<QWidget *>(alvo);
+        auto *janela = vista ? qobject_cast<WVSPrint *>(vista->window()) : nullptr;
+        if (!janela || vista != janela->VP()->viewport())
+            return false;
+        m_visto = true;
+        qApp->removeEventFilter(this);
+        // Still inside the window system's paint: the view paints as it would, and the clock
+        // stops once it has.
+        QCoreApplication::sendEvent(alvo, e);
+        m_resultado.segundos = m_relogio.nsecsElapsed() / 1e9;
+        m_resultado.paginas = janela->documento().numeroPaginas();
+        QPointer<WVSPrint> fecha(janela);
+        QTimer::singleShot(0, janela, [fecha] {
+            if (fecha)
+                fecha->reject();
+        });
+        return true;
+    }
+
+private:
+    const QElapsedTimer &m_relogio;
+    PrimeiraPagina &m_resultado;
+    bool m_visto = false;
+};
+
+} // namespace detalhe_primeira_pagina
+
 // `corre` runs the listing with the output it is given.
 inline PrimeiraPagina mede(const std::function<FimListagem(const SaidaListagem &)> &corre)
 {
     PrimeiraPagina r;
     QElapsedTimer t;
-    QTimer vigia;
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
-        if (!janela || !janela->isVisible())
-            return;
-        vigia.stop();
-        janela->VP()->viewport()->grab();
-        r.segundos = t.nsecsElapsed() / 1e9;
-        r.paginas = janela->documento().numeroPaginas();
-        janela->reject();
-    });
-    vigia.start(1);
     t.start();
+    const detalhe_primeira_pagina::Vigia vigia(t, r);
     SaidaListagem s;
     s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
     const FimListagem fim = corre(s);

@@ -18,8 +18,10 @@ DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Fil
 }
 
 namespace {
-// The first page's rows come first; later ones in batches between pages.
-constexpr std::size_t PrimeiraLeitura = 200;
+// The first page's rows come first, as many as the first part surely holds (a landscape page
+// holds 37 rows on A4, 55 on A3, and the preview opens when the second begins); later ones in
+// batches between pages.
+const std::size_t PrimeiraLeitura = DiarioViagens::CortesViagens.front();
 constexpr std::size_t LeituraSeguinte = 5000;
 } // namespace
 
@@ -32,9 +34,9 @@ qsizetype DiarioViagensListagem::ler()
     return qsizetype(m_linhas.size());
 }
 
-qsizetype DiarioViagensListagem::lerMais(qsizetype lidas)
+qsizetype DiarioViagensListagem::lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera)
 {
-    if (m_leitura && !m_leitura->acrescenta(m_linhas, LeituraSeguinte))
+    if (m_leitura && !m_leitura->acrescenta(m_linhas, LeituraSeguinte, enquantoEspera))
         m_leitura.reset();
     (void)lidas;
     return qsizetype(m_linhas.size());

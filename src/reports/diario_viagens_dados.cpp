@@ -105,20 +105,15 @@ FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depoi
     return sql + ordem();
 }
 
-FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes, const std::optional<QString> &desde)
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes)
 {
     FragmentoSql sql("Select ");
     for (std::size_t k = 0; k < cortes.size(); ++k) {
         if (k > 0)
             sql += FragmentoSql(",");
-        if (desde)
-            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso"
-                                               ">=? Order by MovViagens.IDProcesso Offset ? Limit 1)"),
-                                {*desde, qlonglong(cortes[k]) - 1});
-        else
-            sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
-                                               "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)"),
-                                {qlonglong(cortes[k]) - 1});
+        sql += FragmentoSql(QStringLiteral("(Select MovViagens.IDProcesso from MovViagens Where MovViagens.IDProcesso "
+                                           "is not null Order by MovViagens.IDProcesso Offset ? Limit 1)"),
+                            {qlonglong(cortes[k]) - 1});
     }
     return sql;
 }
@@ -140,6 +135,20 @@ std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f)
            + *condicao + FragmentoSql(") End from (Select min(MovViagens_Linhas.IDProcesso::text) AS m from "
                                       "MovViagens_Linhas Where true")
            + *condicao + FragmentoSql(") t");
+}
+
+std::optional<FragmentoSql> consultaInicioIntervalo(const Filtros &f, std::size_t pernas)
+{
+    const std::optional<FragmentoSql> primeira = consultaPrimeiraViagem(f);
+    if (!primeira)
+        return std::nullopt;
+    // The range's legs from its first trip on, walked in the order of the legs' code index: the
+    // range's first trips hold most of them.
+    return FragmentoSql("Select p.v,(Select MovViagens_Linhas.IDProcesso from MovViagens_Linhas Where "
+                        "MovViagens_Linhas.IDProcesso>=p.v::citext")
+           + *condicaoDatas(f)
+           + FragmentoSql(" Order by MovViagens_Linhas.IDProcesso Offset ? Limit 1) from (", {qlonglong(pernas) - 1})
+           + *primeira + FragmentoSql(") p(v)");
 }
 
 Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
@@ -215,21 +224,19 @@ Leitura::Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std
         instante.confirmar();
         m_aqui.push_back(Consulta::executa(db, consulta(f)));
     };
-    // A date range: the parts count from its first trip, the first part bounded below by it.
+    // A date range: its first part starts at its first trip, both found in one statement; no
+    // leg in the range leaves nothing to cut.
     std::optional<QString> desde;
-    if (const std::optional<FragmentoSql> primeira = consultaPrimeiraViagem(f)) {
-        const QVariant v = Consulta::primeiroValor(db, *primeira);
-        if (v.isNull()) {
-            // No leg in the range: nothing to cut.
-            sozinho();
-            return;
-        }
-        desde = v.toString();
-    }
     std::vector<std::optional<QString>> limites;
-    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, consultaLimites(usados, desde)))
-        for (std::size_t k = 0; k < usados.size() && !r->isNull(int(k)); ++k)
-            limites.push_back(r->value(int(k)).toString());
+    const std::optional<FragmentoSql> inicio = consultaInicioIntervalo(f, usados.front());
+    if (const std::optional<QSqlRecord> r = Consulta::primeiraLinha(db, inicio ? *inicio : consultaLimites(usados))) {
+        if (inicio && !r->isNull(0))
+            desde = r->value(0).toString();
+        const int primeiro = inicio ? 1 : 0;
+        if (!inicio || desde)
+            for (int k = primeiro; k < r->count() && !r->isNull(k); ++k)
+                limites.push_back(r->value(k).toString());
+    }
     if (limites.empty()) {
         sozinho();
         return;
@@ -262,7 +269,7 @@ Leitura::~Leitura()
     m_dispensadas.clear();
 }
 
-bool Leitura::proxima(Linha &l, const Linha *anterior)
+bool Leitura::proxima(Linha &l, const Linha *anterior, const std::function<void()> &enquantoEspera)
 {
     for (;;) {
         if (!m_aqui.empty()) {
@@ -293,16 +300,16 @@ bool Leitura::proxima(Linha &l, const Linha *anterior)
             m_aPassar = m_entregues;
             m_passaEntregues = false;
         }
-        if (!m_partes[m_parte]->recebe(m_recebidas))
+        if (!m_partes[m_parte]->recebe(m_recebidas, enquantoEspera))
             m_partes[m_parte++].reset(); // its thread and connection go
     }
 }
 
-bool Leitura::acrescenta(Linhas &r, std::size_t maximo)
+bool Leitura::acrescenta(Linhas &r, std::size_t maximo, const std::function<void()> &enquantoEspera)
 {
     for (std::size_t n = 0; n < maximo; ++n) {
         Linha l;
-        if (!proxima(l, r.empty() ? nullptr : &r.back()))
+        if (!proxima(l, r.empty() ? nullptr : &r.back(), enquantoEspera))
             return false;
         // As marca does, one row at a time.
         l.novaViagem = r.empty() || l.idProcesso != r.back().idProcesso;

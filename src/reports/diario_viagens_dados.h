@@ -14,6 +14,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,17 +57,24 @@ FragmentoSql consulta(const Filtros &f);
 FragmentoSql consultaEntre(const Filtros &f, const std::optional<QString> &depois, const std::optional<QString> &ate,
                            const std::optional<QString> &desde = std::nullopt);
 // The codes of the trips at each count of `cortes` in code order, one column each (Null where
-// there are fewer trips), counting from the code `desde` when given.
-FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes, const std::optional<QString> &desde = std::nullopt);
+// there are fewer trips).
+FragmentoSql consultaLimites(const std::vector<std::size_t> &cortes);
 // With a date filter, the lowest code (in lower case, as the trips are ordered) of a trip with a
 // leg in the range (Null when none has): no trip below it has a row in the journal. Nothing
 // without a date filter.
 std::optional<FragmentoSql> consultaPrimeiraViagem(const Filtros &f);
+// With a date filter, in one row: the range's first trip (as consultaPrimeiraViagem) and the trip
+// of the range's leg at count `pernas` from it in code order (Null when there are fewer).
+// Nothing without a date filter.
+std::optional<FragmentoSql> consultaInicioIntervalo(const Filtros &f, std::size_t pernas);
 
-// Where the journal's trips are cut, in trip counts: the first part is read on its own, so that
-// the first page does not wait for the server to order every leg; each later part is read on a
-// connection of its own, side by side, while the parts before it are drawn. Growing parts: the
-// next part's first rows are ready by the time the ones before are drawn.
+// Where the journal is cut, in trip counts; with a date range the first count is of the range's
+// legs (its first trips may hold few of them). The first part is read on its own, so that the
+// first page does not wait for the server to order every leg, and holds at least as many rows
+// as its count: the first read takes that many. Each later part is read on a connection of its
+// own, side by side, while the parts before it are drawn; growing parts, so that the next part's
+// first rows are ready by the time the ones before are drawn. A date range has one later part:
+// the whole range, the rows already given passed over.
 inline const std::vector<std::size_t> CortesViagens{100, 2000, 10000, 35000};
 
 // One row as the statements send it; the trip's own cells are taken from `anterior` when it is
@@ -88,11 +96,12 @@ public:
     // cuts: one statement.
     Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes = CortesViagens);
     ~Leitura();
-    // Appends up to `maximo` more rows; false once the last row was read.
-    bool acrescenta(Linhas &linhas, std::size_t maximo);
+    // Appends up to `maximo` more rows; false once the last row was read. While a later part
+    // is still being read, `enquantoEspera` (when given) is called every few milliseconds.
+    bool acrescenta(Linhas &linhas, std::size_t maximo, const std::function<void()> &enquantoEspera = {});
 
 private:
-    bool proxima(Linha &l, const Linha *anterior);
+    bool proxima(Linha &l, const Linha *anterior, const std::function<void()> &enquantoEspera);
 
     std::deque<QSqlQuery> m_aqui; // the statements read on the caller's connection, in order
     Conversao m_conversao;

@@ -93,8 +93,11 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         p.setInicialLine(y - 1);
         fonteLinhaListagem(p);
         bool cancelada = false;
-        for (qsizetype i = 0; i < n || (n = l.lerMais(n)) > i; ++i) {
-            if (!(saida.continua ? saida.continua(p) : p.Wait())) {
+        // A cancel answered while the rows were awaited stops the run as one between rows does
+        // (the progress window it closed would not tell it again).
+        const auto enquantoEspera = [&] { cancelada = cancelada || !p.Wait(); };
+        for (qsizetype i = 0; i < n || (n = l.lerMais(n, enquantoEspera)) > i; ++i) {
+            if (cancelada || !(saida.continua ? saida.continua(p) : p.Wait())) {
                 cancelada = true;
                 break;
             }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class cPrinter;
 class ReportDocument;
 
@@ -26,8 +28,14 @@ public:
     // Runs the statement and returns the number of rows; throws RuntimeError on failure.
     virtual qsizetype ler() = 0;
     // A report that reads while it draws: called when the `lidas` rows so far are drawn, returns
-    // how many there are after reading more (still `lidas` at the end); may throw as ler.
-    virtual qsizetype lerMais(qsizetype lidas) { return lidas; }
+    // how many there are after reading more (still `lidas` at the end); may throw as ler. A
+    // report that waits for rows read elsewhere calls `enquantoEspera` meanwhile, so that the
+    // preview already shown keeps answering.
+    virtual qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera)
+    {
+        (void)enquantoEspera;
+        return lidas;
+    }
     virtual void titulos(cPrinter &p, double y) const = 0;
     // Draws row i at y (a group heading may move y on); may read more and throw.
     virtual void linha(cPrinter &p, qsizetype i, double &y) = 0;

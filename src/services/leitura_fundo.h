@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -70,11 +71,21 @@ public:
 
     // Moves the rows read since the last call to the end of `destino`, waiting until there is
     // one; false once every row was handed over, or when no connection could be opened (see
-    // semLigacao). Throws what the worker threw (RuntimeError, std::bad_alloc...).
-    bool recebe(std::vector<Linha> &destino)
+    // semLigacao). Throws what the worker threw (RuntimeError, std::bad_alloc...). While it
+    // waits, `enquantoEspera` (when given) is called every few milliseconds, outside the lock:
+    // the window that asked keeps answering while the server sorts the part.
+    bool recebe(std::vector<Linha> &destino, const std::function<void()> &enquantoEspera = {})
     {
         std::unique_lock<std::mutex> l(m_mutex);
-        m_sinal.wait(l, [this] { return !m_prontas.empty() || m_acabou; });
+        const auto pronto = [this] { return !m_prontas.empty() || m_acabou; };
+        if (enquantoEspera)
+            while (!m_sinal.wait_for(l, IntervaloEspera, pronto)) {
+                l.unlock();
+                enquantoEspera();
+                l.lock();
+            }
+        else
+            m_sinal.wait(l, pronto);
         if (m_erro)
             std::rethrow_exception(std::exchange(m_erro, nullptr));
         if (m_prontas.empty())
@@ -101,6 +112,7 @@ public:
 
 private:
     static constexpr std::size_t PorLote = 2000;
+    static constexpr std::chrono::milliseconds IntervaloEspera{10};
 
     static std::shared_future<std::optional<FragmentoSql>> pronta(FragmentoSql sql)
     {

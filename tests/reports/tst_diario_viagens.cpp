@@ -43,6 +43,8 @@ private slots:
     void longoLidoEmParalelo();
     void primeiraViagemDoIntervalo_data();
     void primeiraViagemDoIntervalo();
+    void inicioDoIntervalo_data();
+    void inicioDoIntervalo();
 
 private:
     static std::unique_ptr<TestDatabase> exemploBd();
@@ -540,6 +542,47 @@ void TstDiarioViagens::primeiraViagemDoIntervalo()
     const QVariant primeira = Consulta::primeiroValor(bd->connection(), *DiarioViagens::consultaPrimeiraViagem(f));
     QCOMPARE(primeira.toString(), exacta.toString());
     QCOMPARE(primeira.isNull(), codigos.isEmpty());
+}
+
+void TstDiarioViagens::inicioDoIntervalo_data()
+{
+    QTest::addColumn<int>("pernas");
+    QTest::addColumn<QString>("corte"); // empty: fewer legs in the range
+    // March's legs in code order: a (the first trip's second leg), c and C, E; b has only
+    // February's, d April's.
+    QTest::newRow("1") << 1 << "A";
+    QTest::newRow("2: past a trip with none in the range") << 2 << "C";
+    QTest::newRow("3: the same trip's second leg") << 3 << "C";
+    QTest::newRow("4") << 4 << "E";
+    QTest::newRow("5: fewer") << 5 << QString();
+}
+
+// A date range's first part is cut on the range's legs, not on trips: the trips from its first
+// one up to the cut hold at least that many of its legs (the first read takes them all), and
+// the trip before the cut fewer.
+void TstDiarioViagens::inicioDoIntervalo()
+{
+    QFETCH(int, pernas);
+    QFETCH(QString, corte);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioinicio"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('A', '2026-02-10'), "
+                            "('a', '2026-03-05'), ('b', '2026-02-01'), ('B', '2026-02-02'), ('c', '2026-03-01'), "
+                            "('C', '2026-03-02'), ('d', '2026-04-01'), ('E', '2026-03-20')"));
+    Filtros f;
+    f.dataInicial = QStringLiteral("2026-03-01");
+    f.dataFinal = QStringLiteral("2026-03-31");
+    const std::optional<QSqlRecord> r =
+        Consulta::primeiraLinha(bd->connection(), *DiarioViagens::consultaInicioIntervalo(f, std::size_t(pernas)));
+    QVERIFY(r);
+    QCOMPARE(r->value(0).toString(), QStringLiteral("a"));
+    QCOMPARE(r->isNull(1), corte.isEmpty());
+    if (!corte.isEmpty())
+        QCOMPARE(r->value(1).toString().toUpper(), corte);
+    f.dataInicial = QStringLiteral("2030-01-01");
+    f.dataFinal = QStringLiteral("2030-12-31");
+    const std::optional<QSqlRecord> nenhuma =
+        Consulta::primeiraLinha(bd->connection(), *DiarioViagens::consultaInicioIntervalo(f, std::size_t(pernas)));
+    QVERIFY(nenhuma && nenhuma->isNull(0) && nenhuma->isNull(1));
 }
 
 QTEST_MAIN(TstDiarioViagens)

@@ -5,8 +5,14 @@
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
+#include "report/wvs_print.h"
+#include "report/wvs_processando.h"
 #include "util/runtime_error.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <new>
@@ -46,6 +52,38 @@ public:
     void totais(cPrinter &p, double &y) override { p.l(QStringLiteral("Total"), y, 10); }
 };
 
+// Two pages' rows at once, then ten more that come "from a worker" after a while: while they
+// are awaited the listing calls back, at most 3 s.
+class MaisTarde final : public Listagem {
+public:
+    bool chegaram = false;
+    bool aEsperar = false;
+    qint64 esperaMs = -1;
+
+    QString formulario() const override { return QStringLiteral("frmTeste"); }
+    QString titulo() const override { return QStringLiteral("Números"); }
+    qsizetype ler() override { return 100; }
+    qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera) override
+    {
+        if (esperaMs >= 0)
+            return lidas;
+        // Delivered by the window's own event loop: only if it runs while the listing waits.
+        QTimer::singleShot(50, [this] { chegaram = true; });
+        QElapsedTimer t;
+        t.start();
+        aEsperar = true;
+        while (!chegaram && t.elapsed() < 3000) {
+            enquantoEspera();
+            QThread::msleep(5);
+        }
+        aEsperar = false;
+        esperaMs = t.elapsed();
+        return chegaram ? lidas + 10 : lidas;
+    }
+    void titulos(cPrinter &p, double y) const override { p.l(QStringLiteral("Número"), y, 10); }
+    void linha(cPrinter &p, qsizetype i, double &y) override { p.l(QString::number(i + 1), y, 10); }
+};
+
 // The rows' texts of one page ("y:text"), without header and footer.
 QStringList linhasDaPagina(const QStringList &itens, int pagina)
 {
@@ -75,6 +113,8 @@ private slots:
     void cancelamento();
     void falhas_data();
     void falhas();
+    void esperaComAPrevisaoAberta();
+    void canceladaDuranteAEspera();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -230,6 +270,65 @@ void TstListagemCorrida::falhas()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QVERIFY(prompter.calls.first().titulo.startsWith(u"Números"));
     QVERIFY(!prompter.calls.first().mensagem.contains(u"Não existem registos"));
+}
+
+// The preview opened on the first page answers while the drawing waits for rows still being
+// read elsewhere.
+void TstListagemCorrida::esperaComAPrevisaoAberta()
+{
+    RecordingPrompter prompter;
+    const JanelaPrevisao::Fabrica antes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    MaisTarde l;
+    bool abertaNaEspera = false;
+    QTimer vigia;
+    connect(&vigia, &QTimer::timeout, [&] {
+        auto *janela = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
+        if (!janela)
+            return;
+        if (l.esperaMs < 0)
+            abertaNaEspera = true;
+        else
+            janela->reject();
+    });
+    vigia.start(1);
+    SaidaListagem s;
+    s.escolhe = [](const QString &, QString &) -> qint16 { return 1; };
+    const FimListagem fim = correListagem(l, s);
+    JanelaPrevisao::instalarFabrica(antes);
+    QVERIFY(fim == FimListagem::Mostrada || fim == FimListagem::Cancelada);
+    QVERIFY(abertaNaEspera);
+    QVERIFY(l.chegaram);
+    QVERIFY2(l.esperaMs < 2000, qPrintable(QString::number(l.esperaMs)));
+}
+
+// Printing: the progress window's "Cancelar" pressed while the drawing waits for rows stops
+// the print, though the window it closed cannot say so again.
+void TstListagemCorrida::canceladaDuranteAEspera()
+{
+    RecordingPrompter prompter;
+    MaisTarde l;
+    bool cancelou = false;
+    QTimer utilizador;
+    connect(&utilizador, &QTimer::timeout, [&] {
+        if (WVSProcessando *w = WVSProcessando::carregada(); w && l.aEsperar && !cancelou) {
+            cancelou = true;
+            w->cmdCancelar()->click();
+        }
+    });
+    utilizador.start(1);
+    const JanelaPrevisao::Fabrica antes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    SaidaListagem s;
+    s.escolhe = [](const QString &, QString &impressora) -> qint16 {
+        impressora = QStringLiteral("PDF");
+        return 2;
+    };
+    bool impresso = false;
+    s.mostra = [&impresso](cPrinter &) { impresso = true; };
+    const FimListagem fim = correListagem(l, s);
+    JanelaPrevisao::instalarFabrica(antes);
+    QCOMPARE(fim, FimListagem::Cancelada);
+    QVERIFY(cancelou);
+    QVERIFY(!impresso);
 }
 
 QTEST_MAIN(TstListagemCorrida)

@@ -22,6 +22,7 @@ private slots:
     void mesmoEstado_data();
     void mesmoEstado();
     void linhasPorOrdem();
+    void respondeEnquantoEspera();
     void recusaDoServidor();
     void paraQuandoLargada();
     void falhaAMeio_data();
@@ -104,6 +105,22 @@ void TstSessaoParalela::linhasPorOrdem()
     QCOMPARE(r.size(), std::size_t(25000));
     for (std::size_t i = 0; i < r.size(); ++i)
         QCOMPARE(r[i], int(i) + 1);
+}
+
+// While the server works on a part before its first row, the one who waits is called back
+// every few milliseconds (the preview answers the user meanwhile); the rows still all come.
+void TstSessaoParalela::respondeEnquantoEspera()
+{
+    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
+                              FragmentoSql("SELECT g FROM pg_sleep(0.4), generate_series(1, 3) g"),
+                              [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
+    int chamadas = 0;
+    std::vector<int> r;
+    while (leitura.recebe(r, [&chamadas] { ++chamadas; })) {
+    }
+    QCOMPARE(r, (std::vector<int>{1, 2, 3}));
+    QVERIFY2(chamadas >= 10, qPrintable(QString::number(chamadas)));
 }
 
 void TstSessaoParalela::recusaDoServidor()
