@@ -18,10 +18,7 @@ DiarioViagensListagem::DiarioViagensListagem(QSqlDatabase db, DiarioViagens::Fil
 }
 
 namespace {
-// The first page's rows come first, as many as the first part surely holds (a landscape page
-// holds 37 rows on A4, 55 on A3, and the preview opens when the second begins); later ones in
-// batches between pages.
-const std::size_t PrimeiraLeitura = DiarioViagens::CortesViagens.front();
+// After the first read, rows come in batches between pages.
 constexpr std::size_t LeituraSeguinte = 5000;
 } // namespace
 
@@ -29,7 +26,9 @@ qsizetype DiarioViagensListagem::ler()
 {
     m_linhas.clear();
     m_leitura.emplace(m_db, m_filtros);
-    if (!m_leitura->acrescenta(m_linhas, PrimeiraLeitura))
+    // The first page's rows come first, as many as the first part surely holds (a landscape page
+    // holds 37 rows on A4, 55 on A3, and the preview opens when the second begins).
+    if (!m_leitura->acrescenta(m_linhas, DiarioViagens::CortesViagens.front()))
         m_leitura.reset();
     return qsizetype(m_linhas.size());
 }
