@@ -8,28 +8,44 @@
 namespace {
 
 // A number, an amount, a percentage, a date or a time as the lists write them: digits with
-// separators and signs, nothing else.
-bool lidoComoNumero(QStringView texto)
-{
-    bool digito = false;
-    for (const QChar ch : texto) {
-        if (ch.isDigit())
-            digito = true;
-        else if (!QStringView(u" .,-+/:%\u00A0\u202F").contains(ch))
-            return false;
-    }
-    return digito;
-}
-
-// Digits stand for one another in width (the program's fonts have even figures): the shape
-// says whether a text of that form was measured already. Written into `f`, whose buffer serves
-// again for the next text unless a set kept it.
-void forma(QStringView texto, QString &f)
+// separators and signs, nothing else. Its shape is written into `f`: digits stand for one another
+// in width (the program's fonts have even figures), so the shape says whether a text of that
+// form was measured already. One pass per cell, the usual characters decided without a call: a
+// list of 100,000 rows passes every cell through here as it loads.
+bool formaDeNumero(QStringView texto, QString &f)
 {
     f.resize(texto.size());
     QChar *d = f.data();
-    for (const QChar ch : texto)
-        *d++ = ch.isDigit() ? QChar(u'0') : ch;
+    bool digito = false;
+    for (const QChar ch : texto) {
+        const char16_t u = ch.unicode();
+        if (u >= u'0' && u <= u'9') {
+            digito = true;
+            *d++ = QChar(u'0');
+            continue;
+        }
+        switch (u) {
+        case u' ':
+        case u'.':
+        case u',':
+        case u'-':
+        case u'+':
+        case u'/':
+        case u':':
+        case u'%':
+        case u'\u00A0':
+        case u'\u202F':
+            *d++ = ch;
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x80 || !ch.isDigit())
+            return false;
+        digito = true;
+        *d++ = QChar(u'0');
+    }
+    return digito;
 }
 
 } // namespace
@@ -78,14 +94,17 @@ void GridView::medeLinhas(int primeira, int ultima, int colunaInicial, int colun
     for (int c = colunaInicial; c <= colunaFinal; ++c) {
         Necessidade &n = m_necessidades[std::size_t(c)];
         const int antes = n.px();
+        // Rows after one another mostly share their shape: the one before is set aside before
+        // the set is asked (swapped, so that neither buffer is copied).
+        QString anterior;
         for (int r = primeira; r <= ultima; ++r) {
             const QString &texto = m_modelo->linha(r).celula(c);
-            if (texto.isEmpty() || !lidoComoNumero(texto))
+            if (texto.isEmpty() || !formaDeNumero(texto, f) || f == anterior)
                 continue;
-            forma(texto, f);
-            if (n.formas.contains(f))
+            anterior.swap(f);
+            if (n.formas.contains(anterior))
                 continue;
-            n.formas.insert(f);
+            n.formas.insert(anterior);
             const QModelIndex i = m_modelo->index(r, c);
             n.celulasPx = std::max(n.celulasPx, itemDelegateForIndex(i)->sizeHint(opcao, i).width());
         }
