@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,15 @@ inline QThread *noutroFio(const QString &bd, const QString &nome, std::function<
         }
         QSqlDatabase::removeDatabase(nome);
     });
+}
+
+// Inside a save's observer, on the saving thread: tells the test the save reached its step
+// (`fase` 1) and holds it there until the test lets it go on (`fase` 2).
+inline void paraAte(std::atomic<int> &fase)
+{
+    fase = 1;
+    while (fase.load() != 2)
+        QThread::msleep(5);
 }
 
 } // namespace apoio_viagens

@@ -117,9 +117,7 @@ void TstViagensConcorrencia::gravarEEliminarAMesmaViagem()
                                              [&](PassoGravacao passo, const QString &) {
                                                  if (passo != PassoGravacao::DataDias)
                                                      return;
-                                                 fase = 1;
-                                                 while (fase.load() != 2)
-                                                     QThread::msleep(5);
+                                                 paraAte(fase);
                                              });
             } catch (const RuntimeError &e) {
                 erros += e.info().description;

@@ -514,9 +514,7 @@ void TstViagensGravacao::segundaGravacaoEsperaPeloLocker()
                                               [&](PassoGravacao passo, const QString &) {
                                                   if (passo != PassoGravacao::Bloqueio)
                                                       return;
-                                                  fase = 1;
-                                                  while (fase.load() != 2)
-                                                      QThread::msleep(5);
+                                                  paraAte(fase);
                                               });
         } catch (const RuntimeError &e) {
             erro1 = e.info().description;
@@ -626,9 +624,7 @@ void TstViagensGravacao::numeroDaGravacaoEmCurso()
                                               [&](PassoGravacao passo, const QString &) {
                                                   if (passo != PassoGravacao::Cabecalho)
                                                       return;
-                                                  fase = 1;
-                                                  while (fase.load() != 2)
-                                                      QThread::msleep(5);
+                                                  paraAte(fase);
                                                   throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("parada"));
                                               });
         } catch (const RuntimeError &e) {
