@@ -219,6 +219,13 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                                     "%I.zelvani_reserva_processo(text) TO %I"),
                  {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema,
                   grupo()});
+    // A new trip takes its number at the end of its save, in the savers' turn.
+    executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
+                                    "json), %I.zelvani_proximo_processo() FROM PUBLIC"),
+                 {esquema, esquema});
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
+                                    "json), %I.zelvani_proximo_processo() TO %I"),
+                 {esquema, esquema, grupo()});
     retiraBloqueiosDoServidor(db);
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);

@@ -2,6 +2,7 @@
 
 #include "app/loggeral.h"
 #include "movements/viagens_escrita.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -152,15 +153,22 @@ std::optional<ViagemDados> Pesquisas::viagem(const Celulas &c)
     return v;
 }
 
-int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro, const QList<ViagemDados> &viagens,
-          const Observador &observador)
+namespace {
+
+int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro,
+                      const QList<ViagemDados> &viagens, const Observador &observador)
 {
     namespace escrita = Viagens::escrita;
     Transaccao t(db);
-    // The run numbers its trips one after the other: no save may take a number meanwhile, and
-    // every save that holds one has ended once this lock is had. The Locker row comes last.
+    // A session that keeps what the run needs locked makes it give up, not hang.
+    EsperaExcedida::limitaEspera(db);
+    // The run numbers its trips one after the other, with the Locker row held from the start:
+    // every save numbers in that turn, so none takes a number meanwhile. The locks in the order
+    // every save takes them: the numbering that saves of an earlier program hold shared, the
+    // centre rows, the turn.
     tomaBloqueioPrograma(db, Esquema::BloqueioNumeracao);
     escrita::bloqueiaCentros(db);
+    escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     // The run's entries, in the order of the writes, go to the log in batches.
     QList<EntradaLogGeral> log;
     const auto escreveLog = [&] {
@@ -227,9 +235,27 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
         escreveLog();
         Grava_LogGeral(Ligacao(db), Opcao, QStringLiteral("Importou"), QStringLiteral("Ficheiro de Excel: ") + nomeFicheiro);
     }
-    escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     t.confirmar();
     return gravadas;
+}
+
+} // namespace
+
+int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro, const QList<ViagemDados> &viagens,
+          const Observador &observador)
+{
+    try {
+        return gravaNaTransaccao(db, login, nomeFicheiro, viagens, observador);
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        // Rolled back by now: who holds the numbering, the centre rows, the turn or the Locker row.
+        throw EsperaExcedida::pelos(
+            db, EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioNumeracao) + FragmentoSql(" OR ")
+                    + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
+                    + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
+                    + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
+    }
 }
 
 } // namespace ImportaViagens

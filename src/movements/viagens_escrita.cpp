@@ -7,6 +7,8 @@
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
+#include "util/ligacao_pq.h"
+#include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QDate>
@@ -18,6 +20,9 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <utility>
@@ -215,7 +220,7 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     if (EDiv::TrimBrancos(p).isEmpty())
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
-        p = reservaNumeros(db, 1).constFirst();
+        p = proximoNumero(db);
         return {p, false, insereCabecalho(db, p, c, dd)};
     }
     QString sql = QStringLiteral("UPDATE movviagens SET ");
@@ -606,29 +611,67 @@ void prendeLocker(const QSqlDatabase &db, const QString &descricao)
                            QStringLiteral("A tabela Locker deve ter exactamente um registo (tem %1).").arg(linhas));
 }
 
-QStringList reservaNumeros(const QSqlDatabase &db, int quantos)
+QString chaveProvisoria(const QSqlDatabase &db)
 {
-    QStringList r;
-    r.reserve(quantos);
-    QSqlQuery q = Consulta::executa(
-        db, FragmentoSql(QStringLiteral("SELECT n::text FROM zelvani_reserva_processos(?) AS t(n)"), {quantos}));
-    while (Consulta::proxima(q)) {
-        const QString n = q.value(0).toString();
-        // Cutting an eleventh digit would hand out a number already taken.
-        if (n.size() > 10)
-            throw RuntimeError(ErroNumero::Overflow,
-                               QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
-        r << EDiv::Zerar(n, 10, u'0', true);
-    }
-    if (r.size() != quantos)
-        throw RuntimeError(ErroNumero::ErroNoComando,
-                           QStringLiteral("Foram reservados %1 números de processo em vez de %2.").arg(r.size()).arg(quantos));
-    return r;
+    // The server makes the same key from its own pid (zelvani_numera_viagem).
+    PGconn *c = ligacaoPq(db);
+    const int pid = c ? PQbackendPID(c) : 0;
+    if (pid <= 0)
+        throw RuntimeError(ErroNumero::FalhaLigacao, QStringLiteral("A ligação à base de dados não está aberta."));
+    return u'#' + QString::number(pid).rightJustified(9, u'0');
 }
 
-void reservaNumero(const QSqlDatabase &db, const QString &processo)
+QString proximoNumero(const QSqlDatabase &db)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_reserva_processo(?)"), {chave(processo)}));
+    const QString n =
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_proximo_processo()::text"))).toString();
+    // Cutting an eleventh digit would hand out a number already taken.
+    if (n.size() > 10)
+        throw RuntimeError(ErroNumero::Overflow,
+                           QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+    return EDiv::Zerar(n, 10, u'0', true);
+}
+
+namespace {
+
+QString valorSql(const QSqlDatabase &db, const QString &texto)
+{
+    QSqlField campo(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    campo.setValue(texto.isNull() ? QStringLiteral("") : texto);
+    return db.driver()->formatValue(campo);
+}
+
+} // namespace
+
+QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
+                           const QList<EntradaLogGeral> &log)
+{
+    // As Grava_LogGeral sends them; the server cuts each description once it names the number.
+    QJsonArray entradas;
+    for (const EntradaLogGeral &e : log)
+        entradas.append(QJsonArray{primeirosCaracteres(e.accao, 30), e.descricao});
+    const EstadoLogin &login = EstadoLogin::actual();
+    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json)")
+        .arg(valorSql(db, descricao), valorSql(db, login.UtilizadorActual), valorSql(db, login.NomeMaquina),
+             valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)));
+}
+
+Numeracao numeracao(const QStringList &linha)
+{
+    if (linha.size() != 2 || linha.constFirst().isEmpty())
+        throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("A viagem não recebeu número de processo."));
+    return {linha.at(0), linha.at(1) == u"true"};
+}
+
+Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
+                 const QList<EntradaLogGeral> &log)
+{
+    QStringList linha;
+    if (const std::optional<QSqlRecord> r =
+            Consulta::primeiraLinha(db, FragmentoSql(instrucaoNumeracao(db, descricao, opcao, log))))
+        for (int i = 0; i < r->count(); ++i)
+            linha << r->value(i).toString();
+    return numeracao(linha);
 }
 
 void bloqueiaCentros(const QSqlDatabase &db)

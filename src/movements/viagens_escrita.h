@@ -43,9 +43,10 @@ struct CabecalhoEscrito {
 // Writes the header as GravaViagem does, without logging; with `dataDias` it also sets the
 // trip's date and days. With `versao` (the header's version when a screen read it) a stored
 // header of another version is left alone and RegistoAlterado raised; a header gone meanwhile
-// is written again all the same. A new trip (NovoRegisto) gets the next number, held for the
-// transaction (reservaNumeros). `antesDeInserir`, when given, runs right before a header gone
-// meanwhile is looked for once more and inserted again (a save holds its number there).
+// is written again all the same. A new trip (NovoRegisto) gets the next number (proximoNumero:
+// the caller holds the Locker row). `antesDeInserir`, when given, runs right before a header
+// gone meanwhile is looked for once more and inserted again (a save takes its turn there, so
+// that no new trip is given the number meanwhile).
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
                                   const DataDias *dataDias, const QString &versao = {},
                                   const std::function<void()> &antesDeInserir = {});
@@ -117,14 +118,30 @@ void prendeLocker(const QSqlDatabase &db, const QString &descricao);
 // which sends the commit right behind it.
 QString instrucaoLocker(const QSqlDatabase &db, const QString &descricao);
 
-// The next `quantos` trip numbers (10 digits, zero-padded), held by this transaction until it
-// ends: each the highest number stored or held by another save in progress plus one, as the
-// uncommitted trips of the saves side by side count. Throws when one would run past 10 digits.
-QStringList reservaNumeros(const QSqlDatabase &db, int quantos);
+// The key a new trip's rows are written under before the trip has its number: '#' and this
+// session's backend pid, 10 characters, no number's and no other session's.
+QString chaveProvisoria(const QSqlDatabase &db);
 
-// Holds the stored number `processo` for this transaction, waiting for a save that holds it, so
-// that no new trip is given it while a trip deleted meanwhile is written again under it.
-void reservaNumero(const QSqlDatabase &db, const QString &processo);
+// The next trip number (10 digits, zero-padded), read afresh: it is the trip's only while the
+// caller holds the Locker row until its commit. Throws when it would run past 10 digits.
+QString proximoNumero(const QSqlDatabase &db);
+
+// The end of a new trip's save written under chaveProvisoria: with the Locker row taken (after
+// its turn, `descricao` its text) the trip takes the next number, its rows and unsaved documents
+// move to it and `log` (descriptions naming the key) is written with it. A number that legs or
+// centre rows hold already raises RepetirOperacao with nothing changed: the trip is then to be
+// saved one by one under a number taken first. `registado` false: the log refused its lines.
+struct Numeracao {
+    QString numero;
+    bool registado = true;
+};
+Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
+                 const QList<EntradaLogGeral> &log);
+// The statement that does it, for Transaccao::confirmar (which sends the commit right behind),
+// and its answer read back.
+QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
+                           const QList<EntradaLogGeral> &log);
+Numeracao numeracao(const QStringList &linha);
 
 // One stored trip's or one import's cost-centre rows at a time: their several statements change
 // the budget rows in no common order.

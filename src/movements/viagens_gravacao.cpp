@@ -13,9 +13,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <optional>
+#include <utility>
 
 namespace Viagens {
 
@@ -31,6 +33,14 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
     for (const ViagemCCusto &c : dados.centros)
         centros << c.CentroCusto;
     const QString processo = valores::chave(rotulo).toString();
+    // A stored trip's number held by a save of an earlier program (23130 + n / 2^31, n mod 2^31);
+    // a key no lock has for any other label.
+    std::pair<qint64, qint64> numeroPreso{-1, -1};
+    static const QRegularExpression numero(QStringLiteral("^[0-9]{1,10}$"));
+    if (numero.match(processo).hasMatch()) {
+        const qint64 n = processo.toLongLong();
+        numeroPreso = {23130 + n / 2147483648LL, n % 2147483648LL};
+    }
     QSqlQuery q(db);
     if (!executaIsolado(
             q, db,
@@ -48,13 +58,14 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                     "SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted AND l.pid <> pg_backend_pid() AND ("
                     " (l.locktype = 'transactionid'"
                     "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
-                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid IN (?, ?, ?, ?)"
+                    " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted"
+                    "  AND ((l.classid = ? AND l.objid IN (?, ?, ?, ?)) OR (l.classid = ? AND l.objid = ?))"
                     "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
                     " ORDER BY l.pid"),
                 {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
                  QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
                  Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens,
-                 Esquema::BloqueioNumeracao})))
+                 Esquema::BloqueioNumeracao, numeroPreso.first, numeroPreso.second})))
         return {};
     QList<int> pids;
     while (Consulta::proxima(q))
@@ -62,8 +73,28 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
     return pids;
 }
 
+// How a save takes its turn: a new trip written side by side and numbered at the end, or the
+// turn and the number taken first (a trip the one-by-one writers must write, or a second try).
+enum class Vez { NoFim, Primeiro };
+
 QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &login, const QString &rotulo,
-                          const ViagemDados &dados, const ObservadorGravacao &observador, QString *versaoGravada);
+                          const ViagemDados &dados, Vez vez, const ObservadorGravacao &observador,
+                          QString *versaoGravada);
+
+// A lock kept past the limit: named after the rollback, while its holders still hold it.
+[[noreturn]] void relancaEspera(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
+{
+    throw EsperaExcedida(PresencaServidor::identifica(db, sessoesQueBloqueiam(db, rotulo, dados)));
+}
+
+// The numbering's own refusal, raised by the server in Portuguese: its first line, without the
+// driver's frame around it ("ERROR:  ...", the context, the state).
+RuntimeError semMoldura(const RuntimeError &e)
+{
+    static const QRegularExpression moldura(QStringLiteral("^\\s*[A-Z]+:\\s+([^\\n]*?)\\s*(\\n|$)"));
+    const QRegularExpressionMatch m = moldura.match(e.info().description);
+    return m.hasMatch() ? RuntimeError(e.number(), m.captured(1)) : e;
+}
 
 } // namespace
 
@@ -79,19 +110,37 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
                             QString *versaoGravada)
 {
     try {
-        return gravaNaTransaccao(db, opcao, login, rotulo, dados, observador, versaoGravada);
+        return gravaNaTransaccao(db, opcao, login, rotulo, dados, Vez::NoFim, observador, versaoGravada);
     } catch (const RuntimeError &e) {
-        if (!EsperaExcedida::causa(e))
+        if (EsperaExcedida::causa(e))
+            relancaEspera(db, rotulo, dados);
+        if (e.number() == ErroNumero::Overflow)
+            throw semMoldura(e);
+        if (e.number() != ErroNumero::RepetirOperacao)
             throw;
-        // Rolled back by now: who holds the lock can be asked on this same connection.
-        throw EsperaExcedida(PresencaServidor::identifica(db, sessoesQueBloqueiam(db, rotulo, dados)));
+    }
+    // The server ended the save against another one (a deadlock, a number taken meanwhile):
+    // rolled back whole, it is tried once more with its turn taken first.
+    try {
+        return gravaNaTransaccao(db, opcao, login, rotulo, dados, Vez::Primeiro, observador, versaoGravada);
+    } catch (const RuntimeError &e) {
+        if (EsperaExcedida::causa(e))
+            relancaEspera(db, rotulo, dados);
+        if (e.number() == ErroNumero::Overflow)
+            throw semMoldura(e);
+        if (e.number() != ErroNumero::RepetirOperacao)
+            throw;
+        throw RuntimeError(ErroNumero::RepetirOperacao,
+                           QStringLiteral("A gravação colidiu duas vezes com a de outro posto e não foi feita: "
+                                          "nada foi gravado. Grave novamente."));
     }
 }
 
 namespace {
 
 QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QString &login, const QString &rotulo,
-                          const ViagemDados &dados, const ObservadorGravacao &observador, QString *versaoGravada)
+                          const ViagemDados &dados, Vez vez, const ObservadorGravacao &observador,
+                          QString *versaoGravada)
 {
     const auto passo = [&](PassoGravacao p, const QString &processo) {
         if (observador)
@@ -102,58 +151,70 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // A session that keeps what the save needs locked makes it give up, not hang.
     EsperaExcedida::limitaEspera(db);
 
-    // Saves run side by side, each under its own number from the start (held until it ends, as
-    // the uncommitted trips of the others count for the next number). The Locker row is their
-    // last step before the commit, after every row and log line written: the saves end one after
-    // the other, and none waits there while holding anything a save before it still needs.
-    // The Locker row and the commit go in one message: the office's saves end one after the
-    // other, and a client answering between the two would keep all of them waiting. Taken apart
-    // only for an observer, which acts in between.
-    const auto conclui = [&](const QString &p, const QList<EntradaLogGeral> &log) {
-        Grava_LogGeral(Ligacao(db), opcao, log);
-        passo(PassoGravacao::DataDias, p);
-        if (!observador) {
-            t.confirmar(escrita::instrucaoLocker(db, TextoBloqueio(rotulo, login)));
-            return;
-        }
-        escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
-        passo(PassoGravacao::Bloqueio, p);
-        t.confirmar();
-    };
-
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
+    const bool novo = rotulo == NovoRegisto;
 
-    // A new trip as the screen makes it goes in one statement.
-    const QString novo = rotulo == NovoRegisto ? escrita::reservaNumeros(db, 1).constFirst() : QString();
-    if (!novo.isEmpty() && escrita::escreveInteira(dados)) {
-        if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, novo, dados, previstos)) {
+    // Saves run side by side. The Locker row is their last step before the commit, after every
+    // row written: the saves end one after the other, and none waits there while holding anything
+    // a save before it still needs. A new trip is written under a key of this session's and takes
+    // its number there, in that turn: the number is the highest committed plus one, so a save
+    // that failed leaves no gap, and a writer that takes the Locker row first is waited for.
+    // The turn, the number, the log and the commit go in one message: a client answering between
+    // them would keep all the office's saves waiting. Taken apart only for an observer, which
+    // acts in between.
+    if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados)) {
+        const QString chave = escrita::chaveProvisoria(db);
+        if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, chave, dados, previstos)) {
             // Every step done by now, reported in its order.
-            passo(PassoGravacao::Cabecalho, novo);
-            passo(PassoGravacao::MarcaLinhas, novo);
+            passo(PassoGravacao::Cabecalho, rotulo);
+            passo(PassoGravacao::MarcaLinhas, rotulo);
             for (qsizetype i = 0; i < dados.linhas.size(); ++i)
-                passo(PassoGravacao::Linha, novo);
-            passo(PassoGravacao::PurgaLinhas, novo);
-            passo(PassoGravacao::MarcaCentros, novo);
+                passo(PassoGravacao::Linha, rotulo);
+            passo(PassoGravacao::PurgaLinhas, rotulo);
+            passo(PassoGravacao::MarcaCentros, rotulo);
             for (qsizetype i = 0; i < dados.centros.size(); ++i)
-                passo(PassoGravacao::Centro, novo);
-            passo(PassoGravacao::PurgaCentros, novo);
-            passo(PassoGravacao::Documentos, novo);
-            conclui(novo, nova->log);
+                passo(PassoGravacao::Centro, rotulo);
+            passo(PassoGravacao::PurgaCentros, rotulo);
+            passo(PassoGravacao::Documentos, rotulo);
+            const QString texto = TextoBloqueio(rotulo, login);
+            escrita::Numeracao n;
+            if (!observador) {
+                n = escrita::numeracao(t.confirmar(escrita::instrucaoNumeracao(db, texto, opcao, nova->log)));
+            } else {
+                n = escrita::numera(db, texto, opcao, nova->log);
+                passo(PassoGravacao::Bloqueio, n.numero);
+                passo(PassoGravacao::DataDias, n.numero);
+                t.confirmar();
+            }
             if (versaoGravada)
                 *versaoGravada = nova->versao;
-            return novo;
+            return n.numero;
         }
-        // Rows of that number are stored already: written one by one below, under the same number.
+        // Rows under the key already (left by a database client): written one by one below.
+    }
+
+    // A new trip the one-by-one writers write takes its turn and its number first, in the order
+    // of the other locks (a trip's centre rows before the turn, as every save takes them).
+    QString numero;
+    if (novo) {
+        escrita::bloqueiaCentros(db);
+        escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
+        passo(PassoGravacao::Bloqueio, rotulo);
+        numero = escrita::proximoNumero(db);
     }
 
     // The activity log is written in one go before the commit, in the order of the writes.
     QList<EntradaLogGeral> log;
+    // A stored trip deleted meanwhile is written again under its number once the save has its
+    // turn: no new trip is given the number meanwhile.
     const escrita::CabecalhoEscrito cabecalho =
-        novo.isEmpty() ? escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao,
-                                                   [&] { escrita::reservaNumero(db, rotulo); })
-                       : escrita::escreveCabecalho(db, novo, dados.cabecalho, &previstos);
+        novo ? escrita::escreveCabecalho(db, numero, dados.cabecalho, &previstos)
+             : escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao, [&] {
+                   escrita::bloqueiaCentros(db);
+                   escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
+               });
     const QString p = cabecalho.processo;
     log << EntradaLogGeral{cabecalho.alterado ? QStringLiteral("Alterou") : QStringLiteral("Adicionou"),
                            DescricaoCabecalho(p, dados.cabecalho.PassageiroNome)};
@@ -201,7 +262,17 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     if (!(guardados == previstos))
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? WHERE idprocesso = ?"),
                                            {guardados.dias, guardados.data, valores::chave(p)}));
-    conclui(p, log);
+    Grava_LogGeral(Ligacao(db), opcao, log);
+    passo(PassoGravacao::DataDias, p);
+    if (novo) {
+        t.confirmar();
+    } else if (!observador) {
+        t.confirmar(escrita::instrucaoLocker(db, TextoBloqueio(rotulo, login)));
+    } else {
+        escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
+        passo(PassoGravacao::Bloqueio, p);
+        t.confirmar();
+    }
     // Every write above ran in the transaction itself, none in a savepoint: each version of the
     // header it wrote carries the version the first one returned.
     if (versaoGravada)

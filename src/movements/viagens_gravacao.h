@@ -1,8 +1,8 @@
 #pragma once
 // The whole save of one trip: one transaction on the connection given, writing the header, legs
-// and centre rows through the store. Saves on several workstations run side by side, a new trip
-// under a number held from the start; the `Locker` row, taken after every row is written and
-// held until the commit, orders their ends.
+// and centre rows through the store. Saves on several workstations run side by side; the `Locker`
+// row, taken after every row is written and held until the commit, orders their ends, and a new
+// trip takes its number there, in that turn.
 
 #include "movements/viagens_dados.h"
 
@@ -24,11 +24,13 @@ struct ViagemDados {
 
 namespace Viagens {
 
-// The steps of a save, in the order they run inside its transaction, but for the Locker row,
-// which every save takes last, right before its commit (reported after DataDias).
+// The steps of a save, in the order they run inside its transaction, but for the Locker row:
+// a stored trip takes it last, right before its commit (reported after DataDias); a new trip
+// takes it with its number after its documents (reported before DataDias), or first when the
+// one-by-one writers write it.
 enum class PassoGravacao {
     Bloqueio,       // Locker row taken
-    Cabecalho,      // header written, number known
+    Cabecalho,      // header written (a stored trip's number known)
     MarcaLinhas,    // the trip's legs marked "S"
     Linha,          // one leg written (once per leg)
     PurgaLinhas,    // first purge
@@ -39,7 +41,7 @@ enum class PassoGravacao {
     DataDias,       // date and days set; the commit comes next
 };
 
-// Called after each step with the trip's number (the label before the header step); an
+// Called after each step with the trip's number (a new trip's label until it has one); an
 // exception it raises takes the save down the failure road like any failing step.
 using ObservadorGravacao = std::function<void(PassoGravacao passo, const QString &processo)>;
 
@@ -52,8 +54,9 @@ QString TextoBloqueio(const QString &rotulo, const QString &login);
 // A stored trip whose header, legs or centre rows another workstation changed since the screen
 // read version `dados.versao` is not saved: RegistoAlterado, raised when its header is written,
 // before anything else. A lock another session keeps past EsperaExcedida::limite() ends the save with
-// EsperaExcedida, naming who holds it. `versaoGravada`, when given, receives the saved trip's
-// version.
+// EsperaExcedida, naming who holds it. A save the server ends against another one (a deadlock,
+// a number taken meanwhile) is tried once more, its turn taken first; a second such end raises
+// RepetirOperacao in Portuguese. `versaoGravada`, when given, receives the saved trip's version.
 QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
                             const QString &rotulo, const ViagemDados &dados,
                             const ObservadorGravacao &observador = {}, QString *versaoGravada = nullptr);

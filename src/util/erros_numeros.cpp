@@ -91,6 +91,9 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         {QStringLiteral("57P03"), ErroNumero::ServidorEncerrado},
         {QStringLiteral("40001"), ErroNumero::RepetirOperacao},
         {QStringLiteral("40P01"), ErroNumero::RepetirOperacao},
+        // The program's own: the trip numbering exhausted; a number taken meanwhile (save again).
+        {QStringLiteral("ZV001"), ErroNumero::Overflow},
+        {QStringLiteral("ZV002"), ErroNumero::RepetirOperacao},
         {QStringLiteral("22001"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("23514"), ErroNumero::ConteudoNaoSuportado}, // a length-bound domain's check

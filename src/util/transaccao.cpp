@@ -13,6 +13,7 @@
 
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -20,6 +21,16 @@
 #include <memory>
 
 namespace {
+
+// A row's values as text, as the server sends them.
+QStringList emTexto(const std::optional<QSqlRecord> &linha)
+{
+    QStringList r;
+    if (linha)
+        for (int i = 0; i < linha->count(); ++i)
+            r << linha->value(i).toString();
+    return r;
+}
 
 const QString NomePonto = QStringLiteral("zelvani_passo");
 
@@ -150,37 +161,58 @@ void Transaccao::confirmar()
     termina();
 }
 
-void Transaccao::confirmar(const QString &ultimo)
+QStringList Transaccao::confirmar(const QString &ultimo)
 {
     if (!m_aberta) {
         if (!m_propria)
-            Consulta::executa(m_db, FragmentoSql(ultimo));
-        return;
+            return emTexto(Consulta::primeiraLinha(m_db, FragmentoSql(ultimo)));
+        return {};
     }
     PGconn *c = ligacaoPq(m_db);
     if (!c) {
-        Consulta::executa(m_db, FragmentoSql(ultimo));
+        const QStringList linha = emTexto(Consulta::primeiraLinha(m_db, FragmentoSql(ultimo)));
         confirmar();
-        return;
+        return linha;
     }
     Consulta::antesDeOutroComando(m_db.driver());
     m_aberta = false;
-    // One simple-query message: libpq waits for both answers, and the first failure stops the
-    // rest (the commit is then never run and the transaction is rolled back below).
-    const std::unique_ptr<PGresult, decltype(&PQclear)> r(
-        PQexec(c, (ultimo + QStringLiteral("; COMMIT")).toUtf8().constData()), &PQclear);
-    const ExecStatusType estado = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK) {
+    // One simple-query message: the server runs both without waiting for the client, and the
+    // first failure stops the rest (the commit is then never run and the transaction is rolled
+    // back below). Every answer is read: the first row of `ultimo` is the caller's.
+    using Resultado = std::unique_ptr<PGresult, decltype(&PQclear)>;
+    QStringList linha;
+    Resultado falha(nullptr, &PQclear);
+    bool primeiro = true;
+    if (PQsendQuery(c, (ultimo + QStringLiteral("; COMMIT")).toUtf8().constData()) == 1) {
+        while (PGresult *cru = PQgetResult(c)) {
+            Resultado r(cru, &PQclear);
+            const ExecStatusType estado = PQresultStatus(r.get());
+            if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK) {
+                if (!falha)
+                    falha = std::move(r);
+            } else if (primeiro && estado == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+                for (int i = 0; i < PQnfields(r.get()); ++i)
+                    linha << QString::fromUtf8(PQgetvalue(r.get(), 0, i));
+            }
+            primeiro = false;
+        }
+    } else {
+        falha.reset(PQmakeEmptyPGresult(c, PGRES_FATAL_ERROR));
+    }
+    if (falha) {
         const QSqlError erro(QStringLiteral("Não foi possível confirmar a transacção"),
-                             QString::fromUtf8(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c)).trimmed(),
+                             QString::fromUtf8(PQresultErrorMessage(falha.get())).trimmed().isEmpty()
+                                 ? QString::fromUtf8(PQerrorMessage(c)).trimmed()
+                                 : QString::fromUtf8(PQresultErrorMessage(falha.get())).trimmed(),
                              PQstatus(c) == CONNECTION_BAD ? QSqlError::ConnectionError : QSqlError::TransactionError,
-                             QString::fromLatin1(r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr));
+                             QString::fromLatin1(PQresultErrorField(falha.get(), PG_DIAG_SQLSTATE)));
         assinalaSePerdida(m_db.driver(), erro, VigiaLigacaoPerdida::Momento::Confirmacao);
         m_db.rollback();
         termina();
         throw RuntimeError(ErroBaseDados(erro));
     }
     termina();
+    return linha;
 }
 
 void Transaccao::termina()

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -95,8 +96,9 @@ public:
     void confirmar();
     // The same with `ultimo` (a statement without bound values) run right before the commit, in
     // the same message to the server: nothing waits for the client between the two. A failing
-    // `ultimo` raises and rolls back; in a joined transaction it runs alone.
-    void confirmar(const QString &ultimo);
+    // `ultimo` raises and rolls back; in a joined transaction it runs alone. Returns the first
+    // row `ultimo` gave, as text (empty when none).
+    QStringList confirmar(const QString &ultimo);
     // True when this object began the transaction (false when it joined the caller's).
     bool propria() const { return m_propria; }
     const QSqlDatabase &bd() const { return m_db; }

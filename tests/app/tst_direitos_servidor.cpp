@@ -137,6 +137,8 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"números de processo sem fim",
          "DO $d$BEGIN FOR i IN 1..50 LOOP PERFORM zelvani_reserva_processos(1); END LOOP; END$d$"},
         {"números de processo de uma vez", "SELECT zelvani_reserva_processos(1000)"},
+        {"último número de processo", "SELECT zelvani_reserva_processo('9999999998')"},
+        {"numerar sem viagem", "SELECT zelvani_numera_viagem('', '', '', '', '[]')"},
         {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},
     };
     return lista;

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void viagem();
     void cartao();
     void cartaoNovoNaoFicaPreso();
+    void numeracaoNaoSePrende();
     void orcamento();
     void documentosDefinicoesEErros();
     void partilhadasSoParaLer_data();
@@ -201,6 +202,47 @@ void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
     }
     QSqlDatabase::removeDatabase(cliente);
     QVERIFY(prompter.calls.isEmpty());
+}
+
+// The trip numbering is no login's to hold: a number no stored trip has is refused him, and a
+// stored trip's number he keeps held in an open transaction holds up neither that trip's save nor
+// a new trip's, whose number follows the highest stored.
+void TstFluxosLoginSimples::numeracaoNaoSePrende()
+{
+    RecordingPrompter prompter;
+    const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const QString cliente = QStringLiteral("cliente_numeracao");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cliente);
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(TestCluster::get().port);
+        c.setDatabaseName(m_base->nome());
+        c.setUserName(m_clerk);
+        c.setPassword(m_senha);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        const QString seguinte = QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0'));
+        for (const QString &numero : {QStringLiteral("9999999998"), QStringLiteral("9999999999"), seguinte}) {
+            QVERIFY(c.transaction());
+            QVERIFY2(!q.exec(QStringLiteral("SELECT zelvani_reserva_processo('%1')").arg(numero)), qPrintable(numero));
+            QVERIFY(c.rollback());
+        }
+        QVERIFY(c.transaction());
+        QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_reserva_processo('%1')").arg(p)), qPrintable(q.lastError().text()));
+
+        const auto limite = EsperaExcedida::limite();
+        EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+        const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+        ViagemDados d = exemplo();
+        d.linhas.removeLast();
+        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, p, d), p);
+        const QString novo = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+        QCOMPARE(novo, seguinte);
+        QVERIFY(c.rollback());
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    semRecusas(prompter);
 }
 
 void TstFluxosLoginSimples::orcamento()

@@ -34,13 +34,18 @@ private Q_SLOTS:
     void textoBloqueio_data();
     void textoBloqueio();
     void semLinhaLockerFalha();
+    void numeracaoEsgotada_data();
+    void numeracaoEsgotada();
     void falhaEmCadaPasso_data();
     void falhaEmCadaPasso();
     void duasLigacoesEmSimultaneo();
     void segundaGravacaoEsperaPeloLocker_data();
     void segundaGravacaoEsperaPeloLocker();
     void gravacoesLadoALado();
-    void numeroDaGravacaoEmCurso();
+    void falhadaNaoDeixaBuraco_data();
+    void falhadaNaoDeixaBuraco();
+    void escritorPeloLockerEEsperado_data();
+    void escritorPeloLockerEEsperado();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -388,6 +393,32 @@ void TstViagensGravacao::semLinhaLockerFalha()
     QVERIFY(!TransaccaoAberta);
 }
 
+void TstViagensGravacao::numeracaoEsgotada_data()
+{
+    QTest::addColumn<ViagemDados>("dados");
+    QTest::newRow("written whole") << exemplo();
+    ViagemDados umaAUma = exemplo();
+    umaAUma.centros = {{QStringLiteral("CÇ1"), m("100"), m("300")}};
+    QTest::newRow("written one by one") << umaAUma;
+}
+
+void TstViagensGravacao::numeracaoEsgotada()
+{
+    // The eleventh digit is never cut: the save is refused in Portuguese and writes nothing.
+    QFETCH(ViagemDados, dados);
+    executa(db(), QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('9999999999')"));
+    const QStringList antes = estado(db());
+    try {
+        grava(Viagens::NovoRegisto, dados);
+        QFAIL("a number past 10 digits was given");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.number(), ErroNumero::Overflow);
+        QCOMPARE(e.info().description, QStringLiteral("O número de processo seguinte (10000000000) excede 10 dígitos."));
+    }
+    QCOMPARE(estado(db()), antes);
+    QVERIFY(!TransaccaoAberta);
+}
+
 void TstViagensGravacao::falhaEmCadaPasso_data()
 {
     QTest::addColumn<int>("passo");
@@ -611,18 +642,27 @@ void TstViagensGravacao::gravacoesLadoALado()
              valor(db(), QStringLiteral("SELECT sum(valor) FROM movviagens_ccustos")));
 }
 
-void TstViagensGravacao::numeroDaGravacaoEmCurso()
+void TstViagensGravacao::falhadaNaoDeixaBuraco_data()
 {
-    // A save in progress holds its number as its rows stand uncommitted: a save meanwhile takes
-    // the next one and ends first. The first then fails: its number stays unused, as a trip
-    // deleted, and the next save goes on from the highest.
-    std::atomic<int> fase{0}; // 1: W1 has written its rows; 2: W1 may go on
-    QString p1, erro1;
+    // Where the first save fails: before its turn (its rows written, no number yet), or with its
+    // number taken and the Locker row held, the second save waiting there.
+    QTest::addColumn<int>("passo");
+    QTest::newRow("rows written") << int(PassoGravacao::Documentos);
+    QTest::newRow("number taken") << int(PassoGravacao::Bloqueio);
+}
+
+void TstViagensGravacao::falhadaNaoDeixaBuraco()
+{
+    // Two new trips saved side by side, the first failing: the second takes the first number
+    // whichever ends first, and the next save goes on right after it.
+    QFETCH(int, passo);
+    std::atomic<int> fase{0}; // 1: W1 is at its step; 2: W1 may go on (and fail)
+    QString p1, erro1, p2;
     QThread *w1 = noutroFio(m_bd->name(), QStringLiteral("w1"), [&](QSqlDatabase &l) {
         try {
             p1 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w1"), Viagens::NovoRegisto, exemplo(),
-                                              [&](PassoGravacao passo, const QString &) {
-                                                  if (passo != PassoGravacao::Cabecalho)
+                                              [&](PassoGravacao visto, const QString &) {
+                                                  if (int(visto) != passo)
                                                       return;
                                                   paraAte(fase);
                                                   throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("parada"));
@@ -631,18 +671,95 @@ void TstViagensGravacao::numeroDaGravacaoEmCurso()
             erro1 = e.info().description;
         }
     });
+    std::atomic<bool> w2Feita{false};
+    QThread *w2 = noutroFio(m_bd->name(), QStringLiteral("w2"), [&](QSqlDatabase &l) {
+        while (fase.load() != 1)
+            QThread::msleep(5);
+        p2 = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("w2"), Viagens::NovoRegisto, exemplo());
+        w2Feita = true;
+    });
     w1->start();
+    w2->start();
     QTRY_VERIFY_WITH_TIMEOUT(fase.load() == 1, 20000);
-    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
+    if (passo == int(PassoGravacao::Documentos))
+        QTRY_VERIFY_WITH_TIMEOUT(w2Feita.load(), 20000);
+    else
+        QTest::qWait(300); // W2 waits at the Locker row meanwhile
     fase = 2;
     QVERIFY(w1->wait(60000));
+    QVERIFY(w2->wait(60000));
     delete w1;
+    delete w2;
     QCOMPARE(erro1, QStringLiteral("parada"));
     QCOMPARE(p1, QString());
-    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000003"));
+    QCOMPARE(p2, QStringLiteral("0000000001"));
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
     QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso FROM movviagens ORDER BY idprocesso")),
-             QStringList({"0000000002", "0000000003"}));
+             QStringList({"0000000001", "0000000002"}));
+    // Nothing of the failed save under its key or its number, its log lines gone with it.
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso NOT IN "
+                                        "('0000000001', '0000000002')")),
+             QStringLiteral("0"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE descricao LIKE 'Processo: #%'")),
+             QStringLiteral("0"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("600.0000"));
+}
+
+void TstViagensGravacao::escritorPeloLockerEEsperado_data()
+{
+    // Where the program's save stands when the other writer takes the Locker row: before it
+    // began, or with its rows already written under its key.
+    QTest::addColumn<bool>("linhasEscritas");
+    QTest::newRow("before the save") << false;
+    QTest::newRow("rows written") << true;
+}
+
+void TstViagensGravacao::escritorPeloLockerEEsperado()
+{
+    // Another writer that follows the Locker protocol (the row first, then the next number,
+    // then its commit) is waited for: the save then takes the number after it, no deadlock.
+    QFETCH(bool, linhasEscritas);
+    grava(Viagens::NovoRegisto, exemplo());
+    std::atomic<int> fase{0};
+    QString p, erro;
+    QThread *w = noutroFio(m_bd->name(), QStringLiteral("programa"), [&](QSqlDatabase &l) {
+        try {
+            p = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("ana"), Viagens::NovoRegisto, exemplo(),
+                                             [&](PassoGravacao visto, const QString &) {
+                                                 if (linhasEscritas && visto == PassoGravacao::Documentos)
+                                                     paraAte(fase);
+                                             });
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+    });
+    if (linhasEscritas) {
+        w->start();
+        QTRY_VERIFY_WITH_TIMEOUT(fase.load() == 1, 20000);
+    }
+    {
+        QSqlDatabase outro = TestCluster::get().superuserConnection(QStringLiteral("outro_escritor"), m_bd->name());
+        QVERIFY(outro.open());
+        QVERIFY(outro.transaction());
+        executa(outro, QStringLiteral("UPDATE locker SET descricao = 'outro programa'"));
+        executa(outro, QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) SELECT lpad((max(idprocesso::numeric) "
+                                      "+ 1)::text, 10, '0'), 'P1' FROM movviagens"));
+        if (linhasEscritas)
+            fase = 2;
+        else
+            w->start();
+        QTest::qWait(500); // the save waits for the Locker row meanwhile
+        QVERIFY(!w->isFinished());
+        QVERIFY(outro.commit());
+        outro.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outro_escritor"));
+    QVERIFY(w->wait(60000));
+    delete w;
+    QCOMPARE(erro, QString());
+    QCOMPARE(p, QStringLiteral("0000000003"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || count(DISTINCT idprocesso) FROM movviagens")),
+             QStringLiteral("3|3"));
 }
 
 QTEST_GUILESS_MAIN(TstViagensGravacao)

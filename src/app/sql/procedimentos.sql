@@ -23,20 +23,34 @@ BEGIN
 END
 $$;
 
--- # zelvani_processos_reservados: the trip numbers that saves in progress hold (locks 23130 +
--- n / 2^31, n mod 2^31), this session's among them. Stands for the uncommitted trips a read
--- without locks would see.
+-- # zelvani_processos_seguintes: how far past the highest stored number a held one still counts
+-- as a save's next: every session of the server numbering at once, ten each.
+CREATE OR REPLACE FUNCTION zelvani_processos_seguintes()
+RETURNS integer
+LANGUAGE sql
+IMMUTABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT 2000
+$$;
+
+-- # zelvani_processos_reservados: the trip numbers that saves of an earlier program hold (locks
+-- 23130 + n / 2^31, n mod 2^31), among the next ones only: a number held further on is nobody's
+-- next and counts for nothing. This program's saves hold none: they number under the Locker row.
 CREATE OR REPLACE FUNCTION zelvani_processos_reservados()
 RETURNS bigint
 LANGUAGE sql
 STABLE
-SET search_path = pg_catalog, pg_temp
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-    SELECT max((l.classid::bigint - 23130) * 2147483648 + l.objid::bigint)
-      FROM pg_locks l
-     WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
-       AND l.classid BETWEEN 23130 AND 23134
-       AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())
+    SELECT max(n) FROM (
+        SELECT (l.classid::bigint - 23130) * 2147483648 + l.objid::bigint AS n
+          FROM pg_locks l
+         WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
+           AND l.classid BETWEEN 23130 AND 23134
+           AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())) h
+     WHERE h.n <= (SELECT COALESCE(MAX(idprocesso::numeric), 0) FROM @esquema@.movviagens
+                    WHERE idprocesso ~ '^[0-9]+$') + @esquema@.zelvani_processos_seguintes()
 $$;
 
 -- # zelvani_limita_reservas: a save holds one number, two at most; a session that asks for many
@@ -56,14 +70,36 @@ BEGIN
 END
 $$;
 
--- # zelvani_reserva_processos: the next p_quantos trip numbers, each the highest number stored or
--- held by a save in progress plus one, held by this transaction until it ends, so that saves
--- number their trips side by side and each writes its rows under its own number from the start.
--- The holds are read before the stored numbers: a hold gone by then belonged to a trip already
--- committed, which the later read sees. A number two sessions both took for next goes to the
--- one whose lock comes first; one stored meanwhile (read again once held) is passed over.
--- Returns the numbers in order; the highest stored plus one alone when it runs past 10 digits
--- (the caller refuses it).
+-- # zelvani_proximo_processo: the next trip number: the highest stored plus one, past the numbers
+-- that saves of an earlier program hold among the next ones (they write their rows under them
+-- before their commit). Read afresh at each call: with the Locker row held it sees every number
+-- the saves before committed. 10000000000 and over: the numbering is exhausted (the callers
+-- refuse it).
+CREATE OR REPLACE FUNCTION zelvani_proximo_processo()
+RETURNS numeric
+LANGUAGE plpgsql
+VOLATILE
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_n numeric;
+    v_reservado bigint;
+BEGIN
+    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
+      FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
+    v_reservado := @esquema@.zelvani_processos_reservados();
+    IF v_reservado IS NOT NULL AND v_reservado >= v_n THEN
+        v_n := v_reservado + 1;
+    END IF;
+    RETURN v_n;
+END
+$$;
+
+-- # zelvani_reserva_processos: for the saves of an earlier program, which write a new trip under
+-- a number held from the start: the next p_quantos trip numbers, held by this transaction until
+-- it ends. A number two sessions both took for next goes to the one whose lock comes first; one
+-- stored meanwhile (read again once held) is passed over. Returns the numbers in order; the next
+-- alone when it runs past 10 digits (the caller refuses it).
 CREATE OR REPLACE FUNCTION zelvani_reserva_processos(p_quantos integer)
 RETURNS SETOF numeric
 LANGUAGE plpgsql
@@ -71,8 +107,6 @@ SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_reservado bigint;
-    v_guardado numeric;
     v_n numeric;
     v_feitos integer := 0;
 BEGIN
@@ -85,10 +119,7 @@ BEGIN
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
     WHILE v_feitos < p_quantos LOOP
         IF v_n IS NULL THEN
-            v_reservado := @esquema@.zelvani_processos_reservados();
-            SELECT COALESCE(MAX(idprocesso::numeric), 0) INTO v_guardado
-              FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
-            v_n := greatest(v_guardado, COALESCE(v_reservado, 0)) + 1;
+            v_n := @esquema@.zelvani_proximo_processo();
         END IF;
         IF v_n > 9999999999 THEN
             RETURN NEXT v_n;
@@ -110,9 +141,9 @@ BEGIN
 END
 $$;
 
--- # zelvani_reserva_processo: holds one given trip number (a stored trip written again under its
--- own number), waiting for a save in progress that holds it; nothing for a number the numbering
--- does not count.
+-- # zelvani_reserva_processo: for the saves of an earlier program: holds the number of a stored
+-- trip written again, waiting for a save in progress that holds it. A number no stored trip has
+-- is refused: held, it would only keep a colleague's new trip from it.
 CREATE OR REPLACE FUNCTION zelvani_reserva_processo(p_processo text)
 RETURNS void
 LANGUAGE plpgsql
@@ -126,8 +157,10 @@ BEGIN
         RETURN;
     END IF;
     v_n := p_processo::numeric;
-    IF v_n > 9999999999 THEN
-        RETURN;
+    IF v_n > 9999999999 OR NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
+                                        WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric = v_n) THEN
+        RAISE EXCEPTION 'O número de processo % não é de uma viagem guardada.', p_processo
+            USING ERRCODE = 'invalid_parameter_value';
     END IF;
     PERFORM @esquema@.zelvani_limita_reservas(1);
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
@@ -228,6 +261,60 @@ BEGIN
             USING ERRCODE = 'cardinality_violation';
     END IF;
     RETURN v_linhas;
+END
+$$;
+
+-- # zelvani_numera_viagem: the end of a new trip's save. Its rows were written under this
+-- session's provisional key ('#' and the backend's pid, 10 characters), side by side with the
+-- other saves; here, in the savers' turn and with the Locker row held, the trip takes the next
+-- number, so that any writer that takes the Locker row first is waited for and a save that
+-- failed leaves no gap. Its header, legs and centre rows move to the number, its unsaved
+-- documents are taken in and the save's log lines (p_log: [accao, descricao] pairs, each
+-- description beginning "Processo: " and the key) are written with the number. Raises ZV002,
+-- changing nothing, when legs or centre rows of that number are stored already: the one-by-one
+-- writers must take them in, and the caller saves again so. Returns the number and whether the
+-- log took its lines (a log that fails never fails the save).
+CREATE OR REPLACE FUNCTION zelvani_numera_viagem(p_descricao varchar, p_utilizador varchar, p_machinename varchar,
+                                                 p_opcao varchar, p_log json)
+RETURNS TABLE (numero text, registado boolean)
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_chave text := '#' || lpad(pg_backend_pid()::text, 9, '0');
+    v_n numeric;
+    v_numero text;
+    v_registado boolean := true;
+BEGIN
+    PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
+    v_n := @esquema@.zelvani_proximo_processo();
+    IF v_n > 9999999999 THEN
+        RAISE EXCEPTION 'O número de processo seguinte (%) excede 10 dígitos.', v_n USING ERRCODE = 'ZV001';
+    END IF;
+    v_numero := lpad(v_n::text, 10, '0');
+    IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
+       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
+        RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
+    END IF;
+    UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
+    END IF;
+    UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = 'Viagem_' || v_numero AND gravado = 'N';
+    BEGIN
+        PERFORM @esquema@.lancloggeral('', '', p_utilizador, p_machinename, p_opcao, e->>0,
+                                       CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
+                                            THEN 'Processo: ' || v_numero || substr(e->>1, 21)
+                                            ELSE e->>1 END)
+          FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
+         ORDER BY n;
+    EXCEPTION WHEN OTHERS THEN
+        v_registado := false;
+    END;
+    RETURN QUERY SELECT v_numero, v_registado;
 END
 $$;
 
