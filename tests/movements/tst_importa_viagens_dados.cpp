@@ -2,6 +2,7 @@
 // legs, hotels, centre), and the run written in one transaction, all or nothing.
 #include "movements/apoio_viagens.h"
 #include "movements/importa_viagens_dados.h"
+#include "services/espera_excedida.h"
 #include "support/recording_prompter.h"
 #include "util/regionais.h"
 #include "util/erros_numeros.h"
@@ -394,6 +395,45 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RuntimeError, ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v));
         QCOMPARE(estado(db()), antes);
         executa(db(), QStringLiteral("INSERT INTO locker SELECT * FROM guarda; DROP TABLE guarda"));
+    }
+
+    void esperaNomeiaQuemBloqueia_data()
+    {
+        // What another session may keep that the run waits for: the numbering that saves of an
+        // earlier program hold, the centre rows, the Locker row.
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("numbering") << QStringLiteral("SELECT zelvani_bloqueia(9)");
+        QTest::newRow("centre rows") << QStringLiteral("SELECT zelvani_bloqueia(8)");
+        QTest::newRow("Locker row") << QStringLiteral("UPDATE locker SET descricao = 'outro'");
+    }
+
+    void esperaNomeiaQuemBloqueia()
+    {
+        QFETCH(QString, sql);
+        const QList<ViagemDados> v = viagens({linha({{1, "Rui Sá"}})});
+        const QStringList antes = estado(db());
+        const QString nome = QStringLiteral("titular_importacao");
+        {
+            QSqlDatabase outro = TestCluster::get().superuserConnection(nome, m_bd->name());
+            QVERIFY(outro.open());
+            QVERIFY(outro.transaction());
+            executa(outro, sql);
+            const auto limite = EsperaExcedida::limite();
+            EsperaExcedida::defineLimite(std::chrono::milliseconds(800));
+            const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+            QString erro;
+            try {
+                ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v);
+            } catch (const EsperaExcedida &e) {
+                erro = e.info().description;
+            }
+            QVERIFY2(erro.contains(TestCluster::get().superuser), qPrintable(erro));
+            QVERIFY(outro.rollback());
+            outro.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+        QVERIFY(!TransaccaoAberta);
+        QCOMPARE(estado(db()), antes);
     }
 
     void semViagensNaoRegistaImportacao()
