@@ -46,6 +46,7 @@ private Q_SLOTS:
     void falhadaNaoDeixaBuraco();
     void escritorPeloLockerEEsperado_data();
     void escritorPeloLockerEEsperado();
+    void impasseTentadoDeNovo();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -760,6 +761,51 @@ void TstViagensGravacao::escritorPeloLockerEEsperado()
     QCOMPARE(p, QStringLiteral("0000000003"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || count(DISTINCT idprocesso) FROM movviagens")),
              QStringLiteral("3|3"));
+}
+
+void TstViagensGravacao::impasseTentadoDeNovo()
+{
+    // A writer holds a budget row and then asks for the Locker row while the save holds it and
+    // waits for that budget row at its commit: the server ends the save (it waited first), which
+    // is tried once more, its turn taken first, and saved once the writer has committed.
+    const QString nomeBd = m_bd->name();
+    std::atomic<bool> feita{false};
+    QString p, erro;
+    QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("escritor_impasse"), nomeBd);
+    QVERIFY(x.open());
+    QVERIFY(x.transaction());
+    executa(x, QStringLiteral("UPDATE movcentrocustosorc SET orcamento = orcamento WHERE centrocusto = 'CC1' "
+                              "AND ano = '2024' AND mes = '03'"));
+    QThread *w = noutroFio(nomeBd, QStringLiteral("posto_impasse"), [&](QSqlDatabase &l) {
+        try {
+            p = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("ana"), Viagens::NovoRegisto, exemplo());
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+        feita = true;
+    });
+    w->start();
+    // The save waits for the budget row, with the Locker row held.
+    QTRY_VERIFY_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a "
+                                                        "ON a.pid = l.pid WHERE NOT l.granted AND l.locktype = "
+                                                        "'transactionid' AND a.datname = current_database()"))
+                                 == u"1",
+                             20000);
+    QSqlQuery q(x);
+    QVERIFY2(q.exec(QStringLiteral("UPDATE locker SET descricao = 'outro programa'")), qPrintable(q.lastError().text()));
+    QTest::qWait(300);
+    QVERIFY(!feita.load()); // its second try waits for the Locker row
+    QVERIFY(x.commit());
+    x.close();
+    x = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("escritor_impasse"));
+    QVERIFY(w->wait(60000));
+    delete w;
+    QCOMPARE(erro, QString());
+    QCOMPARE(p, QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || sum(executado) FROM movcentrocustosorc "
+                                        "WHERE executado <> 0")),
+             QStringLiteral("2|300.0000"));
 }
 
 QTEST_GUILESS_MAIN(TstViagensGravacao)
