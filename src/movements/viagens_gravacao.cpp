@@ -109,31 +109,23 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
                             const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
                             QString *versaoGravada)
 {
-    try {
-        return gravaNaTransaccao(db, opcao, login, rotulo, dados, Vez::NoFim, observador, versaoGravada);
-    } catch (const RuntimeError &e) {
-        if (EsperaExcedida::causa(e))
-            relancaEspera(db, rotulo, dados);
-        if (e.number() == ErroNumero::Overflow)
-            throw semMoldura(e);
-        if (e.number() != ErroNumero::RepetirOperacao)
-            throw;
-    }
-    // The server ended the save against another one (a deadlock, a number taken meanwhile):
+    // The server may end a save against another one (a deadlock, a number taken meanwhile):
     // rolled back whole, it is tried once more with its turn taken first.
-    try {
-        return gravaNaTransaccao(db, opcao, login, rotulo, dados, Vez::Primeiro, observador, versaoGravada);
-    } catch (const RuntimeError &e) {
-        if (EsperaExcedida::causa(e))
-            relancaEspera(db, rotulo, dados);
-        if (e.number() == ErroNumero::Overflow)
-            throw semMoldura(e);
-        if (e.number() != ErroNumero::RepetirOperacao)
-            throw;
-        throw RuntimeError(ErroNumero::RepetirOperacao,
-                           QStringLiteral("A gravação colidiu duas vezes com a de outro posto e não foi feita: "
-                                          "nada foi gravado. Grave novamente."));
+    for (const Vez vez : {Vez::NoFim, Vez::Primeiro}) {
+        try {
+            return gravaNaTransaccao(db, opcao, login, rotulo, dados, vez, observador, versaoGravada);
+        } catch (const RuntimeError &e) {
+            if (EsperaExcedida::causa(e))
+                relancaEspera(db, rotulo, dados);
+            if (e.number() == ErroNumero::Overflow)
+                throw semMoldura(e);
+            if (e.number() != ErroNumero::RepetirOperacao)
+                throw;
+        }
     }
+    throw RuntimeError(ErroNumero::RepetirOperacao,
+                       QStringLiteral("A gravação colidiu duas vezes com a de outro posto e não foi feita: "
+                                      "nada foi gravado. Grave novamente."));
 }
 
 namespace {

@@ -44,6 +44,8 @@ private Q_SLOTS:
 private:
     QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin_bd")); }
     QSqlDatabase db() const { return Ligacao::geral().bd(); }
+    // The other clerk's own database client over TCP, not opened yet.
+    QSqlDatabase clienteDoClerk(const QString &nome) const;
     // No server refusal reached the user or the error table.
     void semRecusas(const RecordingPrompter &prompter);
 
@@ -106,6 +108,17 @@ void TstFluxosLoginSimples::cleanup()
     Mervo::Fecha_Conneccao(geral);
 }
 
+QSqlDatabase TstFluxosLoginSimples::clienteDoClerk(const QString &nome) const
+{
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+    c.setHostName(QStringLiteral("127.0.0.1"));
+    c.setPort(TestCluster::get().port);
+    c.setDatabaseName(m_base->nome());
+    c.setUserName(m_clerk);
+    c.setPassword(m_senha);
+    return c;
+}
+
 void TstFluxosLoginSimples::semRecusas(const RecordingPrompter &prompter)
 {
     QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.isEmpty() ? QString() : prompter.calls.first().mensagem));
@@ -166,12 +179,7 @@ void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
     RecordingPrompter prompter;
     const QString cliente = QStringLiteral("cliente_clerk");
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cliente);
-        c.setHostName(QStringLiteral("127.0.0.1"));
-        c.setPort(TestCluster::get().port);
-        c.setDatabaseName(m_base->nome());
-        c.setUserName(m_clerk);
-        c.setPassword(m_senha);
+        QSqlDatabase c = clienteDoClerk(cliente);
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QVERIFY(c.transaction());
         QSqlQuery q(c);
@@ -213,12 +221,7 @@ void TstFluxosLoginSimples::numeracaoNaoSePrende()
     const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
     const QString cliente = QStringLiteral("cliente_numeracao");
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), cliente);
-        c.setHostName(QStringLiteral("127.0.0.1"));
-        c.setPort(TestCluster::get().port);
-        c.setDatabaseName(m_base->nome());
-        c.setUserName(m_clerk);
-        c.setPassword(m_senha);
+        QSqlDatabase c = clienteDoClerk(cliente);
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QSqlQuery q(c);
         const QString seguinte = QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0'));
