@@ -216,7 +216,7 @@ QStringList gatilhosDoPrograma()
 {
     QStringList nomes;
     static const QRegularExpression criacao(QStringLiteral("CREATE (?:OR REPLACE |CONSTRAINT )TRIGGER ([a-z_0-9]+)"));
-    for (const char *sql : {sql_procedimentos, sql_direitos}) {
+    for (const char *sql : {sql_procedimentos, sql_registos, sql_direitos}) {
         for (const QRegularExpressionMatch &m : criacao.globalMatch(QString::fromUtf8(sql)))
             nomes << m.captured(1);
     }
@@ -297,8 +297,9 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
         }
     }
 
-    for (const QString &instrucao : instrucoesSql(sql_procedimentos))
-        p.obrigatorio(comChavesDireitos(p.db(), instrucao));
+    for (const char *sql : {sql_procedimentos, sql_registos})
+        for (const QString &instrucao : instrucoesSql(sql))
+            p.obrigatorio(comChavesDireitos(p.db(), instrucao));
     retiraGatilhosEstranhos(p);
     try {
         // The login functions first: the grants below reach them.

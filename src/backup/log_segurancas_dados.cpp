@@ -1,5 +1,6 @@
 #include "backup/log_segurancas_dados.h"
 
+#include "app/adatabase.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -43,6 +44,34 @@ bool abre(Ligacao &conn)
     return Mervo::Abre_Connexao_Login(conn, EstadoLogin::actual(), 120, 30);
 }
 
+// The lines a restore took away go back as they were, written as the owner: only a login that
+// may act as the owner restores the log (whole or as a table), and any other line is dated and
+// signed by the server. The k-th saved copy of a value goes back only when the table holds fewer
+// than k of it. For any other login nothing of his restore's can be missing: nothing is written.
+void repoe(const QSqlDatabase &db, const QList<RegistoLogSegurancas> &guardados)
+{
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        QList<RegistoLogSegurancas> vistos;
+        for (const RegistoLogSegurancas &g : guardados) {
+            Salvaguarda passo(db);
+            try {
+                const qint64 k = std::count(vistos.cbegin(), vistos.cend(), g) + 1;
+                vistos << g;
+                if (quantosHa(db, g) < k)
+                    Grava_LogSegurancas(db, g);
+                passo.concluir();
+            } catch (const RuntimeError &) {
+                // one entry lost; the next is still tried
+            }
+        }
+        t.confirmar();
+    } catch (const RuntimeError &) {
+        // not the owner, or the connection failed: nothing written back
+    }
+}
+
 } // namespace
 
 bool Grava_LogSegurancas(const QSqlDatabase &db, const RegistoLogSegurancas &r)
@@ -65,22 +94,13 @@ void Regista_LogSegurancas(const QString &utilizador, int accao, const QString &
         return;
     {
         const QSqlDatabase db = conn.bd();
-        // An empty destination is stored empty, not NULL.
+        // An empty destination is stored empty, not NULL. The date, login and workstation sent
+        // are what the server writes in normal use; it writes its own whatever is sent.
         Grava_LogSegurancas(db, {Relogio::actual().agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), utilizador,
                                  accao, EstadoLogin::actual().NomeMaquina, destino.isNull() ? QStringLiteral("") : destino,
                                  sucesso});
-        // The k-th saved copy of a value goes back only when the table holds fewer than k of it.
-        QList<RegistoLogSegurancas> vistos;
-        for (const RegistoLogSegurancas &g : guardados) {
-            try {
-                const qint64 k = std::count(vistos.cbegin(), vistos.cend(), g) + 1;
-                vistos << g;
-                if (quantosHa(db, g) < k)
-                    Grava_LogSegurancas(db, g);
-            } catch (const RuntimeError &) {
-                // one entry lost; the next is still tried
-            }
-        }
+        if (!guardados.isEmpty())
+            repoe(db, guardados);
     }
     Mervo::Fecha_Conneccao(conn);
 }

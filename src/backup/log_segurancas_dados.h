@@ -24,11 +24,15 @@ struct RegistoLogSegurancas {
 namespace LogSegurancas {
 
 // Inserts one row on `db`; `Sucesso` is -1 whenever `Accao` is 0. False on any failure, silently.
+// Unless the session acts as the owner, the server writes the row's date and time, login and
+// workstation itself (sql/registos.sql), whatever `r` says of them.
 bool Grava_LogSegurancas(const QSqlDatabase &db, const RegistoLogSegurancas &r);
 
-// A new entry stamped with the workstation's clock and name, then those of `guardados` that the
-// table lacks (per distinct six-field value, only as many as are missing), on a connection of
-// its own with the login state. No connection: nothing written, nothing said.
+// A new entry (the server's clock, the session's login and workstation), then those of
+// `guardados` that the table lacks (per distinct six-field value, only as many as are missing)
+// as they were, when the login may act as the owner (the only one whose restore can take lines
+// away), on a connection of its own with the login state. No connection: nothing written,
+// nothing said.
 void Regista_LogSegurancas(const QString &utilizador, int accao, const QString &destino, int sucesso,
                            const QList<RegistoLogSegurancas> &guardados = {});
 

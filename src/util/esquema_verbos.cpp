@@ -32,11 +32,12 @@ QList<VerbosTabela> construir()
            {QStringLiteral("Utilizador"), QStringLiteral("Chave"), QStringLiteral("Chave1"), QStringLiteral("Form"),
             QStringLiteral("Caption"), QStringLiteral("Ctrl"), QStringLiteral("CtrlCap"), QStringLiteral("Value"),
             QStringLiteral("CampoTMP")});
-    // The error reporter adds lines; nothing changes one.
-    define("TabAnomalias", Verbo::Select | Verbo::Insert | Verbo::Delete);
+    // The error reporter adds lines; nothing changes or takes one away (no screen shows them).
+    define("TabAnomalias", Verbo::Select | Verbo::Insert);
     // The activity log: written through lancloggeral, purged through zelvani_reduz_historico.
     define("LogGeral", Leitura);
-    // Who made or restored a copy: lines are added, never changed or taken away.
+    // Who made or restored a copy: lines are added, never changed or taken away; the server
+    // writes their date, login and workstation (sql/registos.sql).
     define("LogSegurancas", Verbo::Select | Verbo::Insert);
     // The numbering row: trip saves take it through zelvani_prende_numeracao.
     define("Locker", Leitura);

@@ -173,13 +173,14 @@ void TstEsquema::freshPassBuildsTheCatalogue()
     QCOMPARE(dominios.size(), 10);
     QVERIFY(dominios.contains(QStringLiteral("ci128|citext|CHECK ((char_length((VALUE)::text) <= 128))")));
 
-    // The functions and the six triggers (the guards of the rights rows and parameters among them).
+    // The functions and the triggers (the guards of the rights rows and parameters among them).
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT proname FROM pg_proc WHERE proname IN "
                                               "('lancloggeral', 'm_trigger', 'm_trigger_orc') ORDER BY 1")),
              (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
-             (QStringList{"acessos_guarda|acessos", "m_trigger_orc|movcentrocustosorc", "m_trigger|movviagens_ccustos",
+             (QStringList{"acessos_guarda|acessos", "logsegurancas_servidor|logsegurancas",
+                          "m_trigger_orc|movcentrocustosorc", "m_trigger|movviagens_ccustos",
                           "paramgeral_guarda|paramgeral"}));
 
     // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
@@ -406,7 +407,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("4"));
+             QStringLiteral("5"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -1,5 +1,6 @@
 // The activity-log writer on a database built by the schema pass: server date and time, the
-// cuts, whole detail, '' for no detail, the caller's transaction deciding, and silent failures.
+// cuts, '' for no detail, the caller's transaction deciding, and failures that never stop the
+// caller, told once per connection when the transaction is over.
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
@@ -9,6 +10,7 @@
 #include "support/test_database.h"
 #include "util/sessao.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -26,6 +28,10 @@ private Q_SLOTS:
     void cutsToTheColumnWidths();
     void entryFollowsTheCallersTransaction();
     void failingWriteInsideATransaction();
+    void failureToldOncePerConnection_data();
+    void failureToldOncePerConnection();
+    void callersFailureIsNotTold_data();
+    void callersFailureIsNotTold();
     void batchWritesEveryEntryInOrder();
 
 private:
@@ -107,6 +113,16 @@ void TstLogGeral::cutsToTheColumnWidths()
     QCOMPARE(c[5], QString(30, u'a'));
     QCOMPARE(c[6], QString(200, u'ç'));
     QCOMPARE(c[7], detalhe);
+
+    // A detail at the cut is kept whole; past it, cut there without splitting a character.
+    m_bd->exec(QStringLiteral("DELETE FROM loggeral"));
+    const QString cheio = QString(MaximoDetalheLogGeral - 1, u'x') + QStringLiteral("😀");
+    Grava_LogGeral(m_bd->connection(), QStringLiteral("o"), QStringLiteral("a"), QStringLiteral("d"), cheio);
+    Grava_LogGeral(m_bd->connection(), QStringLiteral("o"), QStringLiteral("a"), QStringLiteral("d"),
+                   cheio + QStringLiteral("mais"));
+    QCOMPARE(apoio::linhas(m_bd->connection(), QStringLiteral("SELECT char_length(detalhe) || '|' || "
+                                                              "right(detalhe, 1) FROM loggeral ORDER BY numregisto")),
+             (QStringList{QStringLiteral("1048576|😀"), QStringLiteral("1048576|😀")}));
 }
 
 void TstLogGeral::entryFollowsTheCallersTransaction()
@@ -141,10 +157,92 @@ void TstLogGeral::failingWriteInsideATransaction()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT string_agg(descricao, ',' ORDER BY numregisto) FROM locker")),
              QStringLiteral(",antes,depois"));
     QCOMPARE(entradas(), QStringList());
-    // Outside a transaction, and on a closed connection, just as quiet.
-    Grava_LogGeral(db, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
+    // Told once the event loop runs again, after the transaction; a closed connection says nothing.
     Grava_LogGeral(QSqlDatabase(), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"));
+    QTRY_COMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].operation, QStringLiteral("alertInfo"));
     QCOMPARE(entradas(), QStringList());
+}
+
+void TstLogGeral::failureToldOncePerConnection_data()
+{
+    QTest::addColumn<QString>("causa");
+    QTest::addColumn<bool>("emTransaccao");
+    const QString semFuncao = QStringLiteral("ALTER FUNCTION lancloggeral(varchar, varchar, varchar, varchar, varchar, "
+                                             "varchar, varchar, text) RENAME TO lancloggeral_fora");
+    // Every number of the log's sequence taken: no line can be numbered again.
+    const QString esgotada =
+        QStringLiteral("SELECT setval(pg_get_serial_sequence('loggeral', 'numregisto'), 9223372036854775807)");
+    QTest::newRow("função em falta") << semFuncao << false;
+    QTest::newRow("numeração esgotada") << esgotada << false;
+    QTest::newRow("numeração esgotada numa gravação") << esgotada << true;
+}
+
+// The user hears once that the log is not being written, in Portuguese, and then works on in
+// peace: later failures on the connection, one by one or in a batch, say nothing more.
+void TstLogGeral::failureToldOncePerConnection()
+{
+    QFETCH(QString, causa);
+    QFETCH(bool, emTransaccao);
+    RecordingPrompter prompter;
+    const QSqlDatabase db = m_bd->connection();
+    m_bd->exec(causa);
+    QSqlQuery q(db);
+    if (emTransaccao)
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Adicionou"), QStringLiteral("Processo: 4"));
+    if (emTransaccao) {
+        // Never while the caller's transaction holds what it took.
+        QCoreApplication::processEvents();
+        QCOMPARE(prompter.calls.size(), 0);
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+    }
+    QTRY_COMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].operation, QStringLiteral("alertInfo"));
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Histórico de Utilizador"));
+    QCOMPARE(prompter.calls[0].mensagem,
+             QStringLiteral("Não foi possível escrever no Histórico de Utilizador: o que fizer a partir de agora pode "
+                            "não ficar registado.\rAvise o administrador do programa. Este aviso não se repete nesta "
+                            "sessão."));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Alterou"), QStringLiteral("Processo: 4"));
+    Grava_LogGeral(db, QStringLiteral("Viagens"), {EntradaLogGeral{QStringLiteral("Alterou"), QStringLiteral("P: 5")}});
+    QTest::qWait(50);
+    QCOMPARE(prompter.calls.size(), 1);
+    QCOMPARE(entradas(), QStringList());
+}
+
+void TstLogGeral::callersFailureIsNotTold_data()
+{
+    QTest::addColumn<bool>("terminada");
+    QTest::newRow("ligação terminada pelo servidor") << true;
+    QTest::newRow("transacção já falhada") << false;
+}
+
+// A connection the server ended is the reconnection's to tell, a transaction spoiled by the
+// caller's own failure the caller's: the log writer says nothing of either.
+void TstLogGeral::callersFailureIsNotTold()
+{
+    QFETCH(bool, terminada);
+    RecordingPrompter prompter;
+    const QSqlDatabase db = m_bd->connection();
+    QSqlQuery q(db);
+    if (terminada) {
+        const QString pid = apoio::valor(db, QStringLiteral("SELECT pg_backend_pid()"));
+        {
+            QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("termina"), m_bd->name());
+            QVERIFY(su.open());
+            QSqlQuery t(su);
+            QVERIFY(t.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("termina"));
+    } else {
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(!q.exec(QStringLiteral("SELECT 1/0")));
+    }
+    Grava_LogGeral(db, QStringLiteral("Viagens"), QStringLiteral("Adicionou"), QStringLiteral("Processo: 6"));
+    if (!terminada)
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    QTest::qWait(50);
     QCOMPARE(prompter.calls.size(), 0);
 }
 

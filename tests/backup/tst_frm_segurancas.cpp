@@ -543,7 +543,9 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
             QCOMPARE(depois(), QStringList{"1|1|1|Primeira,Segunda"});
         }
         if (!soEssas) {
-            QCOMPARE(aviso.mensagem, nomeadas);
+            // The error reports only grow: replacing them is the administrator's too.
+            QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\r- TabAnomalias: só o administrador do servidor de base "
+                                                               "de dados a pode repor."));
             QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
             QCOMPARE(aviso.escIndex, 2);
         }

@@ -210,8 +210,11 @@ $$;
 -- are the server's, in the database's own time zone whatever the session set, written as the
 -- program writes them: a line dated to suit would outlive the purge or fall to the next one.
 -- The date and time given are not read. PostgreSQL ignores the lengths of varchar parameters,
--- so left() keeps "cut to the column" instead of "refused". Parameter names can never change
--- under CREATE OR REPLACE: this signature is for good.
+-- so left() keeps "cut to the column" instead of "refused". The detail has no column width: it
+-- is cut where the program cuts it (app/loggeral.h, 1048576 characters: a change text with
+-- notes of half a million characters before and after), so that nobody fills a log kept for
+-- 180 days with lines of a gigabyte. Parameter names can never change under CREATE OR REPLACE:
+-- this signature is for good.
 CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
                                         p_machinename varchar, p_opcao varchar, p_accao varchar,
                                         p_descricao varchar, p_detalhe text DEFAULT '')
@@ -231,7 +234,8 @@ BEGIN
     INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
     VALUES (to_char(v_agora, 'YYYY-MM-DD'), to_char(v_agora, 'HH24:MI:SS'), left(v_utilizador, 128),
             left(p_machinename, 128),
-            left(p_opcao, 100), left(p_accao, 30), left(p_descricao, 200), COALESCE(p_detalhe, ''));
+            left(p_opcao, 100), left(p_accao, 30), left(p_descricao, 200),
+            left(COALESCE(p_detalhe, ''), 1048576));
     RETURN 0;
 END
 $$;
