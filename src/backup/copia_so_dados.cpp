@@ -11,10 +11,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace CopiaSoDados {
 
 namespace {
+
+// The highest record number a restored table may hold: half the numbers left for new lines
+// (an honest table is nowhere near it).
+constexpr qint64 MaiorNumeroReposto = std::numeric_limits<qint64>::max() / 2;
 
 [[noreturn]] void recusa(const QString &texto)
 {
@@ -328,13 +333,6 @@ void CargaScript::linha(QByteArrayView texto)
 {
     if (texto.startsWith("COPY ")) {
         cabecalho(texto);
-    } else if (texto.startsWith("SELECT pg_catalog.setval(")) {
-        static const QRegularExpression re(QStringLiteral("^SELECT pg_catalog\\.setval\\('([^']+)', (\\d{1,19}), (true|false)\\);$"));
-        const QRegularExpressionMatch m = re.match(QString::fromUtf8(texto));
-        bool ok = false;
-        const qint64 valor = m.hasMatch() ? m.captured(2).toLongLong(&ok) : 0;
-        if (ok)
-            m_sequencias.insert(m.captured(1), {valor, m.captured(3) == u"true"});
     } else if (texto.startsWith("SET client_encoding = ") && texto != "SET client_encoding = 'UTF8';") {
         recusa(QStringLiteral("A cópia de segurança não pode ser reposta: os seus dados não estão em UTF-8 (%1).")
                    .arg(QString::fromUtf8(texto)));
@@ -393,23 +391,32 @@ void CargaScript::termina()
                     .toString();
             if (sequencia.isEmpty())
                 continue;
-            // Where the archive left it, but never behind a number already taken.
-            const auto [valor, chamada] = m_sequencias.value(sequencia, {1, false});
+            // Right behind the highest number the rows hold, from the start when they hold none:
+            // a position the archive states is its author's word, and one far ahead of the rows
+            // (its last number, say) would leave the table no number for a new line, the log's
+            // included.
             const auto lida = std::find_if(lidas.cbegin(), lidas.cend(),
                                            [&](const Identidade &i) { return i.coluna == c.nome && i.lida; });
-            if (lida == lidas.cend()) {
-                Consulta::executa(
-                    m_db, FragmentoSql(QStringLiteral("SELECT CASE WHEN x.m >= ? THEN setval(x.s, x.m, true) ELSE setval(x.s, ?, ?) END "
-                                                      "FROM (SELECT CAST(? AS regclass) AS s, (SELECT max(%1) FROM %2) AS m) x")
-                                           .arg(c.nome, t.nome),
-                                       {valor, valor, chamada, sequencia}));
-            } else if (lida->maior && *lida->maior >= valor) {
-                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, true)"),
-                                                     {sequencia, *lida->maior}));
+            std::optional<qint64> maior;
+            if (lida != lidas.cend()) {
+                maior = lida->maior;
             } else {
-                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, ?)"),
-                                                     {sequencia, valor, chamada}));
+                const QVariant m = Consulta::primeiroValor(
+                    m_db, FragmentoSql(QStringLiteral("SELECT max(%1) FROM %2").arg(c.nomePg(), t.nomePg())));
+                if (!m.isNull())
+                    maior = m.toLongLong();
             }
+            if (maior && *maior > MaiorNumeroReposto)
+                recusa(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela %1 traz o número de registo "
+                                      "%2, que não deixaria números para os registos novos.")
+                           .arg(t.nome)
+                           .arg(*maior));
+            if (maior && *maior >= 1)
+                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, true)"),
+                                                     {sequencia, *maior}));
+            else
+                Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), 1, false)"),
+                                                     {sequencia}));
         }
     }
     for (const QString &t : m_tabelas)

@@ -45,8 +45,8 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 
 // The rows of pg_restore's data-only script loaded into `db` line by line, inside the caller's
 // transaction, with the session acting as the owner role. Each COPY header is checked against
-// the catalogue before its rows go; every other statement of the script is left unsent, but a
-// sequence's position is taken as numbers. Raises RuntimeError.
+// the catalogue before its rows go; every other statement of the script is left unsent (a
+// sequence's position among them: the rows' highest number places it). Raises RuntimeError.
 class CargaScript {
 public:
     // `tabelas`: the tables to be filled (emptied first, their triggers off while they load,
@@ -59,7 +59,8 @@ public:
     // The next bytes of the script, in pieces of any size. The rows between a COPY header and
     // its end go to the server in blocks, not line by line.
     void bloco(QByteArrayView dados);
-    // The indexes made, the sequences placed and the triggers back on.
+    // The indexes made, the sequences placed right behind the rows' highest numbers, the triggers
+    // back on. Refuses a table whose numbers leave none for new lines.
     void termina();
 
 private:
@@ -87,7 +88,6 @@ private:
     QList<Identidade> m_identidades; // of the table loading
     QHash<QString, QList<Identidade>> m_lidas; // per table loaded
     QStringList m_indices; // their definitions, as the schema pass made them
-    QHash<QString, std::pair<qint64, bool>> m_sequencias; // "public.x_seq" -> (value, called)
     QByteArray m_resto; // the start of a line not yet whole
 };
 

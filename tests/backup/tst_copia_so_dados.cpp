@@ -146,7 +146,7 @@ void TstCopiaSoDados::cargaAosPedacos_data()
 
 // The script as pg_restore writes it, in pieces of any size: the rows go in whole (a "\." inside
 // a value is no end), the statements around them are never sent, the numbering goes on after
-// the archive's.
+// the rows' highest number.
 void TstCopiaSoDados::cargaAosPedacos()
 {
     QFETCH(int, pedaco);
@@ -181,7 +181,7 @@ void TstCopiaSoDados::cargaAosPedacos()
                                "attname = 'intrusa'"),
              QStringList{"0"});
     bd->exec("INSERT INTO tabagencias (agencia) VALUES ('A4')");
-    QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'A4'"), QStringList{"21"});
+    QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'A4'"), QStringList{"10"});
 }
 
 void TstCopiaSoDados::numeracao_data()
@@ -194,9 +194,14 @@ void TstCopiaSoDados::numeracao_data()
     QTest::newRow("archive behind its rows") << colunas << QByteArray("7\tA1\n30\tA2\n12\tA3\n") << QByteArray("20, true")
                                              << "31";
     QTest::newRow("archive ahead of its rows") << colunas << QByteArray("7\tA1\n8\tA2\n") << QByteArray("50, true")
-                                               << "51";
-    QTest::newRow("not yet called") << colunas << QByteArray("3\tA1\n") << QByteArray("9, false") << "9";
-    QTest::newRow("no rows") << colunas << QByteArray() << QByteArray("9, false") << "9";
+                                               << "9";
+    // Its last number: every later line of the table refused.
+    QTest::newRow("archive at the last number") << colunas << QByteArray("7\tA1\n8\tA2\n")
+                                                << QByteArray("9223372036854775807, true") << "9";
+    QTest::newRow("not yet called") << colunas << QByteArray("3\tA1\n") << QByteArray("9, false") << "4";
+    QTest::newRow("no rows") << colunas << QByteArray() << QByteArray("9, false") << "1";
+    QTest::newRow("no rows, archive at the last number") << colunas << QByteArray()
+                                                         << QByteArray("9223372036854775807, true") << "1";
     QTest::newRow("negative numbers") << colunas << QByteArray("-5\tA1\n2\tA2\n") << QByteArray("1, false") << "3";
     QTest::newRow("identity not first") << QByteArray("COPY public.tabagencias (agencia, numregisto) FROM stdin;\n")
                                         << QByteArray("A1\t40\nA2\t6\n") << QByteArray("5, true") << "41";
@@ -206,9 +211,17 @@ void TstCopiaSoDados::numeracao_data()
                                     << "46";
     QTest::newRow("nineteen digits") << colunas << QByteArray("7\tA1\n1000000000000000000\tA2\n")
                                      << QByteArray("20, true") << "1000000000000000001";
+    // Rows whose own numbers leave none for new lines: refused ("" below), nothing loaded.
+    QTest::newRow("rows at the last number") << colunas << QByteArray("7\tA1\n9223372036854775807\tA2\n")
+                                             << QByteArray("20, true") << "";
+    QTest::newRow("rows past half the numbers, read by the server")
+        << colunas << QByteArray("7\tA1\n 4611686018427387904\tA2\n") << QByteArray("20, true") << "";
+    QTest::newRow("rows at half the numbers") << colunas << QByteArray("4611686018427387903\tA2\n")
+                                              << QByteArray("20, true") << "4611686018427387904";
 }
 
-// Whatever the archive says of its numbering, the next row never takes a number its rows took.
+// Whatever the archive says of its numbering, the next row takes the number right after its
+// rows' highest: never one they took, never one far ahead that would leave none for new lines.
 void TstCopiaSoDados::numeracao()
 {
     QFETCH(QByteArray, copia);
@@ -217,8 +230,10 @@ void TstCopiaSoDados::numeracao()
     QFETCH(QString, proximo);
     const auto bd = apoio_backup::baseDados("copia_so_dados");
     const QSqlDatabase db = bd->connection();
+    bd->exec("INSERT INTO tabagencias (agencia) VALUES ('Antes')");
     const QByteArray script = copia + linhas + "\\.\n\nSELECT pg_catalog.setval('public.tabagencias_numregisto_seq', "
                               + sequencia + ");\n";
+    QString recusa;
     try {
         Transaccao t(db);
         const ADataBase::PapelDono dono(db);
@@ -228,8 +243,16 @@ void TstCopiaSoDados::numeracao()
         carga.termina();
         t.confirmar();
     } catch (const RuntimeError &e) {
-        QFAIL(qPrintable(e.info().description));
+        recusa = e.info().description;
     }
+    if (proximo.isEmpty()) {
+        QVERIFY2(recusa.startsWith(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela TabAgencias traz "
+                                                  "o número de registo ")),
+                 qPrintable(recusa));
+        QCOMPARE(apoio::linhas(db, "SELECT agencia FROM tabagencias"), QStringList{"Antes"});
+        return;
+    }
+    QVERIFY2(recusa.isEmpty(), qPrintable(recusa));
     bd->exec("INSERT INTO tabagencias (agencia) VALUES ('Nova')");
     QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'Nova'"), QStringList{proximo});
 }

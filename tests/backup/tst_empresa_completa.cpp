@@ -1,6 +1,7 @@
 #include "apoio_backup.h"
 #include "apoio_zip.h"
 #include "app/adatabase.h"
+#include "app/loggeral.h"
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
@@ -130,6 +131,7 @@ private slots:
     void outraLigacaoImpedeTroca();
     void copiaForjadaRecusada();
     void copiaForjadaSoDados();
+    void copiaForjadaNumeracaoNoFim();
     void reposicaoColunasAlargadas();
     void copiaRecusadaPeloServidor_data();
     void copiaRecusadaPeloServidor();
@@ -624,6 +626,38 @@ void TstEmpresaCompleta::copiaForjadaSoDados()
     QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_constraint WHERE conname = 'forjada'"), QStringList{"0"});
     QCOMPARE(apoio::linhas(g, "SELECT prosrc LIKE '%SUPERUSER%' FROM pg_proc WHERE proname = 'zelvani_administrador'"),
              QStringList{"false"});
+}
+
+// An archive whose every sequence stands at its last number (a setval of 9223372036854775807)
+// restores tables that still number new lines right after their rows: the activity log takes
+// the restore's own line and the next ones, and nobody is told the log cannot be written.
+void TstEmpresaCompleta::copiaForjadaNumeracaoNoFim()
+{
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(QSqlQuery(g).exec("INSERT INTO loggeral (data, utilizador, accao) VALUES ('2024-01-01', 'ana', 'Antiga')"));
+    const QString maior = apoio::linhas(g, "SELECT max(numregisto) FROM loggeral").value(0);
+    QVERIFY(QSqlQuery(g).exec("SELECT setval(c.oid::regclass, 9223372036854775807) FROM pg_class c "
+                              "WHERE c.relkind = 'S' AND c.relnamespace = 'public'::regnamespace"));
+    copiaCompleta();
+    QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
+
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(g.isOpen());
+    QCOMPARE(apoio::linhas(g, "SELECT accao FROM loggeral ORDER BY numregisto"),
+             (QStringList{"Antiga", "Executou"}));
+    QCOMPARE(apoio::linhas(g, "SELECT numregisto FROM loggeral WHERE accao = 'Executou'").value(0), QString::number(maior.toLongLong() + 1));
+    Grava_LogGeral(Ligacao::geral(), QStringLiteral("Menu do Zelvani"), QStringLiteral("Entrou"), QStringLiteral("Zelvani"));
+    QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM loggeral WHERE accao = 'Entrou'").value(0), QStringLiteral("1"));
+    // No sequence of the restored company is left near its end.
+    QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_sequences WHERE schemaname = 'public' "
+                              "AND last_value > 1000000"),
+             QStringList{"0"});
+    QTest::qWait(50);
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
 }
 
 // Columns a table restore widened (a varchar and a text domain made longer) come back as wide,
