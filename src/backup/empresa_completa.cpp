@@ -230,6 +230,14 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                         const QString &nomeEntrada = {})
 {
     Resultado r;
+    const QString host = EnderecoDoServidor(login.ServidorActual).hostLibpq();
+    const bool comPassword = login.TipoAutenticacao.compare(QStringLiteral("WIN"), Qt::CaseInsensitive) != 0;
+    // A tool that logs in (ligacao's arguments) starts only where the program's own login would.
+    if (const QString falta = CertificadoEmFalta(host, comPassword);
+        !falta.isEmpty() && argumentos.contains(QStringLiteral("--no-password"))) {
+        r.erro = FalhaSegurancaLigacao(ErroSemCertificado(host, falta).databaseText());
+        return r;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PGPASSWORD"));
     env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("Zelvani:") + login.UtilizadorActual.toLower());
@@ -246,10 +254,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                     .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
-    const QString host = EnderecoDoServidor(login.ServidorActual).hostLibpq();
-    if (const QString ssl = ModoSslLibpq(host); !ssl.isEmpty())
+    if (const QString ssl = ModoSslLibpq(host, comPassword); !ssl.isEmpty())
         env.insert(QStringLiteral("PGSSLMODE"), ssl);
-    const bool comPassword = login.TipoAutenticacao.compare(QStringLiteral("WIN"), Qt::CaseInsensitive) != 0;
     if (const QString canal = CanalLibpq(host, comPassword); !canal.isEmpty())
         env.insert(QStringLiteral("PGCHANNELBINDING"), canal);
     QProcess p;

@@ -42,7 +42,23 @@ QString FalhaSegurancaLigacao(const QString &texto)
         return quem + QStringLiteral(" apresentou um certificado que não é o do escritório e a ligação foi recusada sem "
                                      "enviar a password.\rVerifique o endereço do servidor ou peça ao administrador o "
                                      "certificado do servidor.");
+    static const QRegularExpression semRaiz(QStringLiteral(
+        "root certificate file \"([^\"]*)\" does not exist|could not get home directory to locate root certificate file"));
+    if (const QRegularExpressionMatch r = semRaiz.match(texto); r.hasMatch())
+        return QStringLiteral("A password não foi enviada ao servidor%1: falta neste posto o certificado do servidor do "
+                              "escritório.\rCopie para %2 o certificado que o comando do servidor indica "
+                              "(/etc/postgresql/15/zelvani/zelvani-servidor.crt no servidor).")
+            .arg(m.hasMatch() ? QStringLiteral(" ") + m.captured(1) : QString(),
+                 r.captured(1).isEmpty() ? QStringLiteral("~/.postgresql/root.crt") : r.captured(1));
     return QString();
+}
+
+QSqlError ErroSemCertificado(const QString &hostLibpq, const QString &caminho)
+{
+    return QSqlError(QString(),
+                     QStringLiteral("connection to server at \"%1\" failed: root certificate file \"%2\" does not exist")
+                         .arg(hostLibpq, caminho),
+                     QSqlError::ConnectionError);
 }
 
 namespace {

@@ -24,6 +24,12 @@ CausaFalhaLigacao CausaDaFalhaLigacao(const QSqlError &erro);
 // Introduzidos" and two line breaks head the description only when the password was refused.
 QString MensagemFalhaLigacao(const QSqlError &erro);
 // The refusals that keep the password from a server that is not the office's: one that asked
-// for it in clear or as MD5 (refused under channel binding) or one whose certificate is not the
-// office's. "" for any other text (libpq's or a server tool's).
+// for it in clear or as MD5 (refused under channel binding), one whose certificate is not the
+// office's, or a workstation without the office's certificate (what to install, and where).
+// "" for any other text (libpq's or a server tool's).
 QString FalhaSegurancaLigacao(const QString &texto);
+
+// A password login to `hostLibpq` refused because the office's certificate is not at `caminho`,
+// in libpq's own words for it: the program's check made before any connection and a server
+// tool's refusal are then told alike.
+QSqlError ErroSemCertificado(const QString &hostLibpq, const QString &caminho);

@@ -87,6 +87,12 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Server time is the database's own time zone: no zone from the environment.
     qunsetenv("PGTZ");
+    // A password goes to another machine only when it can prove to be the office's server:
+    // without the certificate to check it against, no connection is even begun.
+    if (const QString falta = CertificadoEmFalta(endereco.hostLibpq(), sql); !falta.isEmpty()) {
+        erro = ErroSemCertificado(endereco.hostLibpq(), falta);
+        return false;
+    }
     if (!db.open()) {
         erro = db.lastError();
         return false;

@@ -22,9 +22,19 @@ EnderecoServidor EnderecoDoServidor(const QString &servidor);
 
 // libpq's sslmode for a server named as libpq's host takes it: "require" over TCP to another
 // machine (the office network carries the data), "" (libpq's own default) for a socket folder,
-// the loopback or no host. A stricter mode asked for in PGSSLMODE (verify-ca, verify-full) is
-// kept for another machine, and is "prefer" on the loopback.
-QString ModoSslLibpq(const QString &hostLibpq);
+// the loopback or no host. A login that gives a password to another machine takes
+// "verify-full": the password goes only to the server whose certificate is the office's
+// (CertificadoEscritorio) and whose name or address the certificate holds. Without a password a
+// stricter mode asked for in PGSSLMODE (verify-ca, verify-full) is kept for another machine; on
+// the loopback such a request is "prefer".
+QString ModoSslLibpq(const QString &hostLibpq, bool comPassword);
+
+// The file libpq takes the office's certificate from, as libpq finds it: PGSSLROOTCERT, or
+// ".postgresql/root.crt" in the home folder (HOME, or the account's own).
+QString CertificadoEscritorio();
+// A password login to another machine needs that certificate: its path when it is not there
+// (to be told before anything is sent to the server), "" when it is or when none is needed.
+QString CertificadoEmFalta(const QString &hostLibpq, bool comPassword);
 
 // libpq's channel_binding for a login that gives a password: "require" whenever the
 // connection is encrypted to another machine, so that the password leaves only as a proof

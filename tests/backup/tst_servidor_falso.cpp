@@ -1,10 +1,14 @@
 // A machine that answers at the server's address (this machine's own network address, so
-// that the connection is one to "another machine") with a certificate of its own and asks for
-// the password in clear or as MD5: the program's connection and the backups' pg_dump refuse,
-// say so in Portuguese, and the password never reaches it. With the office's certificate in
-// place, a server with another certificate is refused and named.
+// that the connection is one to "another machine") with a certificate of its own. When it asks
+// for the password in clear or as MD5, the program's connection and the backups' pg_dump
+// refuse, say so in Portuguese, and the password never reaches it. A server with another
+// certificate than the office's is refused and named. A workstation without the office's
+// certificate sends nothing at all, even to a server that offers SCRAM bound to its TLS
+// session with one iteration (whose proof could be tested against guesses at one HMAC each),
+// and says what to install and where.
 
 #include "backup/empresa_completa.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/casa_temporaria.h"
 #include "support/recording_prompter.h"
@@ -16,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <libpq-fe.h>
@@ -24,11 +30,13 @@
 namespace {
 
 // A PostgreSQL server in as many words as it takes to ask for a password: TLS with its own
-// certificate, then the password asked for in clear ("claro") or as MD5. One line per
-// connection: "PASSWORD <what came>" or "SEM PASSWORD".
+// certificate, then the password asked for in clear ("claro"), as MD5, or as SCRAM-SHA-256-PLUS
+// with one iteration ("scram"). One line per connection: "PASSWORD <what came>", "PROVA CERTA
+// <user>" when the SCRAM proof is that of `password` (the attacker's guess, here right), "PROVA
+// ERRADA <user>", or "SEM PASSWORD".
 const char *const Servidor = R"(
-import socket, ssl, struct, sys
-certificado, chave, endereco, modo = sys.argv[1:5]
+import base64, hashlib, hmac, os, socket, ssl, struct, sys
+certificado, chave, endereco, modo, password = sys.argv[1:6]
 ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 ctx.load_cert_chain(certificado, chave)
 s = socket.socket()
@@ -58,13 +66,35 @@ while True:
                 c.sendall(b'N')
             else:
                 break
-        if modo == 'md5':
-            c.sendall(b'R' + struct.pack('!ii', 12, 5) + b'salt')
+        campos = corpo[4:].split(b'\0')
+        utilizador = dict(zip(campos[0::2], campos[1::2])).get(b'user', b'').decode()
+        def mensagem():
+            le(c, 1)
+            n, = struct.unpack('!i', le(c, 4))
+            return le(c, n - 4)
+        if modo == 'scram':
+            mecanismos = b'SCRAM-SHA-256-PLUS\0SCRAM-SHA-256\0\0'
+            c.sendall(b'R' + struct.pack('!ii', 8 + len(mecanismos), 10) + mecanismos)
+            _, resto = mensagem().split(b'\0', 1)
+            k, = struct.unpack('!i', resto[:4])
+            nua = resto[4:4 + k].decode().split(',', 2)[2]
+            sal = os.urandom(16)
+            primeira = 'r=%s%s,s=%s,i=1' % (nua.split('r=', 1)[1], base64.b64encode(os.urandom(18)).decode(),
+                                            base64.b64encode(sal).decode())
+            c.sendall(b'R' + struct.pack('!ii', 8 + len(primeira), 11) + primeira.encode())
+            sem_prova, prova = mensagem().decode().rsplit(',p=', 1)
+            chave_cliente = hmac.new(hashlib.pbkdf2_hmac('sha256', password.encode(), sal, 1), b'Client Key',
+                                     'sha256').digest()
+            assinatura = hmac.new(hashlib.sha256(chave_cliente).digest(),
+                                  ','.join([nua, primeira, sem_prova]).encode(), 'sha256').digest()
+            certa = bytes(a ^ b for a, b in zip(chave_cliente, assinatura)) == base64.b64decode(prova)
+            print('PROVA %s %s' % ('CERTA' if certa else 'ERRADA', utilizador), flush=True)
         else:
-            c.sendall(b'R' + struct.pack('!ii', 8, 3))
-        le(c, 1)
-        n, = struct.unpack('!i', le(c, 4))
-        print('PASSWORD ' + le(c, n - 4).rstrip(b'\0').decode(), flush=True)
+            if modo == 'md5':
+                c.sendall(b'R' + struct.pack('!ii', 12, 5) + b'salt')
+            else:
+                c.sendall(b'R' + struct.pack('!ii', 8, 3))
+            print('PASSWORD ' + mensagem().rstrip(b'\0').decode(), flush=True)
     except Exception:
         print('SEM PASSWORD', flush=True)
     finally:
@@ -119,7 +149,24 @@ QString certificado(const QString &servidor)
         .arg(servidor);
 }
 
+QString semCertificado(const QString &servidor, const QString &caminho)
+{
+    return QStringLiteral("A password não foi enviada ao servidor %1: falta neste posto o certificado do servidor do "
+                          "escritório.\rCopie para %2 o certificado que o comando do servidor indica "
+                          "(/etc/postgresql/15/zelvani/zelvani-servidor.crt no servidor).")
+        .arg(servidor, caminho);
+}
+
+// The ways the program logs in to a server with a password.
+enum class Caminho {
+    Entrada, // the login window's, and every screen's own connection
+    Sessao,  // the session's login values: the shared connection, its reconnection
+    Copia,   // the backups' server tools
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Caminho)
 
 class TstServidorFalso : public QObject {
     Q_OBJECT
@@ -129,12 +176,16 @@ private slots:
     void passwordPedida_data();
     void passwordPedida();
     void outroCertificado();
+    void certificadoDoEscritorio_data();
+    void certificadoDoEscritorio();
 
 private:
     // The fake server started in `modo`; its port.
     int arranca(const QString &modo);
     QString linha();
     QString abrePrograma(const QString &servidor);
+    // What the program tells when `caminho` logs in to `servidor` ("aberta" when it opens).
+    QString tenta(Caminho caminho, const QString &servidor);
 
     QTemporaryDir m_pasta;
     QString m_endereco;
@@ -150,11 +201,14 @@ void TstServidorFalso::initTestCase()
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write(Servidor);
     script.close();
-    // The fake server's certificate, and another one standing for the office's.
+    // The fake server's certificate, made for its address as the office script makes the
+    // office's, and another one standing for the office's.
     for (const char *nome : {"falso", "escritorio"}) {
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                  QStringLiteral("/CN=%1").arg(QLatin1String(nome)), "-keyout",
+                                  QStringLiteral("/CN=%1").arg(QLatin1String(nome)), "-addext",
+                                  QStringLiteral("subjectAltName=IP:%1").arg(m_endereco), "-addext",
+                                  "basicConstraints=critical,CA:TRUE", "-keyout",
                                   m_pasta.filePath(QStringLiteral("%1.key").arg(QLatin1String(nome))), "-out",
                                   m_pasta.filePath(QStringLiteral("%1.crt").arg(QLatin1String(nome)))});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
@@ -176,7 +230,7 @@ int TstServidorFalso::arranca(const QString &modo)
     m_servidor = std::make_unique<QProcess>();
     m_servidor->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_servidor->start("python3", {m_pasta.filePath("servidor.py"), m_pasta.filePath("falso.crt"),
-                                  m_pasta.filePath("falso.key"), m_endereco, modo});
+                                  m_pasta.filePath("falso.key"), m_endereco, modo, Password});
     return linha().toInt();
 }
 
@@ -205,6 +259,29 @@ QString TstServidorFalso::abrePrograma(const QString &servidor)
     return prompter.calls.size() == 1 ? prompter.calls[0].mensagem : QStringLiteral("<%1 mensagens>").arg(prompter.calls.size());
 }
 
+QString TstServidorFalso::tenta(Caminho caminho, const QString &servidor)
+{
+    switch (caminho) {
+    case Caminho::Entrada: return abrePrograma(servidor);
+    case Caminho::Sessao: {
+        const EstadoLogin antes = EstadoLogin::actual();
+        EstadoLogin::actual() = login(servidor);
+        Ligacao l;
+        QSqlError erro;
+        const bool aberta = Mervo::Abre_Connexao_Local(l, 10, 10, true, false, true, &erro);
+        Mervo::Fecha_Conneccao(l);
+        EstadoLogin::actual() = antes;
+        return aberta ? QStringLiteral("aberta") : MensagemFalhaLigacao(erro);
+    }
+    case Caminho::Copia: {
+        const EmpresaCompleta::Resultado r =
+            EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
+        return r.ok ? QStringLiteral("aberta") : r.erro;
+    }
+    }
+    return QString();
+}
+
 void TstServidorFalso::passwordPedida_data()
 {
     QTest::addColumn<QString>("modo");
@@ -212,12 +289,16 @@ void TstServidorFalso::passwordPedida_data()
     QTest::newRow("como MD5") << "md5";
 }
 
+// A server with the office's certificate that asks for the password itself.
 void TstServidorFalso::passwordPedida()
 {
     QFETCH(QString, modo);
     const int porta = arranca(modo);
     QVERIFY(porta > 0);
     const QString servidor = QStringLiteral("%1:%2").arg(m_endereco).arg(porta);
+    CasaTemporaria casa;
+    QVERIFY(QDir(casa.path()).mkpath(".postgresql"));
+    QVERIFY(QFile::copy(m_pasta.filePath("falso.crt"), casa.filePath(".postgresql/root.crt")));
 
     // What the fake server is there to catch: a connection that does not bind the channel gives it the password.
     const QByteArray semCanal = QStringLiteral("host=%1 port=%2 dbname=zelvani user=ana password=%3 sslmode=require "
@@ -257,6 +338,55 @@ void TstServidorFalso::outroCertificado()
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, certificado(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
+}
+
+void TstServidorFalso::certificadoDoEscritorio_data()
+{
+    QTest::addColumn<Caminho>("caminho");
+    QTest::addColumn<bool>("instalado");
+    QTest::newRow("entrada, sem certificado") << Caminho::Entrada << false;
+    QTest::newRow("sessão, sem certificado") << Caminho::Sessao << false;
+    QTest::newRow("pg_dump, sem certificado") << Caminho::Copia << false;
+    QTest::newRow("entrada, com o certificado") << Caminho::Entrada << true;
+    QTest::newRow("sessão, com o certificado") << Caminho::Sessao << true;
+    QTest::newRow("pg_dump, com o certificado") << Caminho::Copia << true;
+}
+
+// A server that offers SCRAM bound to its TLS session, with one iteration: whatever proof it
+// receives it can test against guesses at one HMAC each. Without the office's certificate the
+// program does not even connect to it, and says what to install where; with it, the login goes
+// to the server the certificate names.
+void TstServidorFalso::certificadoDoEscritorio()
+{
+    QFETCH(Caminho, caminho);
+    QFETCH(bool, instalado);
+    const int porta = arranca(QStringLiteral("scram"));
+    QVERIFY(porta > 0);
+    const QString servidor = QStringLiteral("%1:%2").arg(m_endereco).arg(porta);
+    CasaTemporaria casa;
+    const QString raiz = casa.filePath(".postgresql/root.crt");
+    if (instalado) {
+        QVERIFY(QDir(casa.path()).mkpath(".postgresql"));
+        QVERIFY(QFile::copy(m_pasta.filePath("falso.crt"), raiz));
+    }
+
+    const QString dito = tenta(caminho, servidor);
+    if (instalado) {
+        QCOMPARE(linha(), QStringLiteral("PROVA CERTA ana"));
+        QVERIFY2(dito != u"aberta" && dito != semCertificado(m_endereco, raiz), qPrintable(dito));
+        return;
+    }
+    QCOMPARE(dito, semCertificado(m_endereco, raiz));
+    // The server's first connection is the attacker's own check, made after the program's try:
+    // a login bound to the channel but without the certificate gives it a proof of the password.
+    const QByteArray semCertificado = QStringLiteral("host=%1 port=%2 dbname=zelvani user=controlo password=%3 "
+                                                     "sslmode=require channel_binding=require connect_timeout=10")
+                                          .arg(m_endereco)
+                                          .arg(porta)
+                                          .arg(Password)
+                                          .toUtf8();
+    PQfinish(PQconnectdb(semCertificado.constData()));
+    QCOMPARE(linha(), QStringLiteral("PROVA CERTA controlo"));
 }
 
 QTEST_GUILESS_MAIN(TstServidorFalso)

@@ -50,6 +50,14 @@ QString certificado(const char *servidor)
         .arg(QLatin1String(servidor));
 }
 
+QString semCertificado(const char *servidor, const char *caminho)
+{
+    return QStringLiteral("A password não foi enviada ao servidor%1: falta neste posto o certificado do servidor do "
+                          "escritório.\rCopie para %2 o certificado que o comando do servidor indica "
+                          "(/etc/postgresql/15/zelvani/zelvani-servidor.crt no servidor).")
+        .arg(*servidor ? QStringLiteral(" ") + QLatin1String(servidor) : QString(), QLatin1String(caminho));
+}
+
 QString tcp() { return QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port); }
 // The test cluster's socket takes every role as the operating-system account of its name only.
 QString socketSoPeer() { return QStringLiteral("%1:%2").arg(TestCluster::get().socketDir).arg(TestCluster::get().port); }
@@ -265,6 +273,24 @@ void TstFalhaLigacao::textos_data()
         << "pg_dump: error: connection to server at \"10.0.0.5\", port 5432 failed: channel binding required but not "
            "supported by server's authentication request"
         << inseguro("10.0.0.5");
+    // A workstation without the office's certificate: what to install, and where.
+    QTest::newRow("certificado do escritório em falta")
+        << "connection to server at \"192.168.1.10\", port 5433 failed: root certificate file "
+           "\"/home/ana/.postgresql/root.crt\" does not exist\nEither provide the file or change sslmode to disable "
+           "server certificate verification.\n"
+        << semCertificado("192.168.1.10", "/home/ana/.postgresql/root.crt");
+    QTest::newRow("pg_dump, certificado em falta")
+        << "pg_dump: error: connection to server at \"servidor\" (192.168.1.10), port 5433 failed: root certificate "
+           "file \"/srv/certs/escritorio.crt\" does not exist\nEither provide the file or change sslmode to disable "
+           "server certificate verification."
+        << semCertificado("servidor", "/srv/certs/escritorio.crt");
+    QTest::newRow("sem pasta pessoal")
+        << "could not get home directory to locate root certificate file\nEither provide the file or change sslmode "
+           "to disable server certificate verification.\n"
+        << semCertificado("", "~/.postgresql/root.crt");
+    QTest::newRow("recusa do próprio programa")
+        << ErroSemCertificado(QStringLiteral("fe80::1"), QStringLiteral("/home/ana/.postgresql/root.crt")).databaseText()
+        << semCertificado("fe80::1", "/home/ana/.postgresql/root.crt");
 }
 
 void TstFalhaLigacao::textos()
