@@ -109,6 +109,7 @@ public:
     }
     ~RedeIsolada()
     {
+        qunsetenv("PGSSLROOTCERT");
         if (m_clusterIniciado)
             corre(QStringLiteral("bash"), {QStringLiteral(ZELVANI_PGCLUSTER), QStringLiteral("stop"), estado()});
         if (m_nsCriado)
@@ -159,8 +160,13 @@ public:
                 m_porta = l.mid(9).toInt();
             else if (l.startsWith(u"ZPG_SUPERUSER="))
                 m_superuser = l.mid(14);
+            else if (l.startsWith(u"ZPG_DIR="))
+                m_certificado = l.mid(8) + QStringLiteral("/data/servidor.crt");
         }
-        return m_porta > 0;
+        // The workstations (this binary's children) hold the server's certificate, as an
+        // office's workstations do: a password goes to no other server.
+        qputenv("PGSSLROOTCERT", QFile::encodeName(m_certificado));
+        return m_porta > 0 && QFile::exists(m_certificado);
     }
 
     bool noPosto(QStringList comando, QString *saida = nullptr) const
@@ -185,7 +191,7 @@ private:
 
     QTemporaryDir m_pasta;
     QString m_ns, m_vethHost, m_vethPosto, m_ipHost, m_ipPosto;
-    QString m_socket, m_superuser;
+    QString m_socket, m_superuser, m_certificado;
     int m_porta = 0;
     bool m_nsCriado = false;
     bool m_clusterIniciado = false;
