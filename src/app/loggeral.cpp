@@ -76,8 +76,23 @@ void mostraSemTransaccao(const QSqlDatabase &db)
 void avisaFalha(const QSqlDatabase &db, const QSqlQuery &q)
 {
     QSqlDriver *driver = db.driver();
-    if (!driver || driver->property(FalhaAvisada).toBool() || ligacaoPerdida(driver, q.lastError())
-        || q.lastError().nativeErrorCode() == QLatin1String("25P02"))
+    if (!driver || ligacaoPerdida(driver, q.lastError()) || q.lastError().nativeErrorCode() == QLatin1String("25P02"))
+        return;
+    AvisaFalhaLogGeral(db);
+}
+
+// Empty texts go as '' (a Null QString would reach the server as NULL).
+QString texto(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+} // namespace
+
+void AvisaFalhaLogGeral(const QSqlDatabase &db)
+{
+    QSqlDriver *driver = db.driver();
+    if (!driver || driver->property(FalhaAvisada).toBool())
         return;
     driver->setProperty(FalhaAvisada, true);
     QCoreApplication *app = QCoreApplication::instance();
@@ -90,14 +105,6 @@ void avisaFalha(const QSqlDatabase &db, const QSqlQuery &q)
     else
         mostraFalha();
 }
-
-// Empty texts go as '' (a Null QString would reach the server as NULL).
-QString texto(const QString &s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-} // namespace
 
 void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QString &accao, const QString &descricao,
                     const QString &detalhe)

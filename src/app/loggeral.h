@@ -4,6 +4,7 @@
 #include "services/ligacao.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 // The longest detail an entry keeps, in characters; the server cuts there too. A change text
@@ -33,6 +34,10 @@ struct EntradaLogGeral {
 // time, in a single statement: a save writing many rows does not pay a round trip per entry.
 // On failure none of them is written and the caller goes on, told as for one entry.
 void Grava_LogGeral(const Ligacao &conn, const QString &opcao, const QList<EntradaLogGeral> &entradas);
+
+// Tells the user, once per connection as Grava_LogGeral does, that entries another writer
+// (a server function writing them with its own work) could not write were lost.
+void AvisaFalhaLogGeral(const QSqlDatabase &db);
 
 // The first `n` characters of a text, never splitting a character made of two UTF-16 units.
 QString primeirosCaracteres(const QString &texto, qsizetype n);

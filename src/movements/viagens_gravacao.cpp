@@ -180,6 +180,8 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
                 passo(PassoGravacao::DataDias, n.numero);
                 t.confirmar();
             }
+            if (!n.registado)
+                AvisaFalhaLogGeral(db);
             if (versaoGravada)
                 *versaoGravada = nova->versao;
             return n.numero;

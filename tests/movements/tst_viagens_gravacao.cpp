@@ -3,6 +3,7 @@
 #include "apoio_viagens.h"
 
 #include "movements/viagens_gravacao.h"
+#include "support/recording_prompter.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void escritorPeloLockerEEsperado_data();
     void escritorPeloLockerEEsperado();
     void impasseTentadoDeNovo();
+    void registoRecusadoNaoImpedeGravacao();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -806,6 +808,24 @@ void TstViagensGravacao::impasseTentadoDeNovo()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || sum(executado) FROM movcentrocustosorc "
                                         "WHERE executado <> 0")),
              QStringLiteral("2|300.0000"));
+}
+
+void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()
+{
+    // A history that takes no more lines (every number of its sequence used) leaves the new trip
+    // saved, without its lines, and is told once.
+    RecordingPrompter prompter;
+    executa(db(), QStringLiteral("SELECT setval(pg_get_serial_sequence('loggeral', 'numregisto'), 9223372036854775807)"));
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || (SELECT count(*) FROM movviagens_linhas) "
+                                        "FROM movviagens WHERE idprocesso = '0000000001'")),
+             QStringLiteral("1|2"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("0"));
+    QTRY_COMPARE(prompter.calls.size(), 1);
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Histórico de Utilizador"));
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
+    QTest::qWait(50);
+    QCOMPARE(prompter.calls.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstViagensGravacao)
