@@ -5,6 +5,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_progresso.h"
 #include "app/loggeral.h"
+#include "services/espera_excedida.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -45,10 +46,15 @@ void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QStrin
 // One inventory of a login at a time: inside its transaction (its own unless the caller has
 // one) it first takes the login's lock, so that two inventories of one login (two first
 // logins, a reload in the editor, the gate meeting a new screen) never insert a key twice; the
-// second waits for the first to end.
+// second waits for the first to end, for a bounded time.
 void bloqueiaInventario(const QSqlDatabase &db, const QString &login)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia_inventario(?)"), {login}));
+    EsperaExcedida::tomaComLimite(
+        db,
+        [&] { Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia_inventario(?)"), {login})); },
+        EsperaExcedida::bloqueioInventario(login),
+        QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de %1 estão bloqueados")
+            .arg(login));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -98,17 +99,22 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
     };
 
     // Two workstations creating it at once: the second waits here until the first has made
-    // the database and its schema, then finds it. The lock goes with the connection.
-    {
-        QSqlQuery q(mestre.bd());
-        if (!executaIsolado(q, mestre.bd(),
-                            FragmentoSql(QStringLiteral("SELECT pg_advisory_lock(?, ?)"),
-                                         {Esquema::ChaveBloqueio, Esquema::BloqueioCriacao}))) {
-            if (erro)
-                *erro = textoErro(q.lastError());
-            Mervo::Fecha_Conneccao(mestre);
-            return false;
-        }
+    // the database and its schema, then finds it; for a bounded time, then naming who holds it.
+    // The lock goes with the connection.
+    try {
+        EsperaExcedida::tomaComLimite(
+            mestre.bd(),
+            [&] {
+                Consulta::executa(mestre.bd(), FragmentoSql(QStringLiteral("SELECT pg_advisory_lock(?, ?)"),
+                                                            {Esquema::ChaveBloqueio, Esquema::BloqueioCriacao}));
+            },
+            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCriacao),
+            QStringLiteral("A criação da base de dados esperou demasiado e não foi feita: a criação está bloqueada"));
+    } catch (const RuntimeError &falha) {
+        if (erro)
+            *erro = falha.info().description;
+        Mervo::Fecha_Conneccao(mestre);
+        return false;
     }
     if (databaseExists(mestre, nomeBd) == true)
         return existia();

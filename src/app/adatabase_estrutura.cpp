@@ -6,6 +6,7 @@
 #include "app/adatabase_interno.h"
 #include "util/esquema.h"
 #include "app/sql_embutido.h"
+#include "services/espera_excedida.h"
 #include "util/ediv.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -350,9 +351,13 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         Transaccao transaccao(ligacao);
         Passagem p(ligacao);
         const PapelSessao papel = lePapel(ligacao);
-        // The lock's wait is bounded too: the time-out comes before it.
+        // Every lock wait of the pass is bounded; the structure's own lock names who holds it.
         Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
-        tomaBloqueioProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura);
+        EsperaExcedida::tomaComLimite(
+            ligacao, [&] { tomaBloqueioProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura); },
+            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioEstrutura),
+            QStringLiteral("A actualização da estrutura da base de dados esperou demasiado e não foi feita: a "
+                           "estrutura está bloqueada"));
 
         QString armazenado;
         {

@@ -1,5 +1,6 @@
 #include "app/param_geral_dados.h"
 
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -113,18 +114,31 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
         valores << valor(*campo);
     });
 
-    Transaccao t(db, Transaccao::BloqueioPrograma{Esquema::BloqueioParamGeral});
-    QVariant numero = Consulta::primeiroValor(
-        db, FragmentoSql(QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1 FOR UPDATE")));
-    if (!numero.isValid())
-        numero = Consulta::primeiroValor(
-            db, FragmentoSql(QStringLiteral("INSERT INTO paramgeral DEFAULT VALUES RETURNING numregisto")));
-    if (!atribuicoes.isEmpty())
-        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE paramgeral SET ") +
-                                               atribuicoes.join(QStringLiteral(", ")) +
-                                               QStringLiteral(" WHERE numregisto = ?"),
-                                           valores << numero));
-    t.confirmar();
+    try {
+        Transaccao t(db);
+        // A session that keeps the parameters locked makes the save give up, not hang.
+        EsperaExcedida::limitaEspera(db);
+        tomaBloqueioPrograma(db, Esquema::BloqueioParamGeral);
+        QVariant numero = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1 FOR UPDATE")));
+        if (!numero.isValid())
+            numero = Consulta::primeiroValor(
+                db, FragmentoSql(QStringLiteral("INSERT INTO paramgeral DEFAULT VALUES RETURNING numregisto")));
+        if (!atribuicoes.isEmpty())
+            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE paramgeral SET ") +
+                                                   atribuicoes.join(QStringLiteral(", ")) +
+                                                   QStringLiteral(" WHERE numregisto = ?"),
+                                               valores << numero));
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        // Rolled back by now. The row's holders are found by their lock on the table: reading the
+        // row could wait for them again.
+        throw EsperaExcedida::pelos(db, EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioParamGeral)
+                                            + FragmentoSql(" OR ")
+                                            + EsperaExcedida::tabelaBloqueada(QStringLiteral("paramgeral"), false));
+    }
 }
 
 QString dataCertificado(const QDateTime &modificado)

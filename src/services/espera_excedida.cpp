@@ -80,6 +80,31 @@ void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
 // Only a lock not granted: a statement cut by its time limit or cancelled is another failure.
 bool EsperaExcedida::causa(const RuntimeError &e) { return e.number() == ErroNumero::BloqueioIndisponivel; }
 
+void EsperaExcedida::tomaComLimite(const QSqlDatabase &db, const std::function<void()> &toma,
+                                   const FragmentoSql &bloqueios, const QString &inicio)
+{
+    Transaccao t(db, Transaccao::Modo::JuntaSeAberta);
+    const QVariant antes = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')"));
+    bool excedida = false;
+    {
+        // Rolled back to on failure: the holders are then asked on this very connection.
+        Salvaguarda passo(db);
+        try {
+            limitaEspera(db);
+            toma();
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {antes}));
+            passo.concluir();
+        } catch (const RuntimeError &e) {
+            if (!causa(e))
+                throw;
+            excedida = true;
+        }
+    }
+    if (excedida)
+        throw pelos(db, bloqueios, inicio);
+    t.confirmar();
+}
+
 EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio)
 {
     QList<int> pids;
@@ -99,6 +124,15 @@ FragmentoSql EsperaExcedida::bloqueioDoPrograma(int segunda)
     return FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid = ? "
                         "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
                         {Esquema::ChaveBloqueio, segunda});
+}
+
+// The key zelvani_bloqueia_inventario takes for that login.
+FragmentoSql EsperaExcedida::bloqueioInventario(const QString &login)
+{
+    return FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? "
+                        "AND l.objid = CAST(hashtext(lower(?)) AS oid) "
+                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+                        {Esquema::ChaveInventario, login});
 }
 
 // A row's xmax is the transaction that locks it while that transaction holds its own id.

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class EsperaExcedida final : public RuntimeError {
 public:
@@ -41,6 +42,13 @@ public:
     // Whether `e` is a lock not granted within the limit.
     static bool causa(const RuntimeError &e);
 
+    // Takes a lock with `toma` within limite(), in the transaction open on `db` (or in a short one
+    // of its own, for a lock of the session). Past the limit the transaction stands as it was
+    // before the call and the failure names the sessions holding a lock `bloqueios` selects,
+    // after `inicio`. The transaction's own lock_timeout is left as it was.
+    static void tomaComLimite(const QSqlDatabase &db, const std::function<void()> &toma,
+                              const FragmentoSql &bloqueios, const QString &inicio = QString());
+
     // The failure naming who holds what the rolled-back transaction on `db` waited for: the
     // sessions, other than this one, holding a lock of pg_locks (alias `l`) that `bloqueios`
     // selects. Asked on the same connection after the rollback, while they still hold it.
@@ -49,6 +57,8 @@ public:
     // A pg_locks condition: the program's advisory lock (ChaveBloqueio, `segunda`) in this
     // database.
     static FragmentoSql bloqueioDoPrograma(int segunda);
+    // A pg_locks condition: the lock of the rights inventory of `login` in this database.
+    static FragmentoSql bloqueioInventario(const QString &login);
     // A pg_locks condition: the transactions that lock a row whose xmax `linhas` selects.
     static FragmentoSql linhasBloqueadas(const FragmentoSql &linhas);
     // A pg_locks condition: a lock on the table `nome` (any case) of the current schema that

@@ -95,10 +95,11 @@ void TstGravacaoBloqueada::semeia(const QSqlDatabase &db)
 
 void TstGravacaoBloqueada::initTestCase()
 {
-    // Short enough for a test, and what the save really sets.
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
     m_regionais = std::make_unique<RegionaisGuard>(RegionaisGuard::diaMesAno());
     m_empresa = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("gravacao_bloqueada"));
+    // Short enough for a test, and what the save really sets; only now, since the creation above
+    // waits with it for the other tests' creations.
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
     m_anterior = std::make_unique<TestDatabase>(QStringLiteral("gravacao_bloqueada_ant"), QStringLiteral("anterior"));
     const auto r = ADataBase::ActualizaEstrutura(m_anterior->connection(), true);
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));

@@ -169,13 +169,17 @@ END
 $$;
 
 -- # zelvani_bloqueia_inventario: one inventory of a login's rights at a time (23128, its hash),
--- taken by that login's own session or by an administrator's.
+-- taken by that login's own session or by an administrator's. A transaction inventories a few
+-- logins at most: an administrator naming names by the thousand would fill the server's lock
+-- table, which every database shares.
 CREATE OR REPLACE FUNCTION zelvani_bloqueia_inventario(p_login text)
 RETURNS void
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_chave integer;
 BEGIN
     IF p_login IS NULL OR (lower(p_login) <> session_user::text
                            AND NOT @esquema@.zelvani_administrador(session_user::text)
@@ -183,7 +187,15 @@ BEGIN
         RAISE EXCEPTION 'Só o próprio utilizador ou um administrador pode fazer o inventário de acessos de %.',
             coalesce(p_login, '(nulo)') USING ERRCODE = 'insufficient_privilege';
     END IF;
-    PERFORM pg_advisory_xact_lock(23128, hashtext(lower(p_login)));
+    v_chave := hashtext(lower(p_login));
+    IF (SELECT count(*) FILTER (WHERE l.objid <> v_chave::oid) >= 10
+          FROM pg_locks l
+         WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.objsubid = 2
+           AND l.classid = 23128) THEN
+        RAISE EXCEPTION 'Uma transação não pode fazer o inventário de acessos de mais de 10 utilizadores.'
+            USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+    PERFORM pg_advisory_xact_lock(23128, v_chave);
 END
 $$;
 
