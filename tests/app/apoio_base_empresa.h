@@ -29,7 +29,14 @@ public:
         l.UtilizadorActual = c.superuser;
         l.PasswordActual.clear();
         QString erro;
-        const bool feita = ADataBase::CriaBaseDados(m_nome, &erro);
+        bool feita = false;
+        // Other tests create theirs at the same time: one that waited past the bound for the
+        // server's creation lock tries again, as a user told so would.
+        for (int tentativa = 1; !feita && tentativa <= 5; ++tentativa) {
+            feita = ADataBase::CriaBaseDados(m_nome, &erro);
+            if (!erro.contains(QStringLiteral("esperou demasiado")))
+                break;
+        }
         EstadoLogin::actual() = anterior;
         if (!feita)
             qFatal("cannot make the company database %s: %s", qPrintable(m_nome), qPrintable(erro));
