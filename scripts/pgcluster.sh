@@ -169,6 +169,30 @@ if [ "$descartavel" = 0 ] && [ "$novo" = 0 ] && grep -Eq "$linha_peer" "$pasta/d
   mudou_hba=1
 fi
 
+# The server's own databases (postgres, template1) are closed to every login but the
+# administrators: from them any login could fill the server's lock table or hold the lock of the
+# database creation. A login that may create the company database without being a superuser
+# (CREATEDB, and CREATEROLE or the owner role's membership) keeps CONNECT on postgres, where it
+# creates it. Over the socket as the superuser; idempotent.
+fecha_bases() {
+  "$bin/psql" -h "$socket" -p "$1" -U "$superuser" -d postgres -v ON_ERROR_STOP=1 -qAtX <<'SQL'
+REVOKE CONNECT, TEMPORARY ON DATABASE postgres, template1 FROM PUBLIC;
+DO $$
+DECLARE r name;
+BEGIN
+  FOR r IN SELECT l.rolname FROM pg_roles l WHERE l.rolcanlogin AND l.rolcreatedb AND NOT l.rolsuper
+             AND (l.rolcreaterole OR EXISTS (SELECT 1 FROM pg_roles o
+                                             WHERE o.rolname = 'zelvani_dono' AND pg_has_role(l.oid, o.oid, 'MEMBER'))) LOOP
+    EXECUTE format('GRANT CONNECT ON DATABASE postgres TO %I', r);
+  END LOOP;
+END $$;
+SQL
+}
+fecha_bases_ou_avisa() {
+  fecha_bases "$1" >/dev/null 2>&1 \
+    || echo "Aviso: as bases postgres e template1 não foram fechadas aos logins (sem acesso de $superuser)." >&2
+}
+
 # Already running (the run command calls this every time)? A kept cluster that an earlier
 # version started without fsync is restarted with the durable defaults.
 if [ -f "$estado" ]; then
@@ -180,6 +204,7 @@ if [ -f "$estado" ]; then
       if [ "$mudou_hba" = 1 ]; then
         como_pg "$bin/pg_ctl" -D "$pasta/data" reload >/dev/null
       fi
+      fecha_bases_ou_avisa "$ZPG_PORT"
       exit 0
     fi
   fi
@@ -224,6 +249,11 @@ psql_su() { "$bin/psql" -h "$socket" -p "$porta" -U "$superuser" -d postgres -v 
 if [ "$descartavel" = 1 ] && [ "$peeruser" != "$superuser" ] \
    && [ -z "$(psql_su -c "select 1 from pg_roles where rolname = '$peeruser'")" ]; then
   psql_su -c "create role \"$peeruser\" login createdb createrole"
+fi
+if [ "$descartavel" = 1 ]; then
+  fecha_bases "$porta" >/dev/null
+else
+  fecha_bases_ou_avisa "$porta"
 fi
 
 cat > "$estado" <<STATE

@@ -2,8 +2,9 @@
 # Makes this machine the office's database server: a PostgreSQL 15 cluster of the distribution
 # (pg_createcluster, service postgresql@15-<name>, started at boot) on a fixed port, listening on
 # the office address, reached from the office network only over TLS with SCRAM passwords, with
-# durable settings and the program's first administrator login. Run again, it leaves what is
-# right alone and mends what is not.
+# durable settings, its own databases closed to the program's logins, a memory limit under which
+# an oversized request fails in its own session, and the program's first administrator login.
+# Run again, it leaves what is right alone and mends what is not.
 #
 #   sudo scripts/servidor-escritorio.sh 192.168.1.0/24
 #   sudo scripts/servidor-escritorio.sh 192.168.1.0/24 --porta 5433 --nome zelvani \
@@ -171,6 +172,10 @@ define wal_sync_method fdatasync
 define authentication_timeout 10s
 # No session fills the disk with temporary files (a sort or a hash spilled to disk).
 define temp_file_limit 2GB
+# A transaction left open by a database client holds its locks and rows for 5 min at most; the
+# program's own transactions never wait that long between two statements. pg_dump and
+# pg_restore turn it off for themselves.
+define idle_in_transaction_session_timeout 5min
 
 # --- Who may connect: the office network over TLS only ---
 hba=$(pg_conftool -s 15 "$nome" show hba_file)
@@ -198,11 +203,84 @@ else
   mudou_hba=1
 fi
 
-# --- Started at boot, started now ---
-[ "$(cat "$conf/start.conf" 2>/dev/null)" = auto ] || { echo auto >"$conf/start.conf"; mudou_conf=1; }
+# --- Memory: a request larger than the machine fails alone ---
+# Without a limit the kernel lets every process promise itself more memory than there is, and
+# when one backend takes it (a clerk's `SET work_mem` and a large DISTINCT) the kernel ends a
+# backend and the server restarts every session of every workstation. With strict accounting
+# (vm.overcommit_memory = 2) the allocation beyond the limit fails, and only that session reads
+# "out of memory". The limit is the RAM less what the kernel and the page cache keep (a tenth,
+# at least 512 MB), swap included; the shared buffers are counted in it, so they always fit.
+# Where the kernel's setting cannot be changed (a container) or the machine already promised
+# more than that, each server process gets an address-space limit instead (a quarter of that
+# memory beyond the shared memory): one session's request fails alone all the same.
+sysctl_conf=${ZELVANI_SYSCTL_CONF:-/etc/sysctl.d/60-zelvani-servidor.conf}
+kb_de() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
+ram_kb=$(kb_de MemTotal)
+swap_kb=$(kb_de SwapTotal)
+reserva_kb=$((ram_kb / 10))
+[ $reserva_kb -ge 524288 ] || reserva_kb=524288
+util_kb=$((ram_kb - reserva_kb))
+razao=$(((util_kb - swap_kb) * 100 / ram_kb))
+[ $razao -ge 50 ] || razao=50
+[ $razao -le 95 ] || razao=95
+limite_kb=$((swap_kb + ram_kb * razao / 100))
+conteudo="# zelvani: pedidos maiores do que a máquina falham na sua sessão (scripts/servidor-escritorio.sh)
+vm.overcommit_memory = 2
+vm.overcommit_ratio = $razao"
+memoria=limite
+if [ "$(cat "$sysctl_conf" 2>/dev/null)" != "$conteudo" ] \
+   || [ "$(cat /proc/sys/vm/overcommit_memory)" != 2 ] || [ "$(cat /proc/sys/vm/overcommit_ratio)" != "$razao" ]; then
+  if [ "$(kb_de Committed_AS)" -ge "$limite_kb" ]; then
+    memoria=processo
+  else
+    printf '%s\n' "$conteudo" >"$sysctl_conf.novo"
+    if sysctl -q -p "$sysctl_conf.novo" >/dev/null 2>&1; then
+      mv "$sysctl_conf.novo" "$sysctl_conf"
+      diz "A limitar a memória prometida: $((limite_kb / 1024)) MB ($sysctl_conf)"
+    else
+      rm -f "$sysctl_conf.novo"
+      memoria=processo
+    fi
+  fi
+fi
+# The per-process limit: the shared memory (the buffers and 256 MB) and a quarter of the rest.
+kb_do_valor() { # a memory setting of postgresql.conf: "128MB", "1GB", "16384" (8 kB pages)
+  local n=${1%%[!0-9]*}
+  case ${1#"$n"} in
+    kB) echo "$n" ;;
+    MB) echo $((n * 1024)) ;;
+    GB) echo $((n * 1048576)) ;;
+    TB) echo $((n * 1073741824)) ;;
+    '') echo $((n * 8)) ;;
+    *) echo 131072 ;;
+  esac
+}
+buffers=$(pg_conftool -s 15 "$nome" show shared_buffers 2>/dev/null || echo 128MB)
+limite_processo=$((($(kb_do_valor "$buffers") + 262144 + util_kb / 4) * 1024))
 servico=postgresql@15-$nome
 com_systemd=0
 [ -d /run/systemd/system ] && com_systemd=1
+dropin=/etc/systemd/system/$servico.service.d/zelvani-memoria.conf
+if [ $com_systemd = 1 ]; then
+  if [ $memoria = processo ]; then
+    conteudo="[Service]
+LimitAS=$limite_processo"
+  else
+    conteudo=
+  fi
+  if [ "$(cat "$dropin" 2>/dev/null)" != "$conteudo" ]; then
+    if [ -n "$conteudo" ]; then
+      mkdir -p "$(dirname "$dropin")"
+      printf '%s\n' "$conteudo" >"$dropin"
+    else
+      rm -f "$dropin"
+    fi
+    systemctl daemon-reload
+    mudou_conf=1
+  fi
+fi
+
+[ "$(cat "$conf/start.conf" 2>/dev/null)" = auto ] || { echo auto >"$conf/start.conf"; mudou_conf=1; }
 if [ $com_systemd = 1 ]; then
   systemctl -q is-enabled postgresql 2>/dev/null || systemctl -q enable postgresql
   systemctl -q is-enabled "$servico" 2>/dev/null || systemctl -q enable "$servico"
@@ -223,6 +301,17 @@ elif [ $mudou_hba = 1 ]; then
   if [ $com_systemd = 1 ]; then systemctl reload "$servico"; else pg_ctlcluster 15 "$nome" reload; fi
 fi
 a_correr || falha "o cluster 15/$nome não arrancou: veja /var/log/postgresql/postgresql-15-$nome.log"
+aviso_memoria=
+if [ $memoria = processo ] && [ $com_systemd = 0 ]; then
+  # Without systemd the running server takes the limit now (every backend it starts inherits
+  # it); a start by other means does not: this script, run again, sets it again.
+  # As the server's own account: lowering a limit takes no privilege, and a container may deny
+  # root the change of another account's process.
+  pid=$(head -1 "$dados/postmaster.pid")
+  runuser -u postgres -- prlimit --pid "$pid" --as="$limite_processo:$limite_processo" \
+    || echo "Aviso: o limite de memória por processo não foi aplicado ao servidor (pid $pid)." >&2
+  aviso_memoria="Sem systemd: depois de reiniciar o servidor por outra via, corra este script de novo."
+fi
 
 # --- The program's first administrator: the server's administrator for the program ("SA") ---
 psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
@@ -248,6 +337,25 @@ if [ "$existe" = 0 ] || [ $nova_senha = 1 ]; then
 fi
 psql_pg -Atc "SELECT rolcanlogin AND rolsuper FROM pg_roles WHERE rolname = '$administrador'" | grep -qx t \
   || psql_pg -c "ALTER ROLE $administrador LOGIN SUPERUSER"
+
+# --- The server's own databases: its administrators' alone ---
+# From postgres or template1 any login could take advisory locks until the server's lock table
+# is full (every new connection to every database then fails) or hold the lock of the database
+# creation. A superuser passes CONNECT; a login that may create the company database without
+# being one (CREATEDB, and CREATEROLE or the owner role's membership) keeps CONNECT on postgres,
+# where the program creates it.
+psql_pg <<'SQL'
+REVOKE CONNECT, TEMPORARY ON DATABASE postgres, template1 FROM PUBLIC;
+DO $$
+DECLARE r name;
+BEGIN
+  FOR r IN SELECT l.rolname FROM pg_roles l WHERE l.rolcanlogin AND l.rolcreatedb AND NOT l.rolsuper
+             AND (l.rolcreaterole OR EXISTS (SELECT 1 FROM pg_roles o
+                                             WHERE o.rolname = 'zelvani_dono' AND pg_has_role(l.oid, o.oid, 'MEMBER'))) LOOP
+    EXECUTE format('GRANT CONNECT ON DATABASE postgres TO %I', r);
+  END LOOP;
+END $$;
+SQL
 
 # --- The firewall, when one is active ---
 # It lets the office network in; it does not count connections. A workstation needs at most 20
@@ -275,3 +383,9 @@ Uma autenticação por concluir é cortada ao fim de 10 s. Para que um só ender
 Para verificar o certificado nas estações (verify-full), copie $crt para
 ~/.postgresql/root.crt de cada utilizador e use $nomes_cert no Servidor.
 FIM
+if [ $memoria = limite ]; then
+  echo "Memória: o sistema não promete mais de $((limite_kb / 1024)) MB aos processos; um pedido maior falha só na sua sessão."
+else
+  echo "Memória: cada processo do servidor tem no máximo $((limite_processo / 1048576)) MB de espaço de endereços."
+  [ -z "$aviso_memoria" ] || echo "$aviso_memoria"
+fi

@@ -22,7 +22,8 @@ using namespace ADataBase::interno;
 namespace {
 
 // The database is made for the owner role: by a superuser, by a login that may act as it, or by
-// one that may make it and act as it (CREATEROLE), each with CREATEDB.
+// one that may make it and act as it (CREATEROLE), each with CREATEDB. A login of the last two
+// kinds connects to `postgres` through its own CONNECT there (fechaBasesDoServidor).
 bool podeCriar(const QSqlDatabase &db)
 {
     return verdade(db, FragmentoSql(QStringLiteral(
@@ -85,8 +86,10 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
     Ligacao mestre;
     if (!Mervo::Abre_Connexao(mestre, login.ServidorActual, QStringLiteral("Master"), login.UtilizadorActual,
                               login.PasswordActual, QString(), login.TipoAutenticacao, 15, 15, true, &e)) {
+        // The server's own database is closed to every login but its administrators.
         if (erro)
-            *erro = textoErro(e);
+            *erro = textoErro(e).contains(u"permission denied for database") ? TextoCriacaoSoAdministrador()
+                                                                              : textoErro(e);
         return false;
     }
     const auto existia = [&] {

@@ -65,6 +65,7 @@ void retiraBloqueiosDoServidor(const QSqlDatabase &db)
                                         "pg_catalog.pg_try_advisory_lock(bigint), pg_catalog.pg_advisory_unlock(integer, integer), "
                                         "pg_catalog.pg_advisory_unlock(bigint) TO %I"),
                      {gestor});
+    fechaBasesDoServidor(db);
     Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_catalog.set_config('role', ?, true)"), {papel}));
 }
 
@@ -175,6 +176,9 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     // A statement of a database client left running holds what it locked; the program sets its
     // own limit on every connection.
     executaNomes(db, QStringLiteral("ALTER DATABASE %I SET statement_timeout = '5min'"), {base});
+    // So does a transaction a client leaves open; the program's own never idle that long (pg_dump
+    // and pg_restore turn it off for themselves).
+    executaNomes(db, QStringLiteral("ALTER DATABASE %I SET idle_in_transaction_session_timeout = '5min'"), {base});
     executaNomes(db, QStringLiteral("REVOKE CREATE ON SCHEMA %I FROM PUBLIC, %I"), {esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT USAGE ON SCHEMA %I TO %I"), {esquema, grupo()});
     // Each table exactly its verbs (esquema_verbos.cpp): never TRUNCATE (it passes the row

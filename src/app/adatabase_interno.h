@@ -74,9 +74,14 @@ void converteParaDono(const QSqlDatabase &db);
 // As the owner, inside the pass: the program's group gets exactly the work (CONNECT, schema
 // usage, each table's verbs of Esquema::verbos(), the functions the program calls) and no
 // structure, no temporary tables, no sequences; CREATE goes from every schema. Run by a server
-// superuser, it also takes the server's advisory-lock functions from every login here.
+// superuser, it also takes the server's advisory-lock functions from every login here and
+// closes the server's own databases (fechaBasesDoServidor).
 // Raises RuntimeError.
 void concedeDireitos(const QSqlDatabase &db);
+// As a server superuser with no role set, inside the pass: CONNECT and TEMPORARY on `postgres`
+// and `template1` taken from PUBLIC, CONNECT on `postgres` kept for the logins that may create
+// the company database and are not superusers. Raises RuntimeError.
+void fechaBasesDoServidor(const QSqlDatabase &db);
 // The name of the role of the company database the session is in (Esquema::PrefixoPapelEmpresa).
 QString papelEmpresa(const QSqlDatabase &db);
 // SQL over pg_roles r: its memberships are the program group's and company roles' alone, none

@@ -5,6 +5,8 @@
 #include "app/adatabase.h"
 #include "app/login_definicoes.h"
 #include "app/registo_ecras.h"
+#include "services/base_servidor_fechada.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -248,17 +250,33 @@ void ProcedimentoLogin::confirma()
     Ponteiro::definir(Qt::WaitCursor);
 
     // 7. The server, on its own database: the connection's message says what failed. The
-    // catalogue tells whether the company database exists; a failed open cannot.
+    // catalogue tells whether the company database exists; a failed open cannot. A program
+    // login may not enter the server's own database: its company's answers instead.
     std::optional<bool> existe;
     {
         Ligacao teste;
         QString password = e.PasswordActual;
-        if (!Mervo::Abre_Connexao(teste, e.ServidorActual, QStringLiteral("Master"), e.UtilizadorActual, password,
-                                  QString(), e.TipoAutenticacao, 15, 15, false)) {
+        QSqlError falha;
+        const auto mostraFalha = [&] {
+            prompter.alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"), MensagemFalhaLigacao(falha), 2,
+                               QStringLiteral("&Ok"));
             interrompe(Caixa::Password);
+        };
+        if (Mervo::Abre_Connexao(teste, e.ServidorActual, QStringLiteral("Master"), e.UtilizadorActual, password,
+                                 QString(), e.TipoAutenticacao, 15, 15, true, &falha)) {
+            existe = ADataBase::databaseExists(teste, e.BaseDadosActual);
+        } else if (!BaseDoServidorFechada(falha)) {
+            mostraFalha();
+            return;
+        } else if (Mervo::Abre_Connexao(teste, e.ServidorActual, e.BaseDadosActual, e.UtilizadorActual, password,
+                                        QString(), e.TipoAutenticacao, 15, 15, true, &falha)) {
+            existe = true;
+        } else if (CausaDaFalhaLigacao(falha) == CausaFalhaLigacao::BaseInexistente) {
+            existe = false;
+        } else {
+            mostraFalha();
             return;
         }
-        existe = ADataBase::databaseExists(teste, e.BaseDadosActual);
         Mervo::Fecha_Conneccao(teste);
     }
 

@@ -5,6 +5,7 @@
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/pasta_execucao.h"
 #include "backup/transferencia_dados.h"
+#include "services/base_servidor_fechada.h"
 #include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -180,8 +181,13 @@ bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados)
     QString password = m_password;
     QString tipo = m_tipo;
     QSqlError erro;
-    const bool ok = Mervo::Abre_Connexao(conn, m_servidor, baseDados, m_login, password, QString(), tipo,
-                                         m_tempoComando, m_tempoLigacao, true, &erro);
+    bool ok = Mervo::Abre_Connexao(conn, m_servidor, baseDados, m_login, password, QString(), tipo, m_tempoComando,
+                                   m_tempoLigacao, true, &erro);
+    // The server answers just as well through the company's database to a program login, which
+    // may not enter the server's own.
+    if (!ok && BaseDoServidorFechada(erro))
+        ok = Mervo::Abre_Connexao(conn, m_servidor, m_baseDados, m_login, password, QString(), tipo, m_tempoComando,
+                                  m_tempoLigacao, true, &erro);
     if (!ok) {
         errC = NumeroErroSqlState(erro.nativeErrorCode());
         errD = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();

@@ -3,14 +3,18 @@
 #include "lists/pesquisa_codigos.h"
 
 #include "lists/wpesquisa_nova_pedido.h"
+#include "services/base_servidor_fechada.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
+#include "util/prompter.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 
 QString PesquisaCodigos::Utilizadores_SQL(const QString &strServer)
@@ -18,9 +22,18 @@ QString PesquisaCodigos::Utilizadores_SQL(const QString &strServer)
     EstadoLogin &e = EstadoLogin::actual();
     Ligacao mestre;
     QString password = e.PasswordActual;
+    QSqlError falha;
+    // The logins are the whole server's: a program login, kept out of the server's own
+    // database, reads them from its company's.
     if (!Mervo::Abre_Connexao(mestre, strServer, QStringLiteral("Master"), e.UtilizadorActual, password, QString(),
-                              e.TipoAutenticacao, 120, 10, false))
+                              e.TipoAutenticacao, 120, 10, true, &falha)
+        && !(BaseDoServidorFechada(falha)
+             && Mervo::Abre_Connexao(mestre, strServer, e.BaseDadosActual, e.UtilizadorActual, password, QString(),
+                                     e.TipoAutenticacao, 120, 10, true, &falha))) {
+        Prompter::actual().alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
+                                     MensagemFalhaLigacao(falha), 2, QStringLiteral("&Ok"));
         return QString();
+    }
 
     PedidoPesquisa p;
     p.campoPesquisa = QStringLiteral("LoginName");

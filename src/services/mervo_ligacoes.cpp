@@ -2,6 +2,7 @@
 // the one-field read of a complete select.
 #include "services/mervo.h"
 
+#include "services/base_servidor_fechada.h"
 #include "services/decifrador.h"
 #include "services/falha_ligacao.h"
 #include "services/servidor_texto.h"
@@ -246,8 +247,15 @@ Mervo::ExisteLogin Mervo::Ver_se_Existe_Login(const QString &strServidor, const 
     Ligacao conn;
     QString password = strPassWDSQL;
     QSqlError falha;
+    // The roles are the whole server's: a program login, kept out of the server's own database,
+    // reads them from its company's.
     if (!Abre_Connexao(conn, strServidor, QStringLiteral("MASTER"), login.UtilizadorActual, password, QString(),
-                       login.TipoAutenticacao, 120, 10, false, &falha)) {
+                       login.TipoAutenticacao, 120, 10, true, &falha)
+        && !(BaseDoServidorFechada(falha)
+             && Abre_Connexao(conn, strServidor, login.BaseDadosActual, login.UtilizadorActual, password, QString(),
+                              login.TipoAutenticacao, 120, 10, true, &falha))) {
+        Prompter::actual().alertInfo(QStringLiteral("Não foi possível estabelecer a Ligação"),
+                                     MensagemFalhaLigacao(falha), 2, QStringLiteral("&Ok"));
         if (erro)
             *erro = falha;
         return ExisteLogin::Desconhecido;

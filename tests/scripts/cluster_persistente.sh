@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kept cluster of the run command: durable settings, its superuser over the socket by peer
 # only, every other role over the socket with its password, a wrong password refused over TCP
-# and over the socket; a cluster left by an earlier version (trust line, every role by peer over
+# and over the socket, the server's own databases closed to every login but the administrators;
+# a cluster left by an earlier version (trust line, every role by peer over
 # the socket, started without fsync) is brought in line by the next start and still lets its
 # owner in.
 set -euo pipefail
@@ -38,14 +39,28 @@ tcp_entra() {
     -qAtX -c 'SELECT 1' >/dev/null 2>&1
 }
 
-# An office login (not the operating-system account) over the socket the login window proposes.
+# An office login (not the operating-system account) over the socket the login window proposes,
+# into a database of its own (the server's own databases are closed to it).
 socket_entra() {
-  PGPASSWORD=$1 PGCONNECT_TIMEOUT=10 "$bin/psql" -h "$ZPG_SOCKET" -p "$ZPG_PORT" -U maria -d postgres \
+  PGPASSWORD=$1 PGCONNECT_TIMEOUT=10 "$bin/psql" -h "$ZPG_SOCKET" -p "$ZPG_PORT" -U maria -d "${2:-zt_maria}" \
     -qAtX -c 'SELECT 1' >/dev/null 2>&1
+}
+
+# The server's own databases refuse maria with her right password, over the socket and TCP.
+verifica_bases_fechadas() {
+  for base in postgres template1; do
+    if socket_entra 'Maria#2024' "$base"; then falha "maria entrou em $base pelo socket ($1)"; fi
+    if PGPASSWORD='Maria#2024' PGCONNECT_TIMEOUT=10 "$bin/psql" -h 127.0.0.1 -p "$ZPG_PORT" -U maria -d "$base" \
+         -qAtX -c 'SELECT 1' >/dev/null 2>&1; then
+      falha "maria entrou em $base por TCP ($1)"
+    fi
+  done
 }
 
 verifica_duravel
 su_sql "CREATE ROLE maria LOGIN PASSWORD 'Maria#2024'"
+su_sql "CREATE DATABASE zt_maria"
+verifica_bases_fechadas "primeiro arranque"
 socket_entra 'Maria#2024' || falha "a password certa de maria foi recusada pelo socket"
 if socket_entra 'errada'; then falha "maria entrou pelo socket com uma password errada"; fi
 if socket_entra ''; then falha "maria entrou pelo socket sem password"; fi
@@ -71,6 +86,7 @@ bash "$pgcluster" start "$estado" "$pasta"
 # As an earlier version left it: a trust line for the superuser, every role by peer over the
 # socket, the server without fsync.
 como_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+su_sql "GRANT CONNECT, TEMPORARY ON DATABASE postgres, template1 TO PUBLIC"
 como_pg "$bin/pg_ctl" -D "$pasta/data" -m fast -w stop >/dev/null
 printf 'local   all   %s                trust\nlocal   all   all                       peer\nhost    all   all         127.0.0.1/32  scram-sha-256\n' \
   "$ZPG_SUPERUSER" > "$raiz/hba"
@@ -87,6 +103,7 @@ verifica_duravel
 tcp_entra 'Certa#2024' || falha "a password certa foi recusada depois do acerto"
 if tcp_entra 'errada'; then falha "uma password errada entrou depois do acerto"; fi
 socket_entra 'Maria#2024' || falha "maria não entra pelo socket depois do acerto"
+verifica_bases_fechadas "servidor antigo acertado"
 if socket_entra 'errada'; then falha "maria entrou pelo socket com uma password errada depois do acerto"; fi
 
 # A second start of the corrected cluster keeps it as it is.

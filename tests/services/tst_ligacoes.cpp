@@ -97,10 +97,13 @@ void TstLigacoes::initTestCase()
     m_role = QStringLiteral("O'Brião_Lig%1").arg(QCoreApplication::applicationPid());
     comoSuperutilizador(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'")
                             .arg(m_role.toLower(), QString(Password).replace(u'\'', QStringLiteral("''"))));
+    // The connections open the server's own database, closed to every login but those let in.
+    comoSuperutilizador(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO \"%1\"").arg(m_role.toLower()));
 }
 
 void TstLigacoes::cleanupTestCase()
 {
+    comoSuperutilizador(QStringLiteral("REVOKE CONNECT ON DATABASE postgres FROM \"%1\"").arg(m_role.toLower()));
     comoSuperutilizador(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(m_role.toLower()));
 }
 

@@ -251,6 +251,8 @@ void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
     QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
                                  QString(), tipo, 30, 10));
     valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+    // The workstations work on the server's own database, closed to logins but this one.
+    valor(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(Role));
 
     // One workstation idle, the other waiting for the server's answer when the cable goes.
     const QString parada = QStringLiteral("posto_parado"), ocupada = QStringLiteral("posto_ocupado");
@@ -321,6 +323,7 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
         QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
                                      QString(), tipo, 30, 10));
         valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+        valor(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(Role));
         Mervo::Fecha_Conneccao(geral);
     }
 

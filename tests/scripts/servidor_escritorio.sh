@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The office server made by its script on this machine (a cluster of its own name and port,
+# dropped at the end): the server's own databases refuse a program login over TCP with its own
+# password and let in the administrator and a login that may create databases; a transaction
+# left idle is ended; the memory limit is the kernel's strict accounting where the kernel takes
+# it, and each server process's address-space limit where it does not. The kernel of the machine
+# running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
+set -euo pipefail
+
+script=${1:?servidor-escritorio.sh}
+bin=/usr/lib/postgresql/15/bin
+[ "$(id -u)" -eq 0 ] || { echo "só como root"; exit 77; }
+command -v pg_createcluster >/dev/null || { echo "sem pg_createcluster"; exit 77; }
+
+falha() { echo "FALHOU: $*" >&2; exit 1; }
+
+raiz=$(mktemp -d /tmp/zesc.XXXXXX)
+nome=zt_esc_$$
+admin=zt_adm_$$
+senha='Adm#2024-x'
+porta=""
+for i in $(seq 0 40); do
+  p=$((21000 + (RANDOM * 7 + $$ + i * 131) % 30000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { porta=$p; break; }
+done
+[ -n "$porta" ] || falha "nenhuma porta livre"
+limpa() {
+  pg_dropcluster --stop 15 "$nome" >/dev/null 2>&1 || true
+  rm -rf "/etc/postgresql/15/$nome" # the certificate the script put there
+  systemctl -q disable "postgresql@15-$nome" >/dev/null 2>&1 || true
+  rm -rf "$raiz"
+}
+trap limpa EXIT
+
+# The kernel's setting, noted and not applied; failing when asked to, as in a container.
+mkdir "$raiz/bin"
+cat >"$raiz/bin/sysctl" <<'STUB'
+#!/bin/sh
+echo "$*" >>"$ZT_SYSCTL_PEDIDOS"
+[ "${ZT_SYSCTL_FALHA:-0}" = 0 ] || { echo "sysctl: permission denied on key 'vm.overcommit_memory'" >&2; exit 255; }
+STUB
+chmod +x "$raiz/bin/sysctl"
+export ZT_SYSCTL_PEDIDOS=$raiz/pedidos ZELVANI_SYSCTL_CONF=$raiz/60-zelvani.conf ZELVANI_SENHA=$senha
+
+corre() {
+  PATH="$raiz/bin:$PATH" bash "$script" 127.0.0.0/8 --endereco 127.0.0.1 --porta "$porta" --nome "$nome" \
+    --administrador "$admin" >"$raiz/saida" 2>&1 || { cat "$raiz/saida" >&2; falha "o script falhou"; }
+}
+su_sql() { (cd / && runuser -u postgres -- "$bin/psql" -X -qAt -v ON_ERROR_STOP=1 -p "$porta" -d postgres -c "$1"); }
+# A login over TCP with its password; prints the server's refusal, if any.
+entra() { # login password database
+  PGPASSWORD=$2 PGCONNECT_TIMEOUT=10 PGSSLMODE=require "$bin/psql" -X -qAt -h 127.0.0.1 -p "$porta" -U "$1" \
+    -d "$3" -c 'SELECT 1' 2>&1
+}
+
+# --- First run: the kernel takes the setting (unless this machine has already promised more
+# memory than the limit: then the script rightly keeps to the per-process limit, tested below) ---
+corre
+if grep -q "cada processo do servidor" "$raiz/saida"; then
+  echo "esta máquina já prometeu mais memória do que o limite: só o limite por processo é verificado"
+else
+  grep -qx 'vm.overcommit_memory = 2' "$ZELVANI_SYSCTL_CONF" || falha "sem vm.overcommit_memory = 2: $(cat "$ZELVANI_SYSCTL_CONF")"
+  razao=$(awk '$1 == "vm.overcommit_ratio" {print $3}' "$ZELVANI_SYSCTL_CONF")
+  [[ $razao =~ ^[0-9]+$ ]] && [ "$razao" -ge 50 ] && [ "$razao" -le 95 ] || falha "vm.overcommit_ratio fora de 50..95: '$razao'"
+  grep -q -- "-p $ZELVANI_SYSCTL_CONF.novo" "$ZT_SYSCTL_PEDIDOS" || falha "o sysctl não foi aplicado: $(cat "$ZT_SYSCTL_PEDIDOS")"
+  grep -q "um pedido maior falha só na sua sessão" "$raiz/saida" || falha "a saída não diz o limite de memória"
+  # The limit holds what the machine has promised so far (the shared buffers among it) and
+  # stays inside the RAM and swap.
+  kb() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
+  limite_kb=$(($(kb SwapTotal) + $(kb MemTotal) * razao / 100))
+  [ "$limite_kb" -gt "$(kb Committed_AS)" ] || falha "limite de $limite_kb kB abaixo do já prometido"
+  [ "$limite_kb" -lt $(($(kb SwapTotal) + $(kb MemTotal))) ] || falha "limite de $limite_kb kB além da memória"
+fi
+
+[ "$(su_sql 'SHOW idle_in_transaction_session_timeout')" = 5min ] || falha "idle_in_transaction_session_timeout"
+
+# A clerk with his own password: no way into the server's own databases, so no advisory lock
+# (nor the database creation's) taken there; no temporary table either.
+su_sql "CREATE ROLE zt_balcao LOGIN PASSWORD 'Balcao#2024'"
+su_sql "CREATE ROLE zt_criador LOGIN CREATEDB CREATEROLE PASSWORD 'Criador#2024'"
+for base in postgres template1; do
+  r=$(entra zt_balcao 'Balcao#2024' "$base" || true)
+  grep -q "permission denied for database \"$base\"" <<<"$r" || falha "o balcão entrou em $base: $r"
+  [ "$(su_sql "SELECT has_database_privilege('zt_balcao', '$base', 'TEMPORARY')")" = f ] || falha "TEMPORARY em $base"
+done
+r=$(entra "$admin" "$senha" postgres) || falha "o administrador não entrou em postgres: $r"
+
+# --- Run again, the kernel refusing the setting: each server process gets its limit ---
+rm -f "$ZELVANI_SYSCTL_CONF"
+: >"$ZT_SYSCTL_PEDIDOS"
+ZT_SYSCTL_FALHA=1 corre
+[ ! -e "$ZELVANI_SYSCTL_CONF" ] || falha "o ficheiro do sysctl ficou sem ter sido aplicado"
+dados=$(pg_conftool -s 15 "$nome" show data_directory)
+pid=$(head -1 "$dados/postmaster.pid")
+as=$(awk '/^Max address space/ {print $4}' "/proc/$pid/limits")
+[[ $as =~ ^[0-9]+$ ]] || falha "o servidor não tem limite de espaço de endereços: $as"
+[ "$as" -gt $((512 * 1048576)) ] || falha "limite de espaço de endereços pequeno demais: $as"
+grep -q "espaço de endereços" "$raiz/saida" || falha "a saída não diz o limite por processo"
+# A backend started now inherits it.
+PGAPPNAME=zt_sono PGPASSWORD=$senha PGSSLMODE=require "$bin/psql" -X -qAt -h 127.0.0.1 -p "$porta" -U "$admin" \
+  -d postgres -c 'SELECT pg_sleep(5)' >/dev/null &
+sono=$!
+bpid=""
+for _ in $(seq 50); do
+  bpid=$(su_sql "SELECT pid FROM pg_stat_activity WHERE application_name = 'zt_sono'")
+  [ -z "$bpid" ] || break
+  sleep 0.1
+done
+[ -n "$bpid" ] || falha "a sessão de espera não apareceu"
+[ "$(awk '/^Max address space/ {print $4}' "/proc/$bpid/limits")" = "$as" ] || falha "a sessão não herdou o limite"
+wait "$sono"
+
+# A login that may create databases without being a superuser keeps postgres, where it creates
+# them (made after the first run: the second gave it CONNECT).
+r=$(entra zt_criador 'Criador#2024' postgres) || falha "o criador não entrou em postgres: $r"
+r=$(entra zt_criador 'Criador#2024' template1 || true)
+grep -q 'permission denied for database "template1"' <<<"$r" || falha "o criador entrou em template1: $r"
+r=$(entra zt_balcao 'Balcao#2024' postgres || true)
+grep -q 'permission denied for database "postgres"' <<<"$r" || falha "o balcão entrou em postgres: $r"
+
+echo "ok"
