@@ -4,6 +4,8 @@
 // again on a server that left them open, keeping CONNECT on postgres for a login that may create
 // the company database without being a superuser, who still creates it; the reconnection's ping
 // needs no login.
+#include "apoio_direitos.h"
+
 #include "app/adatabase.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
@@ -101,6 +103,13 @@ void TstBasesServidor::initTestCase()
     l.BaseDadosActual = m_bd;
     QString erro;
     QVERIFY2(ADataBase::CriaBaseDados(m_bd, &erro), qPrintable(erro));
+    {
+        QSqlDatabase b = TestCluster::get().superuserConnection(QStringLiteral("direitos"), m_bd);
+        QVERIFY(b.open());
+        QVERIFY(apoio::defineDireitos(b, c.peerUser));
+        b.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direitos"));
     qint32 errNo = 0;
     QVERIFY2(ADataBase::CriaLoginServidor(clerk(), m_senha, errNo, erro), qPrintable(erro));
     // An administrator the server's administrator made by hand: he may create databases and

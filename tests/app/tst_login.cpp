@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -491,6 +492,11 @@ void TstLogin::baseCriadaNoutroPostoAoMesmoTempo()
 {
     const QString dupla = m_base + QStringLiteral("_dupla");
     const QString quem = ana();
+    // Here ana stands for an administrator who may create databases: the server's own database,
+    // where the creation waits, lets her in.
+    executa(QStringLiteral("postgres"), {QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(quem)});
+    const auto fecha = qScopeGuard(
+        [&] { executa(QStringLiteral("postgres"), {QStringLiteral("REVOKE CONNECT ON DATABASE postgres FROM %1").arg(quem)}); });
     std::atomic<bool> bloqueado{false};
     std::thread outroPosto([&] {
         const QString nome = QStringLiteral("outro_posto");

@@ -113,7 +113,8 @@ void TstLogins::createsTheCompanyDatabase()
         QCOMPARE(apoio::valor(a, QStringLiteral("SELECT array_to_string(s.setconfig, ',') FROM pg_db_role_setting s "
                                                 "JOIN pg_database d ON d.oid = s.setdatabase WHERE d.datname = '%1' "
                                                 "AND s.setrole = 0").arg(nome)),
-                 QStringLiteral("TimeZone=") + zona + QStringLiteral(",statement_timeout=5min"));
+                 QStringLiteral("TimeZone=") + zona
+                     + QStringLiteral(",statement_timeout=5min,idle_in_transaction_session_timeout=5min"));
 
     // The schema was built, and everything in it belongs to the group.
     {
