@@ -230,6 +230,9 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
                                     "json), %I.zelvani_proximo_processo() TO %I"),
                  {esquema, esquema, grupo()});
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "
+                                    "%I.zelvani_repoe_tabela(text, boolean) TO %I"),
+                 {esquema, esquema, grupo()});
     retiraBloqueiosDoServidor(db);
     // The login functions ask it whether their caller may manage other logins.
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);

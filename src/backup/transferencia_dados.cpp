@@ -251,14 +251,29 @@ namespace {
 
 const QString AdministradorServidor = QStringLiteral("o administrador do servidor de base de dados");
 
+// Tables every entry writes or reads: nobody holds DELETE on them, so that nobody can lock them
+// whole; a restore locks and empties them through the server's function, which says who may.
+bool pelaFuncao(const QString &tabela)
+{
+    for (const char *t : {"ParamGeral", "TabUtilizadores", "SegurancasConfigura"})
+        if (tabela.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+FragmentoSql repoePelaFuncao(const QString &tabela, bool esvazia)
+{
+    return FragmentoSql(QStringLiteral("SELECT zelvani_repoe_tabela(?, ?)"), {tabela, esvazia});
+}
+
 // Replaced only as the owner role: the tables the program's group may not both empty and
-// refill (the rights, the logs, the version stamp, the numbering row).
+// refill (the rights, the users, the logs, the version stamp, the numbering row).
 const QStringList &tabelasDoDono()
 {
     static const QStringList t = [] {
         QStringList r;
         for (const VerbosTabela &v : Esquema::verbos())
-            if (!v.repostaPeloGrupo())
+            if (!v.repostaPeloGrupo() && !pelaFuncao(v.tabela))
                 r << v.tabela;
         return r;
     }();
@@ -270,6 +285,8 @@ QString quemRepoe(const QString &tabela)
 {
     if (tabela.compare(QStringLiteral("ParamGeral"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("um utilizador com acesso a gravar os \"Parâmetros Gerais da Aplicação\"");
+    if (tabela.compare(QStringLiteral("TabUtilizadores"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("um administrador do programa");
     return AdministradorServidor;
 }
 
@@ -291,12 +308,14 @@ QList<TabelaRecusada> tabelasRecusadas(const QSqlDatabase &db, const QList<Tabel
                 r << TabelaRecusada{tabela, AdministradorServidor};
             continue;
         }
-        // The guards are the server's: an empty delete meets its privileges and its statement
-        // triggers as the restore's own delete would.
+        // The guards are the server's: an empty delete (or the function's lock) meets its
+        // privileges and its statement triggers as the restore's own delete would.
         Salvaguarda passo(db);
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("DELETE FROM %1 WHERE false").arg(ident(t.nomePg)))
-            && q.lastError().nativeErrorCode() == QLatin1String("42501"))
+        const FragmentoSql prova = pelaFuncao(tabela)
+                                       ? repoePelaFuncao(tabela, false)
+                                       : FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE false").arg(ident(t.nomePg)));
+        if (!executaIsolado(q, db, prova) && q.lastError().nativeErrorCode() == QLatin1String("42501"))
             r << TabelaRecusada{tabela, quemRepoe(tabela)};
     }
     return r;
@@ -358,12 +377,16 @@ void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &
 
 void bloqueia(const QSqlDatabase &db, const QString &tabela)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabela)));
+    Consulta::executa(db, pelaFuncao(tabela)
+                              ? repoePelaFuncao(tabela, false)
+                              : FragmentoSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabela)));
 }
 
 void apaga(const QSqlDatabase &db, const QString &tabela)
 {
-    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(tabela)));
+    Consulta::executa(db, pelaFuncao(tabela)
+                              ? repoePelaFuncao(tabela, true)
+                              : FragmentoSql(QStringLiteral("DELETE FROM %1").arg(tabela)));
 }
 
 void analisa(const QSqlDatabase &db, const QString &tabela)

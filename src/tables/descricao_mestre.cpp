@@ -296,6 +296,7 @@ const DescricaoMestre &utilizadores()
         d.especColunas = QStringLiteral("Nº Registo,0,,,NumRegisto/Utilizador,3900,,,Utilizador/");
         d.colunasPesquisa = {QStringLiteral("Utilizador")};
         d.dicaPesquisa = QStringLiteral("Pesquisa por Utilizador");
+        d.funcaoEliminar = QStringLiteral("zelvani_apaga_utilizador");
         d.geometria.larguraCodigo = 5895;
         d.geometria.xEliminar = 7800;
         CampoMestre conta = texto("Email_Conta", "txtEmail_Conta", "Conta de Email", 1080, 255);

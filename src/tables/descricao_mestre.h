@@ -83,6 +83,9 @@ struct DescricaoMestre {
     int yGravar = 0;
     GeometriaMestre geometria;
     QList<CampoMestre> campos;   // between the designation and the notes
+    // The server function (its one argument the row's NumRegisto) that deletes a row of a table
+    // the program's group may not delete from; empty for a plain DELETE.
+    QString funcaoEliminar;
 
     // The code as it is stored and compared.
     QString normalizaCodigo(const QString &typed) const;

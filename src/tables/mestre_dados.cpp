@@ -158,8 +158,10 @@ void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QStrin
 {
     const QSqlDatabase db = bd();
     Transaccao t(db);
-    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
-                                       {numRegisto}));
+    Consulta::executa(db, m_d.funcaoEliminar.isEmpty()
+                              ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
+                                             {numRegisto})
+                              : FragmentoSql(QStringLiteral("SELECT %1(?)").arg(m_d.funcaoEliminar), {numRegisto}));
     if (depois)
         depois(db, numRegisto, codigo);
     Grava_LogGeral(Ligacao(db), m_d.caption, QStringLiteral("Eliminou"), descricaoLog, QStringLiteral(""));

@@ -10,6 +10,21 @@ constexpr Verbos Leitura{Verbo::Select};
 // The rows of the screens: new, save and delete, and the table restore (delete and refill).
 constexpr Verbos Trabalho{Verbo::Select | Verbo::Insert | Verbo::Update | Verbo::Delete};
 
+// Every column of the table but its NumRegisto (and `chave`, when given), canonical spellings.
+QStringList colunasMenosChave(const char *tabela, const char *chave = nullptr)
+{
+    QStringList r;
+    const TabelaEsquema *t = Esquema::tabela(QString::fromLatin1(tabela));
+    Q_ASSERT_X(t, "Esquema::verbos", tabela);
+    if (!t)
+        return r;
+    for (const ColunaEsquema &c : t->colunas)
+        if (c.nome.compare(u"NumRegisto", Qt::CaseInsensitive) != 0
+            && (!chave || c.nome.compare(QLatin1String(chave), Qt::CaseInsensitive) != 0))
+            r << c.nome;
+    return r;
+}
+
 QList<VerbosTabela> construir()
 {
     QList<VerbosTabela> r;
@@ -41,6 +56,16 @@ QList<VerbosTabela> construir()
     define("LogSegurancas", Verbo::Select | Verbo::Insert);
     // The numbering row: trip saves take it through zelvani_prende_numeracao.
     define("Locker", Leitura);
+    // The users: each login's first entry adds its own row and the users screen changes rows
+    // column by column; a row leaves only through zelvani_apaga_utilizador. Every entry writes
+    // here, so nobody may lock the table whole.
+    define("TabUtilizadores", Verbo::Select | Verbo::Insert, colunasMenosChave("TabUtilizadores", "Utilizador"));
+    // The general parameters, read by every entry: their screen changes the row column by column
+    // (their guard decides who).
+    define("ParamGeral", Verbo::Select | Verbo::Insert, colunasMenosChave("ParamGeral"));
+    // The automatic copies' schedule, read by every entry: its dialog adds or changes the row.
+    define("SegurancasConfigura", Verbo::Select | Verbo::Insert, colunasMenosChave("SegurancasConfigura"));
+    // A table restore empties these three through zelvani_repoe_tabela.
     return r;
 }
 

@@ -140,6 +140,26 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"último número de processo", "SELECT zelvani_reserva_processo('9999999998')"},
         {"numerar sem viagem", "SELECT zelvani_numera_viagem('', '', '', '', '[]')"},
         {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},
+        // What every entry writes or reads: no lock that keeps a colleague out, in any mode above a
+        // writer's own.
+        {"bloquear os utilizadores", "DO $d$BEGIN LOCK TABLE tabutilizadores IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"bloquear os utilizadores à escrita", "DO $d$BEGIN LOCK TABLE tabutilizadores IN SHARE MODE; END$d$"},
+        {"bloquear os acessos em partilha", "DO $d$BEGIN LOCK TABLE acessos IN SHARE ROW EXCLUSIVE MODE; END$d$"},
+        {"bloquear os parâmetros", "DO $d$BEGIN LOCK TABLE paramgeral IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"bloquear os parâmetros à escrita", "DO $d$BEGIN LOCK TABLE paramgeral IN EXCLUSIVE MODE; END$d$"},
+        {"bloquear a configuração das cópias",
+         "DO $d$BEGIN LOCK TABLE segurancasconfigura IN ACCESS EXCLUSIVE MODE; END$d$"},
+        {"apagar os utilizadores", "DELETE FROM tabutilizadores"},
+        {"apagar o chefe pela função",
+         "SELECT zelvani_apaga_utilizador(coalesce((SELECT numregisto FROM tabutilizadores WHERE utilizador = '%chefe'), 1))"},
+        {"esvaziar os parâmetros pela reposição", "SELECT zelvani_repoe_tabela('ParamGeral', true)"},
+        {"prender os parâmetros pela reposição",
+         "DO $d$BEGIN PERFORM zelvani_repoe_tabela('paramgeral', false); PERFORM pg_sleep(0); END$d$"},
+        {"esvaziar os utilizadores pela reposição", "SELECT zelvani_repoe_tabela('TabUtilizadores', true)"},
+        {"prender os utilizadores pela reposição",
+         "DO $d$BEGIN PERFORM zelvani_repoe_tabela('tabutilizadores', false); PERFORM pg_sleep(0); END$d$"},
+        {"esvaziar outra tabela pela reposição", "SELECT zelvani_repoe_tabela('acessos', true)"},
+        {"terminar as sessões de um colega", "SELECT zelvani_logins.termina_sessoes('%colega')"},
     };
     return lista;
 }
@@ -273,6 +293,7 @@ QString TstDireitosServidor::estado(const QString &base) const
     r << apoio::linhas(b, QStringLiteral("SELECT (SELECT count(*) FROM loggeral) || '|' || (SELECT count(*) FROM movviagens)"));
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(l::text, ',' ORDER BY l.numregisto), '')) FROM loggeral l"));
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(p::text, ',' ORDER BY p.numregisto), '')) FROM paramgeral p"));
+    r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador FROM tabutilizadores ORDER BY numregisto"));
     for (const char *tabela : {"actualiza", "locker", "logsegurancas"})
         r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t.numregisto), '')) "
                                              "FROM %1 t").arg(QLatin1String(tabela)));
@@ -329,6 +350,8 @@ void TstDireitosServidor::initTestCase()
     QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO logsegurancas (utilizador, accao, posto, destino, sucesso) "
                                              "VALUES ('%1', 1, 'posto1', '/copias/empresa.zip', 1)")
                                   .arg(role(QStringLiteral("chefe")))));
+    QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1'), ('%2')")
+                                  .arg(role(QStringLiteral("chefe")), role(QStringLiteral("colega")))));
 
     // The server's administrator (a superuser, as the office script makes him) passes the
     // structure once: only he may take the server's lock functions from the logins.
@@ -387,7 +410,9 @@ void TstDireitosServidor::ataque()
     const QString sql = QString::fromUtf8(ataques()[indice].second);
     if (sql.startsWith(u"SELECT zelvani_logins.") || sql.startsWith(u"UPDATE acessos") || sql.startsWith(u"INSERT INTO acessos")
         || sql.startsWith(u"SELECT zelvani_apaga_acessos")
-        || sql.startsWith(u"SELECT zelvani_reduz_historico") || sql.contains(u"paramgeral")) {
+        || sql.startsWith(u"SELECT zelvani_reduz_historico") || sql.startsWith(u"UPDATE paramgeral")
+        || sql.startsWith(u"INSERT INTO paramgeral") || sql.contains(u"zelvani_repoe_tabela")
+        || sql.startsWith(u"SELECT zelvani_apaga_utilizador")) {
         Ligacao conn;
         QVERIFY(abre(conn, clerk(), m_senha, m_bd));
         QSqlQuery q(conn.bd());

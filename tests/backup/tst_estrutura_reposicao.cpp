@@ -3,6 +3,7 @@
 // the column as the owner and goes on working as the program's group.
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
+#include "app/apoio_direitos.h"
 #include "backup/transferencia_dados.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
@@ -190,11 +191,14 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao_data()
 {
     QTest::addColumn<bool>("administrador"); // the server's, on the socket
     QTest::addColumn<int>("gravarParametros"); // -1: no rights rows; else the save button's value
+    QTest::addColumn<bool>("administradorPrograma"); // the users screen with its save
     QTest::addColumn<QString>("recusadas");
-    QTest::newRow("login sem direitos") << false << -1 << "Acessos|LogGeral|ParamGeral";
-    QTest::newRow("com os parâmetros, sem o seu Gravar") << false << 0 << "Acessos|LogGeral|ParamGeral";
-    QTest::newRow("com os parâmetros e o seu Gravar") << false << 1 << "Acessos|LogGeral";
-    QTest::newRow("administrador do servidor") << true << -1 << "";
+    QTest::newRow("login sem direitos") << false << -1 << false << "Acessos|LogGeral|ParamGeral|TabUtilizadores";
+    QTest::newRow("com os parâmetros, sem o seu Gravar")
+        << false << 0 << false << "Acessos|LogGeral|ParamGeral|TabUtilizadores";
+    QTest::newRow("com os parâmetros e o seu Gravar") << false << 1 << false << "Acessos|LogGeral|TabUtilizadores";
+    QTest::newRow("administrador do programa") << false << -1 << true << "Acessos|LogGeral|ParamGeral";
+    QTest::newRow("administrador do servidor") << true << -1 << false << "";
 }
 
 // Asked before a restore: what the login may not replace, as the server itself would refuse it,
@@ -203,6 +207,7 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
 {
     QFETCH(bool, administrador);
     QFETCH(int, gravarParametros);
+    QFETCH(bool, administradorPrograma);
     QFETCH(QString, recusadas);
     QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin_bd")));
     QVERIFY(admin.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_login)));
@@ -217,8 +222,13 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
             QVERIFY2(admin.exec(), qPrintable(admin.lastError().text()));
         }
     }
-    const QString antes = valor(QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM "
-                                               "loggeral) || '|' || (SELECT count(*) FROM paramgeral)"));
+    if (administradorPrograma)
+        QVERIFY(apoio::defineDireitos(QSqlDatabase::database(QStringLiteral("admin_bd")), m_login));
+    const QString contagens = QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM "
+                                             "loggeral) || '|' || (SELECT count(*) FROM paramgeral) || '|' || "
+                                             "(SELECT count(*) FROM tabutilizadores) || '|' || "
+                                             "(SELECT count(*) FROM segurancasconfigura)");
+    const QString antes = valor(contagens);
 
     const TestCluster &c = TestCluster::get();
     Ligacao conn;
@@ -230,9 +240,10 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
     const QSqlDatabase db = conn.bd();
     QList<TransferenciaDados::TabelaBd> pedidas;
     for (const TransferenciaDados::TabelaBd &t : TransferenciaDados::tabelas(db))
-        if (QStringList{"Acessos", "LogGeral", "ParamGeral", "TabHoteis"}.contains(t.nome))
+        if (QStringList{"Acessos", "LogGeral", "ParamGeral", "SegurancasConfigura", "TabHoteis", "TabUtilizadores"}
+                .contains(t.nome))
             pedidas << t;
-    QCOMPARE(pedidas.size(), 4);
+    QCOMPARE(pedidas.size(), 6);
     QStringList nomes;
     for (const TransferenciaDados::TabelaRecusada &r : TransferenciaDados::tabelasRecusadas(db, pedidas))
         nomes << r.tabela;
@@ -240,9 +251,7 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
     // The connection is left as it was found: no transaction open, the session's role kept.
     QVERIFY(!transaccaoAberta(db));
     Mervo::Fecha_Conneccao(conn);
-    QCOMPARE(valor(QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM loggeral) "
-                                  "|| '|' || (SELECT count(*) FROM paramgeral)")),
-             antes);
+    QCOMPARE(valor(contagens), antes);
 }
 
 QTEST_GUILESS_MAIN(TstEstruturaReposicao)

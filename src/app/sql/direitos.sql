@@ -147,6 +147,71 @@ BEGIN
 END
 $$;
 
+-- # zelvani_apaga_utilizador: a user's row leaves the users table only through here, as the
+-- users screen deletes it, by a program administrator (nobody holds DELETE on the table every
+-- entry writes, so nobody can lock it whole). The rows deleted.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_apaga_utilizador(p_numregisto bigint)
+RETURNS bigint
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_apagadas bigint;
+BEGIN
+    IF NOT (@esquema@.zelvani_administrador(session_user::text) OR @esquema@.zelvani_dono_da_sessao()) THEN
+        RAISE EXCEPTION 'Só um administrador do programa pode eliminar utilizadores.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    DELETE FROM @esquema@.tabutilizadores u WHERE u.numregisto = p_numregisto;
+    GET DIAGNOSTICS v_apagadas = ROW_COUNT;
+    RETURN v_apagadas;
+END
+$$;
+
+-- # zelvani_repoe_tabela: a table restore of a table every entry writes or reads, which nobody
+-- holds DELETE on, so that nobody can lock it whole: the table kept from writers until the
+-- restore's transaction ends and, with `p_esvazia`, emptied for the restored rows. The general
+-- parameters by whom their guard lets change them, the users by a program administrator (their
+-- lock keeps entries waiting), the copies' schedule by any login (its readers never wait).
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_repoe_tabela(p_tabela text, p_esvazia boolean)
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF lower(p_tabela) = 'paramgeral' THEN
+        IF NOT (@esquema@.zelvani_direito(session_user::text, @chave_parametros@, @chave_parametros_gravar@)
+                OR @esquema@.zelvani_dono_da_sessao()) THEN
+            RAISE EXCEPTION 'Só um utilizador com acesso a gravar os "Parâmetros Gerais" pode alterá-los.'
+                USING ERRCODE = 'insufficient_privilege';
+        END IF;
+        LOCK TABLE @esquema@.paramgeral IN EXCLUSIVE MODE;
+        IF p_esvazia THEN
+            DELETE FROM @esquema@.paramgeral;
+        END IF;
+    ELSIF lower(p_tabela) = 'tabutilizadores' THEN
+        IF NOT (@esquema@.zelvani_administrador(session_user::text) OR @esquema@.zelvani_dono_da_sessao()) THEN
+            RAISE EXCEPTION 'Só um administrador do programa pode repor os utilizadores.'
+                USING ERRCODE = 'insufficient_privilege';
+        END IF;
+        LOCK TABLE @esquema@.tabutilizadores IN EXCLUSIVE MODE;
+        IF p_esvazia THEN
+            DELETE FROM @esquema@.tabutilizadores;
+        END IF;
+    ELSIF lower(p_tabela) = 'segurancasconfigura' THEN
+        LOCK TABLE @esquema@.segurancasconfigura IN EXCLUSIVE MODE;
+        IF p_esvazia THEN
+            DELETE FROM @esquema@.segurancasconfigura;
+        END IF;
+    ELSE
+        RAISE EXCEPTION 'Só um administrador do servidor de base de dados pode repor a tabela %.', coalesce(p_tabela, '(nula)')
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+
 -- # zelvani_reduz_historico: the users' history loses its lines older than `p_corte` (its own
 -- date text), for a login whose rights open the history screen's purge; the only way lines
 -- leave it. As on that screen, the last 180 days are always kept (the server's date, in the
@@ -209,4 +274,5 @@ CREATE OR REPLACE VIEW @esquema@.temp_emails AS
 -- # Only the program's logins run the checks; the triggers' functions run for the rows alone.
 REVOKE ALL ON FUNCTION @esquema@.zelvani_direito(text, text, text), @esquema@.zelvani_administrador(text),
     @esquema@.zelvani_dono_da_sessao(), @esquema@.acessos_guarda(), @esquema@.paramgeral_guarda(),
-    @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_reduz_historico(text) FROM PUBLIC;
+    @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_apaga_utilizador(bigint),
+    @esquema@.zelvani_repoe_tabela(text, boolean), @esquema@.zelvani_reduz_historico(text) FROM PUBLIC;
