@@ -6,6 +6,7 @@
 #include "app/login_definicoes.h"
 #include "app/registo_ecras.h"
 #include "services/base_servidor_fechada.h"
+#include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -13,9 +14,11 @@
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
+#include "util/transaccao.h"
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QSqlQuery>
 
 namespace {
 
@@ -48,6 +51,35 @@ int valorNumerico(const QString &texto)
     const double v = EDiv::TrimBrancos(texto).toDouble(&ok);
     return ok ? int(v) : 0;
 }
+
+// While the entry runs, every lock wait of the shared connection is bounded as a save's is: a
+// table another session keeps locked stops the entry within the bound, naming who holds it,
+// instead of leaving the window waiting for the statement time limit. The session's own setting
+// comes back afterwards (a connection closed meanwhile needs nothing).
+class EsperaLimitadaDaEntrada {
+public:
+    explicit EsperaLimitadaDaEntrada(QSqlDatabase db) : m_db(std::move(db))
+    {
+        try {
+            m_anterior = EsperaExcedida::limitaEsperaDaSessao(m_db);
+        } catch (const RuntimeError &) {
+            // A connection that cannot take a setting fails at the entry's next statement.
+        }
+    }
+    ~EsperaLimitadaDaEntrada()
+    {
+        if (m_anterior.isEmpty() || !m_db.isOpen())
+            return;
+        QSqlQuery q(m_db);
+        executaIsolado(q, m_db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"), {m_anterior}));
+    }
+    EsperaLimitadaDaEntrada(const EsperaLimitadaDaEntrada &) = delete;
+    EsperaLimitadaDaEntrada &operator=(const EsperaLimitadaDaEntrada &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_anterior;
+};
 
 } // namespace
 
@@ -317,6 +349,8 @@ void ProcedimentoLogin::confirma()
         }
     }
 
+    std::optional<EsperaLimitadaDaEntrada> esperaLimitada(std::in_place, geral.bd());
+
     // 9. Under Windows authentication the login is the one the server knows.
     Ponteiro::definir(Qt::WaitCursor);
     if (!sql)
@@ -336,7 +370,15 @@ void ProcedimentoLogin::confirma()
     }
 
     // 11. Registration.
-    Mervo::CriaUtilizador();
+    try {
+        Mervo::CriaUtilizador();
+    } catch (const EsperaExcedida &e) {
+        Ponteiro::normal();
+        e.avisa();
+        fechaLigacaoGeral();
+        interrompe(Caixa::Password);
+        return;
+    }
 
     // 12. The rights of the program itself.
     if (!PassaPortaAplicacao(login, e.SuperUtilizador)) {
@@ -437,7 +479,10 @@ void ProcedimentoLogin::confirma()
         deixaCorrerEventos();
         m_vista.setActiva(false);
         Ponteiro::definir(Qt::WaitCursor);
+        // The structure pass bounds its own waits.
+        esperaLimitada.reset();
         const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(geral, true);
+        esperaLimitada.emplace(geral.bd());
         Ponteiro::normal();
         m_vista.setActiva(true);
         if (r.estado == ADataBase::EstadoEstrutura::BaseMaisRecente) {

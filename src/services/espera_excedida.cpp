@@ -13,6 +13,19 @@ namespace {
 
 std::chrono::milliseconds limiteActual = EsperaExcedida::LimiteNormal;
 
+// The wait must end before the session's statement time limit does, or the cut reads as a slow
+// statement and nobody is named: at most two thirds of it.
+void defineEspera(const QSqlDatabase &db, bool local)
+{
+    const qint64 ms = limiteActual.count();
+    Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
+                                        "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', ?) "
+                                        "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
+                                        "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
+                         {ms, ms, local}));
+}
+
 QString pessoa(const PresencaServidor::Titular &t)
 {
     return t.posto.isEmpty() ? t.login : t.login + QStringLiteral(" (") + t.posto + u')';
@@ -64,17 +77,13 @@ std::chrono::milliseconds EsperaExcedida::limite() { return limiteActual; }
 
 void EsperaExcedida::defineLimite(std::chrono::milliseconds limite) { limiteActual = limite; }
 
-// The wait must end before the session's statement time limit does, or the cut reads as a slow
-// statement and nobody is named: at most two thirds of it.
-void EsperaExcedida::limitaEspera(const QSqlDatabase &db)
+void EsperaExcedida::limitaEspera(const QSqlDatabase &db) { defineEspera(db, true); }
+
+QString EsperaExcedida::limitaEsperaDaSessao(const QSqlDatabase &db)
 {
-    const qint64 ms = limiteActual.count();
-    Consulta::executa(
-        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
-                                        "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', true) "
-                                        "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
-                                        "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
-                         {ms, ms}));
+    const QString anterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')")).toString();
+    defineEspera(db, false);
+    return anterior;
 }
 
 // Only a lock not granted: a statement cut by its time limit or cancelled is another failure.

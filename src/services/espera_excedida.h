@@ -39,6 +39,9 @@ public:
     static void defineLimite(std::chrono::milliseconds limite);
     // Bounds every lock wait of the transaction open on `db` by limite() (SET LOCAL).
     static void limitaEspera(const QSqlDatabase &db);
+    // The same for the whole session of `db`, transactions or not, until set otherwise; the
+    // setting it had before ("" when it cannot be read).
+    static QString limitaEsperaDaSessao(const QSqlDatabase &db);
     // Whether `e` is a lock not granted within the limit.
     static bool causa(const RuntimeError &e);
 

@@ -268,7 +268,7 @@ public:
 
     // --- User presence and login registration (mervo_presenca.cpp) ---
     // Stores `UtilizadorActual` in TabUtilizadores once (nothing for a blank login) on
-    // `LigacaoGeral`; every error ignored, the caller's transaction kept usable.
+    // `LigacaoGeral`; every error ignored, the caller's transaction kept usable (a lock wait past the bound: EsperaExcedida).
     static void CriaUtilizador();
     // Marks the login present on `LigacaoGeral`, with this workstation's name: through the
     // server's presence functions (only a session of that login, or a server superuser naming

@@ -10,6 +10,7 @@
 // lets go of it when that connection ends for whatever reason.
 #include "services/mervo.h"
 
+#include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/presenca_recuperacao.h"
 #include "services/presenca_servidor.h"
@@ -73,11 +74,21 @@ void Mervo::CriaUtilizador()
     if (!geral.aberta())
         return;
     const QSqlDatabase db = geral.bd();
-    QSqlQuery q(db);
-    executaIsolado(q, db,
-                   FragmentoSql(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES (?) "
-                                               "ON CONFLICT DO NOTHING"),
-                                {login}));
+    // Any refusal is ignored, as a stored login's was on the unique index. A wait for another
+    // session's lock (a colleague's uncommitted row of this login) is not: it ends at the
+    // connection's bound and names who holds it.
+    try {
+        Salvaguarda passo(db);
+        Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES (?) "
+                                                          "ON CONFLICT DO NOTHING"),
+                                           {login}));
+        passo.concluir();
+    } catch (const RuntimeError &e) {
+        if (EsperaExcedida::causa(e))
+            throw EsperaExcedida::pelos(db, EsperaExcedida::tabelaBloqueada(QStringLiteral("TabUtilizadores"), false),
+                                        QStringLiteral("A entrada esperou demasiado e não foi feita: a tabela "
+                                                       "TabUtilizadores está bloqueada"));
+    }
 }
 
 bool Mervo::Utilizador_Entrada(const QString &strUtilizador, bool *falhou)

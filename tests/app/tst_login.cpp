@@ -5,6 +5,7 @@
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
 #include "app/procedimento_login.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/pasta_so_leitura.h"
@@ -209,6 +210,26 @@ QString valor(const QString &baseDados, const QString &sql) { return executa(bas
 
 bool geralAberta() { return Ligacao::geral().aberta(); }
 
+// A colleague's own session over TCP with his password, as a database client opens it.
+QSqlDatabase sessaoDeColega(const QString &nome, const QString &baseDados, const QString &login)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(TestCluster::get().port);
+    db.setDatabaseName(baseDados);
+    db.setUserName(login);
+    db.setPassword(Senha);
+    if (!db.open())
+        qFatal("%s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+void fechaSessao(const QString &nome)
+{
+    QSqlDatabase::database(nome, false).close();
+    QSqlDatabase::removeDatabase(nome);
+}
+
 // Sessions holding a login's presence on a company database, as the server counts them.
 QString presencas(const QString &baseDados, const QString &login)
 {
@@ -250,6 +271,8 @@ private Q_SLOTS:
     void actualizacaoFalhadaNaoAbreOMenu();
     void versoes();
     void confirmacaoEmCursoIgnorada();
+    void entradaPassaAoLadoDoQueUmColegaPrende();
+    void entradaQueEsperaDemasiadoNomeiaQuemPrende();
 
     void abrirComEscolhasGuardadas();
     void abrirWindowsDepoisDeSairTermina();
@@ -920,6 +943,106 @@ void TstLogin::confirmacaoEmCursoIgnorada()
     QVERIFY(prompter.calls.isEmpty());
     QCOMPARE(EstadoLogin::actual().ServidorActual, QString());
     QCOMPARE(j.menus, 0);
+}
+
+// A clerk with his own password holds, in an open transaction, the strongest lock the server
+// grants him on each table every entry writes or reads, and every row of them he may lock: a
+// colleague's entry, his first registration among it, goes through untouched.
+void TstLogin::entradaPassaAoLadoDoQueUmColegaPrende()
+{
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(2000));
+    const QString nome = QStringLiteral("colega_que_prende");
+    const auto repoe = qScopeGuard([&] {
+        EsperaExcedida::defineLimite(limite);
+        fechaSessao(nome);
+    });
+    executa(m_base, {QStringLiteral("DELETE FROM tabutilizadores WHERE utilizador = '%1'").arg(dia()),
+                     QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1') ON CONFLICT DO NOTHING")
+                         .arg(bia())});
+    const QSqlDatabase colega = sessaoDeColega(nome, m_base, ana());
+    QSqlQuery q(colega);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QStringList concedidos;
+    const QStringList modos{QStringLiteral("ACCESS EXCLUSIVE"), QStringLiteral("EXCLUSIVE"),
+                            QStringLiteral("SHARE ROW EXCLUSIVE"), QStringLiteral("SHARE"),
+                            QStringLiteral("SHARE UPDATE EXCLUSIVE"), QStringLiteral("ROW SHARE"),
+                            QStringLiteral("ROW EXCLUSIVE"), QStringLiteral("ACCESS SHARE")};
+    for (const QString &tabela : {QStringLiteral("tabutilizadores"), QStringLiteral("acessos"),
+                                  QStringLiteral("paramgeral"), QStringLiteral("segurancasconfigura"),
+                                  QStringLiteral("actualiza"), QStringLiteral("loggeral")}) {
+        for (const QString &modo : modos) {
+            QVERIFY(q.exec(QStringLiteral("SAVEPOINT tenta")));
+            if (q.exec(QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(tabela, modo))) {
+                concedidos << tabela + u'|' + modo;
+                break;
+            }
+            QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tenta")));
+        }
+    }
+    QCOMPARE(concedidos, (QStringList{QStringLiteral("tabutilizadores|ROW EXCLUSIVE"), QStringLiteral("acessos|ROW EXCLUSIVE"),
+                                      QStringLiteral("paramgeral|ROW EXCLUSIVE"),
+                                      QStringLiteral("segurancasconfigura|ROW EXCLUSIVE"), QStringLiteral("actualiza|ACCESS SHARE"),
+                                      QStringLiteral("loggeral|ACCESS SHARE")}));
+    for (const QString &tabela : {QStringLiteral("tabutilizadores"), QStringLiteral("acessos"), QStringLiteral("paramgeral"),
+                                  QStringLiteral("segurancasconfigura")})
+        QVERIFY2(q.exec(QStringLiteral("SELECT 1 FROM %1 FOR UPDATE").arg(tabela)), qPrintable(q.lastError().text()));
+
+    RecordingPrompter prompter;
+    Janela j(m_base);
+    j.confirma(tcp(), QStringLiteral("SQL"), dia(), Senha);
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.isEmpty() ? QString() : prompter.calls[0].mensagem));
+    QCOMPARE(j.menus, 1);
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(valor(m_base, QStringLiteral("SELECT count(*) FROM tabutilizadores WHERE utilizador = '%1'").arg(dia())),
+             QStringLiteral("1"));
+}
+
+// A colleague's uncommitted row of this very login holds its first registration: the entry gives
+// up within the bound, names him, and leaves nothing open behind it. Once he lets go the login
+// enters, and its session's own lock wait is as it was.
+void TstLogin::entradaQueEsperaDemasiadoNomeiaQuemPrende()
+{
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+    const QString nome = QStringLiteral("colega_do_registo");
+    const auto repoe = qScopeGuard([&] {
+        EsperaExcedida::defineLimite(limite);
+        fechaSessao(nome);
+    });
+    executa(m_base, {QStringLiteral("DELETE FROM tabutilizadores WHERE utilizador = '%1'").arg(dia())});
+    const QSqlDatabase colega = sessaoDeColega(nome, m_base, ana());
+    QSqlQuery q(colega);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY2(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(dia())),
+             qPrintable(q.lastError().text()));
+
+    RecordingPrompter prompter;
+    Janela j(m_base);
+    j.confirma(tcp(), QStringLiteral("SQL"), dia(), Senha);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, EsperaExcedida::Titulo);
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("A entrada esperou demasiado e não foi feita: a tabela "
+                                                        "TabUtilizadores está bloqueada pelo utilizador %1. "
+                                                        "Tente novamente.")
+                                             .arg(ana()));
+    QCOMPARE(j.menus, 0);
+    QVERIFY(!geralAberta());
+    QVERIFY(j.vista.janelaActiva);
+    QCOMPARE(j.vista.focos, QList<Caixa>{Caixa::Password});
+    QCOMPARE(presencas(m_base, dia()), QStringLiteral("0"));
+
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    prompter.clear();
+    j.confirma(tcp(), QStringLiteral("SQL"), dia(), Senha);
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(j.menus, 1);
+    QCOMPARE(valor(m_base, QStringLiteral("SELECT count(*) FROM tabutilizadores WHERE utilizador = '%1'").arg(dia())),
+             QStringLiteral("1"));
+    QSqlQuery s(Ligacao::geral().bd());
+    QVERIFY(s.exec(QStringLiteral("SELECT current_setting('lock_timeout')")) && s.next());
+    QCOMPARE(s.value(0).toString(), QStringLiteral("0"));
 }
 
 void TstLogin::abrirComEscolhasGuardadas()
