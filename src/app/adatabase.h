@@ -100,8 +100,15 @@ void CriaLogin(const Ligacao &conn, const QString &login, const QString &passwor
 void DefinePasswordPropria(const Ligacao &conn, const QString &password);
 // Sets the password of another program login on `conn`. Raises RuntimeError when refused.
 void DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password);
-// The program login can no longer log in (its role stays). Raises RuntimeError when refused.
+// The program login can no longer log in (its role stays) and its sessions end. Inside a
+// transaction `conn` holds, a workstation may still finish connecting before the COMMIT: the
+// caller then calls TerminaSessoesDesactivado after it; without one this call does it too.
+// Raises RuntimeError when refused.
 void DesactivaLogin(const Ligacao &conn, const QString &login);
+// Ends again, once the disabling has committed, every session of a login the program disabled
+// (one still starting is waited for briefly); nothing for any other login. Raises RuntimeError
+// when refused.
+void TerminaSessoesDesactivado(const Ligacao &conn, const QString &login);
 // The login under which `conn` is connected (session_user); "" when it cannot be read.
 QString LoginActual(const Ligacao &conn);
 // Whether the login of `conn` is a superuser of the server (it counts as "SA"); False when it

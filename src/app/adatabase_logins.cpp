@@ -96,7 +96,15 @@ void ADataBase::DefinePasswordLogin(const Ligacao &conn, const QString &login, c
 
 void ADataBase::DesactivaLogin(const Ligacao &conn, const QString &login)
 {
-    chamaFuncao(conn.bd(), "desactiva_login", {login});
+    const QSqlDatabase db = conn.bd();
+    chamaFuncao(db, "desactiva_login", {login});
+    if (!transaccaoAberta(db))
+        TerminaSessoesDesactivado(conn, login);
+}
+
+void ADataBase::TerminaSessoesDesactivado(const Ligacao &conn, const QString &login)
+{
+    chamaFuncao(conn.bd(), "termina_sessoes", {login});
 }
 
 QString ADataBase::LoginActual(const Ligacao &conn)

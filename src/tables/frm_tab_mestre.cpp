@@ -616,6 +616,7 @@ void frmTabMestre::Eliminar()
                                                 QStringLiteral("Eliminar"));
             return;
         }
+        depoisDeEliminar(codigoNormalizado());
         LimpaCampos();
         CarregaGrelha(QString(), QString());
     }

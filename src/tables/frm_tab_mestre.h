@@ -81,6 +81,8 @@ protected:
     virtual void eliminacaoRecusada(qint64) {}
     // After a committed save, before the reload.
     virtual void depoisDeGravar(const QString &) {}
+    // After a committed delete, before the reload.
+    virtual void depoisDeEliminar(const QString &) {}
     // The log's description: code + "/" + designation.
     virtual QString descricaoLog() const;
     // The code the save and the checks use.

@@ -272,10 +272,27 @@ DadosMestre::Passo frmTabUtilizadores::passoGravar()
 
 DadosMestre::Passo frmTabUtilizadores::passoEliminar()
 {
-    return [](const QSqlDatabase &db, qint64, const QString &login) {
+    m_desactivadoAoEliminar.clear();
+    return [this](const QSqlDatabase &db, qint64, const QString &login) {
         UtilizadoresDados::eliminaAcessos(db, login);
-        UtilizadoresDados::desactiva(db, login);
+        if (UtilizadoresDados::desactiva(db, login))
+            m_desactivadoAoEliminar = login;
     };
+}
+
+// A workstation of the leaver that finished connecting while the delete's transaction was open
+// is ended now that the refusal has committed.
+void frmTabUtilizadores::depoisDeEliminar(const QString &)
+{
+    const QString login = std::exchange(m_desactivadoAoEliminar, QString());
+    if (login.isEmpty())
+        return;
+    try {
+        UtilizadoresDados::terminaSessoes(QSqlDatabase::database(LigacaoGeral, false), login);
+    } catch (const RuntimeError &e) {
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, DescricoesMestres::utilizadores().caption,
+                                            QStringLiteral("Eliminar"));
+    }
 }
 
 void frmTabUtilizadores::mostraAcesso()

@@ -45,6 +45,7 @@ protected:
     DadosMestre::Passo passoEliminar() override;
     void eliminacaoRecusada(qint64 numRegisto) override;
     void depoisDeGravar(const QString &login) override;
+    void depoisDeEliminar(const QString &login) override;
     QString descricaoLog() const override;
 
 private:
@@ -60,4 +61,5 @@ private:
     QPushButton *m_acessos = nullptr;
     QColor m_cor = Qt::black;
     QColor m_ultimaEscolhida = Qt::black; // where the colour dialog opens
+    QString m_desactivadoAoEliminar;      // the login the delete's transaction disabled
 };

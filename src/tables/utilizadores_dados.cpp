@@ -35,7 +35,7 @@ void definePassword(const QSqlDatabase &db, const QString &login, const QString 
         ADataBase::DefinePasswordLogin(Ligacao(db), role, password);
 }
 
-void desactiva(const QSqlDatabase &db, const QString &login)
+bool desactiva(const QSqlDatabase &db, const QString &login)
 {
     const QString role = nomeRole(login);
     const bool gerido =
@@ -47,6 +47,12 @@ void desactiva(const QSqlDatabase &db, const QString &login)
             .toBool();
     if (gerido)
         ADataBase::DesactivaLogin(Ligacao(db), role);
+    return gerido;
+}
+
+void terminaSessoes(const QSqlDatabase &db, const QString &login)
+{
+    ADataBase::TerminaSessoesDesactivado(Ligacao(db), nomeRole(login));
 }
 
 void eliminaAcessos(const QSqlDatabase &db, const QString &login)
@@ -75,6 +81,7 @@ void desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString
     ADataBase::DesactivaLogin(Ligacao(db), nomeRole(login));
     Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Desactivou"), login);
     t.confirmar();
+    terminaSessoes(db, login);
 }
 
 QString recusaNomeNovo(const QString &role)

@@ -18,8 +18,13 @@ void definePassword(const QSqlDatabase &db, const QString &login, const QString 
 
 // The login can no longer connect: only a program login that exists, belongs to the company's
 // group, is no superuser, is not the connection's own and is this company's alone (another
-// company's login only leaves this one's users); any other is left as it is.
-void desactiva(const QSqlDatabase &db, const QString &login);
+// company's login only leaves this one's users); any other is left as it is. True when it was
+// disabled: terminaSessoes must follow the caller's COMMIT.
+bool desactiva(const QSqlDatabase &db, const QString &login);
+
+// After the COMMIT that disabled the login: its sessions ended again, one that finished
+// connecting meanwhile among them. Raises RuntimeError when the server refuses.
+void terminaSessoes(const QSqlDatabase &db, const QString &login);
 
 // Every access right of the login.
 void eliminaAcessos(const QSqlDatabase &db, const QString &login);

@@ -6,6 +6,7 @@
 
 #include "app/acessos_direitos.h"
 #include "app/apoio_acessos.h"
+#include "app/apoio_direitos.h"
 #include "app/registo_ecras.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
@@ -22,7 +23,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
 
 using namespace apoio_tables;
 
@@ -97,6 +105,54 @@ QString ligaPorTcp(const QString &bd, const QString &role, const QString &passwo
     return erro;
 }
 
+// A leaver's workstation that keeps connecting as `role` over TCP, on a thread of its own, until
+// stopped: the last sessions it got stay open, so that one the server let in late is there to see.
+class PostoInsistente {
+public:
+    PostoInsistente(const QString &bd, const QString &role, const QString &password)
+    {
+        const QByteArray destino = QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 password=%4 connect_timeout=10")
+                                       .arg(TestCluster::get().port)
+                                       .arg(bd, role, password)
+                                       .toUtf8();
+        m_fio = std::thread([this, destino] {
+            std::deque<PGconn *> abertas;
+            while (!m_parar.load()) {
+                PGconn *c = PQconnectdb(destino.constData());
+                if (PQstatus(c) != CONNECTION_OK) {
+                    PQfinish(c);
+                    continue;
+                }
+                ++m_entradas;
+                abertas.push_back(c);
+                // Below the login's connection limit.
+                if (abertas.size() > 5) {
+                    PQfinish(abertas.front());
+                    abertas.pop_front();
+                }
+            }
+            for (PGconn *c : abertas)
+                PQfinish(c);
+        });
+    }
+    ~PostoInsistente() { para(); }
+    PostoInsistente(const PostoInsistente &) = delete;
+    PostoInsistente &operator=(const PostoInsistente &) = delete;
+
+    void para()
+    {
+        m_parar = true;
+        if (m_fio.joinable())
+            m_fio.join();
+    }
+    int entradas() const { return m_entradas.load(); }
+
+private:
+    std::atomic<bool> m_parar{false};
+    std::atomic<int> m_entradas{0};
+    std::thread m_fio;
+};
+
 } // namespace
 
 class TstUtilizadores : public QObject {
@@ -111,6 +167,8 @@ private Q_SLOTS:
     void eliminarDesactivaOLogin();
     void comHistoricoDesactivaOAcesso_data();
     void comHistoricoDesactivaOAcesso();
+    void quemSaiNaoFicaLigado_data();
+    void quemSaiNaoFicaLigado();
     void nomesParecidosRecusados_data();
     void nomesParecidosRecusados();
     void recusaDoServidorDesfazTudo();
@@ -452,6 +510,88 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     QCOMPARE(valor(bd(), membros), daEmpresa);
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
+}
+
+void TstUtilizadores::quemSaiNaoFicaLigado_data()
+{
+    QTest::addColumn<bool>("comHistorico");
+    QTest::newRow("eliminado") << false;
+    QTest::newRow("com histórico, desactivado") << true;
+}
+
+// A leaver is out for good: while an administrator (a plain program login over TCP) deletes or
+// disables him on the users screen, his workstation keeps connecting. Once the screen is done no
+// session of his is alive, none comes later, and he can no longer connect. A few rounds, since a
+// late session needs a connection that ends between the screen's look at the sessions and its
+// commit.
+void TstUtilizadores::quemSaiNaoFicaLigado()
+{
+    QFETCH(bool, comHistorico);
+    RecordingPrompter prompter;
+    const QString chefe = novoLogin(comHistorico ? QStringLiteral("zt_chefeh") : QStringLiteral("zt_chefee")).toLower();
+    const QString senhaChefe = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        auto f = abre();
+        gravaNovo(*f, chefe, senhaChefe);
+    }
+    QVERIFY(prompter.calls.isEmpty());
+    QVERIFY(apoio::defineDireitos(bd(), chefe));
+
+    const QString nomeAdmin = QStringLiteral("admin_saida");
+    QSqlDatabase admin = TestCluster::get().superuserConnection(nomeAdmin, m_nome);
+    QVERIFY(admin.open());
+    const auto repoe = qScopeGuard([this, nomeAdmin] {
+        Ligacao geral = Ligacao::geral();
+        Mervo::Fecha_Conneccao(geral);
+        TestCluster::get().superuserConnection(LigacaoGeral, m_nome).open();
+        loginPeer();
+        QSqlDatabase::database(nomeAdmin, false).close();
+        QSqlDatabase::removeDatabase(nomeAdmin);
+    });
+    // The administrator's own program session.
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
+    l.TipoAutenticacao = QStringLiteral("SQL");
+    l.UtilizadorActual = chefe;
+    l.PasswordActual = senhaChefe;
+    {
+        Ligacao geral = Ligacao::geral();
+        QString pw = senhaChefe, tipo = QStringLiteral("SQL");
+        QVERIFY(Mervo::Abre_Connexao(geral, l.ServidorActual, m_nome, chefe, pw, QString(), tipo, 120, 60, true));
+    }
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT session_user::text")), chefe);
+
+    auto f = abre();
+    for (int ronda = 1; ronda <= 3; ++ronda) {
+        const QString saida =
+            novoLogin(QStringLiteral("zt_saida%1%2").arg(comHistorico ? u'h' : u'e').arg(ronda)).toLower();
+        const QString senha = QUuid::createUuid().toString(QUuid::Id128);
+        prompter.clear();
+        gravaNovo(*f, saida, senha);
+        QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.operations().join(u',')));
+        if (comHistorico)
+            executa(admin, QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(saida));
+        const QString sessoes = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(saida);
+
+        PostoInsistente posto(m_nome, saida, senha);
+        QTRY_VERIFY_WITH_TIMEOUT(posto.entradas() > 0, 10000);
+        f->CarregaGrelha(QString(), saida);
+        prompter.answers = comHistorico ? QList<int>{RecordingPrompter::Enter, 1} : QList<int>{1};
+        f->Eliminar();
+        QCOMPARE(prompter.operations(), comHistorico ? (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo")})
+                                                     : QStringList{QStringLiteral("alertYesNo")});
+        QCOMPARE(valor(admin, QStringLiteral("SELECT count(*) FROM tabutilizadores WHERE utilizador = '%1'").arg(saida)),
+                 comHistorico ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(valor(admin, QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(saida)),
+                 QStringLiteral("false"));
+
+        // Still trying: nothing of his is alive, and nothing comes back.
+        QTRY_COMPARE_WITH_TIMEOUT(valor(admin, sessoes), QStringLiteral("0"), 5000);
+        QTest::qWait(300);
+        QCOMPARE(valor(admin, sessoes), QStringLiteral("0"));
+        posto.para();
+        QVERIFY(!ligaPorTcp(m_nome, saida, senha).isEmpty());
+    }
 }
 
 void TstUtilizadores::nomesParecidosRecusados_data()

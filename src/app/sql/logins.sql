@@ -424,6 +424,50 @@ BEGIN
 END
 $$;
 
+-- # termina_sessoes: once the disabling has committed, the login's sessions are ended again: a
+-- workstation that finished connecting between desactiva_login's look and its commit is seen
+-- only now. One that passed the server's checks before the commit (its right to connect is read
+-- while it holds its database's lock) but is not listed yet is still starting: it is waited for,
+-- two seconds at most, and the look taken again. The locks are read before the list, so a start
+-- that ends in between is listed. Only for a login the program disabled; the sessions ended.
+CREATE OR REPLACE FUNCTION zelvani_logins.termina_sessoes(p_login text)
+RETURNS integer
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_oid oid;
+    v_ate timestamptz := clock_timestamp() + interval '2 seconds';
+    v_terminadas integer := 0;
+    v_agora integer;
+    v_a_entrar integer[];
+    v_por_listar boolean;
+BEGIN
+    PERFORM zelvani_logins.autoriza(p_login);
+    PERFORM zelvani_logins.nome_valido(p_login);
+    SELECT oid INTO v_oid FROM pg_roles WHERE rolname = p_login;
+    IF v_oid IS NULL OR NOT zelvani_logins.desactivado(v_oid) THEN
+        RETURN 0;
+    END IF;
+    PERFORM zelvani_logins.da_empresa(p_login, v_oid);
+    LOOP
+        SELECT coalesce(array_agg(DISTINCT l.pid), '{}') INTO v_a_entrar FROM pg_locks l
+         WHERE l.locktype = 'object' AND l.classid = 'pg_database'::regclass AND l.pid <> pg_backend_pid();
+        -- The sessions' list is otherwise read once per transaction.
+        PERFORM pg_stat_clear_snapshot();
+        SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid)) INTO v_agora
+          FROM pg_stat_activity a WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
+        v_terminadas := v_terminadas + v_agora;
+        SELECT EXISTS (SELECT 1 FROM unnest(v_a_entrar) p
+                        WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = p)) INTO v_por_listar;
+        EXIT WHEN NOT v_por_listar OR clock_timestamp() > v_ate;
+        PERFORM pg_sleep(0.01);
+    END LOOP;
+    RETURN v_terminadas;
+END
+$$;
+
 -- # adopta_antigos: logins made before companies were noted belong to each company database
 -- that has them as users, as the server's administrator's schema pass finds them. A login
 -- already noted is left as it is: no company takes another's login by adding its name. A login
@@ -478,7 +522,8 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA zelvani_logins FROM PUBLIC;
 
 -- #
 GRANT EXECUTE ON FUNCTION zelvani_logins.cria_login(text, text), zelvani_logins.define_password(text, text),
-    zelvani_logins.desactiva_login(text), zelvani_logins.gere_daqui(text) TO zelvani_grupo;
+    zelvani_logins.desactiva_login(text), zelvani_logins.termina_sessoes(text), zelvani_logins.gere_daqui(text)
+    TO zelvani_grupo;
 
 -- #
 REVOKE ALL ON SCHEMA zelvani_logins FROM PUBLIC;
