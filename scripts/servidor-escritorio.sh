@@ -380,7 +380,7 @@ Ligações da rede $rede só por TLS; impressão digital SHA-256 do certificado:
 Uma autenticação por concluir é cortada ao fim de 10 s. Para que um só endereço não tome as
 200 ligações do servidor, limite no firewall as ligações abertas por endereço à porta $porta, ex.:
   iptables -I INPUT -p tcp --syn --dport $porta -m connlimit --connlimit-above 30 --connlimit-mask 32 -j REJECT
-Para verificar o certificado nas estações (verify-full), copie $crt para
+As estações só enviam a password a este servidor com o seu certificado: copie $crt para
 ~/.postgresql/root.crt de cada utilizador e use $nomes_cert no Servidor.
 FIM
 if [ $memoria = limite ]; then
