@@ -2,8 +2,8 @@
 // reads that the server's disk is full, in Portuguese, the server's own words only in the
 // brackets of the detail; nothing is written (no trip row, no log line, the budgets as they
 // were), the screen keeps the trip as typed, and once space is freed the same save goes through.
-// The activity log alone on the full disk does not stop the save: its entries are left out, as
-// any failure of the log's writer is.
+// The activity log alone on the full disk does not stop the save: its entries are left out, and
+// told once, as any failure of the log's writer is.
 #include "apoio_ecra_viagens.h"
 
 #include "services/pesquisa_tabelas.h"
@@ -108,7 +108,9 @@ void TstGravacaoDiscoCheio::discoCheio()
         QCOMPARE(u.lblIdProcesso->text(), Viagens::NovoRegisto);
         QCOMPARE(celulas(u.lvwViagens, {"Data", "ItinerarioDestino"}) + celulas(u.lvwCCusto, {"CentroCusto"}), ecra);
     } else {
-        QCOMPARE(prompter.operations(), QStringList());
+        // The lost entries are told once, as any failure of the log's writer.
+        QTRY_COMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+        QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Histórico de Utilizador"));
         QCOMPARE(u.lblIdProcesso->text(), processo);
         QCOMPARE(valor(db, QStringLiteral("SELECT count(*) FROM movviagens_linhas")), QStringLiteral("2"));
         QCOMPARE(valor(db, sqlLog), QStringLiteral("0"));
