@@ -544,8 +544,11 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
         }
         if (!soEssas) {
             // The error reports only grow: replacing them is the administrator's too.
+            // So do the users, whose restore holds up every entry meanwhile.
             QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\r- TabAnomalias: só o administrador do servidor de base "
-                                                               "de dados a pode repor."));
+                                                               "de dados a pode repor."
+                                                               "\r- TabUtilizadores: só um administrador do programa a "
+                                                               "pode repor."));
             QCOMPARE(aviso.pergunta, QStringLiteral("Deseja continuar a reposição sem estas tabelas?"));
             QCOMPARE(aviso.escIndex, 2);
         }
