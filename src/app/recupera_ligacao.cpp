@@ -175,6 +175,7 @@ bool RecuperaLigacao::recupera()
             case CausaFalhaLigacao::PasswordRecusada:
             case CausaFalhaLigacao::LoginRecusado:
             case CausaFalhaLigacao::Seguranca:
+            case CausaFalhaLigacao::DoLogin:
                 texto = MensagemFalhaLigacao(falha);
                 pergunta = PerguntaLoginRecusado;
                 saida = EstadoSaida::LoginRecusado;

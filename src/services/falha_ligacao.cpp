@@ -63,6 +63,9 @@ QSqlError ErroSemCertificado(const QString &hostLibpq, const QString &caminho)
 
 namespace {
 
+// Marks the failures the program itself found in the login's values (no server says this code).
+const QString MarcaDoLogin = QStringLiteral("zelvani:login");
+
 struct Falha {
     CausaFalhaLigacao causa;
     QString descricao;
@@ -71,6 +74,8 @@ struct Falha {
 Falha analisa(const QSqlError &erro)
 {
     const QString texto = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+    if (erro.nativeErrorCode() == MarcaDoLogin)
+        return {CausaFalhaLigacao::DoLogin, texto};
     if (const QString seguranca = FalhaSegurancaLigacao(texto); !seguranca.isEmpty())
         return {CausaFalhaLigacao::Seguranca, seguranca};
 
@@ -144,6 +149,11 @@ CausaFalhaLigacao CausaDaFalhaLigacao(const QSqlError &erro) { return analisa(er
 QString MensagemFalhaLigacao(const QSqlError &erro)
 {
     const Falha f = analisa(erro);
-    return f.causa == CausaFalhaLigacao::PasswordRecusada ? QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + f.descricao
-                                             : f.descricao;
+    const bool doLogin = f.causa == CausaFalhaLigacao::PasswordRecusada || f.causa == CausaFalhaLigacao::DoLogin;
+    return doLogin ? QStringLiteral("Verifique o Login / Password Introduzidos\r\r") + f.descricao : f.descricao;
+}
+
+QSqlError ErroDoLogin(const QString &causa)
+{
+    return QSqlError(QString(), causa, QSqlError::ConnectionError, MarcaDoLogin);
 }

@@ -16,13 +16,20 @@ enum class CausaFalhaLigacao {
     ServidorCheio,    // no free connection for now
     SemServidor,      // unreachable, starting or shutting down
     BaseInexistente,
+    DoLogin,          // the login's own values, refused before any server was asked
     Outra,
 };
 CausaFalhaLigacao CausaDaFalhaLigacao(const QSqlError &erro);
 
 // The text of the message shown when a connection fails: "Verifique o Login / Password
-// Introduzidos" and two line breaks head the description only when the password was refused.
+// Introduzidos" and two line breaks head the description when the password was refused or the
+// login's own values failed; the server's causes (full, down, not the office's) keep their words.
 QString MensagemFalhaLigacao(const QSqlError &erro);
+
+// A failure of the login's own values, found on this workstation before any server was asked (a
+// stored password that does not decipher, an unknown way of logging in), carrying `causa` as it
+// stands.
+QSqlError ErroDoLogin(const QString &causa);
 // The refusals that keep the password from a server that is not the office's: one that asked
 // for it in clear or as MD5 (refused under channel binding), one whose certificate is not the
 // office's, or a workstation without the office's certificate (what to install, and where).

@@ -38,11 +38,6 @@ QString nomeBaseDados(const QString &nome)
     return n == u"master" ? QStringLiteral("postgres") : n;
 }
 
-QSqlError erroDe(const QString &texto)
-{
-    return QSqlError(QString(), texto, QSqlError::ConnectionError);
-}
-
 // In the company database a server superuser, or a login that may act as the owner role, does
 // its ordinary work as the program's group: no code stored in the database ever runs with more.
 // The structure steps take the owner role for their own transaction. A role that does not exist
@@ -71,7 +66,7 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     const QString tipo = d.tipo.toUpper();
     const bool sql = tipo == u"SQL";
     if (!sql && tipo != u"WIN") {
-        erro = erroDe(QStringLiteral("Tipo de autenticação desconhecido: \"%1\"").arg(d.tipo));
+        erro = ErroDoLogin(QStringLiteral("Tipo de autenticação desconhecido: \"%1\"").arg(d.tipo));
         return false;
     }
     const EnderecoServidor endereco = EnderecoDoServidor(d.servidor);
@@ -164,10 +159,10 @@ bool Mervo::Abre_Connexao(Ligacao &Connecxao, const QString &strServer, const QS
         try {
             strPasswordDesencriptada = Decifrador::actual().desencripta(strPasswordEncriptada);
         } catch (const RuntimeError &e) {
-            falha = erroDe(e.info().description);
+            falha = ErroDoLogin(e.info().description);
             return falhou();
         } catch (const std::exception &e) {
-            falha = erroDe(QString::fromLocal8Bit(e.what()));
+            falha = ErroDoLogin(QString::fromLocal8Bit(e.what()));
             return falhou();
         }
     }

@@ -1,5 +1,6 @@
 // What the login failure message says about the cause, over the test cluster's real failures
 // and over texts the cluster cannot be made to give.
+#include "cipher/encripta.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/recording_prompter.h"
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void falhasDoServidor_data();
     void falhasDoServidor();
+    void falhasDoLogin_data();
+    void falhasDoLogin();
     void textos_data();
     void textos();
 
@@ -199,6 +202,46 @@ void TstFalhaLigacao::falhasDoServidor()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
     QCOMPARE(prompter.calls[0].mensagem, verifique ? Inicio + descricao : descricao);
+    Mervo::Fecha_Conneccao(conn);
+}
+
+void TstFalhaLigacao::falhasDoLogin_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("cifrada");
+    QTest::addColumn<QString>("mensagem");
+
+    // Kept as the program keeps such passwords, but under another pass phrase than its own.
+    const QString outraFrase =
+        QString::fromStdU16String(clsEncripta().Encripta(0, u"OutraFrase", Password.toStdU16String()));
+    QTest::newRow("password cifrada com outra frase")
+        << "SQL" << outraFrase << Inicio + "Incorrect size descriptor in Blowfish decryption";
+    QTest::newRow("password cifrada que não é texto hexadecimal") << "SQL" << "zz" << Inicio + "Type mismatch";
+    QTest::newRow("tipo de autenticação desconhecido")
+        << "XYZ" << "" << Inicio + "Tipo de autenticação desconhecido: \"XYZ\"";
+}
+
+// The login's own values, refused on this workstation: told to check the login and the password,
+// with the cause in its own words.
+void TstFalhaLigacao::falhasDoLogin()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, cifrada);
+    QFETCH(QString, mensagem);
+
+    RecordingPrompter prompter;
+    Ligacao conn;
+    QString password = Password;
+    QSqlError erro;
+    QVERIFY(!Mervo::Abre_Connexao(conn, tcp(), QStringLiteral("postgres"), role("certo"), password, cifrada, tipo, 15,
+                                  2, false, &erro));
+    QCOMPARE(CausaDaFalhaLigacao(erro), CausaFalhaLigacao::DoLogin);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
+    QCOMPARE(prompter.calls[0].mensagem, mensagem);
+    QCOMPARE(prompter.calls[0].icon, 2);
+    // The connection's own message box says the same.
+    QCOMPARE(MensagemFalhaLigacao(erro), mensagem);
     Mervo::Fecha_Conneccao(conn);
 }
 

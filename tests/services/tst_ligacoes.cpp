@@ -166,9 +166,9 @@ void TstLigacoes::abreConnexao()
             QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
             const PromptCall &c = prompter.calls.first();
             QCOMPARE(c.titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
-            // Only a refused password is told to check it.
+            // A refused password and the login's own values are told to check them.
             QCOMPARE(c.mensagem.startsWith(QStringLiteral("Verifique o Login / Password Introduzidos\r\r")),
-                     password == u"errada");
+                     password == u"errada" || tipo == u"NT");
             QVERIFY(c.mensagem.size() > 20); // the error's description
             QCOMPARE(c.icon, 2);
             QCOMPARE(c.botoes, QStringList{QStringLiteral("&Ok")});
