@@ -33,14 +33,10 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
     for (const ViagemCCusto &c : dados.centros)
         centros << c.CentroCusto;
     const QString processo = valores::chave(rotulo).toString();
-    // A stored trip's number held by a save of an earlier program (23130 + n / 2^31, n mod 2^31);
-    // a key no lock has for any other label.
-    std::pair<qint64, qint64> numeroPreso{-1, -1};
+    // A stored trip's number held by a save of an earlier program (its key: zelvani_chave_processo).
     static const QRegularExpression numero(QStringLiteral("^[0-9]{1,10}$"));
-    if (numero.match(processo).hasMatch()) {
-        const qint64 n = processo.toLongLong();
-        numeroPreso = {23130 + n / 2147483648LL, n % 2147483648LL};
-    }
+    const QVariant numeroPreso =
+        numero.match(processo).hasMatch() ? QVariant(processo) : QVariant(QMetaType::fromType<QString>());
     QSqlQuery q(db);
     if (!executaIsolado(
             q, db,
@@ -59,13 +55,14 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                     " (l.locktype = 'transactionid'"
                     "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
                     " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted"
-                    "  AND ((l.classid = ? AND l.objid IN (?, ?, ?, ?)) OR (l.classid = ? AND l.objid = ?))"
+                    "  AND ((l.classid = ? AND l.objid IN (?, ?, ?, ?))"
+                    "   OR ARRAY[l.classid::int, l.objid::int] = zelvani_chave_processo(CAST(? AS numeric)))"
                     "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
                     " ORDER BY l.pid"),
                 {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
                  QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
                  Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens,
-                 Esquema::BloqueioNumeracao, numeroPreso.first, numeroPreso.second})))
+                 Esquema::BloqueioNumeracao, numeroPreso})))
         return {};
     QList<int> pids;
     while (Consulta::proxima(q))

@@ -34,23 +34,42 @@ AS $$
     SELECT 2000
 $$;
 
--- # zelvani_processos_reservados: the trip numbers that saves of an earlier program hold (locks
--- 23130 + n / 2^31, n mod 2^31), among the next ones only: a number held further on is nobody's
--- next and counts for nothing. This program's saves hold none: they number under the Locker row.
-CREATE OR REPLACE FUNCTION zelvani_processos_reservados()
-RETURNS bigint
+-- # zelvani_chave_processo: the advisory lock of trip number n (two keys: 23130 + n / 2^31 and
+-- n mod 2^31), held by a save of an earlier program while it writes that trip. Written here
+-- only: every holder and reader of a number's lock takes it from here.
+CREATE OR REPLACE FUNCTION zelvani_chave_processo(p_n numeric)
+RETURNS integer[]
+LANGUAGE sql
+IMMUTABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT ARRAY[23130 + floor(p_n / 2147483648)::integer, (p_n % 2147483648)::integer]
+$$;
+
+-- # An earlier version's reading of the held numbers, which the savers' turn called.
+DROP FUNCTION IF EXISTS zelvani_processos_reservados();
+
+-- # zelvani_proximo_por_reservar: for the saves of an earlier program: the next trip number past
+-- the highest stored and past every number held among the next ones (this session's included:
+-- the ones it was handed already). Reads pg_locks, which stops every lock of the server while it
+-- copies them: never in the savers' turn.
+CREATE OR REPLACE FUNCTION zelvani_proximo_por_reservar()
+RETURNS numeric
 LANGUAGE sql
 STABLE
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-    SELECT max(n) FROM (
-        SELECT (l.classid::bigint - 23130) * 2147483648 + l.objid::bigint AS n
-          FROM pg_locks l
-         WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
-           AND l.classid BETWEEN 23130 AND 23134
-           AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())) h
-     WHERE h.n <= (SELECT COALESCE(MAX(idprocesso::numeric), 0) FROM @esquema@.movviagens
-                    WHERE idprocesso ~ '^[0-9]+$') + @esquema@.zelvani_processos_seguintes()
+    SELECT greatest(m.n, COALESCE(max(h.n) + 1, 0)) FROM
+        (SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 AS n FROM @esquema@.movviagens
+          WHERE idprocesso ~ '^[0-9]+$') m
+        -- The number back from its key (zelvani_chave_processo).
+        LEFT JOIN (SELECT (l.classid::bigint - 23130) * 2147483648 + l.objid::bigint AS n
+                     FROM pg_locks l
+                    WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
+                      AND l.classid BETWEEN 23130 AND 23134
+                      AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())) h
+          ON h.n < m.n + @esquema@.zelvani_processos_seguintes()
+     GROUP BY m.n
 $$;
 
 -- # zelvani_limita_reservas: a save holds one number, two at most; a session that asks for many
@@ -61,7 +80,7 @@ LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF p_quantos + (SELECT count(*) FROM pg_locks l
+    IF p_quantos + (SELECT count(DISTINCT (l.classid, l.objid)) FROM pg_locks l
                      WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.objsubid = 2
                        AND l.classid BETWEEN 23130 AND 23134) > 10 THEN
         RAISE EXCEPTION 'Uma gravação não pode reservar mais de 10 números de processo.'
@@ -71,25 +90,34 @@ END
 $$;
 
 -- # zelvani_proximo_processo: the next trip number: the highest stored plus one, past the numbers
--- that saves of an earlier program hold among the next ones (they write their rows under them
--- before their commit). Read afresh at each call: with the Locker row held it sees every number
--- the saves before committed. 10000000000 and over: the numbering is exhausted (the callers
--- refuse it).
+-- that saves of an earlier program hold (they write their rows under them before their commit,
+-- holding the number's lock, zelvani_chave_processo). A free number's lock is taken until the
+-- transaction ends, so such a save passes over it in turn. Read afresh at each call: with
+-- the Locker row held it sees every number the saves before committed. Past the next ones every
+-- session of the server could hold (zelvani_processos_seguintes) a held number counts for
+-- nothing. 10000000000 and over: the numbering is exhausted (the callers refuse it).
 CREATE OR REPLACE FUNCTION zelvani_proximo_processo()
 RETURNS numeric
 LANGUAGE plpgsql
 VOLATILE
+SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
+    v_primeiro numeric;
     v_n numeric;
-    v_reservado bigint;
+    v_k integer[];
 BEGIN
-    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
+    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_primeiro
       FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
-    v_reservado := @esquema@.zelvani_processos_reservados();
-    IF v_reservado IS NOT NULL AND v_reservado >= v_n THEN
-        v_n := v_reservado + 1;
+    v_n := v_primeiro;
+    WHILE v_n <= 9999999999 AND v_n < v_primeiro + @esquema@.zelvani_processos_seguintes() LOOP
+        v_k := @esquema@.zelvani_chave_processo(v_n);
+        EXIT WHEN pg_try_advisory_xact_lock(v_k[1], v_k[2]);
+        v_n := v_n + 1;
+    END LOOP;
+    IF v_n >= v_primeiro + @esquema@.zelvani_processos_seguintes() THEN
+        v_n := v_primeiro;
     END IF;
     RETURN v_n;
 END
@@ -108,6 +136,7 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_n numeric;
+    v_k integer[];
     v_feitos integer := 0;
 BEGIN
     IF p_quantos IS NULL OR p_quantos < 1 THEN
@@ -119,13 +148,14 @@ BEGIN
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
     WHILE v_feitos < p_quantos LOOP
         IF v_n IS NULL THEN
-            v_n := @esquema@.zelvani_proximo_processo();
+            v_n := @esquema@.zelvani_proximo_por_reservar();
         END IF;
         IF v_n > 9999999999 THEN
             RETURN NEXT v_n;
             RETURN;
         END IF;
-        IF pg_try_advisory_xact_lock(23130 + floor(v_n / 2147483648)::integer, (v_n % 2147483648)::integer) THEN
+        v_k := @esquema@.zelvani_chave_processo(v_n);
+        IF pg_try_advisory_xact_lock(v_k[1], v_k[2]) THEN
             IF NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
                             WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric = v_n) THEN
                 RETURN NEXT v_n;
@@ -164,7 +194,7 @@ BEGIN
     END IF;
     PERFORM @esquema@.zelvani_limita_reservas(1);
     PERFORM pg_advisory_xact_lock_shared(23126, 9);
-    PERFORM pg_advisory_xact_lock(23130 + floor(v_n / 2147483648)::integer, (v_n % 2147483648)::integer);
+    PERFORM pg_advisory_xact_lock(k[1], k[2]) FROM @esquema@.zelvani_chave_processo(v_n) AS k;
 END
 $$;
 
@@ -227,6 +257,18 @@ $$;
 -- notes of half a million characters before and after), so that nobody fills a log kept for
 -- 180 days with lines of a gigabyte. Parameter names can never change under CREATE OR REPLACE:
 -- this signature is for good.
+CREATE OR REPLACE FUNCTION zelvani_autor_log(p_utilizador varchar)
+RETURNS text
+LANGUAGE sql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT CASE WHEN lower(p_utilizador) = session_user::text
+                  OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper)
+                THEN p_utilizador ELSE session_user::text END
+$$;
+
+-- #
 CREATE OR REPLACE FUNCTION lancloggeral(p_data varchar, p_hora varchar, p_utilizador varchar,
                                         p_machinename varchar, p_opcao varchar, p_accao varchar,
                                         p_descricao varchar, p_detalhe text DEFAULT '')
@@ -236,13 +278,9 @@ SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_utilizador text := session_user::text;
+    v_utilizador text := @esquema@.zelvani_autor_log(p_utilizador);
     v_agora timestamp := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
 BEGIN
-    IF lower(p_utilizador) = session_user::text
-       OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper) THEN
-        v_utilizador := p_utilizador;
-    END IF;
     INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
     VALUES (to_char(v_agora, 'YYYY-MM-DD'), to_char(v_agora, 'HH24:MI:SS'), left(v_utilizador, 128),
             left(p_machinename, 128),
@@ -298,10 +336,12 @@ SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_chave text := '#' || lpad(pg_backend_pid()::text, 9, '0');
+    -- Compared as the columns are (citext), or no index of the trip's rows is used.
+    v_chave citext := '#' || lpad(pg_backend_pid()::text, 9, '0');
     v_n numeric;
-    v_numero text;
+    v_numero citext;
     v_registado boolean := true;
+    v_agora timestamp;
 BEGIN
     PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     v_n := @esquema@.zelvani_proximo_processo();
@@ -319,18 +359,25 @@ BEGIN
     END IF;
     UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_chave;
     UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = 'Viagem_' || v_numero AND gravado = 'N';
+    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
+                                                        AND gravado = 'N';
+    -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
     BEGIN
-        PERFORM @esquema@.lancloggeral('', '', p_utilizador, p_machinename, p_opcao, e->>0,
-                                       CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
-                                            THEN 'Processo: ' || v_numero || substr(e->>1, 21)
-                                            ELSE e->>1 END)
+        v_agora := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
+        INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+        SELECT to_char(v_agora, 'YYYY-MM-DD'), to_char(v_agora, 'HH24:MI:SS'),
+               left(@esquema@.zelvani_autor_log(p_utilizador), 128), left(p_machinename, 128), left(p_opcao, 100),
+               left(e->>0, 30),
+               left(CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
+                         THEN 'Processo: ' || v_numero || substr(e->>1, 21)
+                         ELSE e->>1 END, 200),
+               ''
           FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
          ORDER BY n;
     EXCEPTION WHEN OTHERS THEN
         v_registado := false;
     END;
-    RETURN QUERY SELECT v_numero, v_registado;
+    RETURN QUERY SELECT v_numero::text, v_registado;
 END
 $$;
 
