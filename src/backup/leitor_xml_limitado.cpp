@@ -52,11 +52,37 @@ QXmlStreamReader::TokenType LeitorXmlLimitado::proximo()
         if (!m_recusa.isEmpty())
             return QXmlStreamReader::Invalid;
         const QXmlStreamReader::TokenType t = m_xml.readNext();
+        if (t == QXmlStreamReader::StartDocument && !declaracaoAceite())
+            return QXmlStreamReader::Invalid;
         if (t != QXmlStreamReader::Invalid || m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
             return t;
         if (!alimenta())
             return QXmlStreamReader::Invalid;
     }
+}
+
+// The reader reports the declared encoding without using it: one that is not the file's own
+// says the file was meant to be read otherwise than the limits read it.
+bool LeitorXmlLimitado::declaracaoAceite()
+{
+    const QString declarada = m_xml.documentEncoding().toString();
+    if (declarada.isEmpty())
+        return true;
+    const auto familia = [](QStringView nome) {
+        QString f = nome.toString().toUpper();
+        f.remove(u'-').remove(u'_');
+        return f.startsWith(u"UTF16") ? QStringLiteral("UTF16") : f.startsWith(u"UTF32") ? QStringLiteral("UTF32") : f;
+    };
+    const QString propria = QString::fromLatin1(QStringConverter::nameForEncoding(m_codificacao));
+    if (familia(declarada) == familia(propria))
+        return true;
+    if (m_codificacao == QStringConverter::Utf8)
+        recusa(QStringLiteral("O ficheiro %1 declara a codificação %2; uma cópia de tabelas só se lê em UTF-8.")
+                   .arg(m_nome, declarada.left(40)));
+    else
+        recusa(QStringLiteral("O ficheiro %1 declara a codificação %2, mas está escrito em %3.")
+                   .arg(m_nome, declarada.left(40), propria));
+    return false;
 }
 
 bool LeitorXmlLimitado::alimenta()
@@ -68,21 +94,27 @@ bool LeitorXmlLimitado::alimenta()
         return false;
     if (m_inicio) {
         m_inicio = false;
-        // Markup is looked for byte by byte: a file in UTF-16 or UTF-32 is first made UTF-8.
-        if (const auto c = QStringConverter::encodingForData(bloco, u'<'); c && *c != QStringConverter::Utf8)
-            m_descodificador.emplace(*c);
+        // Only a byte-order mark or the zeros around a first "<" make it UTF-16 or UTF-32.
+        m_codificacao = QStringConverter::encodingForData(bloco, u'<').value_or(QStringConverter::Utf8);
+        m_descodificador = QStringDecoder(m_codificacao);
     }
-    if (m_descodificador) {
-        const QString texto = (*m_descodificador)(bloco);
+    const QString texto = m_descodificador(bloco);
+    if (m_descodificador.hasError()) {
+        recusa(QStringLiteral("O ficheiro %1 não é texto %2 válido; uma cópia de tabelas só se lê em UTF-8.")
+                   .arg(m_nome, QString::fromLatin1(QStringConverter::nameForEncoding(m_codificacao))));
+        return false;
+    }
+    // Markup is looked for byte by byte in UTF-8: valid UTF-8 is its own text's bytes.
+    if (m_codificacao == QStringConverter::Utf8) {
+        if (!examina(bloco.constData(), bloco.size()))
+            return false;
+    } else {
         const QByteArray utf8 = texto.toUtf8();
         if (!examina(utf8.constData(), utf8.size()))
             return false;
-        m_xml.addData(texto);
-    } else {
-        if (!examina(bloco.constData(), bloco.size()))
-            return false;
-        m_xml.addData(bloco);
     }
+    // Given text, the stream reader keeps to it whatever the declaration names.
+    m_xml.addData(texto);
     return true;
 }
 

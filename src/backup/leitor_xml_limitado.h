@@ -12,8 +12,6 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <optional>
-
 struct LimitesXml {
     // The most a value may take on the server (a text or a bytea's hex is longer, but never by more than this twice).
     static constexpr qint64 MaximoServidor = (qint64(1) << 30) - 1;
@@ -54,6 +52,7 @@ private:
     // Reads, looks over and hands over the next block; false at the file's end or on a refusal.
     bool alimenta();
     bool examina(const char *dados, qsizetype n);
+    bool declaracaoAceite();
     void abreElemento();
     void abreValor();
     bool corrida(qint64 limite, const QString &texto);
@@ -63,7 +62,8 @@ private:
     LimitesXml m_limites;
     QString m_nome;
     QString m_recusa;
-    std::optional<QStringDecoder> m_descodificador; // files in UTF-16 or UTF-32; the rest go as they are
+    QStringConverter::Encoding m_codificacao = QStringConverter::Utf8; // UTF-16 or UTF-32 when the start says so
+    QStringDecoder m_descodificador;
     bool m_inicio = true;
 
     Estado m_estado = Estado::Texto;

@@ -1,5 +1,6 @@
 // A restore's XML files made to cost what their author wants (deep nesting, a row of 100,000
-// values, a DTD of tens of megabytes, a value far past its column) are refused, naming the
+// values, a DTD of tens of megabytes, a value far past its column, markup hidden in an encoding
+// other than the one the limits read) are refused, naming the
 // file, each read in a child process under a memory limit; the time and memory each refusal
 // took are printed, not asserted.
 
@@ -18,7 +19,7 @@ namespace {
 using FicheiroTabelaDat::Genero;
 
 enum class Caso { Aninhado, ValoresNaLinha, AtributosNoElemento, Dtd, ColunasDeclaradas, ValorEnorme, ValorLongo,
-                  Texto, NomeLongo };
+                  Texto, NomeLongo, Utf7Aninhado, Utf16Declarado, Ebcdic };
 
 TransferenciaDados::TabelaBd hoteis()
 {
@@ -86,6 +87,15 @@ QByteArray hostil(Caso caso, bool controlo)
         return cabecalho(colunas) + "<rs:data>" + QByteArray(10 << 20, 'x') + fim;
     case Caso::NomeLongo:
         return cabecalho(colunas) + "<rs:data><z:row " + QByteArray(1 << 20, 'n') + "='1'/>" + fim;
+    case Caso::Utf7Aninhado: // 11 MB: in UTF-7 "+ADw-a+AD4-" is "<a>", a million levels; every thousand a plain
+                             // "<b/>" ends what the bytes alone show as one run of text
+        return "<?xml version=\"1.0\" encoding=\"UTF-7\"?><xml>"
+               + (QByteArray("+ADw-a+AD4-").repeated(1000) + "<b/>").repeated(1000) + "</xml>";
+    case Caso::Utf16Declarado: // bytes that are not UTF-16, said to be
+        return "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + cabecalho(colunas) + "<rs:data/></xml>";
+    case Caso::Ebcdic: // <?xml version="1.0" encoding="IBM037"?><xml/> in EBCDIC (code page 037)
+        return QByteArray::fromHex("4c6fa7949340a58599a28996957e7ff14bf07f4085958396848995877e7fc9c2d4f0f3f77f6f6e"
+                                   "4ca79493616e");
     }
     return {};
 }
@@ -126,7 +136,8 @@ class TstXmlHostil : public QObject {
 private slots:
     void recusado_data();
     void recusado();
-    void utf16Lido();
+    void lido_data();
+    void lido();
 };
 
 void TstXmlHostil::recusado_data()
@@ -161,6 +172,11 @@ void TstXmlHostil::recusado_data()
                              "tabelas nunca tem."));
         linha("nome de 1 MB", Caso::NomeLongo,
               QStringLiteral("tem um nome de elemento ou atributo com mais de 256 caracteres."));
+        linha("1e6 níveis em UTF-7", Caso::Utf7Aninhado,
+              QStringLiteral("declara a codificação UTF-7; uma cópia de tabelas só se lê em UTF-8."));
+        linha("UTF-16 declarado em bytes de UTF-8", Caso::Utf16Declarado,
+              QStringLiteral("declara a codificação UTF-16; uma cópia de tabelas só se lê em UTF-8."));
+        linha("EBCDIC", Caso::Ebcdic, QStringLiteral("não é texto UTF-8 válido; uma cópia de tabelas só se lê em UTF-8."));
     };
     casos(false);
     casos(true);
@@ -175,23 +191,48 @@ void TstXmlHostil::recusado()
     const QString caminho = pasta.filePath(controlo ? InfoEmpresaXML::NomeFicheiro : QStringLiteral("ZelvaniTabHoteis.xml"));
     const QByteArray conteudo = hostil(static_cast<Caso>(caso), controlo);
     escreve(caminho, conteudo);
-    const apoio_limitado::Medida m = apoio_limitado::corre([&] { return controlo ? leControlo(caminho) : leTabela(caminho); });
+    // Each refusal within 50 MB more than the reader held before it.
+    const apoio_limitado::Medida m = apoio_limitado::corre(
+        [&] { return controlo ? leControlo(caminho) : leTabela(caminho); }, qint64(50) << 20);
     qInfo("%s (%.1f MB): %.3f s, %ld kB", QTest::currentDataTag(), double(conteudo.size()) / (1 << 20), m.segundos,
           m.memoriaKb);
     QCOMPARE(m.saida, mensagem);
 }
 
-// A file in UTF-16 is looked over as its characters, not its bytes, and reads as always.
-void TstXmlHostil::utf16Lido()
+// A file in UTF-8, or in UTF-16 told by its byte-order mark, is looked over as its characters,
+// not its bytes, and reads as always, declared or not; a UTF-16 file declared UTF-8 is refused.
+void TstXmlHostil::lido_data()
 {
+    QTest::addColumn<QByteArray>("declaracao");
+    QTest::addColumn<QString>("codificacao");
+    QTest::addColumn<QString>("resultado");
+    QTest::newRow("UTF-8") << QByteArray() << "UTF-8" << "lido";
+    QTest::newRow("UTF-8 declarado, com marca") << QByteArray("\xef\xbb\xbf<?xml version='1.0' encoding='utf-8'?>")
+                                                << "UTF-8" << "lido";
+    QTest::newRow("UTF-16") << QByteArray() << "UTF-16LE" << "lido";
+    QTest::newRow("UTF-16 declarado") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") << "UTF-16BE"
+                                      << "lido";
+    QTest::newRow("UTF-16 declarado UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << "UTF-16LE"
+                                            << "O ficheiro ZelvaniTabHoteis.xml declara a codificação UTF-8, mas está "
+                                               "escrito em UTF-16LE.";
+}
+
+void TstXmlHostil::lido()
+{
+    QFETCH(QByteArray, declaracao);
+    QFETCH(QString, codificacao);
+    QFETCH(QString, resultado);
     QTemporaryDir pasta;
     const QString caminho = pasta.filePath("ZelvaniTabHoteis.xml");
-    const QString texto = QString::fromUtf8(cabecalho({"NumRegisto", "Codigo", "Designacao"})
+    const QString texto = QString::fromUtf8(declaracao + cabecalho({"NumRegisto", "Codigo", "Designacao"})
                                             + "<rs:data><z:row NumRegisto='7' Codigo='H1' Designacao='Hotel Avenida &amp; "
                                               "Cª'/></rs:data></xml>");
-    QByteArray utf16("\xff\xfe", 2);
-    utf16.append(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2);
-    escreve(caminho, utf16);
+    const QByteArray nome = codificacao.toLatin1();
+    QStringEncoder codificador(nome.constData(), QStringEncoder::Flag::WriteBom);
+    escreve(caminho, codificacao == u"UTF-8" ? texto.toUtf8() : QByteArray(codificador(texto)));
+    QCOMPARE(leTabela(caminho), resultado);
+    if (resultado != u"lido")
+        return;
     FicheiroTabelaXml::Leitor leitor(caminho, FicheiroTabelaCabecalho::limitesXml(hoteis()));
     QList<QVariant> valores;
     QVERIFY(leitor.linha(valores));

@@ -30,6 +30,13 @@ def zipa(membros, compressao=zipfile.ZIP_DEFLATED):
     return b.getvalue()
 
 
+# Markup a declared encoding would hide from a reader that looks at bytes: in UTF-7 "+ADw-a+AD4-"
+# is "<a>"; a plain "<b/>" now and then breaks what the bytes show as one run of text.
+UTF7_ANINHADO = b'<?xml version="1.0" encoding="UTF-7"?><xml>' + (b"+ADw-a+AD4-" * 20 + b"<b/>") * 5 + b"</xml>"
+UTF16_DECLARADO = b'<?xml version="1.0" encoding="UTF-16"?><xml><a/></xml>'
+EBCDIC = '<?xml version="1.0" encoding="IBM037"?><xml><a/></xml>'.encode("cp037")
+
+
 # --- workbook parts ---
 NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 NSR = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
@@ -116,6 +123,9 @@ def sementes_xml():
     grava(a, "aninhado", b"\x06" + b"<a>" * 60 + b"x" + b"</a>" * 60)
     grava(a, "por_acabar", b"\x06<a b=\"1")
     # Longer than the small block many times over, with tags, texts and comments across refills.
+    grava(a, "utf7", b"\x06" + UTF7_ANINHADO)
+    grava(a, "utf16_declarado", b"\x06" + UTF16_DECLARADO)
+    grava(a, "ebcdic", b"\x06" + EBCDIC)
     grava(a, "refeito", b"\x0b" + ('<?xml version="1.0"?><sst count="40">' + "".join(
         f'<si><t xml:space="preserve">texto {i} &amp; mais</t><!-- {i} --><r i="{i}"/></si>' for i in range(40))
         + "</sst>").encode())
@@ -254,6 +264,10 @@ def sementes_xml_tabela():
                '<z:row NumRegisto="7" seguradora="S01" Designacao="Seguros &amp; Cª" Factor_Valor="1.2500"/>'
                '<z:row NumRegisto="8" seguradora="S02"/></rs:data></xml>')
     grava(a, "reposicao", bytes([9 << 1]) + esquema.encode())
+    grava(a, "utf7", b"\x00" + UTF7_ANINHADO)
+    grava(a, "utf16_declarado", b"\x00" + UTF16_DECLARADO)
+    grava(a, "ebcdic", b"\x00" + EBCDIC)
+    grava(a, "utf16", b"\x00" + ('<?xml version="1.0" encoding="UTF-16"?>' + xml).encode("utf-16"))
 
 
 def sementes_info():
@@ -268,6 +282,11 @@ def sementes_info():
     grava(a, "maiusculas", base.format('<z:row CODIGO="7" nome="&#233;&#x1F600;"/><z:row codigo="8"/>'))
     grava(a, "dtd", '<!DOCTYPE xml [<!ENTITY e "x">]><xml>&e;</xml>')
     grava(a, "controlo", base.format('<z:row codigo="&#9;" Nome="a&#10;b"/>'))
+    grava(a, "utf7", UTF7_ANINHADO)
+    grava(a, "utf16_declarado", UTF16_DECLARADO)
+    grava(a, "ebcdic", EBCDIC)
+    grava(a, "utf16", ('<?xml version="1.0" encoding="UTF-16"?>' + base.format('<z:row codigo="002" Nome="Só"/>'))
+          .encode("utf-16"))
 
 
 def sementes_rtf():
