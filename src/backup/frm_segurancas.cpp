@@ -12,12 +12,15 @@
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
+#include "util/prompter.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -253,14 +256,19 @@ void frmSegurancas::CarregaTabelas()
         PesquisaTabelas::partilhado().Erros(0, QString::fromLocal8Bit(e.what()), windowTitle(),
                                             QStringLiteral("CarregaTabelas"));
     }
-    for (const auto &t : tabelas) {
+    // A table another session holds whole is not waited for past one bound for the whole list: its
+    // count shows as unknown and the user is told who holds it.
+    QStringList bloqueadas;
+    // Let go of the connection before it is closed.
+    for (LeituraLimitada leitura(conn.bd()); const auto &t : tabelas) {
         if (t.nome.left(4).toUpper() == u"LOCK")
             continue;
-        QString campo = QStringLiteral("*");
-        const qint32 conta = Mervo::ContaRegistos_lng(t.nomePg, campo, FragmentoSql(), conn);
+        const TransferenciaDados::ContagemRegistos conta = TransferenciaDados::contaRegistos(leitura, t);
+        if (!conta.bloqueio.isEmpty())
+            bloqueadas << conta.bloqueio;
         LinhaGrelha l;
-        l.celulas = {QString(), t.nome, QString::number(conta)};
-        l.marcada = !(m_optSeguranca->isChecked() && t.nome.toLower() == u"tabpostal" && conta > 10000);
+        l.celulas = {QString(), t.nome, conta.registos ? QString::number(*conta.registos) : QStringLiteral("?")};
+        l.marcada = !(m_optSeguranca->isChecked() && t.nome.toLower() == u"tabpostal" && conta.registos.value_or(0) > 10000);
         const int r = m->acrescentaLinha(l);
         QCoreApplication::processEvents();
         m_lvwTabelas->seleccionaLinha(r + 1);
@@ -268,6 +276,10 @@ void frmSegurancas::CarregaTabelas()
     Mervo::Fecha_Conneccao(conn);
     if (m->linhas() > 0)
         m_lvwTabelas->seleccionaLinha(1);
+    if (!bloqueadas.isEmpty()) {
+        Ponteiro::normal();
+        Prompter::actual().alertInfo(EsperaExcedida::Titulo, bloqueadas.join(u'\r'), 2, QStringLiteral("&Ok"));
+    }
 }
 
 void frmSegurancas::preparaFormSeg(const QString &EmpresaName, bool Repoe, bool DaAgenda)

@@ -1,6 +1,7 @@
 #include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -182,6 +183,25 @@ QList<TabelaBd> tabelas(const QSqlDatabase &db)
         return a.nome.compare(b.nome, Qt::CaseInsensitive) < 0;
     });
     return r;
+}
+
+ContagemRegistos contaRegistos(LeituraLimitada &leitura, const TabelaBd &t)
+{
+    qint64 n = 0;
+    try {
+        leitura.executa(
+            [&] {
+                n = Consulta::primeiroValor(leitura.bd(), FragmentoSql(QStringLiteral("SELECT count(*) FROM ") + ident(t.nomePg)))
+                        .toLongLong();
+            },
+            QStringLiteral("O número de registos da tabela %1 não foi lido: a tabela está bloqueada").arg(t.nome),
+            {t.nomePg});
+    } catch (const EsperaExcedida &e) {
+        return {std::nullopt, e.info().description};
+    } catch (const RuntimeError &) {
+        return {0, QString()};
+    }
+    return {n, QString()};
 }
 
 void iniciaInstantaneo(const QSqlDatabase &db)

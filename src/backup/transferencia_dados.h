@@ -18,6 +18,7 @@
 #include <optional>
 
 struct pg_conn;
+class LeituraLimitada;
 
 namespace TransferenciaDados {
 
@@ -38,6 +39,15 @@ struct TabelaBd {
 
 // Base tables of the current schema, ordered by name without regard to case.
 QList<TabelaBd> tabelas(const QSqlDatabase &db);
+
+// The rows of `t` as the table list shows them when the screen opens. Another session holding the
+// table whole past what is left of `leitura`'s bound: no count, and `bloqueio` names who holds it.
+// Any other failure reads 0.
+struct ContagemRegistos {
+    std::optional<qint64> registos;
+    QString bloqueio;
+};
+ContagemRegistos contaRegistos(LeituraLimitada &leitura, const TabelaBd &t);
 
 // One row as COPY gives it: per column the text (bytes already decoded) or NULL.
 struct LinhaTexto {

@@ -6,12 +6,15 @@
 #include "backup/info_empresa_xml.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
+#include "services/espera_excedida.h"
 #include "services/zip_archive.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 #include "util/empresa.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QPushButton>
@@ -57,6 +60,7 @@ private slots:
     void registo();
     void listaDeTabelas_data();
     void listaDeTabelas();
+    void listaComTabelasBloqueadas();
     void modos();
     void progresso();
     void copiaDoMenu();
@@ -165,6 +169,39 @@ void TstFrmSegurancas::listaDeTabelas()
     for (const QString &linha : l)
         QVERIFY2(!linha.mid(2).startsWith("lock", Qt::CaseInsensitive), qPrintable(linha));
     QVERIFY(l.first().startsWith("x Acessos "));
+}
+
+// Another session holds two tables whole (a change of structure left open): the screen opens
+// after one bounded wait for both, their counts unknown and their holder named; the other tables
+// are counted.
+void TstFrmSegurancas::listaComTabelasBloqueadas()
+{
+    apoio::TitularBloqueio titular(m_bd->name(), "LOCK TABLE tabagencias, tabutilizadores IN ACCESS EXCLUSIVE MODE");
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    RecordingPrompter prompter;
+    frmSegurancas f;
+    QElapsedTimer relogio;
+    relogio.start();
+    f.Carrega();
+    qInfo("two tables held: the screen opened after %lld ms (bound %lld ms)", relogio.elapsed(),
+          qint64(EsperaExcedida::limite().count()));
+
+    const QStringList l = linhasLista(f);
+    QVERIFY(l.contains("x TabAgencias ?"));
+    QVERIFY(l.contains("x TabUtilizadores ?"));
+    QVERIFY2(l.first().startsWith("x Acessos ") && !l.first().endsWith(" ?"), qPrintable(l.first()));
+    const QString fim = QStringLiteral(" não foi lido: a tabela está bloqueada pelo utilizador ") + TestCluster::get().superuser
+                        + QStringLiteral(". Tente novamente.");
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("O número de registos da tabela TabAgencias") + fim
+                                             + QStringLiteral("\rO número de registos da tabela TabUtilizadores") + fim);
+
+    // Released: the next opening counts them.
+    QVERIFY(titular.solta());
+    f.Carrega();
+    QVERIFY(linhasLista(f).contains("x TabAgencias 2"));
+    QCOMPARE(prompter.calls.size(), 1);
 }
 
 void TstFrmSegurancas::modos()
