@@ -48,7 +48,20 @@ diz() { echo "== $*"; }
 
 [ "$(id -u)" -eq 0 ] || falha "corra com sudo."
 [ -n "$rede" ] || uso
-[[ $rede =~ ^([0-9]{1,3}\.){3}[0-9]{1,3}/([0-9]|[12][0-9]|3[0-2])$ ]] || falha "rede inválida: $rede (ex.: 192.168.1.0/24)"
+# One IPv4 address, each part 0-255 written without leading zeros: the parts go to shell arithmetic
+# (which would read 010 as octal and run what an expression names) and to the server's settings.
+ipv4() {
+  local IFS=. partes p
+  [[ $1 =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}$ ]] || return 1
+  read -ra partes <<<"$1"
+  for p in "${partes[@]}"; do
+    [[ $p =~ ^(0|[1-9][0-9]*)$ ]] && [ "$p" -le 255 ] || return 1
+  done
+}
+[[ $rede =~ ^([^/]+)/([0-9]|[12][0-9]|3[0-2])$ ]] && ipv4 "${BASH_REMATCH[1]}" \
+  || falha "rede inválida: $rede (uma rede IPv4 com o comprimento do prefixo, ex.: 192.168.1.0/24)"
+[ -z "$endereco" ] || ipv4 "$endereco" \
+  || falha "endereço inválido: $endereco (um só endereço IPv4 desta máquina, ex.: 192.168.1.10)"
 [[ $porta =~ ^[0-9]+$ ]] && [ "$porta" -ge 1 ] && [ "$porta" -le 65535 ] || falha "porta inválida: $porta"
 [[ $nome =~ ^[a-z0-9_]+$ ]] || falha "nome do cluster inválido: $nome (letras minúsculas, algarismos, _)"
 [[ $administrador =~ ^[a-z_][a-z0-9_]*$ ]] || falha "login inválido: $administrador (letras minúsculas, algarismos, _)"
@@ -78,7 +91,7 @@ fi
 ip_num() {
   local IFS=. a b c d
   read -r a b c d <<<"$1"
-  echo $(((a << 24) | (b << 16) | (c << 8) | d))
+  echo $(((10#$a << 24) | (10#$b << 16) | (10#$c << 8) | 10#$d))
 }
 na_rede() {
   local bits=${rede#*/} base mascara
@@ -93,6 +106,10 @@ if [ -z "$endereco" ]; then
   [ -n "$endereco" ] || falha "esta máquina não tem endereço na rede $rede (indique --endereco)."
 fi
 na_rede "$endereco" || falha "o endereço $endereco não pertence à rede $rede."
+# The server listens on the loopback and on this one address, which must be the machine's own: on
+# any other it could not listen and the workstations would find nobody.
+ip -o -4 addr show | awk '{print $4}' | cut -d/ -f1 | grep -qxF "$endereco" \
+  || falha "o endereço $endereco não é desta máquina (ip -4 addr); o servidor só escuta nos endereços da máquina."
 
 servidor=$(hostname -f 2>/dev/null || hostname)
 curto=$(hostname -s 2>/dev/null || hostname)
@@ -315,8 +332,11 @@ fi
 
 # --- The program's first administrator: the server's administrator for the program ("SA") ---
 psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
-existe=$(psql_pg -Atc "SELECT count(*) FROM pg_roles WHERE rolname = '$administrador'")
-if [ "$existe" = 0 ] || [ $nova_senha = 1 ]; then
+# 0: no such login; 1: with a SCRAM verifier; 2: without one (a run cut short, an older password).
+existe=$(psql_pg -Atc "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM pg_authid WHERE rolname = '$administrador') THEN 0
+                                   WHEN EXISTS (SELECT 1 FROM pg_authid WHERE rolname = '$administrador'
+                                                AND rolpassword LIKE 'SCRAM-SHA-256\$%') THEN 1 ELSE 2 END")
+if [ "$existe" != 1 ] || [ $nova_senha = 1 ]; then
   senha=${ZELVANI_SENHA:-}
   if [ -z "$senha" ]; then
     [ -t 0 ] || falha "indique a password do login $administrador em ZELVANI_SENHA."
@@ -325,15 +345,23 @@ if [ "$existe" = 0 ] || [ $nova_senha = 1 ]; then
     [ "$senha" = "$outra" ] || falha "as passwords não coincidem."
   fi
   [ ${#senha} -ge 8 ] || falha "a password tem de ter pelo menos 8 caracteres."
-  # Through standard input: the password never shows in the process list.
+  [[ $senha != *$'\n'* ]] || falha "a password não pode ter mudanças de linha."
   if [ "$existe" = 0 ]; then
     diz "A criar o login $administrador"
-    accao="CREATE ROLE $administrador LOGIN SUPERUSER"
+    psql_pg -c "CREATE ROLE $administrador LOGIN SUPERUSER"
   else
     diz "A mudar a password do login $administrador"
-    accao="ALTER ROLE $administrador"
   fi
-  printf "%s PASSWORD '%s';\n" "$accao" "${senha//\'/\'\'}" | psql_pg
+  # psql's \password makes the SCRAM-SHA-256 verifier on this machine and sends only that: the
+  # password is in no statement (the server's log, pg_stat_activity) nor in the process list.
+  # Without a terminal (setsid) psql reads it, twice, from standard input.
+  if ! erro=$(cd / && printf '%s\n%s\n' "$senha" "$senha" \
+                | setsid -w runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres \
+                    -c "\\password $administrador" 2>&1 >/dev/null); then
+    falha "a password do login $administrador não foi definida: $(sed 's/Enter new password[^:]*: //; s/Enter it again: //' <<<"$erro")"
+  fi
+  [ "$(psql_pg -Atc "SELECT rolpassword LIKE 'SCRAM-SHA-256\$%' FROM pg_authid WHERE rolname = '$administrador'")" = t ] \
+    || falha "a password do login $administrador não ficou guardada como SCRAM-SHA-256."
 fi
 psql_pg -Atc "SELECT rolcanlogin AND rolsuper FROM pg_roles WHERE rolname = '$administrador'" | grep -qx t \
   || psql_pg -c "ALTER ROLE $administrador LOGIN SUPERUSER"

@@ -2,7 +2,9 @@
 # The office server made by its script on this machine (a cluster of its own name and port,
 # dropped at the end): the server's own databases refuse a program login over TCP with its own
 # password and let in the administrator and a login that may create databases; a transaction
-# left idle is ended; the memory limit is the kernel's strict accounting where the kernel takes
+# left idle is ended; a network or address that is not one IPv4 network or one address of this
+# machine is refused before anything is done; the administrator's password reaches the server as
+# a SCRAM verifier only, never in a statement it logs; the memory limit is the kernel's strict accounting where the kernel takes
 # it, and each server process's address-space limit where it does not. The kernel of the machine
 # running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
 set -euo pipefail
@@ -44,7 +46,7 @@ export ZT_SYSCTL_PEDIDOS=$raiz/pedidos ZELVANI_SYSCTL_CONF=$raiz/60-zelvani.conf
 
 corre() {
   PATH="$raiz/bin:$PATH" bash "$script" 127.0.0.0/8 --endereco 127.0.0.1 --porta "$porta" --nome "$nome" \
-    --administrador "$admin" >"$raiz/saida" 2>&1 || { cat "$raiz/saida" >&2; falha "o script falhou"; }
+    --administrador "$admin" "$@" >"$raiz/saida" 2>&1 || { cat "$raiz/saida" >&2; falha "o script falhou"; }
 }
 su_sql() { (cd / && runuser -u postgres -- "$bin/psql" -X -qAt -v ON_ERROR_STOP=1 -p "$porta" -d postgres -c "$1"); }
 # A login over TCP with its password; prints the server's refusal, if any.
@@ -53,9 +55,41 @@ entra() { # login password database
     -d "$3" -c 'SELECT 1' 2>&1
 }
 
+# --- Addresses that are not one IPv4 network and one address of this machine: refused in words,
+# before any package, cluster or file is touched, and nothing they hold is run ---
+recusa() { # expected words, then the script's arguments
+  local esperado=$1 r
+  shift
+  r=$(PATH="$raiz/bin:$PATH" bash "$script" "$@" --porta "$porta" --nome "$nome" --administrador "$admin" 2>&1) \
+    && falha "aceitou $*"
+  grep -q "^ERRO: $esperado" <<<"$r" || falha "recusa de $* sem as palavras \"$esperado\": $r"
+  [ ! -e "$raiz/injectado" ] || falha "$* correu o que o endereço continha"
+  [ ! -e "/etc/postgresql/15/$nome" ] || falha "$* deixou o cluster criado"
+}
+injeccao="a[\$(touch $raiz/injectado)]"
+recusa "endereço inválido" 127.0.0.0/8 --endereco "$injeccao"
+recusa "endereço inválido" 127.0.0.0/8 --endereco '*'
+recusa "endereço inválido" 127.0.0.0/8 --endereco '127.0.0.1,0.0.0.0'
+recusa "endereço inválido" 127.0.0.0/8 --endereco 127.0.0.256
+recusa "endereço inválido" 127.0.0.0/8 --endereco 127.0.0.01
+recusa "endereço inválido" 127.0.0.0/8 --endereco 127.0.0.1/32
+recusa "rede inválida" "$injeccao/8" --endereco 127.0.0.1
+recusa "rede inválida" 127.0.0.0/33 --endereco 127.0.0.1
+recusa "rede inválida" 300.0.0.0/8 --endereco 127.0.0.1
+recusa "rede inválida" 127.0.0.0/8,0.0.0.0/0 --endereco 127.0.0.1
+# Well formed, but no address of this machine: it could not listen there.
+recusa "o endereço 0.0.0.0 não é desta máquina" 0.0.0.0/0 --endereco 0.0.0.0
+recusa "o endereço 10.254.253.252 não é desta máquina" 10.254.253.0/24 --endereco 10.254.253.252
+
 # --- First run: the kernel takes the setting (unless this machine has already promised more
 # memory than the limit: then the script rightly keeps to the per-process limit, tested below) ---
-corre
+# Every statement of the script's own sessions is in the server's log.
+PGOPTIONS='-c log_statement=all' corre
+log=/var/log/postgresql/postgresql-15-$nome.log
+grep -q "CREATE ROLE $admin LOGIN SUPERUSER" "$log" || falha "o registo do servidor não tem as instruções do script"
+! grep -qF -- "$senha" "$log" || falha "a password do administrador está no registo do servidor"
+[ "$(su_sql "SELECT rolpassword LIKE 'SCRAM-SHA-256\$4096:%' FROM pg_authid WHERE rolname = '$admin'")" = t ] \
+  || falha "a password do administrador não está guardada como SCRAM-SHA-256"
 if grep -q "cada processo do servidor" "$raiz/saida"; then
   echo "esta máquina já prometeu mais memória do que o limite: só o limite por processo é verificado"
 else
@@ -117,5 +151,20 @@ r=$(entra zt_criador 'Criador#2024' template1 || true)
 grep -q 'permission denied for database "template1"' <<<"$r" || falha "o criador entrou em template1: $r"
 r=$(entra zt_balcao 'Balcao#2024' postgres || true)
 grep -q 'permission denied for database "postgres"' <<<"$r" || falha "o balcão entrou em postgres: $r"
+
+# A new password, the server logging every statement of every session: neither password is in
+# its log, and the new one lets the administrator in.
+su_sql "ALTER SYSTEM SET log_statement = 'all'"
+su_sql "SELECT pg_reload_conf()" >/dev/null
+nova='Nova#2025-y'"'"'z'
+ZELVANI_SENHA=$nova corre --nova-senha
+grep -q "A mudar a password do login $admin" "$raiz/saida" || falha "a password não foi mudada: $(cat "$raiz/saida")"
+grep -q "ALTER USER $admin PASSWORD 'SCRAM-SHA-256" "$log" || falha "o registo não tem a mudança de password"
+for s in "$senha" "$nova"; do
+  ! grep -qF -- "$s" "$log" || falha "uma password está no registo do servidor"
+done
+r=$(entra "$admin" "$nova" postgres) || falha "o administrador não entrou com a nova password: $r"
+r=$(entra "$admin" "$senha" postgres || true)
+grep -q 'password authentication failed' <<<"$r" || falha "a password antiga ainda serve: $r"
 
 echo "ok"
