@@ -33,9 +33,9 @@ qsizetype DiarioViagensListagem::ler()
     return qsizetype(m_linhas.size());
 }
 
-qsizetype DiarioViagensListagem::lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera)
+qsizetype DiarioViagensListagem::lerMais(qsizetype lidas, const std::function<bool()> &continua)
 {
-    if (m_leitura && !m_leitura->acrescenta(m_linhas, LeituraSeguinte, enquantoEspera))
+    if (m_leitura && !m_leitura->acrescenta(m_linhas, LeituraSeguinte, continua))
         m_leitura.reset();
     (void)lidas;
     return qsizetype(m_linhas.size());

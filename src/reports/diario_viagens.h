@@ -18,7 +18,7 @@ public:
     QString fraseTitulo() const override { return m_frase; }
     bool paisagem() const override { return true; }
     qsizetype ler() override;
-    qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera) override;
+    qsizetype lerMais(qsizetype lidas, const std::function<bool()> &continua) override;
     void titulos(cPrinter &p, double y) const override;
     void linha(cPrinter &p, qsizetype i, double &y) override;
     void totais(cPrinter &p, double &y) override;

@@ -269,8 +269,10 @@ Leitura::~Leitura()
     m_dispensadas.clear();
 }
 
-bool Leitura::proxima(Linha &l, const Linha *anterior, const std::function<void()> &enquantoEspera)
+bool Leitura::proxima(Linha &l, const Linha *anterior, const std::function<bool()> &continua)
 {
+    if (m_interrompida)
+        return false;
     for (;;) {
         if (!m_aqui.empty()) {
             if (Consulta::proxima(m_aqui.front())) {
@@ -300,16 +302,25 @@ bool Leitura::proxima(Linha &l, const Linha *anterior, const std::function<void(
             m_aPassar = m_entregues;
             m_passaEntregues = false;
         }
-        if (!m_partes[m_parte]->recebe(m_recebidas, enquantoEspera))
-            m_partes[m_parte++].reset(); // its thread and connection go
+        if (m_partes[m_parte]->recebe(m_recebidas, continua))
+            continue;
+        if (m_partes[m_parte]->interrompida()) {
+            // The later parts are not wanted either, and none of their rows is shown. Their
+            // workers end at once: each one's connection is cut as it goes.
+            m_interrompida = true;
+            m_recebidas.clear();
+            m_partes.clear();
+            return false;
+        }
+        m_partes[m_parte++].reset(); // its thread and connection go
     }
 }
 
-bool Leitura::acrescenta(Linhas &r, std::size_t maximo, const std::function<void()> &enquantoEspera)
+bool Leitura::acrescenta(Linhas &r, std::size_t maximo, const std::function<bool()> &continua)
 {
     for (std::size_t n = 0; n < maximo; ++n) {
         Linha l;
-        if (!proxima(l, r.empty() ? nullptr : &r.back(), enquantoEspera))
+        if (!proxima(l, r.empty() ? nullptr : &r.back(), continua))
             return false;
         // As marca does, one row at a time.
         l.novaViagem = r.empty() || l.idProcesso != r.back().idProcesso;

@@ -97,11 +97,15 @@ public:
     Leitura(const QSqlDatabase &db, const Filtros &f, const std::vector<std::size_t> &cortes = CortesViagens);
     ~Leitura();
     // Appends up to `maximo` more rows; false once the last row was read. While a later part
-    // is still being read, `enquantoEspera` (when given) is called every few milliseconds.
-    bool acrescenta(Linhas &linhas, std::size_t maximo, const std::function<void()> &enquantoEspera = {});
+    // is still being read, `continua` (when given) is called every few milliseconds; its false
+    // gives the reading up at once (false here, and for good): the parts still read stop,
+    // their statements cancelled, and their rows are dropped.
+    bool acrescenta(Linhas &linhas, std::size_t maximo, const std::function<bool()> &continua = {});
+    // After acrescenta gave false: the reading was given up before its last row.
+    bool interrompida() const { return m_interrompida; }
 
 private:
-    bool proxima(Linha &l, const Linha *anterior, const std::function<void()> &enquantoEspera);
+    bool proxima(Linha &l, const Linha *anterior, const std::function<bool()> &continua);
 
     std::deque<QSqlQuery> m_aqui; // the statements read on the caller's connection, in order
     Conversao m_conversao;
@@ -117,6 +121,7 @@ private:
     bool m_passaEntregues = false;
     std::size_t m_entregues = 0;
     std::size_t m_aPassar = 0;
+    bool m_interrompida = false;
 };
 
 // Throws RuntimeError on failure.

@@ -93,10 +93,13 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
         p.setInicialLine(y - 1);
         fonteLinhaListagem(p);
         bool cancelada = false;
-        // A cancel answered while the rows were awaited stops the run as one between rows does
-        // (the progress window it closed would not tell it again).
-        const auto enquantoEspera = [&] { cancelada = cancelada || !p.Wait(); };
-        for (qsizetype i = 0; i < n || (n = l.lerMais(n, enquantoEspera)) > i; ++i) {
+        // A cancel answered while the rows were awaited stops the wait there and then, and the
+        // run as one between rows does (the progress window it closed would not tell it again).
+        const std::function<bool()> continua = [&] {
+            cancelada = cancelada || !p.Wait();
+            return !cancelada;
+        };
+        for (qsizetype i = 0; i < n || (n = l.lerMais(n, continua)) > i; ++i) {
             if (cancelada || !(saida.continua ? saida.continua(p) : p.Wait())) {
                 cancelada = true;
                 break;

@@ -29,11 +29,12 @@ public:
     virtual qsizetype ler() = 0;
     // A report that reads while it draws: called when the `lidas` rows so far are drawn, returns
     // how many there are after reading more (still `lidas` at the end); may throw as ler. A
-    // report that waits for rows read elsewhere calls `enquantoEspera` meanwhile, so that the
-    // preview already shown keeps answering.
-    virtual qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera)
+    // report that waits for rows read elsewhere calls `continua` meanwhile, so that the preview
+    // already shown keeps answering, and on its false stops waiting at once and reads no more
+    // (the run, cancelled, draws no totals).
+    virtual qsizetype lerMais(qsizetype lidas, const std::function<bool()> &continua)
     {
-        (void)enquantoEspera;
+        (void)continua;
         return lidas;
     }
     virtual void titulos(cPrinter &p, double y) const = 0;

@@ -17,7 +17,7 @@ qsizetype RelacaoViagensListagem::ler()
     return qsizetype(m_leitura->linhas().size());
 }
 
-qsizetype RelacaoViagensListagem::lerMais(qsizetype lidas, const std::function<void()> &)
+qsizetype RelacaoViagensListagem::lerMais(qsizetype lidas, const std::function<bool()> &)
 {
     if (m_leitura)
         m_leitura->rotasAte(m_leitura->linhas().size());

@@ -17,7 +17,7 @@ public:
     QString fraseTitulo() const override { return m_frase; }
     qsizetype ler() override;
     // The routes not read yet; the number of trips stays.
-    qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera) override;
+    qsizetype lerMais(qsizetype lidas, const std::function<bool()> &continua) override;
     void titulos(cPrinter &p, double y) const override;
     void linha(cPrinter &p, qsizetype i, double &y) override;
 

@@ -2,7 +2,10 @@
 // A statement's rows read on a worker thread, on a connection of its own, and handed over in
 // batches: the thread that asked draws the rows already read while the server works on the
 // rest, and the server's wait and the conversion of each row no longer stop it. Whatever the
-// worker throws (a failed read, a conversion, memory) reaches the thread that receives.
+// worker throws (a failed read, a conversion, memory) reaches the thread that receives. The one
+// who waits may give up at any moment (a cancel, a closed preview): the read stops then, its
+// statement is cancelled without the waiting thread waiting on the server, and what it had
+// read is dropped.
 
 #include "services/sessao_paralela.h"
 #include "util/consulta.h"
@@ -53,15 +56,11 @@ public:
         }
     }
 
-    // Stops the read, the statement still running on the server cancelled, and waits for it.
+    // Stops the read, the statement still running on the server cancelled, and waits for the
+    // worker, whose wait on the server ends at once (see para).
     ~LeituraFundo()
     {
-        {
-            std::lock_guard<std::mutex> l(m_mutex);
-            m_parar = true;
-            if (m_cancelamento)
-                m_cancelamento->cancela();
-        }
+        para();
         if (m_fio.joinable())
             m_fio.join();
     }
@@ -70,22 +69,31 @@ public:
     LeituraFundo &operator=(const LeituraFundo &) = delete;
 
     // Moves the rows read since the last call to the end of `destino`, waiting until there is
-    // one; false once every row was handed over, or when no connection could be opened (see
-    // semLigacao). Throws what the worker threw (RuntimeError, std::bad_alloc...). While it
-    // waits, `enquantoEspera` (when given) is called every few milliseconds, outside the lock:
-    // the window that asked keeps answering while the server sorts the part.
-    bool recebe(std::vector<Linha> &destino, const std::function<void()> &enquantoEspera = {})
+    // one; false once every row was handed over, when no connection could be opened (see
+    // semLigacao), or when the wait was given up (see interrompida). Throws what the worker
+    // threw (RuntimeError, std::bad_alloc...). While it waits, `continua` (when given) is called
+    // every few milliseconds, outside the lock: the window that asked keeps answering while the
+    // server sorts the part. Its false gives the wait up there and then: the read stops as
+    // para says, and nothing more is handed over.
+    bool recebe(std::vector<Linha> &destino, const std::function<bool()> &continua = {})
     {
         std::unique_lock<std::mutex> l(m_mutex);
         const auto pronto = [this] { return !m_prontas.empty() || m_acabou; };
-        if (enquantoEspera)
-            while (!m_sinal.wait_for(l, IntervaloEspera, pronto)) {
+        if (continua)
+            while (!m_interrompida && !m_sinal.wait_for(l, IntervaloEspera, pronto)) {
                 l.unlock();
-                enquantoEspera();
+                const bool segue = continua();
                 l.lock();
+                m_interrompida = m_interrompida || !segue;
             }
-        else
+        else if (!m_interrompida)
             m_sinal.wait(l, pronto);
+        if (m_interrompida) {
+            m_prontas.clear();
+            l.unlock();
+            para();
+            return false;
+        }
         if (m_erro)
             std::rethrow_exception(std::exchange(m_erro, nullptr));
         if (m_prontas.empty())
@@ -100,6 +108,13 @@ public:
     {
         std::unique_lock<std::mutex> l(m_mutex);
         m_sinal.wait(l, [this] { return m_iniciada || m_acabou; });
+    }
+
+    // After recebe gave false: the wait was given up, and the rows were not all handed over.
+    bool interrompida()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_interrompida;
     }
 
     // After recebe gave false, or aguardaInicio: the server took no connection of the worker's (a full server, a
@@ -121,15 +136,32 @@ private:
         return p.get_future().share();
     }
 
-    // Moves every row of `de` to the end of `para`, leaving `de` empty.
-    static void passa(std::vector<Linha> &de, std::vector<Linha> &para)
+    // Moves every row of `de` to the end of `ate`, leaving `de` empty.
+    static void passa(std::vector<Linha> &de, std::vector<Linha> &ate)
     {
-        if (para.empty()) {
-            para.swap(de);
+        if (ate.empty()) {
+            ate.swap(de);
             return;
         }
-        para.insert(para.end(), std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
+        ate.insert(ate.end(), std::make_move_iterator(de.begin()), std::make_move_iterator(de.end()));
         de.clear();
+    }
+
+    // The reader is no longer wanted: the worker hands nothing more over, and its connection is
+    // cut under it (its wait for the server fails now, and the failure is dropped) while the
+    // server is asked to stop the statement. Returns at once whatever the network does, and
+    // holds no lock while the request goes.
+    void para()
+    {
+        CancelamentoConsulta *cancelamento = nullptr;
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_parar = true;
+            cancelamento = m_cancelamento.get();
+        }
+        // Set once, before the worker could see m_parar false, and kept until this object goes.
+        if (cancelamento)
+            cancelamento->cancela();
     }
 
     void corre(const SessaoParalela &sessao, const std::shared_future<std::optional<FragmentoSql>> &futura,
@@ -142,6 +174,17 @@ private:
                 ~Fecha() { SessaoParalela::fecha(nome); }
             } fecha{nome};
             QSqlDatabase db;
+            // Before the connection closes (it is declared after `fecha`): a stop that comes
+            // later must not shut a socket number another file may have taken by then.
+            struct Esquece {
+                LeituraFundo *leitura;
+                ~Esquece()
+                {
+                    std::lock_guard<std::mutex> l(leitura->m_mutex);
+                    if (leitura->m_cancelamento)
+                        leitura->m_cancelamento->esquece();
+                }
+            } esquece{this};
             try {
                 db = sessao.abre(nome);
             } catch (const RuntimeError &) {
@@ -171,22 +214,16 @@ private:
                 inicia();
                 Consulta::executa(q, *sql);
                 std::vector<Linha> lote;
+                // After a stop the next read from the server fails, and no batch is handed over.
                 while (Consulta::proxima(q)) {
                     converte(q, lote);
-                    if (lote.size() >= PorLote && !entrega(lote)) {
-                        // A cancel sent before the statement began stopped nothing: the rest is not sent.
-                        std::lock_guard<std::mutex> l(m_mutex);
-                        m_cancelamento->cancela();
+                    if (lote.size() >= PorLote && !entrega(lote))
                         break;
-                    }
                 }
                 entrega(lote);
             }
-            std::lock_guard<std::mutex> l(m_mutex);
-            m_cancelamento.reset();
         } catch (...) {
             std::lock_guard<std::mutex> l(m_mutex);
-            m_cancelamento.reset();
             if (!m_parar)
                 m_erro = std::current_exception();
         }
@@ -225,7 +262,9 @@ private:
     bool m_iniciada = false;
     bool m_parar = false;
     bool m_semLigacao = false;
+    bool m_interrompida = false;
     std::exception_ptr m_erro;
+    // Made by the worker once its connection is open; stays until this object goes.
     std::unique_ptr<CancelamentoConsulta> m_cancelamento;
     std::thread m_fio; // started once the rest is in place
 };

@@ -11,7 +11,12 @@
 
 #include <libpq-fe.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -71,19 +76,41 @@ void SessaoParalela::fecha(const QString &nome)
 
 CancelamentoConsulta::CancelamentoConsulta(const QSqlDatabase &db)
 {
-    if (pg_conn *c = ligacaoPq(db))
-        m_cancel = PQgetCancel(c);
+    if (pg_conn *c = ligacaoPq(db)) {
+        m_socket = PQsocket(c);
+        if (pg_cancel *pedido = PQgetCancel(c))
+            m_pedido = std::shared_ptr<pg_cancel>(pedido, &PQfreeCancel);
+    }
 }
 
-CancelamentoConsulta::~CancelamentoConsulta()
+void CancelamentoConsulta::cancela()
 {
-    if (m_cancel)
-        PQfreeCancel(m_cancel);
+    std::shared_ptr<pg_cancel> pedido;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+        m_socket = -1;
+        pedido = std::exchange(m_pedido, nullptr);
+    }
+    if (!pedido)
+        return;
+    try {
+        // Holds nothing of the caller's but the request: it may outlive the connection and
+        // the reader, and ends when the server answers or the connect gives up.
+        std::thread([pedido] {
+            char erro[256];
+            PQcancel(pedido.get(), erro, int(sizeof erro));
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: the statement ends at its time-out, or when the server finds
+        // its client gone.
+    }
 }
 
-void CancelamentoConsulta::cancela() const
+void CancelamentoConsulta::esquece()
 {
-    char erro[256];
-    if (m_cancel)
-        PQcancel(m_cancel, erro, int(sizeof erro));
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_socket = -1;
+    m_pedido.reset();
 }

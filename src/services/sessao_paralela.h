@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class SessaoParalela {
@@ -27,17 +29,23 @@ private:
     std::vector<std::pair<QString, QString>> m_definicoes; // set_config name and value
 };
 
-// The cancel request of an open connection's running statement, made on the thread that uses
-// the connection and sent from any thread (libpq's cancel object).
+// The stop of an open connection's running statement, made on the thread that uses the
+// connection and asked from any thread without waiting for the server.
 class CancelamentoConsulta {
 public:
     explicit CancelamentoConsulta(const QSqlDatabase &db);
-    ~CancelamentoConsulta();
     CancelamentoConsulta(const CancelamentoConsulta &) = delete;
     CancelamentoConsulta &operator=(const CancelamentoConsulta &) = delete;
-    // Asks the server to stop the statement running now, if any.
-    void cancela() const;
+    // Returns at once. The connection's socket is shut, so that the thread waiting on it for
+    // the server fails now; the server is asked to stop the statement by a thread of its own,
+    // which is the one held for as long as a connect to an unreachable server takes.
+    void cancela();
+    // On the connection's thread, before the connection closes: cancela does nothing after it
+    // (the socket's number may then be another file's).
+    void esquece();
 
 private:
-    struct pg_cancel *m_cancel = nullptr;
+    std::mutex m_mutex;
+    int m_socket = -1;
+    std::shared_ptr<struct pg_cancel> m_pedido;
 };

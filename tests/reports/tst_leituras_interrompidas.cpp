@@ -1,8 +1,9 @@
 // Reports whose rows stop coming half-way: a row whose value cannot be computed (a division by
 // zero at row N) or the session's statement time-out reached in the middle of the read. Each
 // reader reports the failure; none hands over the rows before it as the whole. The trip journal
-// read in parts shows every trip as it stood at one instant, whatever is saved meanwhile; and a
-// statement run on a report's connection while it is drawn leaves it whole or reported.
+// read in parts shows every trip as it stood at one instant, whatever is saved meanwhile, and
+// stops at once when cancelled while a part is still seconds away; and a statement run on a
+// report's connection while it is drawn leaves it whole or reported.
 #include "apoio_listagens.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -11,10 +12,16 @@
 #include "reports/diario_viagens_dados.h"
 #include "reports/listagem_tabela.h"
 #include "reports/listagens_tabelas_dados.h"
+#include "report/wvs_print.h"
+#include "report/wvs_processando.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <optional>
@@ -25,7 +32,8 @@ constexpr int Viagens = 3000;
 constexpr int Falha = 2000; // the trip, and the passenger, whose row fails
 
 enum class Leitor { DiarioUmaLigacao, DiarioEmPartes, DiarioImpresso, ListagemTabela };
-enum class Modo { Divisao, Tempo };
+// Tempo: a wait past the statement's time-out; Demora: a wait of six seconds, none set.
+enum class Modo { Divisao, Tempo, Demora };
 
 // Passengers and trips of two legs each. Indexes give the rows in the readers' order, so that
 // the server sends them as it reads them, and a failure comes after the rows before it.
@@ -54,26 +62,37 @@ void enche(TestDatabase &bd)
 }
 
 // `tabela` becomes a view over its rows whose `coluna` cannot be computed at the row numbered
-// `Falha`: a division by zero (1 / (n - N)), or a wait longer than the statement time-out.
-void falhaNaLinha(TestDatabase &bd, const QString &tabela, const QString &coluna, Modo modo)
+// `linha`: a division by zero (1 / (n - N)), or a wait (longer than the statement time-out).
+void falhaNaLinha(TestDatabase &bd, const QString &tabela, const QString &coluna, Modo modo, int linha = Falha)
 {
     bd.exec(QStringLiteral(
-        "CREATE FUNCTION zt_falha(n bigint, alvo bigint, espera boolean) RETURNS bigint LANGUAGE plpgsql "
-        "IMMUTABLE AS $$ BEGIN IF espera THEN IF n = alvo THEN PERFORM pg_sleep(5); END IF; RETURN 0; END IF; "
-        "RETURN 1 / (n - alvo); END $$"));
+        "CREATE FUNCTION zt_falha(n bigint, alvo bigint, espera float8) RETURNS bigint LANGUAGE plpgsql "
+        "IMMUTABLE AS $$ BEGIN IF espera > 0 THEN IF n = alvo THEN PERFORM pg_sleep(espera); END IF; RETURN 0; "
+        "END IF; RETURN 1 / (n - alvo); END $$"));
     QSqlQuery q = Consulta::executa(
         bd.connection(),
-        FragmentoSql("SELECT string_agg(CASE WHEN column_name = ? THEN format('CASE WHEN zt_falha(numregisto, %s, %L) "
-                     "IS NOT NULL THEN %I END AS %I', ?::int, ?::boolean, column_name, column_name) "
+        FragmentoSql("SELECT string_agg(CASE WHEN column_name = ? THEN format('CASE WHEN zt_falha(numregisto, %s, %s) "
+                     "IS NOT NULL THEN %I END AS %I', ?::int, ?::float8, column_name, column_name) "
                      "ELSE quote_ident(column_name) END, ', ' ORDER BY ordinal_position) "
                      "FROM information_schema.columns WHERE table_name = ? AND table_schema = current_schema()",
-                     {coluna, Falha, modo == Modo::Tempo, tabela}));
+                     {coluna, linha, modo == Modo::Tempo ? 5 : modo == Modo::Demora ? 6 : 0, tabela}));
     QVERIFY(Consulta::proxima(q));
     const QString colunas = q.value(0).toString();
     bd.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_dados").arg(tabela));
     bd.exec(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %1_dados").arg(tabela, colunas));
     if (modo == Modo::Tempo)
         bd.exec(QStringLiteral("SET statement_timeout = '1s'"));
+}
+
+// The statements of this database asleep now (the view's wait), other sessions' than `db`'s.
+int sentencasADormir(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
+                                 "AND datname = current_database() AND pid <> pg_backend_pid()"))
+                   && q.next()
+               ? q.value(0).toInt()
+               : -1;
 }
 
 // Every row the reader hands over, until it ends or throws.
@@ -118,6 +137,8 @@ private slots:
     void falhaAMeio_data();
     void falhaAMeio();
     void partesNumSoInstante();
+    void canceladaAEsperarUmaParte_data();
+    void canceladaAEsperarUmaParte();
     void outroComandoADesenhar_data();
     void outroComandoADesenhar();
 };
@@ -215,6 +236,90 @@ void TstLeiturasInterrompidas::partesNumSoInstante()
     outra.close();
     outra = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("outro_posto"));
+}
+
+// The journal's first part drawn, its next part's first row six seconds away: "Cancelar" in
+// the progress window (printing) or the preview closed (screen) ends the wait there and then,
+// nothing printed and no totals drawn, and the part's statement stops on the server.
+void TstLeiturasInterrompidas::canceladaAEsperarUmaParte_data()
+{
+    QTest::addColumn<bool>("impressora");
+    QTest::newRow("Cancelar while printing") << true;
+    QTest::newRow("preview closed") << false;
+}
+
+void TstLeiturasInterrompidas::canceladaAEsperarUmaParte()
+{
+    QFETCH(bool, impressora);
+    auto bd = apoio_listagens::baseDados(QStringLiteral("desistida"));
+    enche(*bd);
+    // Trip 500 lies in the part after the first (trips 101 to 2000), read by a worker.
+    falhaNaLinha(*bd, QStringLiteral("movviagens"), QStringLiteral("custo_outros"), Modo::Demora, 500);
+    if (QTest::currentTestFailed())
+        return;
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    QSqlDatabase vigia = TestCluster::get().superuserConnection(QStringLiteral("vigia_partes"), bd->name());
+    QVERIFY(vigia.open());
+    const JanelaPrevisao::Fabrica antes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    SaidaListagem s;
+    s.escolhe = [impressora](const QString &, QString &nome) -> qint16 {
+        if (!impressora)
+            return 1;
+        nome = QStringLiteral("PDF");
+        return 2;
+    };
+    bool impresso = false;
+    if (impressora)
+        s.mostra = [&impresso](cPrinter &) { impresso = true; };
+    QElapsedTimer relogio;
+    qint64 aDormir = -1, cancelado = -1;
+    // The user, 100 ms after the part's statement began its wait.
+    QTimer utilizador;
+    connect(&utilizador, &QTimer::timeout, [&] {
+        auto *previsao = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
+        if (cancelado >= 0) {
+            // The preview the cancelled run still shows.
+            if (previsao)
+                previsao->reject();
+            return;
+        }
+        if (aDormir < 0) {
+            if (sentencasADormir(vigia) > 0)
+                aDormir = relogio.elapsed();
+            return;
+        }
+        if (relogio.elapsed() - aDormir < 100)
+            return;
+        if (WVSProcessando *progresso = WVSProcessando::carregada(); impressora && progresso) {
+            cancelado = relogio.elapsed();
+            progresso->cmdCancelar()->click();
+        } else if (!impressora && previsao) {
+            cancelado = relogio.elapsed();
+            previsao->reject();
+        }
+    });
+    relogio.start();
+    utilizador.start(20);
+    FimListagem fim = FimListagem::Falhou;
+    qint64 terminada = -1;
+    {
+        DiarioViagensListagem l(bd->connection(), DiarioViagens::Filtros{}, QString());
+        fim = correListagem(l, s);
+        terminada = relogio.elapsed();
+    }
+    utilizador.stop();
+    JanelaPrevisao::instalarFabrica(antes);
+    QCOMPARE(fim, FimListagem::Cancelada);
+    QVERIFY(aDormir >= 0 && cancelado >= 0);
+    QVERIFY2(terminada - cancelado < 2000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(terminada - cancelado)));
+    QVERIFY(!impresso);
+    QVERIFY(prompter.calls.isEmpty());
+    // Well before its six seconds are up.
+    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(vigia), 0, 3000);
+    vigia.close();
+    vigia = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("vigia_partes"));
 }
 
 // Another statement on the report's connection while its pages are drawn (another screen's work

@@ -63,7 +63,7 @@ public:
     QString formulario() const override { return QStringLiteral("frmTeste"); }
     QString titulo() const override { return QStringLiteral("Números"); }
     qsizetype ler() override { return 100; }
-    qsizetype lerMais(qsizetype lidas, const std::function<void()> &enquantoEspera) override
+    qsizetype lerMais(qsizetype lidas, const std::function<bool()> &continua) override
     {
         if (esperaMs >= 0)
             return lidas;
@@ -73,7 +73,8 @@ public:
         t.start();
         aEsperar = true;
         while (!chegaram && t.elapsed() < 3000) {
-            enquantoEspera();
+            if (!continua())
+                break;
             QThread::msleep(5);
         }
         aEsperar = false;

@@ -1,6 +1,8 @@
 // A worker thread's own connection works as the program session does, and a background read
 // hands every row over in order, reports the server's refusal and whatever stops it half-way,
-// stops at once when dropped, and reads the instant another session exported.
+// stops at once when dropped or given up while it waits (even when the server cannot be
+// reached to be told), and reads the instant another session exported.
+#include "support/logins_empresa.h"
 #include "support/test_database.h"
 
 #include "services/leitura_fundo.h"
@@ -10,11 +12,22 @@
 #include "util/transaccao.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TstSessaoParalela : public QObject {
     Q_OBJECT
@@ -25,6 +38,8 @@ private slots:
     void respondeEnquantoEspera();
     void recusaDoServidor();
     void paraQuandoLargada();
+    void desisteDaEspera();
+    void desisteSemServidor();
     void falhaAMeio_data();
     void falhaAMeio();
     void umSoInstante();
@@ -65,6 +80,114 @@ int sessoesDe(const QSqlDatabase &db, const QString &aplicacao)
     q.addBindValue(aplicacao);
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
 }
+
+int sentencasADormir(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
+                                 "AND datname = current_database() AND pid <> pg_backend_pid()"))
+                   && q.next()
+               ? q.value(0).toInt()
+               : -1;
+}
+
+// A loopback port that passes connections on to the test cluster, until it is silenced: from
+// then on a new connection is taken and never answered (as a server the network lost would
+// leave it), for a while, and then refused. The connections it passed before go on.
+class PassagemCalavel {
+public:
+    PassagemCalavel()
+    {
+        m_escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = enderecoLocal(0);
+        socklen_t n = sizeof a;
+        if (m_escuta < 0 || ::bind(m_escuta, reinterpret_cast<sockaddr *>(&a), n) != 0 || ::listen(m_escuta, 8) != 0
+            || ::getsockname(m_escuta, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            qFatal("no listening socket");
+        m_porta = ntohs(a.sin_port);
+        m_fio = std::thread([this] { corre(); });
+    }
+    ~PassagemCalavel()
+    {
+        m_fim = true;
+        m_fio.join();
+        for (const auto &[a, b] : m_pares)
+            ::close(a), ::close(b);
+        if (m_escuta >= 0)
+            ::close(m_escuta);
+    }
+    PassagemCalavel(const PassagemCalavel &) = delete;
+    PassagemCalavel &operator=(const PassagemCalavel &) = delete;
+
+    int porta() const { return m_porta; }
+    void cala(std::chrono::milliseconds duracao)
+    {
+        m_caladaAte = (std::chrono::steady_clock::now() + duracao).time_since_epoch().count();
+    }
+
+private:
+    static sockaddr_in enderecoLocal(int porta)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(porta));
+        return a;
+    }
+
+    void corre()
+    {
+        char bloco[16384];
+        while (!m_fim) {
+            const auto calada = m_caladaAte.load();
+            if (calada != 0 && m_escuta >= 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= calada) {
+                // Refused from now on; what waited unanswered is told so.
+                ::close(m_escuta);
+                m_escuta = -1;
+            }
+            std::vector<pollfd> fds;
+            for (const auto &[a, b] : m_pares)
+                fds.push_back({a, POLLIN, 0}), fds.push_back({b, POLLIN, 0});
+            if (m_escuta >= 0 && calada == 0)
+                fds.push_back({m_escuta, POLLIN, 0});
+            if (::poll(fds.data(), nfds_t(fds.size()), 20) <= 0)
+                continue;
+            if (m_escuta >= 0 && calada == 0 && (fds.back().revents & POLLIN)) {
+                const int cliente = ::accept(m_escuta, nullptr, nullptr);
+                const int servidor = ::socket(AF_INET, SOCK_STREAM, 0);
+                const sockaddr_in destino = enderecoLocal(TestCluster::get().port);
+                if (cliente >= 0 && servidor >= 0
+                    && ::connect(servidor, reinterpret_cast<const sockaddr *>(&destino), sizeof destino) == 0)
+                    m_pares.emplace_back(cliente, servidor);
+                else
+                    ::close(cliente), ::close(servidor);
+            }
+            for (std::size_t k = 0; k < m_pares.size(); ++k) {
+                bool fechado = false;
+                for (int lado = 0; lado < 2 && !fechado; ++lado) {
+                    if (!(fds[2 * k + std::size_t(lado)].revents & (POLLIN | POLLHUP | POLLERR)))
+                        continue;
+                    const int de = lado == 0 ? m_pares[k].first : m_pares[k].second;
+                    const int para = lado == 0 ? m_pares[k].second : m_pares[k].first;
+                    const ssize_t lidos = ::read(de, bloco, sizeof bloco);
+                    fechado = lidos <= 0 || ::send(para, bloco, std::size_t(lidos), MSG_NOSIGNAL) != lidos;
+                }
+                if (fechado) {
+                    ::close(m_pares[k].first), ::close(m_pares[k].second);
+                    m_pares[k] = {-1, -1};
+                }
+            }
+            std::erase_if(m_pares, [](const auto &p) { return p.first < 0; });
+        }
+    }
+
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::vector<std::pair<int, int>> m_pares; // client and server sides, the thread's own
+    std::atomic<bool> m_fim{false};
+    std::atomic<std::chrono::steady_clock::rep> m_caladaAte{0};
+    std::thread m_fio;
+};
 
 } // namespace
 
@@ -117,7 +240,10 @@ void TstSessaoParalela::respondeEnquantoEspera()
                               [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
     int chamadas = 0;
     std::vector<int> r;
-    while (leitura.recebe(r, [&chamadas] { ++chamadas; })) {
+    while (leitura.recebe(r, [&chamadas] {
+        ++chamadas;
+        return true;
+    })) {
     }
     QCOMPARE(r, (std::vector<int>{1, 2, 3}));
     QVERIFY2(chamadas >= 10, qPrintable(QString::number(chamadas)));
@@ -151,6 +277,90 @@ void TstSessaoParalela::paraQuandoLargada()
         QCOMPARE(sessoesDe(bd.connection(), aplicacao), 1);
     }
     QTRY_COMPARE_WITH_TIMEOUT(sessoesDe(bd.connection(), aplicacao), 0, 30000);
+}
+
+// "Cancelar" pressed while a part's first row is still seconds away: the wait ends there and
+// then, with nothing handed over, and the statement is stopped on the server without waiting
+// for the reader to go.
+void TstSessaoParalela::desisteDaEspera()
+{
+    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    const QString aplicacao = QStringLiteral("Zelvani:desiste");
+    bd.exec(QStringLiteral("SELECT set_config('application_name', '%1', false)").arg(aplicacao));
+    LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
+                              FragmentoSql("SELECT g FROM pg_sleep(6), generate_series(1, 3) g"),
+                              [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
+    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 3000);
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 pedido = -1;
+    std::vector<int> r;
+    QVERIFY(!leitura.recebe(r, [&] {
+        if (relogio.elapsed() < 100)
+            return true;
+        if (pedido < 0)
+            pedido = relogio.elapsed();
+        return false;
+    }));
+    const qint64 devolvida = relogio.elapsed();
+    QVERIFY(leitura.interrompida());
+    QVERIFY(r.empty());
+    QVERIFY2(pedido >= 0 && devolvida - pedido < 2000, qPrintable(QStringLiteral("%1 ms").arg(devolvida - pedido)));
+    // Well before the six seconds are up, the reader still in place.
+    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(sessoesDe(bd.connection(), aplicacao), 0, 3000);
+    // Given up for good.
+    QVERIFY(!leitura.recebe(r));
+    QVERIFY(r.empty());
+}
+
+// The same with the server out of reach for the cancel request (a connect that is taken and
+// never answered): the thread that gave up, and the reader's end, do not wait for it.
+void TstSessaoParalela::desisteSemServidor()
+{
+    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    const QString login = QStringLiteral("zt_passagem_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("Passagem#1");
+    QString erro;
+    QVERIFY2(apoio::executaNosRoles(bd.connection(), QStringLiteral("DROP ROLE IF EXISTS %1").arg(login), &erro),
+             qPrintable(erro));
+    QVERIFY2(apoio::executaNosRoles(bd.connection(),
+                                    QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2").arg(login, apoio::literalSql(password)),
+                                    &erro),
+             qPrintable(erro));
+    const QString nome = QStringLiteral("pela_passagem");
+    qint64 aoDesistir = -1, aoLargar = -1;
+    {
+        PassagemCalavel passagem;
+        {
+            QSqlDatabase programa = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+            programa.setHostName(QStringLiteral("127.0.0.1"));
+            programa.setPort(passagem.porta());
+            programa.setDatabaseName(bd.name());
+            programa.setUserName(login);
+            programa.setPassword(password);
+            QVERIFY2(programa.open(), qPrintable(programa.lastError().text()));
+            auto leitura = std::make_unique<LeituraFundo<int>>(
+                SessaoParalela(programa), FragmentoSql("SELECT g FROM pg_sleep(6), generate_series(1, 3) g"),
+                [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
+            QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 3000);
+            // Longer than any wait this test allows: an end that waited for the request shows.
+            passagem.cala(std::chrono::seconds(10));
+            QElapsedTimer relogio;
+            relogio.start();
+            std::vector<int> r;
+            QVERIFY(!leitura->recebe(r, [] { return false; }));
+            aoDesistir = relogio.elapsed();
+            leitura.reset();
+            aoLargar = relogio.elapsed();
+            QVERIFY(r.empty());
+        }
+        QSqlDatabase::removeDatabase(nome);
+    }
+    QVERIFY2(aoDesistir < 2000 && aoLargar < 2000, qPrintable(QStringLiteral("%1 ms, %2 ms").arg(aoDesistir).arg(aoLargar)));
+    // The statement the server could not be told of ends on its own.
+    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 0, 15000);
+    apoio::executaNosRoles(bd.connection(), QStringLiteral("DROP ROLE IF EXISTS %1").arg(login), nullptr);
 }
 
 // Whatever stops the worker half-way (the server's error at row N, the statement's time-out,
