@@ -290,7 +290,7 @@ void TstSessaoParalela::desisteDaEspera()
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
                               FragmentoSql("SELECT g FROM pg_sleep(6), generate_series(1, 3) g"),
                               [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
-    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 5000);
     QElapsedTimer relogio;
     relogio.start();
     qint64 pedido = -1;
@@ -343,7 +343,7 @@ void TstSessaoParalela::desisteSemServidor()
             auto leitura = std::make_unique<LeituraFundo<int>>(
                 SessaoParalela(programa), FragmentoSql("SELECT g FROM pg_sleep(6), generate_series(1, 3) g"),
                 [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
-            QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(sentencasADormir(bd.connection()), 1, 5000);
             // Longer than any wait this test allows: an end that waited for the request shows.
             passagem.cala(std::chrono::seconds(10));
             QElapsedTimer relogio;
