@@ -1,14 +1,17 @@
 #include "backup/empresa_completa.h"
 
 #include "app/adatabase.h"
+#include "backup/alimentador.h"
 #include "backup/copia_so_dados.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
+#include "util/consulta.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
 #include "util/memoria_esgotada.h"
+#include "util/pastas_utilizador.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -65,162 +68,41 @@ QStringList ligacao(const EstadoLogin &login)
     return a;
 }
 
-// Feeds an archive's member to a child's standard input from a thread of its own, through a
-// pipe the child opens as its input file. Each block goes out only once the next one has been
-// read: the last one only when the member's end has been reached with its checksum verified,
-// never when the member turns out damaged.
-class Alimentador {
-public:
-    enum class Fim { Completa, Cortada, Danificada };
+// "não foi possível gravar na pasta de trabalho "<pasta>" (<cause>)", the cause from `erroSistema`
+// and the storage's state.
+QString causaPastaTrabalho(const QString &pasta, int erroSistema)
+{
+    return QStringLiteral("não foi possível gravar na pasta de trabalho \"%1\" (%2)")
+        .arg(QDir::toNativeSeparators(pasta), PastasUtilizador::causaFalhaEscrita(pasta, erroSistema));
+}
 
-    Alimentador(std::unique_ptr<ZipArchive::Membro> membro, bool inteira)
-        : m_membro(std::move(membro)), m_inteira(inteira)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            m_erro = QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        m_leitura = fds[0];
-        m_escrita = fds[1];
-        // A larger pipe keeps the reader busy while the next block is inflated.
-        ::fcntl(m_escrita, F_SETPIPE_SZ, 1 << 20);
-        m_capacidade = ::fcntl(m_escrita, F_GETPIPE_SZ);
-        ::fcntl(m_escrita, F_SETFL, ::fcntl(m_escrita, F_GETFL) | O_NONBLOCK);
-    }
-    ~Alimentador()
-    {
-        m_desistir = true;
-        termina();
-        fecha(m_leitura);
-    }
-    Alimentador(const Alimentador &) = delete;
-    Alimentador &operator=(const Alimentador &) = delete;
-
-    bool valido() const { return m_escrita >= 0; }
-    const QString &erro() const { return m_erro; }
-    // The reading end as a file the child's standard input opens.
-    QString ficheiroLeitura() const { return QStringLiteral("/dev/fd/%1").arg(m_leitura); }
-
-    // After the child has started with its own reading end: ours goes and the feeding begins.
-    // `aoDanificar` runs on the feeding thread when the member turns out damaged.
-    void comeca(std::function<void()> aoDanificar)
-    {
-        fecha(m_leitura);
-        m_aoDanificar = std::move(aoDanificar);
-        m_thread = std::thread([this] { alimenta(); });
-    }
-
-    // Once the child has ended: waits for the feeding. What the child left unread of a whole
-    // member is still read through, so that a damaged member is known as such even when the
-    // child gave up on it first.
-    Fim termina()
-    {
-        m_parar = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        fecha(m_escrita);
-        return m_fim;
-    }
-
-private:
-    static void fecha(int &fd)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    // The pipe is full. Topped up a page at a time, each page the child takes would wake this
-    // thread (and cost the child the waking): it is left to half empty itself first.
-    void esperaEspaco()
-    {
-        int naFila = 0;
-        while (!m_parar && m_capacidade > 0 && ::ioctl(m_escrita, FIONREAD, &naFila) == 0 && naFila > m_capacidade / 2) {
-            const timespec ms{0, 1000000};
-            ::nanosleep(&ms, nullptr);
-        }
-        pollfd p{m_escrita, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-    }
-
-    // False when the child no longer reads.
-    bool escreve(const char *d, qint64 n)
-    {
-        while (n > 0) {
-            if (m_parar)
-                return false;
-            const ssize_t w = ::write(m_escrita, d, static_cast<size_t>(n));
-            if (w > 0) {
-                d += w;
-                n -= w;
-            } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                esperaEspaco();
-            } else if (w < 0 && errno == EINTR) {
-                continue;
-            } else {
-                // EPIPE: the child closed its input. The signal is blocked on this thread; take it.
-                const timespec zero{0, 0};
-                sigset_t s;
-                sigemptyset(&s);
-                sigaddset(&s, SIGPIPE);
-                ::sigtimedwait(&s, nullptr, &zero);
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void alimenta()
-    {
-        sigset_t s;
-        sigemptyset(&s);
-        sigaddset(&s, SIGPIPE);
-        ::pthread_sigmask(SIG_BLOCK, &s, nullptr);
-        constexpr qint64 Bloco = 1 << 20;
-        QByteArray guardado(Bloco, Qt::Uninitialized), lido(Bloco, Qt::Uninitialized);
-        qint64 nGuardado = 0;
-        bool cortada = false;
-        for (;;) {
-            if (m_desistir) {
-                m_fim = Fim::Cortada;
-                return;
-            }
-            const qint64 n = m_membro->le(lido.data(), Bloco);
-            if (n < 0) {
-                m_erro = m_membro->erro();
-                m_fim = Fim::Danificada;
-                if (!cortada && m_aoDanificar)
-                    m_aoDanificar();
-                return;
-            }
-            if (!cortada && nGuardado > 0 && !escreve(guardado.constData(), nGuardado)) {
-                cortada = true;
-                if (!m_inteira) {
-                    m_fim = Fim::Cortada;
-                    return;
-                }
-            }
-            if (n == 0)
-                break;
-            std::swap(guardado, lido);
-            nGuardado = n;
-        }
-        if (!cortada)
-            fecha(m_escrita); // the end of the input
-        m_fim = Fim::Completa; // read to its end, its checksum verified
-    }
-
-    std::unique_ptr<ZipArchive::Membro> m_membro;
-    const bool m_inteira;
-    int m_leitura = -1, m_escrita = -1;
-    int m_capacidade = 0;
-    std::function<void()> m_aoDanificar;
-    std::thread m_thread;
-    std::atomic<bool> m_parar{false}, m_desistir{false};
-    Fim m_fim = Fim::Cortada;
-    QString m_erro;
-};
+// A tool that could not write a file of its own (pg_dump's output into the work folder): the
+// cause its words give, in Portuguese, from the system's words they end with. "" for any other
+// failure (the server's among them, which come as "ERROR:" lines).
+QString causaEscritaLocal(const QString &erro, const QString &pasta)
+{
+    static const QRegularExpression escrita(QStringLiteral(
+        "^(?:pg_dump|pg_restore): error: could not (?:write to|open|close|create|fsync|seek in)[^\n]*: ([^\n:]+)$"),
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = escrita.match(erro);
+    if (!m.hasMatch())
+        return QString();
+    // The system's words as the tools print them: in English, or in this process's language.
+    struct Causa {
+        int numero;
+        const char *ingles;
+    };
+    static const Causa causas[] = {{ENOSPC, "No space left on device"}, {EDQUOT, "Disk quota exceeded"},
+                                   {EROFS, "Read-only file system"},    {EACCES, "Permission denied"},
+                                   {EPERM, "Operation not permitted"},  {EIO, "Input/output error"},
+                                   {EFBIG, "File too large"}};
+    const QString texto = m.captured(1).trimmed();
+    int numero = 0;
+    for (const Causa &c : causas)
+        if (texto == QLatin1String(c.ingles) || texto == QString::fromLocal8Bit(std::strerror(c.numero)))
+            numero = c.numero;
+    return causaPastaTrabalho(pasta, numero);
+}
 
 // What a tool writes, as it comes; a RuntimeError raised on it stops the tool.
 using Saida = std::function<void(QByteArrayView)>;
@@ -298,7 +180,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     p.start();
     const bool arrancou = p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart;
     if (arrancou && entrada)
-        // A damaged input stops the tool before it can reach its end.
+        // A damaged input (or a feeding that failed) stops the tool before it can reach its end.
         entrada->comeca([&p] { QMetaObject::invokeMethod(&p, [&p] { p.kill(); }, Qt::QueuedConnection); });
     if (arrancou)
         espera.exec();
@@ -312,10 +194,19 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     }
     r.erro = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (entrada && entrada->termina() == Alimentador::Fim::Danificada) {
-        r.ok = false;
-        r.erro = QStringLiteral("O arquivo está danificado (%1).").arg(entrada->erro());
-        return r;
+    if (entrada) {
+        const Alimentador::Fim fim = entrada->termina();
+        if (fim == Alimentador::Fim::Danificada) {
+            r.ok = false;
+            r.erro = QStringLiteral("O arquivo está danificado (%1).").arg(entrada->erro());
+            return r;
+        }
+        if (fim == Alimentador::Fim::Falhou) {
+            // The feeding's own failure (memory, ...), told as the program's, not the tool's.
+            Resultado falha{false, entrada->erro()};
+            falha.numero = entrada->numero();
+            return falha;
+        }
     }
     if (!recusa.isEmpty()) {
         r.ok = false;
@@ -326,8 +217,10 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         r.erro = QStringLiteral("%1 terminou com o código %2.").arg(programa).arg(p.exitCode());
     if (const QString seguranca = FalhaSegurancaLigacao(r.erro); !r.ok && !seguranca.isEmpty())
         r.erro = seguranca;
-    if (!r.ok)
+    if (!r.ok) {
         r.ferramenta = programa;
+        r.causa = causaEscritaLocal(r.erro, pasta);
+    }
     return r;
 }
 
@@ -348,7 +241,9 @@ Resultado correSobre(const QString &programa, const QStringList &argumentos, con
     std::unique_ptr<ZipArchive::Membro> membro = entrada.arquivo ? entrada.arquivo->abre(entrada.membro) : nullptr;
     if (!membro)
         return {false, QStringLiteral("O arquivo não contém o ficheiro %1 ou não o deixa ler.").arg(entrada.membro)};
-    Alimentador alimentador(std::move(membro), entrada.inteira);
+    ZipArchive::Membro *m = membro.get();
+    Alimentador alimentador([m](char *d, qint64 n) { return m->le(d, n); }, [m] { return m->erro(); },
+                            entrada.inteira, entrada.membro);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
     return correProcesso(programa, argumentos, login, pasta, &alimentador, saida, entrada.membro);
@@ -570,6 +465,24 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return falha;
     }
     return {true, QString()};
+}
+
+bool analisa(const QSqlDatabase &db)
+{
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        // Its own tables only: the shared catalogues are the superuser's, each skipped with a warning.
+        const QString tabelas = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
+                                            "FROM pg_tables WHERE tableowner = current_user"))).toString();
+        if (!tabelas.isEmpty())
+            Consulta::executa(db, FragmentoSql(QStringLiteral("ANALYZE ") + tabelas));
+        t.confirmar();
+        return true;
+    } catch (const RuntimeError &) {
+        return false;
+    }
 }
 
 } // namespace EmpresaCompleta

@@ -10,6 +10,7 @@
 #include "util/sessao.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,10 @@ struct Resultado {
     // The classic error number of a database failure (a full disk, ...): the error report
     // explains it, `erro` is then the server's text. 0 for the other failures.
     qint32 numero = 0;
+    // Why the tool failed, in Portuguese, when its words say it wrote into the work folder and
+    // could not ("não foi possível gravar na pasta de trabalho "..." (o disco está cheio)"): to
+    // follow "não foi feita porque". "" when the tool's words say nothing the program knows.
+    QString causa;
 };
 
 // Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event
@@ -107,5 +112,9 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
 // server. Fails when the dump is damaged: pg_restore is stopped before the dump's last block
 // reaches it.
 Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
+
+// The planner's statistics of every table of `db`, gathered as the owner role: the only role the
+// server lets analyse them (any other's ANALYZE skips each table). False when it failed.
+bool analisa(const QSqlDatabase &db);
 
 } // namespace EmpresaCompleta

@@ -36,21 +36,33 @@ void reporta(const QString &opcao, const QString &procedimento, const QString &t
     Prompter::actual().alertError(opcao, procedimento, 0, numero, texto);
 }
 
-// A server tool's failure is told as what was not done and what was kept, its own words only
-// after that; any other failure is the run-time report.
-void reportaFalha(const QString &opcao, const QString &procedimento, const QString &frase,
+// What a failed whole copy or restore tells: what was not done, why when the program knows it,
+// and what was kept.
+struct Frase {
+    QString naoFeita, mantido;
+};
+
+// A server tool's failure is told in one sentence, what was not done and what was kept, with its
+// cause in Portuguese where the tool's words give one the program knows; the tool's own words
+// only after that. Any other failure is the run-time report.
+void reportaFalha(const QString &opcao, const QString &procedimento, const Frase &frase,
                   const EmpresaCompleta::Resultado &r)
 {
-    if (r.ferramenta.isEmpty())
+    if (r.ferramenta.isEmpty() && r.causa.isEmpty()) {
         reporta(opcao, procedimento, r.erro, r.numero);
-    else
-        Prompter::actual().alertInfo(opcao, frase + QStringLiteral("\r\r[ ") + r.erro + QStringLiteral(" ]"), 2, Ok);
+        return;
+    }
+    const QString porque = r.causa.isEmpty() ? QString() : QStringLiteral(" porque ") + r.causa;
+    QString texto = frase.naoFeita + porque + QStringLiteral("; ") + frase.mantido + u'.';
+    if (!r.erro.isEmpty())
+        texto += QStringLiteral("\r\r[ ") + r.erro + QStringLiteral(" ]");
+    Prompter::actual().alertInfo(opcao, texto, 2, Ok);
 }
 
-const QString CopiaNaoFeita =
-    QStringLiteral("A cópia de segurança completa não foi feita; a cópia anterior no destino foi mantida.");
-const QString ReposicaoNaoFeita =
-    QStringLiteral("A reposição da empresa completa não foi feita; a empresa actual e o arquivo foram mantidos.");
+const Frase CopiaNaoFeita{QStringLiteral("A cópia de segurança completa não foi feita"),
+                          QStringLiteral("a cópia anterior no destino foi mantida")};
+const Frase ReposicaoNaoFeita{QStringLiteral("A reposição da empresa completa não foi feita"),
+                              QStringLiteral("a empresa actual e o arquivo foram mantidos")};
 
 // TransaccaoAberta for the swap: no notices check starts on the shared connection meanwhile.
 class SemVerificacoes {
@@ -275,7 +287,9 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     if (geral.aberta()) {
         // The login functions and anything else the schema pass keeps, made again here.
         ADataBase::ActualizaEstrutura(geral, true);
-        QSqlQuery(geral.bd()).exec(QStringLiteral("ANALYZE"));
+        // Statistics for the restored tables now, not at autovacuum's next pass; a failure here
+        // leaves them to it and the restore stands.
+        EmpresaCompleta::analisa(geral.bd());
         Grava_LogGeral(geral, windowTitle(), QStringLiteral("Executou"), QStringLiteral("Reposição de Segurança"), QString());
     }
     return true;

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -135,6 +136,8 @@ private slots:
     void reposicaoColunasAlargadas();
     void copiaRecusadaPeloServidor_data();
     void copiaRecusadaPeloServidor();
+    void pastaTrabalhoCheia_data();
+    void pastaTrabalhoCheia();
 
 private:
     void copiaCompleta();
@@ -360,6 +363,28 @@ void TstEmpresaCompleta::reposicaoLevaOsLoginsDaEmpresa()
     QCOMPARE(bases.size(), 2);
     QCOMPARE(apoio::linhas(postgres(), QStringLiteral("SELECT has_database_privilege('%1', '%2', 'CONNECT')").arg(clerk, bases[1])),
              QStringList{"false"});
+    // The restored tables have the planner's statistics at once, not at autovacuum's next pass
+    // (which never comes on the test's small tables).
+    QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("su_estatisticas"), m_nome);
+    QVERIFY(su.open());
+    const auto fechaSu = qScopeGuard([&] {
+        su.close();
+        su = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("su_estatisticas"));
+    });
+    QStringList semEstatisticas;
+    for (int tentativa = 0; tentativa < 50; ++tentativa) {
+        semEstatisticas = apoio::linhas(su, "SELECT relname FROM pg_stat_user_tables WHERE schemaname = 'public' "
+                                            "AND relname IN ('tabagencias', 'movviagens', 'tabutilizadores', 'loggeral') "
+                                            "AND last_analyze IS NULL ORDER BY relname");
+        if (semEstatisticas.isEmpty())
+            break;
+        QTest::qWait(100);
+    }
+    QCOMPARE(semEstatisticas, QStringList());
+    QCOMPARE(apoio::linhas(su, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'public' AND relname IN "
+                               "('tabagencias', 'movviagens', 'tabutilizadores', 'loggeral')"),
+             QStringList{"4"});
 }
 
 void TstEmpresaCompleta::reposicaoRecusas_data()
@@ -775,6 +800,81 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
     QFile depois(zip);
     QVERIFY(depois.open(QIODevice::ReadOnly));
     QVERIFY(depois.readAll() == antes);
+}
+
+void TstEmpresaCompleta::pastaTrabalhoCheia_data()
+{
+    QTest::addColumn<bool>("reposicao");
+    QTest::newRow("cópia") << false;
+    QTest::newRow("reposição") << true;
+}
+
+// The work folder (TEMP) on a small filesystem of the test's own with a few pages left: the
+// whole copy's dump, or the restore's own structure dumped there, cannot be written. The user
+// reads one Portuguese sentence naming the folder and the full disk; the archive in the
+// destination and the live company are kept, and nothing is left in the work folder.
+void TstEmpresaCompleta::pastaTrabalhoCheia()
+{
+    QFETCH(bool, reposicao);
+    enche(QSqlDatabase::database(LigacaoGeral));
+    copiaCompleta();
+    const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
+    QFile f(zip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    f.close();
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
+    const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
+
+    QTemporaryDir trabalho;
+    QProcess monta;
+    monta.setProcessChannelMode(QProcess::MergedChannels);
+    monta.start("mount", {"-t", "tmpfs", "-o", "size=1m", "zelvani_trabalho", trabalho.path()});
+    if (!monta.waitForFinished(60000) || monta.exitStatus() != QProcess::NormalExit || monta.exitCode() != 0)
+        QSKIP(qPrintable("a small filesystem cannot be mounted here (" + monta.readAll().trimmed() + ")"));
+    const auto desmonta = qScopeGuard([&] { QProcess::execute("umount", {trabalho.path()}); });
+    {
+        // Full but for three pages: the password file fits, a dump does not.
+        QFile enche(trabalho.filePath("enche"));
+        QVERIFY(enche.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray bloco(4096, 'x');
+        while (enche.write(bloco) == bloco.size()) {
+        }
+        QVERIFY(enche.resize(qMax<qint64>(0, enche.size() - 3 * 4096)));
+    }
+    const QByteArray temp = qgetenv("TEMP");
+    qputenv("TEMP", trabalho.path().toUtf8());
+    const auto repoeTemp = qScopeGuard([&] { qputenv("TEMP", temp); });
+
+    RecordingPrompter prompter;
+    if (reposicao) {
+        novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    } else {
+        frmSegurancas ecra;
+        ecra.Carrega();
+        ecra.setPasta(m_destino->path());
+        ecra.optCompleta()->setChecked(true);
+        ecra.cmdExecutar_Click();
+    }
+    QVERIFY(!prompter.calls.isEmpty());
+    const PromptCall &c = prompter.calls.last();
+    QCOMPARE(c.operation, QStringLiteral("alertInfo"));
+    QCOMPARE(c.icon, 2);
+    const QString inicio = (reposicao ? QStringLiteral("A reposição da empresa completa não foi feita")
+                                      : QStringLiteral("A cópia de segurança completa não foi feita"))
+                           + QStringLiteral(" porque não foi possível gravar na pasta de trabalho \"")
+                           + QDir(trabalho.path()).absolutePath() + u'/';
+    const QString fim = QStringLiteral("\" (o disco está cheio); ")
+                        + (reposicao ? QStringLiteral("a empresa actual e o arquivo foram mantidos.")
+                                     : QStringLiteral("a cópia anterior no destino foi mantida."));
+    QVERIFY2(c.mensagem.startsWith(inicio) && c.mensagem.section(QStringLiteral("\r\r"), 0, 0).endsWith(fim),
+             qPrintable(c.mensagem));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), arquivo);
+    QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
+    QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
+    QCOMPARE(QDir(trabalho.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"enche"});
 }
 
 QTEST_MAIN(TstEmpresaCompleta)
