@@ -12,6 +12,7 @@
 #include "util/esquema.h"
 #include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
+#include "util/relatorio_erro.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -107,10 +108,19 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
 // What a tool writes, as it comes; a RuntimeError raised on it stops the tool.
 using Saida = std::function<void(QByteArrayView)>;
 
+// `saidaFd`, when given, is where the tool's standard output goes (a pipe's writing end): this
+// process's copy is closed once the tool has started, or failed to, so that the reader sees the
+// end when the tool ends.
 Resultado correProcesso(const QString &programa, const QStringList &argumentos, const EstadoLogin &login,
                         const QString &pasta, Alimentador *entrada, const Saida &saida = {},
-                        const QString &nomeEntrada = {})
+                        const QString &nomeEntrada = {}, int saidaFd = -1)
 {
+    const auto fechaSaida = [&saidaFd] {
+        if (saidaFd >= 0)
+            ::close(saidaFd);
+        saidaFd = -1;
+    };
+    const auto fechaNoFim = qScopeGuard(fechaSaida);
     Resultado r;
     const QString host = EnderecoDoServidor(login.ServidorActual).hostLibpq();
     const bool comPassword = login.TipoAutenticacao.compare(QStringLiteral("WIN"), Qt::CaseInsensitive) != 0;
@@ -144,7 +154,9 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     p.setProcessEnvironment(env);
     p.setProgram(programa);
     p.setArguments(argumentos);
-    if (!saida)
+    if (saidaFd >= 0)
+        p.setStandardOutputFile(QStringLiteral("/dev/fd/%1").arg(saidaFd));
+    else if (!saida)
         p.setStandardOutputFile(QProcess::nullDevice());
     else
         // A larger pipe lets the tool write on while the program sends what came before.
@@ -178,6 +190,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
             espera.quit();
     });
     p.start();
+    fechaSaida();
     const bool arrancou = p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart;
     if (arrancou && entrada)
         // A damaged input (or a feeding that failed) stops the tool before it can reach its end.
@@ -323,15 +336,62 @@ QString esperaDoDump(const EstadoLogin &login, const QString &erro)
 
 } // namespace
 
-Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &ficheiro)
+Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &nomeDump,
+                  const QStringList &ficheiros)
 {
-    Resultado r = corre(QStringLiteral("pg_dump"),
-                        ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"), esperaBloqueio(),
-                                                     QStringLiteral("-f"), ficheiro, QStringLiteral("-d"), nomeBd(login)},
-                        login, pasta);
-    if (!r.ok)
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {false, QString::fromLocal8Bit(std::strerror(errno))};
+    // A larger pipe lets pg_dump write on while a piece is read.
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    const int leitura = fds[0];
+    // The archive is written on a thread of its own while pg_dump runs, reading its output from
+    // the pipe as it comes. Whatever that thread meets ends there and is told by this one.
+    ZipArchive::Resultado zip;
+    std::thread arquivando([&zip, leitura, &arquivo, &nomeDump, &ficheiros] {
+        zip.ok = false;
+        try {
+            zip = ZipArchive::packFluxo(
+                arquivo, nomeDump,
+                [leitura](char *d, qint64 n) -> qint64 {
+                    for (;;) {
+                        const ssize_t r = ::read(leitura, d, static_cast<size_t>(n));
+                        if (r >= 0 || errno != EINTR)
+                            return r;
+                    }
+                },
+                ficheiros, 3);
+        } catch (const std::bad_alloc &) {
+            zip.erro = MemoriaEsgotada::ficheiro(nomeDump);
+        } catch (const std::exception &e) {
+            zip.erro = ErroDeExcepcao(e).description;
+        } catch (...) {
+            zip.erro = QStringLiteral("Não foi possível criar o arquivo %1.").arg(arquivo);
+        }
+        // pg_dump, if still writing, meets a closed pipe and ends.
+        ::close(leitura);
+    });
+    Resultado r = correProcesso(QStringLiteral("pg_dump"),
+                                ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"),
+                                                             esperaBloqueio(), QStringLiteral("-d"), nomeBd(login)},
+                                login, pasta, nullptr, {}, {}, fds[1]);
+    arquivando.join();
+    if (!zip.ok) {
+        // The archive's own failure (a full work folder, ...) is the cause; pg_dump then only
+        // met the closed pipe.
+        QFile::remove(arquivo);
+        Resultado falha{false, zip.erro};
+        if (zip.erroSistema != 0) {
+            falha.ferramenta = QStringLiteral("pg_dump");
+            falha.causa = causaPastaTrabalho(pasta, zip.erroSistema);
+        }
+        return falha;
+    }
+    if (!r.ok) {
+        QFile::remove(arquivo);
         if (const QString espera = esperaDoDump(login, r.erro); !espera.isEmpty())
             r.erro = espera;
+    }
     return r;
 }
 

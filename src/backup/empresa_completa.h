@@ -73,8 +73,12 @@ DbReport leDbReport(const QString &caminho);
 // The same from the file's bytes.
 DbReport leDbReport(const QByteArray &conteudo);
 
-// pg_dump of the company database into `ficheiro` (custom format, uncompressed).
-Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &ficheiro);
+// The whole copy's archive made afresh as `arquivo`: pg_dump of the company database (custom
+// format, uncompressed) streamed into it as member `nomeDump`, deflated as it comes, then
+// `ficheiros` (the description). No copy of the dump is written anywhere but in the archive; a
+// failure leaves no archive.
+Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &nomeDump,
+                  const QStringList &ficheiros);
 // pg_restore --list of a dump: proves it can be read.
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const QString &ficheiro);
 

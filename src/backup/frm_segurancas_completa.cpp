@@ -90,27 +90,24 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
         return false;
     }
     Mervo::Fecha_Conneccao(conn);
-    const QString dump = pasta.filePath(l.BaseDadosActual + QStringLiteral(".dump"));
     const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
     const QString nomeZip = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
-    QString erro;
+    EmpresaCompleta::Resultado r{true, QString()};
     estado(QStringLiteral("Abrindo Empresa !"));
-    auto r = EmpresaCompleta::exporta(l, pasta.path(), dump);
+    estado(QStringLiteral("Criando Relatório !"));
+    if (!EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome))
+        r = {false, relatorio};
     if (r.ok) {
-        estado(QStringLiteral("Criando Relatório !"));
-        if (!EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome))
-            r = {false, relatorio};
-    }
-    if (r.ok) {
+        // The dump goes straight into the archive as pg_dump writes it.
         estado(QStringLiteral("Compactando Empresa ! (Zipando)"));
-        const auto zip = ZipArchive::pack(pasta.filePath(nomeZip), {dump, relatorio}, 3,
-                                          [this](const QString &i, int p) { progresso(i, p); });
-        r = {zip.ok, zip.erro};
+        r = EmpresaCompleta::exporta(l, pasta.path(), pasta.filePath(nomeZip), l.BaseDadosActual + QStringLiteral(".dump"),
+                                     {relatorio});
     }
     estado(QString());
     if (r.ok) {
         estado(QStringLiteral("Verificando Empresa !"));
-        r = EmpresaCompleta::verifica(l, pasta.path(), dump);
+        const EmpresaCompleta::ArquivoCopia feita(pasta.filePath(nomeZip));
+        r = EmpresaCompleta::verifica(l, pasta.path(), feita);
     }
     if (r.ok) {
         const QString copia = PastaExecucao::copiaCompleta(pasta.filePath(nomeZip), x.destino + nomeZip);

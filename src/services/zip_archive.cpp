@@ -285,6 +285,202 @@ private:
     bool m_terminado = false;
 };
 
+// A member whose bytes come from a source as they are made (a tool's output), its size unknown
+// until its end: read in pieces of a few megabytes, each deflated on a thread of its own primed
+// with the 32 KiB before it and ended on a byte boundary (a sync flush), the pieces joined as
+// one deflate stream closed by an empty final block. Only the pieces in flight are held.
+class DeflateFluxo {
+public:
+    DeflateFluxo(ZipArchive::Fonte fonte, int nivel) : m_fonte(std::move(fonte)), m_nivel(nivel)
+    {
+        zip_error_init(&m_erro);
+        m_data = QDateTime::currentSecsSinceEpoch();
+    }
+    ~DeflateFluxo()
+    {
+        espera();
+        zip_error_fini(&m_erro);
+    }
+    DeflateFluxo(const DeflateFluxo &) = delete;
+    DeflateFluxo &operator=(const DeflateFluxo &) = delete;
+
+    static zip_int64_t chamada(void *ud, void *dados, zip_uint64_t tamanho, zip_source_cmd_t cmd)
+    {
+        auto *d = static_cast<DeflateFluxo *>(ud);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            // One pass only: the source cannot be read again.
+            if (d->m_aberto) {
+                zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+            d->m_aberto = true;
+            d->m_emVoo = std::clamp(QThread::idealThreadCount(), 1, 8) + 2;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return d->le(static_cast<char *>(dados), tamanho);
+        case ZIP_SOURCE_CLOSE:
+            d->espera();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(dados);
+            zip_stat_init(st);
+            // No size until the end: the archive's entry is then made large enough for any.
+            st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->mtime = static_cast<time_t>(d->m_data);
+            if (d->m_terminado) {
+                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+                st->size = static_cast<zip_uint64_t>(d->m_lidos);
+                st->crc = static_cast<zip_uint32_t>(d->m_crc);
+                st->comp_size = d->m_comprimido;
+            }
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&d->m_erro, dados, tamanho);
+        case ZIP_SOURCE_FREE:
+            delete d;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    static constexpr qint64 Pedaco = 4 << 20;
+    static constexpr qint64 Janela = 32 << 10;
+
+    struct Saida {
+        QByteArray bytes;
+        uLong crc = 0;
+        qint64 tamanho = 0;
+        bool ok = false;
+    };
+
+    // `dados`: the window before the piece, then the piece.
+    static Saida comprime(const QByteArray &dados, qint64 antes, int nivel)
+    {
+        Saida s;
+        const auto *inicio = reinterpret_cast<const Bytef *>(dados.constData()) + antes;
+        s.tamanho = dados.size() - antes;
+        s.crc = crc32_z(crc32(0, nullptr, 0), inicio, static_cast<z_size_t>(s.tamanho));
+        z_stream z{};
+        if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return s;
+        if (antes > 0)
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(dados.constData()), static_cast<uInt>(antes));
+        s.bytes.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(s.tamanho)) + 16));
+        z.next_in = const_cast<Bytef *>(inicio);
+        z.avail_in = static_cast<uInt>(s.tamanho);
+        z.next_out = reinterpret_cast<Bytef *>(s.bytes.data());
+        z.avail_out = static_cast<uInt>(s.bytes.size());
+        const int r = deflate(&z, Z_SYNC_FLUSH);
+        s.ok = r == Z_OK && z.avail_in == 0;
+        s.bytes.resize(static_cast<qsizetype>(z.total_out));
+        deflateEnd(&z);
+        return s;
+    }
+
+    // The next piece from the source, after the window kept from the one before: false at the
+    // source's end (nothing more), or on its failure (m_falhou).
+    bool lePedaco()
+    {
+        const qint64 antes = m_janela.size();
+        QByteArray dados = m_janela;
+        dados.resize(antes + Pedaco);
+        qint64 n = 0;
+        while (n < Pedaco) {
+            const qint64 r = m_fonte(dados.data() + antes + n, Pedaco - n);
+            if (r < 0) {
+                m_falhou = true;
+                return false;
+            }
+            if (r == 0) {
+                m_fimFonte = true;
+                break;
+            }
+            n += r;
+        }
+        if (n == 0)
+            return false;
+        dados.resize(antes + n);
+        m_janela = dados.right(std::min<qint64>(Janela, dados.size()));
+        m_fila.push_back(std::async(std::launch::async, [dados = std::move(dados), antes, nivel = m_nivel] {
+            return comprime(dados, antes, nivel);
+        }));
+        return true;
+    }
+
+    zip_int64_t le(char *destino, zip_uint64_t tamanho)
+    {
+        zip_uint64_t dados = 0;
+        while (dados < tamanho) {
+            if (m_posicao == m_atual.bytes.size()) {
+                while (!m_fimFonte && !m_falhou && static_cast<qint64>(m_fila.size()) < m_emVoo && lePedaco()) {
+                }
+                if (m_falhou) {
+                    zip_error_set(&m_erro, ZIP_ER_READ, 0);
+                    return -1;
+                }
+                if (m_fila.empty()) {
+                    if (!m_fecho) {
+                        // The empty final block that ends the stream.
+                        m_fecho = true;
+                        m_atual = Saida{QByteArray("\x03\x00", 2), 0, 0, true};
+                        m_comprimido += 2;
+                        m_posicao = 0;
+                    } else {
+                        m_terminado = true;
+                        break;
+                    }
+                } else {
+                    m_atual = m_fila.front().get();
+                    m_fila.pop_front();
+                    m_posicao = 0;
+                    if (!m_atual.ok) {
+                        zip_error_set(&m_erro, ZIP_ER_INTERNAL, 0);
+                        return -1;
+                    }
+                    m_crc = crc32_combine(m_crc, m_atual.crc, static_cast<z_off_t>(m_atual.tamanho));
+                    m_lidos += m_atual.tamanho;
+                    m_comprimido += static_cast<zip_uint64_t>(m_atual.bytes.size());
+                }
+            }
+            const zip_uint64_t n = std::min<zip_uint64_t>(tamanho - dados,
+                                                          static_cast<zip_uint64_t>(m_atual.bytes.size() - m_posicao));
+            std::memcpy(destino + dados, m_atual.bytes.constData() + m_posicao, n);
+            m_posicao += static_cast<qsizetype>(n);
+            dados += n;
+        }
+        return static_cast<zip_int64_t>(dados);
+    }
+
+    void espera()
+    {
+        for (auto &f : m_fila)
+            f.wait();
+    }
+
+    ZipArchive::Fonte m_fonte;
+    const int m_nivel;
+    zip_error_t m_erro;
+    qint64 m_data = 0;
+    bool m_aberto = false, m_fimFonte = false, m_falhou = false, m_fecho = false, m_terminado = false;
+    qint64 m_emVoo = 2;
+    QByteArray m_janela;
+    std::deque<std::future<Saida>> m_fila;
+    Saida m_atual;
+    qsizetype m_posicao = 0;
+    qint64 m_lidos = 0;
+    uLong m_crc = crc32(0, nullptr, 0);
+    zip_uint64_t m_comprimido = 0;
+};
+
 // Reads the whole member into `escreve` in blocks; false on a read, size or checksum failure
 // or a deflated stream that never reaches its end.
 template <typename Escreve>
@@ -316,63 +512,127 @@ bool ZipArchive::nomeSimples(const QString &nome)
            && !nome.contains(QChar(0));
 }
 
-ZipArchive::Resultado ZipArchive::pack(const QString &arquivo, const QStringList &ficheiros, int nivel,
-                                       const Progresso &progresso)
+namespace {
+
+// Why writing the archive failed, with the system's errno when the failure was one.
+void falhaFecho(ZipArchive::Resultado &r, const QString &arquivo, zip_error_t *erro)
 {
-    Resultado r;
-    nivel = qBound(0, nivel, 9);
+    r.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arquivo, textoErro(erro));
+    if (zip_error_system_type(erro) == ZIP_ET_SYS)
+        r.erroSistema = zip_error_code_system(erro);
+}
+
+// `ficheiros` added to `za` under their bare names, as members `primeiro`.. of `total`; false
+// with `r.erro` set when one cannot be.
+bool adicionaFicheiros(zip_t *za, const QStringList &ficheiros, int nivel, EstadoProgresso &estado, int primeiro,
+                       int total, ZipArchive::Resultado &r)
+{
+    for (qsizetype membro = 0; membro < ficheiros.size(); ++membro) {
+        const QString &f = ficheiros[membro];
+        const QString nome = ZipArchive::nomeBase(f);
+        const QFileInfo info(f);
+        if (!info.isFile()) {
+            r.erro = QStringLiteral("O ficheiro %1 não existe.").arg(f);
+            return false; // the discarded archive was never written
+        }
+        const bool paralelo = nivel > 0 && info.size() >= DeflateParalelo::Minimo;
+        zip_source_t *fonte = nullptr;
+        if (paralelo) {
+            auto *d = new DeflateParalelo(f, nivel, &estado, primeiro + static_cast<int>(membro), total);
+            fonte = zip_source_function(za, &DeflateParalelo::chamada, d);
+            if (!fonte)
+                delete d;
+        } else {
+            fonte = zip_source_file(za, QFile::encodeName(f).constData(), 0, -1);
+        }
+        if (!fonte) {
+            r.erro = QStringLiteral("%1: %2").arg(f, textoErro(zip_get_error(za)));
+            return false;
+        }
+        const zip_int64_t i = zip_file_add(za, nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (i < 0) {
+            zip_source_free(fonte);
+            r.erro = QStringLiteral("%1: %2").arg(f, textoErro(zip_get_error(za)));
+            return false;
+        }
+        // libzip reads level 0 as its default, so "stored" is said by the method.
+        const zip_int32_t metodo = nivel == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(i), metodo, static_cast<zip_uint32_t>(nivel)) < 0) {
+            r.erro = textoErro(zip_get_error(za));
+            return false;
+        }
+    }
+    return true;
+}
+
+Arquivo criaArquivo(const QString &arquivo, ZipArchive::Resultado &r)
+{
     int codigo = 0;
     Arquivo za(zip_open(QFile::encodeName(arquivo).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo));
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, codigo);
-        r.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arquivo, textoErro(&e));
+        falhaFecho(r, arquivo, &e);
         zip_error_fini(&e);
+    }
+    return za;
+}
+
+} // namespace
+
+ZipArchive::Resultado ZipArchive::pack(const QString &arquivo, const QStringList &ficheiros, int nivel,
+                                       const Progresso &progresso)
+{
+    Resultado r;
+    nivel = qBound(0, nivel, 9);
+    Arquivo za = criaArquivo(arquivo, r);
+    if (!za)
         return r;
-    }
     EstadoProgresso estado{&progresso, nomeBase(arquivo)};
-    for (qsizetype membro = 0; membro < ficheiros.size(); ++membro) {
-        const QString &f = ficheiros[membro];
-        const QString nome = nomeBase(f);
-        const QFileInfo info(f);
-        if (!info.isFile()) {
-            r.erro = QStringLiteral("O ficheiro %1 não existe.").arg(f);
-            return r; // the discarded archive was never written
-        }
-        const bool paralelo = nivel > 0 && info.size() >= DeflateParalelo::Minimo;
-        zip_source_t *fonte = nullptr;
-        if (paralelo) {
-            auto *d = new DeflateParalelo(f, nivel, &estado, static_cast<int>(membro), static_cast<int>(ficheiros.size()));
-            fonte = zip_source_function(za.get(), &DeflateParalelo::chamada, d);
-            if (!fonte)
-                delete d;
-        } else {
-            fonte = zip_source_file(za.get(), QFile::encodeName(f).constData(), 0, -1);
-        }
-        if (!fonte) {
-            r.erro = QStringLiteral("%1: %2").arg(f, textoErro(zip_get_error(za.get())));
-            return r;
-        }
-        const zip_int64_t i = zip_file_add(za.get(), nome.toUtf8().constData(), fonte, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (i < 0) {
-            zip_source_free(fonte);
-            r.erro = QStringLiteral("%1: %2").arg(f, textoErro(zip_get_error(za.get())));
-            return r;
-        }
-        // libzip reads level 0 as its default, so "stored" is said by the method.
-        const zip_int32_t metodo = nivel == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(i), metodo, static_cast<zip_uint32_t>(nivel)) < 0) {
-            r.erro = textoErro(zip_get_error(za.get()));
-            return r;
-        }
-    }
+    if (!adicionaFicheiros(za.get(), ficheiros, nivel, estado, 0, static_cast<int>(ficheiros.size()), r))
+        return r;
     zip_register_progress_callback_with_state(za.get(), 0.01, aoProgredir, nullptr, &estado);
     if (zip_close(za.get()) < 0) {
-        r.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(arquivo, textoErro(zip_get_error(za.get())));
+        falhaFecho(r, arquivo, zip_get_error(za.get()));
         QFile::remove(arquivo);
         return r;
     }
     za.release(); // zip_close freed it
+    r.ok = true;
+    return r;
+}
+
+ZipArchive::Resultado ZipArchive::packFluxo(const QString &arquivo, const QString &nomeFluxo, const Fonte &fonte,
+                                            const QStringList &ficheiros, int nivel)
+{
+    Resultado r;
+    nivel = qBound(1, nivel, 9);
+    Arquivo za = criaArquivo(arquivo, r);
+    if (!za)
+        return r;
+    auto *d = new DeflateFluxo(fonte, nivel);
+    zip_source_t *s = zip_source_function(za.get(), &DeflateFluxo::chamada, d);
+    if (!s) {
+        delete d;
+        r.erro = QStringLiteral("%1: %2").arg(nomeFluxo, textoErro(zip_get_error(za.get())));
+        return r;
+    }
+    const zip_int64_t i = zip_file_add(za.get(), nomeFluxo.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (i < 0) {
+        zip_source_free(s);
+        r.erro = QStringLiteral("%1: %2").arg(nomeFluxo, textoErro(zip_get_error(za.get())));
+        return r;
+    }
+    const Progresso nenhum;
+    EstadoProgresso estado{&nenhum, nomeBase(arquivo)};
+    if (!adicionaFicheiros(za.get(), ficheiros, nivel, estado, 1, static_cast<int>(ficheiros.size()) + 1, r))
+        return r;
+    if (zip_close(za.get()) < 0) {
+        falhaFecho(r, arquivo, zip_get_error(za.get()));
+        QFile::remove(arquivo);
+        return r;
+    }
+    za.release();
     r.ok = true;
     return r;
 }

@@ -25,12 +25,23 @@ public:
         bool ok = false;
         QString erro;          // why it failed ("" on success)
         QStringList ficheiros; // extract: the full paths written, in archive order
+        // pack: the errno of a failed write of the archive (a full disk: ENOSPC), 0 for the rest.
+        int erroSistema = 0;
     };
 
     // Makes `arquivo` afresh from `ficheiros`, each under its bare name in the given order. Level
     // 0 stores; 1-9 deflate at that level. A failure leaves no archive behind.
     static Resultado pack(const QString &arquivo, const QStringList &ficheiros, int nivel,
                           const Progresso &progresso = {});
+    // Up to `n` bytes into `destino`: how many; 0 at the end; -1 when the bytes cannot be had
+    // (`erro` says why).
+    using Fonte = std::function<qint64(char *destino, qint64 n)>;
+    // Makes `arquivo` afresh: first `nomeFluxo`, read from `fonte` to its end as it comes (its
+    // size known only then) and deflated at `nivel` (1-9) on several threads, never held whole;
+    // then `ficheiros` as pack() adds them. A source that fails fails the archive, and a failure
+    // leaves no archive behind.
+    static Resultado packFluxo(const QString &arquivo, const QString &nomeFluxo, const Fonte &fonte,
+                               const QStringList &ficheiros, int nivel);
     // What an extraction may write: an archive is never trusted to say how much it holds.
     struct LimitesExtraccao {
         // The only bare names taken (without regard to case); empty: any name the pattern matches.

@@ -248,7 +248,8 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
     QTemporaryDir t;
     QElapsedTimer relogio;
     relogio.start();
-    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(EstadoLogin::actual(), t.path(), t.filePath("a.dump"));
+    const EmpresaCompleta::Resultado r =
+        EmpresaCompleta::exporta(EstadoLogin::actual(), t.path(), t.filePath("a.zip"), "a.dump", {});
     qInfo("the whole copy's pg_dump gave up after %lld ms", relogio.elapsed());
     QVERIFY(!r.ok);
     // The table and its holder named, as the table copy names them.
@@ -256,6 +257,7 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
                                     "pelo utilizador ")
                          + TestCluster::get().superuser + QStringLiteral(". Tente novamente."));
     QCOMPARE(r.ferramenta, QStringLiteral("pg_dump"));
+    QVERIFY(!QFile::exists(t.filePath("a.zip")));
     QCOMPARE(titular.valor(QStringLiteral("SELECT count(*) FROM tabagencias")).toInt(), 2);
     QVERIFY(titular.solta());
 }
