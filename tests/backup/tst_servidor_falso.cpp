@@ -275,7 +275,7 @@ QString TstServidorFalso::tenta(Caminho caminho, const QString &servidor)
     }
     case Caminho::Copia: {
         const EmpresaCompleta::Resultado r =
-            EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
+            EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.zip"), "x.dump", {});
         return r.ok ? QStringLiteral("aberta") : r.erro;
     }
     }
@@ -316,7 +316,7 @@ void TstServidorFalso::passwordPedida()
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
 
     // The backups' server tools the same.
-    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
+    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.zip"), "x.dump", {});
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, inseguro(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
@@ -334,7 +334,7 @@ void TstServidorFalso::outroCertificado()
     const QString servidor = QStringLiteral("%1:%2").arg(m_endereco).arg(porta);
     QCOMPARE(abrePrograma(servidor), certificado(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
-    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.dump"));
+    const EmpresaCompleta::Resultado r = EmpresaCompleta::exporta(login(servidor), m_pasta.path(), m_pasta.filePath("x.zip"), "x.dump", {});
     QVERIFY(!r.ok);
     QCOMPARE(r.erro, certificado(m_endereco));
     QCOMPARE(linha(), QStringLiteral("SEM PASSWORD"));
