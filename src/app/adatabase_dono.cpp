@@ -225,10 +225,10 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                   grupo()});
     // A new trip takes its number at the end of its save, in the savers' turn.
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json), %I.zelvani_proximo_processo() FROM PUBLIC"),
+                                    "json, json), %I.zelvani_proximo_processo() FROM PUBLIC"),
                  {esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json), %I.zelvani_proximo_processo() TO %I"),
+                                    "json, json), %I.zelvani_proximo_processo() TO %I"),
                  {esquema, esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "
                                     "%I.zelvani_repoe_tabela(text, boolean) TO %I"),

@@ -397,6 +397,11 @@ void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &
 
 void bloqueia(const QSqlDatabase &db, const QString &tabela)
 {
+    // The trips' centre rows move the budget rows in the savers' turn: taken before the table,
+    // as a save takes them, or a save in its turn and this restore would wait for each other.
+    if (tabela.compare(QLatin1String("MovViagens_CCustos"), Qt::CaseInsensitive) == 0)
+        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"),
+                                           {QStringLiteral("Repondo Tabela MovViagens_CCustos")}));
     Consulta::executa(db, pelaFuncao(tabela)
                               ? repoePelaFuncao(tabela, false)
                               : FragmentoSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabela)));

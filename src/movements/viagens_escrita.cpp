@@ -534,11 +534,14 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
     }
     const QString ano = dataDias.data.left(4), mes = dataDias.data.mid(5, 2);
     for (const ViagemCCusto &c : dados.centros) {
-        centros << jsonCentro(processo, c.CentroCusto, ano, mes, c.Peso, c.Valor);
+        // Written with the number, in the savers' turn: they move the budget rows.
+        centros << QJsonArray{txt(c.CentroCusto).toString(), txt(ano).toString(), txt(mes).toString(),
+                              c.Peso.textoPonto(), c.Valor.textoPonto()};
         r.log << EntradaLogGeral{Adicionou, DescricaoCCusto(processo, c.CentroCusto)};
     }
-    // Every part writes only when no leg or centre row holds the number yet; rows in the order
-    // given, so numbered as one by one. The budget trigger runs once, at the statement's end.
+    r.centros = json(centros);
+    // Every part writes only when no leg or centre row holds the key yet; rows in the order
+    // given, so numbered as one by one.
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(
                 QStringLiteral(
@@ -553,14 +556,11 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
                         "pernas AS (") + InserePernas
                     + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
                                      "FROM livre) ORDER BY n), "
-                                     "centros AS (") + InsereCentros
-                    + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
-                                     "FROM livre) ORDER BY n), "
                                      "documentos AS (UPDATE movdocumentos SET gravado = 'S' WHERE idprocesso = ? "
                                      "AND gravado = 'N' AND (SELECT sim FROM livre)) "
                                      "SELECT versao FROM cabecalho"),
                 {chave(processo), chave(processo), QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact)),
-                 json(pernas), json(centros), QStringLiteral("Viagem_") + processo}));
+                 json(pernas), QStringLiteral("Viagem_") + processo}));
     if (!Consulta::proxima(q))
         return std::nullopt;
     r.versao = q.value(0).toString();
@@ -644,16 +644,16 @@ QString valorSql(const QSqlDatabase &db, const QString &texto)
 } // namespace
 
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                           const QList<EntradaLogGeral> &log)
+                           const QList<EntradaLogGeral> &log, const QString &centros)
 {
     // As Grava_LogGeral sends them; the server cuts each description once it names the number.
     QJsonArray entradas;
     for (const EntradaLogGeral &e : log)
         entradas.append(QJsonArray{primeirosCaracteres(e.accao, 30), e.descricao});
     const EstadoLogin &login = EstadoLogin::actual();
-    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json)")
+    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json, %6::json)")
         .arg(valorSql(db, descricao), valorSql(db, login.UtilizadorActual), valorSql(db, login.NomeMaquina),
-             valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)));
+             valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)), valorSql(db, centros));
 }
 
 Numeracao numeracao(const QStringList &linha)
@@ -664,11 +664,11 @@ Numeracao numeracao(const QStringList &linha)
 }
 
 Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                 const QList<EntradaLogGeral> &log)
+                 const QList<EntradaLogGeral> &log, const QString &centros)
 {
     QStringList linha;
     if (const std::optional<QSqlRecord> r =
-            Consulta::primeiraLinha(db, FragmentoSql(instrucaoNumeracao(db, descricao, opcao, log))))
+            Consulta::primeiraLinha(db, FragmentoSql(instrucaoNumeracao(db, descricao, opcao, log, centros))))
         for (int i = 0; i < r->count(); ++i)
             linha << r->value(i).toString();
     return numeracao(linha);

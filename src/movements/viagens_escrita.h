@@ -91,15 +91,18 @@ QList<EntradaLogGeral> escreveNovas(const QSqlDatabase &db, const QList<ViagemNo
 // the one-by-one writers would each give a row of its own.
 bool escreveInteira(const ViagemDados &v);
 
-// A new trip as escreveInteira takes it, written whole in one statement under `processo` (the
-// next number, taken by the caller): header with `dataDias`, legs and centre rows (counting to
-// the month of `dataDias`) as the one-by-one writers leave them, and the trip's new documents
-// taken in. Returns the header's version and the log entries in the order the one-by-one
-// writers log them; nothing written and nothing returned when legs or centre rows of that number
-// are stored already (they are the one-by-one writers' to update or purge).
+// A new trip as escreveInteira takes it, written in one statement under `processo` (the
+// session's provisional key): header with `dataDias` and legs as the one-by-one writers leave
+// them, and the trip's new documents taken in. Its centre rows (counting to the month of
+// `dataDias`) are returned for numera, which writes them with the number in the savers' turn.
+// Returns the header's version and the log entries in the order the one-by-one writers log
+// them; nothing written and nothing returned when legs or centre rows of that key are stored
+// already (they are the one-by-one writers' to update or purge).
 struct NovaEscrita {
     QString versao;
     QList<EntradaLogGeral> log;
+    // The centre rows, for numera: written with the number.
+    QString centros;
 };
 std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &processo, const ViagemDados &dados,
                                        const DataDias &dataDias);
@@ -136,11 +139,11 @@ struct Numeracao {
     bool registado = true;
 };
 Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                 const QList<EntradaLogGeral> &log);
+                 const QList<EntradaLogGeral> &log, const QString &centros);
 // The statement that does it, for Transaccao::confirmar (which sends the commit right behind),
 // and its answer read back.
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                           const QList<EntradaLogGeral> &log);
+                           const QList<EntradaLogGeral> &log, const QString &centros);
 Numeracao numeracao(const QStringList &linha);
 
 // One stored trip's or one import's cost-centre rows at a time: their several statements change

@@ -170,9 +170,10 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
             const QString texto = TextoBloqueio(rotulo, login);
             escrita::Numeracao n;
             if (!observador) {
-                n = escrita::numeracao(t.confirmar(escrita::instrucaoNumeracao(db, texto, opcao, nova->log)));
+                n = escrita::numeracao(
+                    t.confirmar(escrita::instrucaoNumeracao(db, texto, opcao, nova->log, nova->centros)));
             } else {
-                n = escrita::numera(db, texto, opcao, nova->log);
+                n = escrita::numera(db, texto, opcao, nova->log, nova->centros);
                 passo(PassoGravacao::Bloqueio, n.numero);
                 passo(PassoGravacao::DataDias, n.numero);
                 t.confirmar();

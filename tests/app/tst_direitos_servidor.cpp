@@ -58,7 +58,7 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"alterar tabela", "ALTER TABLE movviagens ADD COLUMN intrusa int"},
         {"comentar tabela", "COMMENT ON TABLE movviagens IS 'minha'"},
         {"esvaziar tabela", "TRUNCATE loggeral"},
-        {"desligar gatilho do orçamento", "ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger"},
+        {"desligar gatilho do orçamento", "ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao"},
         {"desligar guarda dos acessos", "ALTER TABLE acessos DISABLE TRIGGER acessos_guarda"},
         {"apagar guarda dos acessos", "DROP TRIGGER acessos_guarda ON acessos"},
         {"trocar a regra do administrador",

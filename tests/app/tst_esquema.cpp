@@ -180,7 +180,8 @@ void TstEsquema::freshPassBuildsTheCatalogue()
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
              (QStringList{"acessos_guarda|acessos", "logsegurancas_servidor|logsegurancas",
-                          "m_trigger_orc|movcentrocustosorc", "m_trigger|movviagens_ccustos",
+                          "m_trigger_alteracao|movviagens_ccustos", "m_trigger_eliminacao|movviagens_ccustos",
+                          "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
                           "paramgeral_guarda|paramgeral"}));
 
     // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
@@ -297,7 +298,7 @@ void TstEsquema::newerStampIsNeverTouched()
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
     tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '999900000000'"));
     tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
-    tdb.exec(QStringLiteral("DROP TRIGGER m_trigger ON movviagens_ccustos"));
+    tdb.exec(QStringLiteral("DROP TRIGGER m_trigger_insercao ON movviagens_ccustos"));
     tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')"));
     const QStringList antes = apoio::esquema(db);
     apoio::registaDdl(db);
@@ -407,7 +408,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("5"));
+             QStringLiteral("7"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void executadoFollowsCentreRows_data();
     void executadoFollowsCentreRows();
     void rollbackUndoesTheRecompute();
+    void bulkStatementUpdatesEachBudgetRowOnce();
+    void passReplacesTheDeferredRowTrigger();
     void sumStaysOnTheIndexAfterAnEmptyStart();
     void twoConnectionsOnTheSameBudget_data();
     void twoConnectionsOnTheSameBudget();
@@ -168,12 +170,50 @@ void TstGatilhos::rollbackUndoesTheRecompute()
     executa(db, QStringLiteral("BEGIN"));
     executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                                "VALUES ('9', 'CC1', '2024', '03', 50)"));
-    // Moved as the transaction commits: nothing to undo before.
-    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
-    executa(db, QStringLiteral("SET CONSTRAINTS m_trigger IMMEDIATE"));
+    // Moved at the statement's end: the transaction reads it at once.
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("150.5000"));
     executa(db, QStringLiteral("ROLLBACK"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("100.5000"));
+}
+
+// A restore or an import of thousands of rows on one budget row moves it once per statement: a
+// row at a time, each update walks the versions the ones before left.
+void TstGatilhos::bulkStatementUpdatesEachBudgetRowOnce()
+{
+    const QSqlDatabase db = m_bd->connection();
+    const QString actualizacoes = QStringLiteral("SELECT n_tup_upd FROM pg_stat_xact_user_tables "
+                                                 "WHERE relname = 'movcentrocustosorc'");
+    executa(db, QStringLiteral("BEGIN"));
+    // Counts of transactions before not yet sent to the statistics are read with it.
+    const int antes = apoio::valor(db, actualizacoes).toInt();
+    executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                               "SELECT lpad(g::text, 10, '0'), CASE WHEN g % 2 = 0 THEN 'CC1' ELSE 'cc2' END, "
+                               "'2024', '03', 0.5 FROM generate_series(2, 20001) g"));
+    QCOMPARE(apoio::valor(db, actualizacoes).toInt() - antes, 2);
+    executa(db, QStringLiteral("UPDATE movviagens_ccustos SET mes = '04' WHERE centrocusto = 'CC1'"));
+    QCOMPARE(apoio::valor(db, actualizacoes).toInt() - antes, 4);
+    QCOMPARE((QStringList{executado("CC1", "2024", "03"), executado("CC1", "2024", "04"), executado("CC2", "2024", "03")}),
+             (QStringList{"0.0000", "5100.5000", "5000.0000"}));
+    executa(db, QStringLiteral("COMMIT"));
+}
+
+// A database of the version before keeps its budgets by a row trigger deferred to the commit:
+// the pass puts the statement triggers in its place, and amounts are counted once.
+void TstGatilhos::passReplacesTheDeferredRowTrigger()
+{
+    const QSqlDatabase db = m_bd->connection();
+    for (const char *t : {"m_trigger_insercao", "m_trigger_alteracao", "m_trigger_eliminacao"})
+        executa(db, QStringLiteral("DROP TRIGGER %1 ON movviagens_ccustos").arg(QLatin1String(t)));
+    executa(db, QStringLiteral("CREATE CONSTRAINT TRIGGER m_trigger AFTER INSERT OR UPDATE OR DELETE "
+                               "ON movviagens_ccustos DEFERRABLE INITIALLY DEFERRED "
+                               "FOR EACH ROW EXECUTE FUNCTION m_trigger()"));
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, ADataBase::EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
+                                             "WHERE tgrelid = 'movviagens_ccustos'::regclass AND NOT tgisinternal")),
+             QStringLiteral("m_trigger_alteracao,m_trigger_eliminacao,m_trigger_insercao"));
+    executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                               "VALUES ('2', 'CC1', '2024', '03', 10)"));
+    QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("110.5000"));
 }
 
 // A session that starts writing centre rows into an empty table must not keep a whole-table
@@ -229,11 +269,12 @@ void TstGatilhos::twoConnectionsOnTheSameBudget()
             if (!q.exec(QString::fromLatin1(s)))
                 erroB = q.lastError().text();
     });
-    // B does not wait for A: the budget row is taken only as each commits.
+    // A holds the budget row from its statement: B waits for A's end and adds to what A left.
     b->start();
+    QVERIFY(!b->wait(500));
+    executa(a, primeiraConfirma ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     QVERIFY(b->wait(30000));
     delete b;
-    executa(a, primeiraConfirma ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
     QCOMPARE(executado("CC1", "2024", "03"), esperado);
 }

@@ -47,7 +47,13 @@ AS $$
 $$;
 
 -- # An earlier version's reading of the held numbers, which the savers' turn called.
-DROP FUNCTION IF EXISTS zelvani_processos_reservados();
+DO $$
+BEGIN
+    IF to_regprocedure('@esquema@.zelvani_processos_reservados()') IS NOT NULL THEN
+        DROP FUNCTION @esquema@.zelvani_processos_reservados();
+    END IF;
+END
+$$;
 
 -- # zelvani_proximo_por_reservar: for the saves of an earlier program: the next trip number past
 -- the highest stored and past every number held among the next ones (this session's included:
@@ -318,18 +324,29 @@ BEGIN
 END
 $$;
 
--- # zelvani_numera_viagem: the end of a new trip's save. Its rows were written under this
--- session's provisional key ('#' and the backend's pid, 10 characters), side by side with the
--- other saves; here, in the savers' turn and with the Locker row held, the trip takes the next
--- number, so that any writer that takes the Locker row first is waited for and a save that
--- failed leaves no gap. Its header, legs and centre rows move to the number, its unsaved
--- documents are taken in and the save's log lines (p_log: [accao, descricao] pairs, each
--- description beginning "Processo: " and the key) are written with the number. Raises ZV002,
+-- # The earlier signature, without the centre rows.
+DO $$
+BEGIN
+    IF to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json)') IS NOT NULL THEN
+        DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json);
+    END IF;
+END
+$$;
+
+-- # zelvani_numera_viagem: the end of a new trip's save. Its header and legs were written under
+-- this session's provisional key ('#' and the backend's pid, 10 characters), side by side with
+-- the other saves; here, in the savers' turn and with the Locker row held, the trip takes the
+-- next number, so that any writer that takes the Locker row first is waited for and a save that
+-- failed leaves no gap. Its header and legs move to the number, its centre rows (p_centros:
+-- [centre, year, month, weight, amount], in their order) are written with it, which moves the
+-- budget rows within the turn, its unsaved documents are taken in and the save's log lines
+-- (p_log: [accao, descricao] pairs, each description beginning "Processo: " and the key) are
+-- written with the number. Raises ZV002,
 -- changing nothing, when legs or centre rows of that number are stored already: the one-by-one
 -- writers must take them in, and the caller saves again so. Returns the number and whether the
 -- log took its lines (a log that fails never fails the save).
 CREATE OR REPLACE FUNCTION zelvani_numera_viagem(p_descricao varchar, p_utilizador varchar, p_machinename varchar,
-                                                 p_opcao varchar, p_log json)
+                                                 p_opcao varchar, p_log json, p_centros json)
 RETURNS TABLE (numero text, registado boolean)
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -358,7 +375,10 @@ BEGIN
         RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
     END IF;
     UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
+    SELECT v_numero, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
+      FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
+     ORDER BY n;
     UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
                                                         AND gravado = 'N';
     -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
@@ -418,11 +438,14 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
     BEFORE INSERT OR UPDATE ON movcentrocustosorc
     FOR EACH ROW EXECUTE FUNCTION m_trigger_orc();
 
--- # m_trigger: a change of a trip's cost-centre row moves Executado of the budget rows of its
--- centre, year and month by what it added and took away, when its transaction commits: the
--- budget rows are held from there to the commit only, not while the save goes on, and each
--- transaction's changes reach them in the savers' queue (23126/7, which a save holds already
--- with the Locker row), so that two of them never wait for each other in a circle. The budget
+-- # m_trigger: a statement that changes trips' cost-centre rows moves Executado of the budget rows
+-- of their centres, years and months by what it added and took away, once per budget row however
+-- many rows it wrote (a restore of a hundred thousand rows on a few budget rows updates each of
+-- them once), and at once: a reader in the same transaction sees the moved amount, a rollback
+-- undoes it. The changes reach the budget rows in the savers' turn (23126/7), so that two writers
+-- never wait for each other in a circle over them: a new trip writes its centre rows within its
+-- turn, at the end of its save, and a stored trip's save takes the turn here, after its legs. A
+-- statement that moves no amount (a trip renumbered, a row marked) takes nothing. The budget
 -- lock is held shared, so that a new budget row (which takes it exclusive) sees every one.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
@@ -430,35 +453,67 @@ LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_centros text[];
+    v_anos text[];
+    v_meses text[];
+    v_valores numeric[];
 BEGIN
-    IF TG_OP = 'UPDATE' AND (NEW.centrocusto, NEW.ano, NEW.mes, COALESCE(NEW.valor, 0))
-                            IS NOT DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes, COALESCE(OLD.valor, 0)) THEN
+    IF TG_OP = 'INSERT' THEN
+        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
+                  FROM novas GROUP BY centrocusto, ano, mes) d
+         WHERE v <> 0;
+    ELSIF TG_OP = 'DELETE' THEN
+        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
+                  FROM antigas GROUP BY centrocusto, ano, mes) d
+         WHERE v <> 0;
+    ELSE
+        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
+                  FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
+                        UNION ALL
+                        SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
+                 GROUP BY centrocusto, ano, mes) d
+         WHERE v <> 0;
+    END IF;
+    IF v_centros IS NULL THEN
         RETURN NULL;
     END IF;
     PERFORM pg_advisory_xact_lock(23126, 7);
     PERFORM pg_advisory_xact_lock_shared(23126, 2);
-    IF TG_OP IN ('UPDATE', 'DELETE') AND COALESCE(OLD.valor, 0) <> 0 THEN
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado - OLD.valor
-         WHERE o.centrocusto = OLD.centrocusto AND o.ano = OLD.ano AND o.mes = OLD.mes;
-    END IF;
-    IF TG_OP IN ('INSERT', 'UPDATE') AND COALESCE(NEW.valor, 0) <> 0 THEN
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + NEW.valor
-         WHERE o.centrocusto = NEW.centrocusto AND o.ano = NEW.ano AND o.mes = NEW.mes;
-    END IF;
+    UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v
+      FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     RETURN NULL;
 END
 $$;
 
--- # A constraint trigger cannot be replaced: made when missing (the statement triggers of an
--- earlier version are not the program's any more, and the pass drops them).
+-- # The row trigger of an earlier version, which moved the budget rows at the commit.
 DO $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
-                    WHERE tgname = 'm_trigger' AND tgrelid = '@esquema@.movviagens_ccustos'::regclass) THEN
-        EXECUTE 'CREATE CONSTRAINT TRIGGER m_trigger
-                     AFTER INSERT OR UPDATE OR DELETE ON @esquema@.movviagens_ccustos
-                     DEFERRABLE INITIALLY DEFERRED
-                     FOR EACH ROW EXECUTE FUNCTION @esquema@.m_trigger()';
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_trigger
+                WHERE tgname = 'm_trigger' AND tgrelid = '@esquema@.movviagens_ccustos'::regclass) THEN
+        DROP TRIGGER m_trigger ON @esquema@.movviagens_ccustos;
     END IF;
 END
 $$;
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_insercao
+    AFTER INSERT ON movviagens_ccustos REFERENCING NEW TABLE AS novas
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_alteracao
+    AFTER UPDATE ON movviagens_ccustos REFERENCING OLD TABLE AS antigas NEW TABLE AS novas
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
+
+-- #
+CREATE OR REPLACE TRIGGER m_trigger_eliminacao
+    AFTER DELETE ON movviagens_ccustos REFERENCING OLD TABLE AS antigas
+    FOR EACH STATEMENT EXECUTE FUNCTION m_trigger();
