@@ -9,6 +9,8 @@
 #include "lists/clistviewmanager.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -112,13 +114,27 @@ void frmSegurancasConfigura::Carrega()
     Ligacao conn;
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60, false, false, true))
         return;
-    m_lista->Load(conn, FragmentoSql("SELECT utilizador FROM tabutilizadores ORDER BY utilizador"), true);
-    m_lista->Check_OnOff(false);
     std::optional<SegurancasConfigura> c;
-    try {
-        c = SegurancasConfiguraDados::ler(conn.bd());
-    } catch (const std::exception &) {
-        // the screen keeps its defaults
+    {
+        // Opening, a table another session holds whole is waited for one bounded time in all; the
+        // list's load and the settings' read each name who holds it.
+        LeituraLimitada leitura(conn.bd());
+        try {
+            EsperaExcedida::limitaEsperaDaSessao(conn.bd());
+        } catch (const RuntimeError &) {
+            // the load then tells what failed
+        }
+        m_lista->Load(conn, FragmentoSql("SELECT utilizador FROM tabutilizadores ORDER BY utilizador"), true);
+        m_lista->Check_OnOff(false);
+        try {
+            leitura.executa([&] { c = SegurancasConfiguraDados::ler(conn.bd()); },
+                            QStringLiteral("As definições de agendamento não foram lidas: a tabela está bloqueada"),
+                            {QStringLiteral("segurancasconfigura")});
+        } catch (const EsperaExcedida &e) {
+            e.avisa();
+        } catch (const std::exception &) {
+            // the screen keeps its defaults
+        }
     }
     Mervo::Fecha_Conneccao(conn);
     if (c) {

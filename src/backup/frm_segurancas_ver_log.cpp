@@ -8,6 +8,7 @@
 #include "controls/selopta.h"
 #include "lists/clistviewmanager.h"
 #include "lists/grid_view.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -115,6 +116,12 @@ void frmSegurancas_VerLog::cmdProcurar_Click()
     Ligacao conn;
     if (!Mervo::Abre_Connexao_Login(conn, EstadoLogin::actual(), 120, 60))
         return; // the grid keeps what it showed
+    // A table another session holds whole is waited for a bounded time; the load names who holds it.
+    try {
+        EsperaExcedida::limitaEsperaDaSessao(conn.bd());
+    } catch (const RuntimeError &) {
+        // the load then tells what failed
+    }
     m_lista->Load(conn, LogSegurancas::pesquisa(filtro()), true);
     Mervo::Fecha_Conneccao(conn);
     m_lvwLog->setFocus();

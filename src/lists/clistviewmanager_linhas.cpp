@@ -4,6 +4,7 @@
 #include "lists/carga_sql.h"
 #include "lists/celulas_tipadas.h"
 #include "lists/grid_view.h"
+#include "services/espera_excedida.h"
 #include "services/texto_valor.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -251,7 +252,14 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
         lotes.descarrega();
     } catch (const RuntimeError &e) {
         // A lost connection's own message says the load must be repeated.
-        if (!perdaEntregueAoVigia())
+        if (perdaEntregueAoVigia())
+            return;
+        // A bound its connection sets on lock waits ran out: who holds a table whole.
+        if (EsperaExcedida::causa(e))
+            EsperaExcedida::pelos(connConnection.bd(), EsperaExcedida::algumaTabelaBloqueada(),
+                                  QStringLiteral("A lista esperou demasiado e não foi lida: uma tabela está bloqueada"))
+                .avisa();
+        else
             Prompter::actual().messageBox(QString::number(e.number()) + QStringLiteral(" - ") + e.info().description,
                                           IconeCaixa::Critico);
         return;

@@ -8,6 +8,8 @@
 #include "lists/mervo_listas.h"
 #include "report/contactos_vcard.h"
 #include "report/enderecos_email_dados.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -149,8 +151,19 @@ void WBrowseForOutLookContacts::carregaTabelas()
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60))
         return; // its own message was shown; the list stays empty
     QString erro;
+    QList<EnderecosEmailDados::Endereco> enderecos;
+    try {
+        // A table another session holds whole: a bounded wait, then who holds it; the list stays empty.
+        LeituraLimitada(conn.bd()).executa([&] { enderecos = EnderecosEmailDados::ler(conn.bd(), erro); },
+                                           QStringLiteral("Os endereços não foram lidos: uma tabela está bloqueada"),
+                                           {QStringLiteral("tabpassageiros"), QStringLiteral("tabagencias")});
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+    } catch (const RuntimeError &) {
+        // the list stays empty, as for any other failure of the read
+    }
     std::vector<LinhaGrelha> linhas;
-    for (const EnderecosEmailDados::Endereco &e : EnderecosEmailDados::ler(conn.bd(), erro)) {
+    for (const EnderecosEmailDados::Endereco &e : enderecos) {
         LinhaGrelha l;
         l.celulas = {QString(), e.entidade, e.email};
         linhas.push_back(std::move(l));

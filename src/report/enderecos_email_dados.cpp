@@ -1,6 +1,7 @@
 #include "report/enderecos_email_dados.h"
 
 #include "util/consulta.h"
+#include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
 namespace {
@@ -27,6 +28,8 @@ QList<EnderecosEmailDados::Endereco> EnderecosEmailDados::ler(const QSqlDatabase
         while (Consulta::proxima(q))
             r.append(Endereco{q.value(0).toString(), q.value(1).toString()});
     } catch (const RuntimeError &e) {
+        if (e.number() == ErroNumero::BloqueioIndisponivel)
+            throw;
         erro = e.info().description;
     }
     return r;

@@ -151,6 +151,12 @@ FragmentoSql EsperaExcedida::linhasBloqueadas(const FragmentoSql &linhas)
            + linhas + FragmentoSql(") AS linhas (x) WHERE x::text <> '0')");
 }
 
+FragmentoSql EsperaExcedida::algumaTabelaBloqueada()
+{
+    return FragmentoSql("l.mode = 'AccessExclusiveLock' AND l.locktype = 'relation' AND l.relation IN "
+                        "(SELECT c.oid FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()))");
+}
+
 FragmentoSql EsperaExcedida::tabelaBloqueada(const QString &nome, bool leitura)
 {
     return FragmentoSql(leitura ? "l.mode = 'AccessExclusiveLock'" : "l.mode <> 'AccessShareLock'")

@@ -67,4 +67,6 @@ public:
     // A pg_locks condition: a lock on the table `nome` (any case) of the current schema that
     // keeps out a reader (`leitura`) or a writer.
     static FragmentoSql tabelaBloqueada(const QString &nome, bool leitura);
+    // A pg_locks condition: a lock that keeps a reader out of any table of the current schema.
+    static FragmentoSql algumaTabelaBloqueada();
 };

@@ -31,7 +31,6 @@ void LeituraLimitada::executa(const std::function<void()> &le, const QString &in
         bloqueios += FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(tabela, true) + FragmentoSql(")");
     }
     if (bloqueios.emBranco())
-        bloqueios = FragmentoSql("l.mode = 'AccessExclusiveLock' AND l.locktype = 'relation' AND l.relation IN "
-                                 "(SELECT c.oid FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()))");
+        bloqueios = EsperaExcedida::algumaTabelaBloqueada();
     throw EsperaExcedida::pelos(m_db, bloqueios, inicio);
 }

@@ -10,8 +10,10 @@
 #include "lists/clistviewmanager.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
+#include "services/espera_excedida.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +44,8 @@ private slots:
     void agendaDeTabelaVazia();
     void agendaDeUmaLinha();
     void agendaSemUtilizadores();
+    void aberturaComTabelaBloqueada_data();
+    void aberturaComTabelaBloqueada();
     void historico();
     void historicoReducao();
     void historicoIlegivel();
@@ -160,6 +164,50 @@ void TstVisores::agendaSemUtilizadores()
     prompter.answers = {1};
     c.cmdGravar_Click();
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT utilizadores FROM segurancasconfigura"), QStringList{""});
+}
+
+void TstVisores::aberturaComTabelaBloqueada_data()
+{
+    QTest::addColumn<bool>("agenda");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("inicio");
+    const QString lista = QStringLiteral("A lista esperou demasiado e não foi lida: uma tabela está bloqueada");
+    QTest::newRow("agenda, os utilizadores") << true << "tabutilizadores" << lista;
+    QTest::newRow("agenda, as definições")
+        << true << "segurancasconfigura"
+        << "As definições de agendamento não foram lidas: a tabela está bloqueada";
+    QTest::newRow("registo de cópias") << false << "logsegurancas" << lista;
+}
+
+// Another session holds the table a screen reads as it opens (a change of structure left open):
+// the screen opens after the bounded wait and names who holds it.
+void TstVisores::aberturaComTabelaBloqueada()
+{
+    QFETCH(bool, agenda);
+    QFETCH(QString, tabela);
+    QFETCH(QString, inicio);
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    m_bd->exec("INSERT INTO tabutilizadores (utilizador) VALUES ('ana')");
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tabela));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+
+    RecordingPrompter prompter;
+    if (agenda) {
+        frmSegurancasConfigura c;
+        c.Carrega();
+    } else {
+        FixedClock relogio(QDate(2024, 3, 1), QTime(9, 0));
+        frmSegurancas_VerLog v;
+        v.Carrega();
+        QCOMPARE(v.lvwLog()->linhas(), 0);
+    }
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(prompter.calls[0].mensagem, inicio + QStringLiteral(" pelo utilizador ") + TestCluster::get().superuser
+                                             + QStringLiteral(". Tente novamente."));
+    QVERIFY(titular.solta());
 }
 
 void TstVisores::historico()

@@ -10,7 +10,9 @@
 #include "report/enderecos_email.h"
 #include "apoio_saida.h"
 #include "support/recording_file_chooser.h"
+#include "services/espera_excedida.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -65,6 +67,7 @@ private slots:
     void contactos();
     void contactosSemFicheiro();
     void tabelas();
+    void tabelaBloqueada();
     void ordemPeloCabecalho_data();
     void ordemPeloCabecalho();
 
@@ -298,6 +301,28 @@ void TstEnderecosEmail::contactosSemFicheiro()
         QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("GetContacts"));
         QCOMPARE(definicoes().value("WBrowseForOutLookContacts/FicheiroContactos").toString(), estranho);
     }
+}
+
+// Another session holds the agencies whole as the list opens: a bounded wait, then who holds it.
+void TstEnderecosEmail::tabelaBloqueada()
+{
+    auto bd = apoio_saida::baseDados(QStringLiteral("enderecos_bloq"));
+    bd->exec("INSERT INTO tabpassageiros (passageiro, designacao, email) VALUES ('P1', 'Zacarias', 'z@x.pt')");
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    apoio::TitularBloqueio titular(bd->name(), QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    RecordingPrompter prompter;
+    WBrowseForOutLookContacts janela;
+    janela.prepara(true);
+    QCOMPARE(janela.lista()->modelo()->linhas(), 0);
+    QCOMPARE(prompter.operations().value(0), QStringLiteral("alertInfo"));
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Os endereços não foram lidos: uma tabela está bloqueada pelo "
+                                                        "utilizador ")
+                                             + TestCluster::get().superuser + QStringLiteral(". Tente novamente."));
+    QVERIFY(titular.solta());
 }
 
 void TstEnderecosEmail::tabelas()
