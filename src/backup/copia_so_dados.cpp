@@ -214,7 +214,8 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
     return r;
 }
 
-CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas) : m_db(db), m_tabelas(tabelas)
+CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas, const QList<QSqlDatabase> &cargas)
+    : m_db(db), m_ligacoes(cargas.isEmpty() ? QList<QSqlDatabase>{db} : cargas), m_tabelas(tabelas)
 {
     // The rows are the archive's as they were: what the schema pass put in goes, and the
     // program's triggers (which check who changes what) stay off while they load, as they
@@ -258,7 +259,7 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
 {
     qsizetype inicio = 0; // always the start of a line
     while (inicio < dados.size()) {
-        if (!m_carga) {
+        if (!m_aCarregar) {
             const qsizetype fim = dados.indexOf('\n', inicio);
             if (fim < 0)
                 break;
@@ -272,22 +273,49 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
             marca = dados.indexOf("\\.\n", marca + 1);
         if (marca >= 0) {
             leIdentidades(dados.sliced(inicio, marca - inicio));
-            m_carga->linhasTexto(dados.sliced(inicio, marca - inicio));
-            m_carga->termina();
-            m_carga.reset();
-            m_lidas.insert(m_tabela, std::exchange(m_identidades, {}));
+            envia(dados.sliced(inicio, marca - inicio));
+            fechaTabela();
             inicio = marca + 3;
             continue;
         }
         const qsizetype ultima = dados.lastIndexOf('\n');
         if (ultima >= inicio) {
             leIdentidades(dados.sliced(inicio, ultima + 1 - inicio));
-            m_carga->linhasTexto(dados.sliced(inicio, ultima + 1 - inicio));
+            envia(dados.sliced(inicio, ultima + 1 - inicio));
             inicio = ultima + 1;
         }
         break;
     }
     return inicio;
+}
+
+void CargaScript::envia(QByteArrayView linhas)
+{
+    if (linhas.isEmpty())
+        return;
+    // A few blocks to one connection, then the next: each COPY gets rows enough to send whole
+    // blocks, and every server process has work while the others take theirs.
+    constexpr qint64 PorVez = 1 << 20;
+    if (m_enviados >= PorVez) {
+        m_vez = (m_vez + 1) % m_ligacoes.size();
+        m_enviados = 0;
+    }
+    std::unique_ptr<TransferenciaDados::Carga> &c = m_cargas[static_cast<std::size_t>(m_vez)];
+    if (!c)
+        c = std::make_unique<TransferenciaDados::Carga>(m_ligacoes[m_vez], m_tabela, m_colunas);
+    c->linhasTexto(linhas);
+    m_enviados += linhas.size();
+}
+
+void CargaScript::fechaTabela()
+{
+    for (auto &c : m_cargas) {
+        if (c)
+            c->termina();
+        c.reset();
+    }
+    m_aCarregar = false;
+    m_lidas.insert(m_tabela, std::exchange(m_identidades, {}));
 }
 
 void CargaScript::leIdentidades(QByteArrayView linhas)
@@ -366,19 +394,30 @@ void CargaScript::cabecalho(QByteArrayView texto)
     for (qsizetype i = 0; i < colunas.size(); ++i)
         if (t->coluna(colunas[i])->tipo == TipoColuna::Identidade)
             m_identidades.append({colunas[i], i, std::nullopt, true});
-    m_carga = std::make_unique<TransferenciaDados::Carga>(m_db, t->nome, colunas);
+    m_colunas = colunas;
+    m_cargas.clear();
+    m_cargas.resize(static_cast<std::size_t>(m_ligacoes.size()));
+    m_aCarregar = true;
+    m_enviados = 0;
+}
+
+void CargaScript::fimDosDados()
+{
+    if (!m_aCarregar && !m_resto.isEmpty()) {
+        const QByteArray ultima = std::exchange(m_resto, {});
+        linha(ultima);
+    }
+    if (m_aCarregar)
+        recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
+}
+
+void CargaScript::fazIndices()
+{
+    TransferenciaDados::executaEmParalelo(m_ligacoes, m_indices);
 }
 
 void CargaScript::termina()
 {
-    if (!m_carga && !m_resto.isEmpty()) {
-        const QByteArray ultima = std::exchange(m_resto, {});
-        linha(ultima);
-    }
-    if (m_carga)
-        recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
-    for (const QString &i : std::as_const(m_indices))
-        Consulta::executa(m_db, FragmentoSql(i));
     for (const QString &nome : std::as_const(m_carregadas)) {
         const TabelaEsquema &t = *Esquema::tabela(nome);
         const QList<Identidade> lidas = m_lidas.value(nome);

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "backup/transferencia_dados.h"
 
@@ -43,15 +44,24 @@ QStringList tabelasComDados(const QList<EntradaToc> &copia);
 // table (the catalogue's name), the widening the program's own structure step makes.
 QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes);
 
-// The rows of pg_restore's data-only script loaded into `db` line by line, inside the caller's
-// transaction, with the session acting as the owner role. Each COPY header is checked against
-// the catalogue before its rows go; every other statement of the script is left unsent (a
-// sequence's position among them: the rows' highest number places it). Raises RuntimeError.
+// The rows of pg_restore's data-only script loaded line by line, with the sessions acting as the
+// owner role. Each COPY header is checked against the catalogue before its rows go; every other
+// statement of the script is left unsent (a sequence's position among them: the rows' highest
+// number places it). The rows of each table are spread in blocks over the loading connections,
+// each its own COPY in its own transaction, so that the server fills the table with several
+// processes at once. Raises RuntimeError.
+//
+// In four steps, each in transactions of the caller's, as the owner role:
+//   - construction, on `db`: the tables emptied, their triggers off and their indexes dropped;
+//     committed before any row goes, or the loading connections would wait for its locks;
+//   - bloco() then fimDosDados(), on `cargas` (`db` among them, or alone): the rows; committed;
+//   - fazIndices(), on `cargas`: the indexes made again, several at once; committed;
+//   - termina(), on `db`: sequences placed, triggers back on.
 class CargaScript {
 public:
-    // `tabelas`: the tables to be filled (emptied first, their triggers off while they load,
-    // their catalogue indexes made again over the rows by termina()).
-    CargaScript(const QSqlDatabase &db, const QStringList &tabelas);
+    // `tabelas`: the tables to be filled. `cargas`: the connections that load them (`db` alone
+    // when empty).
+    CargaScript(const QSqlDatabase &db, const QStringList &tabelas, const QList<QSqlDatabase> &cargas = {});
     ~CargaScript();
     CargaScript(const CargaScript &) = delete;
     CargaScript &operator=(const CargaScript &) = delete;
@@ -59,8 +69,13 @@ public:
     // The next bytes of the script, in pieces of any size. The rows between a COPY header and
     // its end go to the server in blocks, not line by line.
     void bloco(QByteArrayView dados);
-    // The indexes made, the sequences placed right behind the rows' highest numbers, the triggers
-    // back on. Refuses a table whose numbers leave none for new lines.
+    // The script's end: refuses one that ends inside a table's rows.
+    void fimDosDados();
+    // The catalogue's indexes made over the rows, as the schema pass made them, as many at once
+    // as there are loading connections (each must see every row committed).
+    void fazIndices();
+    // The sequences placed right behind the rows' highest numbers, the triggers back on.
+    // Refuses a table whose numbers leave none for new lines.
     void termina();
 
 private:
@@ -69,6 +84,10 @@ private:
     void linha(QByteArrayView texto);
     void cabecalho(QByteArrayView texto);
     void leIdentidades(QByteArrayView linhas);
+    // Whole rows of the table loading, to the next loading connection in turn.
+    void envia(QByteArrayView linhas);
+    // Every COPY of the table loading ended.
+    void fechaTabela();
 
     // An identity column's highest number, read from the rows as they pass, so that placing its
     // sequence needs no scan of the table; `lida` false when a value was not plain digits (the
@@ -81,8 +100,14 @@ private:
     };
 
     QSqlDatabase m_db;
+    QList<QSqlDatabase> m_ligacoes; // the loading connections
     QStringList m_tabelas;
-    std::unique_ptr<TransferenciaDados::Carga> m_carga;
+    // Per loading connection, its COPY of the table loading (nullptr until it has rows).
+    std::vector<std::unique_ptr<TransferenciaDados::Carga>> m_cargas;
+    bool m_aCarregar = false;
+    qsizetype m_vez = 0; // the connection the next rows go to
+    qint64 m_enviados = 0; // bytes sent to the current one
+    QStringList m_colunas;
     QString m_tabela;
     QStringList m_carregadas;
     QList<Identidade> m_identidades; // of the table loading

@@ -105,6 +105,32 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
     return causaPastaTrabalho(pasta, numero);
 }
 
+// Connections that load a whole restore's rows and make its indexes at once.
+constexpr int LigacoesCarga = 4;
+
+// Each connection in a transaction of its own as the owner role; confirmar() commits them all.
+// Unconfirmed, they roll back.
+class TransaccoesDono {
+public:
+    explicit TransaccoesDono(const QList<QSqlDatabase> &ligacoes)
+    {
+        for (const QSqlDatabase &db : ligacoes) {
+            m_transaccoes.push_back(std::make_unique<Transaccao>(db));
+            m_papeis.push_back(std::make_unique<ADataBase::PapelDono>(db));
+        }
+    }
+    void confirmar()
+    {
+        m_papeis.clear();
+        for (auto &t : m_transaccoes)
+            t->confirmar();
+    }
+
+private:
+    std::vector<std::unique_ptr<Transaccao>> m_transaccoes;
+    std::vector<std::unique_ptr<ADataBase::PapelDono>> m_papeis;
+};
+
 // What a tool writes, as it comes; a RuntimeError raised on it stops the tool.
 using Saida = std::function<void(QByteArrayView)>;
 
@@ -502,23 +528,56 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return r;
     const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
 
+    // More connections to the new database: the rows and the indexes are made by several server
+    // processes at once. Nothing but this restore uses the database until it is renamed into
+    // place, and a failure drops it whole, so the steps commit one by one.
+    std::vector<Ligacao> extras(LigacoesCarga - 1);
+    const auto fechaExtras = qScopeGuard([&] {
+        for (Ligacao &e : extras)
+            Mervo::Fecha_Conneccao(e);
+    });
+    QList<QSqlDatabase> cargas{nova.bd()};
+    for (Ligacao &e : extras) {
+        QString p = login.PasswordActual;
+        QString t = login.TipoAutenticacao;
+        if (!Mervo::Abre_Connexao(e, login.ServidorActual, destino, login.UtilizadorActual, p, QString(), t, 0, 60, true,
+                                  &falha))
+            return {false, DescricaoFalhaLigacao(falha)};
+        cargas << e.bd();
+    }
+
     // The rows, as data, by the owner role: pg_restore writes them out and sends nothing.
     try {
         const QSqlDatabase db = nova.bd();
-        Transaccao t(db);
-        const ADataBase::PapelDono dono(db);
-        for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
-            TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
-        CopiaSoDados::CargaScript carga(db, CopiaSoDados::tabelasComDados(toc));
-        r = correSobre(QStringLiteral("pg_restore"),
-                       {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
-                        QStringLiteral("-")},
-                       login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
-                       [&carga](QByteArrayView d) { carga.bloco(d); });
-        if (!r.ok)
-            return r;
-        carga.termina();
-        t.confirmar();
+        std::unique_ptr<CopiaSoDados::CargaScript> carga;
+        {
+            // The tables made ready (emptied, triggers and indexes off), committed before any row.
+            TransaccoesDono preparo({db});
+            for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
+                TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
+            carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc), cargas);
+            preparo.confirmar();
+        }
+        {
+            TransaccoesDono linhas(cargas);
+            r = correSobre(QStringLiteral("pg_restore"),
+                           {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
+                            QStringLiteral("-")},
+                           login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
+                           [&carga](QByteArrayView d) { carga->bloco(d); });
+            if (!r.ok)
+                return r;
+            carga->fimDosDados();
+            linhas.confirmar();
+        }
+        {
+            TransaccoesDono indices(cargas);
+            carga->fazIndices();
+            indices.confirmar();
+        }
+        TransaccoesDono fim({db});
+        carga->termina();
+        fim.confirmar();
     } catch (const RuntimeError &e) {
         Resultado falha{false, e.info().description};
         falha.numero = e.info().number;

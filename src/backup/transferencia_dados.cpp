@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <poll.h>
 
@@ -433,6 +435,76 @@ void analisa(const QSqlDatabase &db, const QString &tabela)
         t.confirmar();
     } catch (const RuntimeError &) {
     }
+}
+
+void executaEmParalelo(const QList<QSqlDatabase> &ligacoes, const QStringList &instrucoes)
+{
+    struct Em {
+        pg_conn *pq = nullptr;
+        QString sql;
+        bool ocupada = false;
+    };
+    std::vector<Em> em;
+    for (const QSqlDatabase &db : ligacoes) {
+        pg_conn *pq = ligacaoPq(db);
+        if (!pq)
+            falhaPq(pq, QStringLiteral("ligação"));
+        em.push_back({pq, {}, false});
+    }
+    qsizetype proxima = 0;
+    std::optional<RuntimeError> falha;
+    for (;;) {
+        for (Em &e : em) {
+            if (e.ocupada || falha || proxima >= instrucoes.size())
+                continue;
+            e.sql = instrucoes[proxima++];
+            if (PQsendQuery(e.pq, e.sql.toUtf8().constData()) != 1) {
+                falha = RuntimeError(ErroNumero::FalhaLigacao,
+                                     e.sql + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(e.pq)).trimmed(),
+                                     QStringLiteral("PostgreSQL"));
+                continue;
+            }
+            e.ocupada = true;
+        }
+        std::vector<pollfd> espera;
+        for (const Em &e : em)
+            if (e.ocupada)
+                espera.push_back({PQsocket(e.pq), POLLIN, 0});
+        if (espera.empty())
+            break;
+        if (poll(espera.data(), espera.size(), -1) < 0 && errno != EINTR)
+            falhaPq(em.front().pq, QStringLiteral("poll"));
+        for (Em &e : em) {
+            if (!e.ocupada)
+                continue;
+            if (!PQconsumeInput(e.pq)) {
+                if (!falha)
+                    falha = RuntimeError(ErroNumero::FalhaLigacao,
+                                         e.sql + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(e.pq)).trimmed(),
+                                         QStringLiteral("PostgreSQL"));
+                e.ocupada = false;
+                continue;
+            }
+            while (e.ocupada && !PQisBusy(e.pq)) {
+                PGresult *r = PQgetResult(e.pq);
+                if (!r) {
+                    e.ocupada = false;
+                    break;
+                }
+                const ExecStatusType s = PQresultStatus(r);
+                if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && !falha) {
+                    const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                    falha = RuntimeError(estado ? NumeroErroSqlState(QString::fromLatin1(estado)) : ErroNumero::FalhaLigacao,
+                                         e.sql + QStringLiteral(": ")
+                                             + QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
+                                         QStringLiteral("PostgreSQL"));
+                }
+                PQclear(r);
+            }
+        }
+    }
+    if (falha)
+        throw *falha;
 }
 
 Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas) : m_db(db)

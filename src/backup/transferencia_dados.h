@@ -116,6 +116,11 @@ void apaga(const QSqlDatabase &db, const QString &tabela);
 void analisa(const QSqlDatabase &db, const QString &tabela);
 
 // Rows into one table through COPY; `colunas` are catalogue names.
+// `instrucoes` run on `ligacoes`, as many at once as there are connections, each where one is
+// free, every one in whatever transaction its connection holds. Raises RuntimeError for the first
+// that fails (the server's cause kept as its number), once those running have ended.
+void executaEmParalelo(const QList<QSqlDatabase> &ligacoes, const QStringList &instrucoes);
+
 class Carga {
 public:
     Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas);
