@@ -145,14 +145,15 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
     const bool novo = rotulo == NovoRegisto;
 
-    // Saves run side by side. The Locker row is their last step before the commit, after every
-    // row written: the saves end one after the other, and none waits there while holding anything
-    // a save before it still needs. A new trip is written under a key of this session's and takes
-    // its number there, in that turn: the number is the highest committed plus one, so a save
-    // that failed leaves no gap, and a writer that takes the Locker row first is waited for.
-    // The turn, the number, the log and the commit go in one message: a client answering between
-    // them would keep all the office's saves waiting. Taken apart only for an observer, which
-    // acts in between.
+    // Saves run side by side (their locks' order: docs/desenvolvimento.md). The Locker row is
+    // their last step before the commit, after every row written: the saves end one after the
+    // other, and none waits there while holding anything a save before it still needs. A new
+    // trip is written under a key of this session's and takes its number there, in that turn:
+    // the number is the highest committed plus one, so a save that failed leaves no gap, and a
+    // writer that takes the Locker row first is waited for. The turn, the number, the centre
+    // rows, the log and the commit go in one message: a client answering between them would
+    // keep all the office's saves waiting. Taken apart only for an observer, which acts in
+    // between.
     if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados)) {
         const QString chave = escrita::chaveProvisoria(db);
         if (const std::optional<escrita::NovaEscrita> nova = escrita::escreveNova(db, chave, dados, previstos)) {

@@ -88,7 +88,7 @@ inline constexpr char EsquemaLogins[] = "zelvani_logins"; // schema of the login
 // holds CONNECT there, and the company's enabled logins are its members.
 inline constexpr char PrefixoPapelEmpresa[] = "zelvani_empresa_";
 inline constexpr int LigacoesPorLogin = 20;               // connections one program login may hold
-inline constexpr int ChaveBloqueio = 23126;            // first key of the program's advisory locks
+inline constexpr int ChaveBloqueio = 23126; // first key of the advisory locks (order: docs/desenvolvimento.md)
 inline constexpr int BloqueioEstrutura = 1;            // schema pass
 inline constexpr int BloqueioOrcamento = 2;            // budget recompute
 inline constexpr int BloqueioParamGeral = 3;           // general parameters' save

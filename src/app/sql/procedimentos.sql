@@ -446,7 +446,8 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
 -- never wait for each other in a circle over them: a new trip writes its centre rows within its
 -- turn, at the end of its save, and a stored trip's save takes the turn here, after its legs. A
 -- statement that moves no amount (a trip renumbered, a row marked) takes nothing. The budget
--- lock is held shared, so that a new budget row (which takes it exclusive) sees every one.
+-- lock is held shared, so that a new budget row (which takes it exclusive) sees every one. The
+-- order of all these locks: docs/desenvolvimento.md.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
