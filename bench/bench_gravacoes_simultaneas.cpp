@@ -14,6 +14,7 @@
 #include "apoio_bd.h"
 #include "escritorio_dez_anos.h"
 #include "limites.h"
+#include "orcamentos_somados.h"
 #include "viagem_exemplo.h"
 
 #include <QElapsedTimer>
@@ -86,15 +87,10 @@ bool numeracaoSemFalhas(const QSqlDatabase &db, qint64 antes, int gravacoes)
 // Every budget row of the month the savers wrote carries the sum of its trips' centre rows.
 bool orcamentosCertos(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM movcentrocustosorc o WHERE o.ano = '2024' AND o.mes = '06' "
-                               "AND o.executado IS DISTINCT FROM COALESCE((SELECT sum(c.valor) FROM movviagens_ccustos c "
-                               "WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano AND c.mes = o.mes), 0)"))
-        || !q.next())
-        return false;
-    if (q.value(0).toLongLong() != 0)
-        std::fprintf(stderr, "budgets after the run: %lld rows not the sum of their trips\n", q.value(0).toLongLong());
-    return q.value(0).toLongLong() == 0;
+    const qint64 errados = orcamentosErrados(db, QStringLiteral("o.ano = '2024' AND o.mes = '06'"));
+    if (errados != 0)
+        std::fprintf(stderr, "budgets after the run: %lld rows not the sum of their trips\n", errados);
+    return errados == 0;
 }
 
 Corrida corre(int gravadores)

@@ -14,6 +14,7 @@
 
 #include "apoio_bd.h"
 #include "limites.h"
+#include "orcamentos_somados.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -40,18 +41,6 @@ bool corre(const QSqlDatabase &db, const QString &sql)
         return true;
     std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
     return false;
-}
-
-// Budget rows that do not hold the sum of their centre rows.
-qint64 orcamentosErrados(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM movcentrocustosorc o WHERE o.executado IS DISTINCT FROM "
-                               "COALESCE((SELECT sum(c.valor) FROM movviagens_ccustos c WHERE c.centrocusto = "
-                               "o.centrocusto AND c.ano = o.ano AND c.mes = o.mes), 0)"))
-        || !q.next())
-        return -1;
-    return q.value(0).toLongLong();
 }
 
 // The rows of a table file, as the restore hands them to COPY: 20 centres, 12 months of 2024.
