@@ -212,13 +212,13 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         if (!abreLigacao(servidor, QStringLiteral("master"))) {
             r.erro = QStringLiteral("Falha na ligação ao servidor.\r%1 - %2").arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
             return r;
         }
         if (!abreLigacao(origem, m_baseDados)) {
             r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem.\r%1 - %2").arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
             Mervo::Fecha_Conneccao(servidor);
             return r;
         }
@@ -302,7 +302,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         if (!abreLigacao(destino, m_baseDados)) {
             r.erro = QStringLiteral("Falha na ligação ao servidor (base de dados destino).\r%1 - %2").arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloImportacao, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloImportacao, r.erro, 3, QStringLiteral("&Ok"));
             return r;
         }
         const QSqlDatabase db = destino.bd();
@@ -465,13 +465,13 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
         if (!abreLigacao(servidor, QStringLiteral("master"))) {
             r.erro = QStringLiteral("Erro ao efetuar ligação com o Servidor\r%1 - %2").arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
             return r;
         }
         if (!abreLigacao(origem, m_baseDados)) {
             r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem (%1)\r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
             Mervo::Fecha_Conneccao(servidor);
             return r;
         }
@@ -538,7 +538,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         if (!abreLigacao(destino, m_baseDados)) {
             r.erro = QStringLiteral("Erro ao tentar abrir a a base de dados destino (%1) \r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
             if (blnShowMSG)
-                Prompter::actual().alertInfo(TituloImportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+                Prompter::actual().alertFalha(TituloImportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
             return r;
         }
         {

@@ -56,7 +56,7 @@ void reportaFalha(const QString &opcao, const QString &procedimento, const Frase
     QString texto = frase.naoFeita + porque + QStringLiteral("; ") + frase.mantido + u'.';
     if (!r.erro.isEmpty())
         texto += QStringLiteral("\r\r[ ") + r.erro + QStringLiteral(" ]");
-    Prompter::actual().alertInfo(opcao, texto, 2, Ok);
+    Prompter::actual().alertFalha(opcao, texto, 2, Ok);
 }
 
 const Frase CopiaNaoFeita{QStringLiteral("A cópia de segurança completa não foi feita"),

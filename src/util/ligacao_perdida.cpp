@@ -23,21 +23,56 @@ VigiaLigacaoPerdida *instalada = &calada;
 
 } // namespace
 
+namespace {
+
+bool estadoDeLigacaoPerdida(const QString &estado)
+{
+    return estado.startsWith(u"08") || estado == u"57P01" || estado == u"57P02" || estado == u"57P03";
+}
+
+PGconn *ligacaoLibpq(const QSqlDriver *driver)
+{
+    if (!driver)
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+// Asks the server for nothing (an empty statement, one round trip): false when the answer shows
+// the connection gone. A connection that idled through a server restart still looks well to
+// libpq until something is sent on it. One running a statement is not disturbed.
+bool responde(PGconn *c)
+{
+    if (PQstatus(c) == CONNECTION_BAD)
+        return false;
+    if (PQtransactionStatus(c) == PQTRANS_ACTIVE)
+        return true;
+    PGresult *r = PQexec(c, "");
+    const ExecStatusType estado = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    const QString codigo = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    PQclear(r);
+    if (PQstatus(c) == CONNECTION_BAD)
+        return false;
+    if (estado == PGRES_EMPTY_QUERY || estado == PGRES_COMMAND_OK)
+        return true;
+    // The server's own refusal (an aborted transaction) leaves the connection working.
+    return !codigo.isEmpty() && !estadoDeLigacaoPerdida(codigo);
+}
+
+} // namespace
+
 bool ligacaoPerdida(const QSqlDriver *driver, const QSqlError &erro)
 {
     const QString estado = erro.nativeErrorCode();
-    if (estado.startsWith(u"08") || estado == u"57P01" || estado == u"57P02" || estado == u"57P03")
+    if (estadoDeLigacaoPerdida(estado))
         return true;
     // A statement the server answered with its own state (a constraint, a time-out, a
     // cancellation) leaves the connection working.
     if (!estado.isEmpty())
         return false;
-    if (!driver)
-        return false;
-    const QVariant h = driver->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return false;
-    PGconn *c = *static_cast<PGconn *const *>(h.constData());
+    PGconn *c = ligacaoLibpq(driver);
     return c && PQstatus(c) == CONNECTION_BAD;
 }
 
@@ -68,8 +103,11 @@ bool perdaEntregueAoVigia()
         || !QSqlDatabase::contains(LigacaoGeral))
         return false;
     const QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
-    // The driver may already count a broken connection as closed: libpq says what it is.
-    if (!geral.isValid() || !ligacaoPerdida(geral.driver(), QSqlError()))
+    // The driver may already count a broken connection as closed: libpq says what it is. The
+    // failure shown may have met another connection (a screen's own, a worker's) while this one
+    // idled through the same loss: the server is asked.
+    PGconn *c = geral.isValid() ? ligacaoLibpq(geral.driver()) : nullptr;
+    if (!c || responde(c))
         return false;
     vigia.perdida(geral.driver(), VigiaLigacaoPerdida::Momento::Comando);
     return vigia.pendente();

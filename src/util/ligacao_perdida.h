@@ -40,6 +40,7 @@ bool assinalaSePerdida(const QSqlDriver *driver, const QSqlError &erro,
                        VigiaLigacaoPerdida::Momento momento = VigiaLigacaoPerdida::Momento::Comando);
 
 // For a failure about to be shown by its number and text alone (an error box far from the
-// statement): the shared connection found broken is handed to the watcher first. True when the
+// statement, whichever connection it met): the shared connection, asked with an empty statement
+// when libpq still counts it as well, found broken is handed to the watcher first. True when the
 // watcher speaks for the failure (a loss pending, or handed over now): the box stays silent.
 bool perdaEntregueAoVigia();

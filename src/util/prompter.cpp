@@ -50,6 +50,13 @@ Prompter *Prompter::instalar(Prompter *p)
     return antigo;
 }
 
+int Prompter::alertFalha(const QString &titulo, const QString &mensagem, int icon, const QString &capBotao)
+{
+    if (perdaEntregueAoVigia())
+        return 1;
+    return alertInfo(titulo, mensagem, icon, capBotao);
+}
+
 int Prompter::alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
                          const QString &errorDescription, const ErrorInfo *pending)
 {

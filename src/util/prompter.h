@@ -94,6 +94,11 @@ public:
                    qint32 errorNumber = 0, const QString &errorDescription = QString(),
                    const ErrorInfo *pending = nullptr);
 
+    // A failure told in its own words (a copy's, a tool's): alertInfo, silent (returns 1) as
+    // alertError is when the shared connection was lost under it.
+    int alertFalha(const QString &titulo, const QString &mensagem, int icon,
+                   const QString &capBotao = QStringLiteral("&Ok"));
+
     // State of the don't-show-again box after the last information dialog.
     virtual int naoVoltaVer() const { return 0; }
 

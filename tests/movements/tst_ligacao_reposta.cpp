@@ -3,13 +3,20 @@
 // save and the trip list each meet the dead connection. The user reads one message that the
 // connection came back and the operation must be repeated (never the run-time error box), the
 // second press saves, the list is full again and the login's presence is held again. A server
-// that stays down is told once with the choice to try again or leave, without hanging.
+// that stays down is told once with the choice to try again or leave, without hanging. A
+// report printed after the idle restart, and a failure met on a screen's own connection while
+// the shared one idled through the restart, are told the same way.
 #include "apoio_ecra_viagens.h"
+#include "reports/apoio_listagens.h"
 
 #include "app/procedimento_login.h"
 #include "app/recupera_ligacao.h"
 #include "controls/valor.h"
 #include "movements/frm_mov_cartoes.h"
+#include "reports/listagem_tabela.h"
+#include "reports/listagens_tabelas_dados.h"
+#include "services/pesquisa_tabelas.h"
+#include "util/erros_numeros.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/transaccao.h"
@@ -70,6 +77,8 @@ private Q_SLOTS:
     void cleanup();
     void servidorReiniciado_data();
     void servidorReiniciado();
+    void outrasPortas_data();
+    void outrasPortas();
     void loginTomadoEntretanto();
     void perdaNaConfirmacao();
     void servidorQueNaoVolta();
@@ -247,6 +256,55 @@ void TstLigacaoReposta::servidorReiniciado()
         QVERIFY(m_prompter->calls.isEmpty());
     }
     QVERIFY(m_terminou.isEmpty());
+}
+
+void TstLigacaoReposta::outrasPortas_data()
+{
+    QTest::addColumn<bool>("relatorio");
+    QTest::newRow("a report printed") << true;
+    // The shared connection itself sent nothing yet: libpq still counts it as well.
+    QTest::newRow("a screen's own connection, reported by number and text") << false;
+}
+
+void TstLigacaoReposta::outrasPortas()
+{
+    QFETCH(bool, relatorio);
+    Ligacao propria;
+    QVERIFY(Mervo::Abre_Connexao_Login(propria, EstadoLogin::actual(), 15, 15));
+    apoio_listagens::Corrida corrida;
+    const auto accao = [&]() -> bool {
+        if (relatorio) {
+            ListagemTabela l(QSqlDatabase::database(LigacaoGeral, false),
+                             *ListagensTabelas::descricao(u"frmImpTabPassageiros"), QStringLiteral("Passageiro"));
+            return correListagemTabela(l, corrida.saida()) == FimListagem::Mostrada;
+        }
+        try {
+            Consulta::primeiroValor(propria.bd(), FragmentoSql(QStringLiteral("SELECT count(*) FROM tabagencias")));
+            return true;
+        } catch (const RuntimeError &e) {
+            PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, QStringLiteral("Seguranças"),
+                                                QStringLiteral("Executar"));
+            return false;
+        }
+    };
+    reinicia(QStringLiteral("immediate"));
+
+    // The first press: the reconnection's words, never the driver's.
+    QVERIFY(!accao());
+    QVERIFY2(m_prompter->calls.isEmpty(), qPrintable(chamadas(*m_prompter)));
+    esperaReposicao();
+    confirmaMensagemDeReposicao();
+    // The second press works on the mended shared connection.
+    if (relatorio) {
+        QVERIFY(accao());
+        QVERIFY(corrida.mostrado);
+    } else {
+        Mervo::Fecha_Conneccao(propria);
+        QVERIFY(Mervo::Abre_Connexao_Login(propria, EstadoLogin::actual(), 15, 15));
+        QVERIFY(accao());
+    }
+    QVERIFY2(m_prompter->calls.isEmpty(), qPrintable(chamadas(*m_prompter)));
+    Mervo::Fecha_Conneccao(propria);
 }
 
 // Another workstation got in with the login while the connection was down: the program ends as
