@@ -20,6 +20,12 @@
 
 #include <libpq-fe.h>
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -50,6 +56,49 @@ bool servidorResponde(const EstadoLogin &login)
     k.push_back(nullptr);
     v.push_back(nullptr);
     return PQpingParams(k.data(), v.data(), 0) == PQPING_OK;
+}
+
+// Whether the server's machine cannot be reached at all (the network cut, the machine gone), as
+// against one that answers and refuses while its server restarts: told by a TCP connection
+// attempt's own outcome, never by libpq's words (which the locale translates).
+bool maquinaSemResposta(const EstadoLogin &login)
+{
+    const EnderecoServidor endereco = EnderecoDoServidor(login.ServidorActual);
+    // A socket folder has no network in between.
+    if (endereco.host.isEmpty())
+        return false;
+    addrinfo dicas{};
+    dicas.ai_socktype = SOCK_STREAM;
+    addrinfo *lista = nullptr;
+    const std::string porta = std::to_string(endereco.porta > 0 ? endereco.porta : 5432);
+    if (getaddrinfo(endereco.host.toStdString().c_str(), porta.c_str(), &dicas, &lista) != 0)
+        return true;
+    bool semResposta = true;
+    for (const addrinfo *a = lista; a && semResposta; a = a->ai_next) {
+        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        int erro = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        if (erro == EINPROGRESS) {
+            pollfd p{s, POLLOUT, 0};
+            socklen_t n = sizeof erro;
+            if (::poll(&p, 1, 3000) != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0)
+                erro = ETIMEDOUT;
+        }
+        ::close(s);
+        semResposta = erro != 0 && erro != ECONNREFUSED;
+    }
+    freeaddrinfo(lista);
+    return semResposta;
+}
+
+enum class Resposta { Responde, NaoResponde, SemRede };
+
+Resposta perguntaAoServidor(const EstadoLogin &login)
+{
+    if (servidorResponde(login))
+        return Resposta::Responde;
+    return maquinaSemResposta(login) ? Resposta::SemRede : Resposta::NaoResponde;
 }
 
 } // namespace
@@ -86,9 +135,9 @@ void RecuperaLigacao::perdida(const QSqlDriver *driver, Momento momento)
 namespace {
 
 // One question to the server, on a worker so that the window goes on painting.
-bool servidorRespondeAgora(const EstadoLogin &login)
+Resposta servidorRespondeAgora(const EstadoLogin &login)
 {
-    auto resposta = std::async(std::launch::async, [login] { return servidorResponde(login); });
+    auto resposta = std::async(std::launch::async, [login] { return perguntaAoServidor(login); });
     while (resposta.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return resposta.get();
@@ -115,7 +164,10 @@ RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
     while (true) {
         falha = QSqlError();
         // The server answering says nothing of this login: the opening itself tells why not.
-        if (servidorRespondeAgora(login)) {
+        const Resposta resposta = servidorRespondeAgora(login);
+        m_semRede = resposta == Resposta::SemRede;
+        m_cortada = m_cortada || m_semRede;
+        if (resposta == Resposta::Responde) {
             if (Mervo::Abre_Connexao_Local(geral, 15, 15, true, false, true, &falha)) {
                 switch (PresencaRecuperacao::retoma(login.UtilizadorActual, posto)) {
                 case PresencaRecuperacao::Resultado::Tomada: return Tentativa::Reposta;
@@ -148,7 +200,7 @@ bool RecuperaLigacao::recupera()
     // The error rows' connection went with the server too.
     PesquisaTabelas::partilhado().FechaLigacaoErros();
     const auto termina = [this](int estado) {
-        m_aRecuperar = m_pendente = m_naConfirmacao = false;
+        m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
         if (m_ganchos.terminar)
             m_ganchos.terminar(estado);
         return false;
@@ -168,7 +220,7 @@ bool RecuperaLigacao::recupera()
             prompter.messageBox(ProcedimentoLogin::TextoEmUsoCaixa, IconeCaixa::Informacao);
             return termina(EstadoSaida::LoginNoutroPosto);
         }
-        QString texto = TextoSemServidor, pergunta = PerguntaSemServidor;
+        QString texto = m_semRede ? TextoCortada : TextoSemServidor, pergunta = PerguntaSemServidor;
         int saida = EstadoSaida::Normal;
         if (tentativa == Tentativa::Recusada) {
             switch (CausaDaFalhaLigacao(falha)) {
@@ -190,7 +242,9 @@ bool RecuperaLigacao::recupera()
     }
     Ponteiro::normal();
     // Still pending while the user reads it: what runs under the box reports no second loss.
-    prompter.alertInfo(Titulo, m_naConfirmacao ? TextoRepostaNaGravacao : TextoReposta, 2, QStringLiteral("&Ok"));
-    m_aRecuperar = m_pendente = m_naConfirmacao = false;
+    prompter.alertInfo(Titulo,
+                       m_naConfirmacao ? TextoRepostaNaGravacao : m_cortada ? TextoRepostaCortada : TextoReposta, 2,
+                       QStringLiteral("&Ok"));
+    m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
     return true;
 }

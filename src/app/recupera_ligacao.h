@@ -35,6 +35,13 @@ public:
     inline static const QString TextoRepostaNaGravacao =
         QStringLiteral("A ligação ao servidor perdeu-se durante a gravação e foi restabelecida: verifique se a "
                        "última operação ficou feita antes de a repetir.");
+    // The server's machine did not answer at all (the network cut, the machine gone).
+    inline static const QString TextoRepostaCortada =
+        QStringLiteral("A ligação ao servidor foi cortada (o servidor deixou de responder pela rede) e foi "
+                       "restabelecida, mas a última operação não foi feita e tem de ser repetida.");
+    inline static const QString TextoCortada =
+        QStringLiteral("A ligação ao servidor foi cortada: o servidor deixou de responder pela rede e não foi "
+                       "possível restabelecer a ligação.");
     inline static const QString TextoSemServidor =
         QStringLiteral("Não foi possível restabelecer a ligação ao servidor.");
     inline static const QString PerguntaSemServidor =
@@ -67,4 +74,6 @@ private:
     bool m_pendente = false;
     bool m_aRecuperar = false;
     bool m_naConfirmacao = false;
+    bool m_cortada = false; // the machine found unreachable during this loss
+    bool m_semRede = false; // ... at the last question
 };

@@ -7,6 +7,7 @@
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
+#include "services/vigia_ligacao.h"
 #include "util/consulta.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
@@ -172,6 +173,22 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                     .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
+    // The program connections' keep-alives, which libpq takes from no environment variable: a
+    // service of the run's own, so that a tool finds a dead network as the program does.
+    {
+        const QString servicos = QDir(pasta).filePath(QStringLiteral(".pg_service.conf"));
+        QFile f(servicos);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            r.erro = f.errorString();
+            return r;
+        }
+        QByteArray texto = "[zelvani]\n";
+        for (const auto &[chave, valor] : VigiaLigacao::parametrosLibpq())
+            texto += (chave + u'=' + valor + u'\n').toUtf8();
+        f.write(texto);
+        env.insert(QStringLiteral("PGSERVICEFILE"), servicos);
+        env.insert(QStringLiteral("PGSERVICE"), QStringLiteral("zelvani"));
+    }
     if (const QString ssl = ModoSslLibpq(host, comPassword); !ssl.isEmpty())
         env.insert(QStringLiteral("PGSSLMODE"), ssl);
     if (const QString canal = CanalLibpq(host, comPassword); !canal.isEmpty())
@@ -226,6 +243,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     if (saida && arrancou)
         le();
     QFile::remove(passFile);
+    QFile::remove(env.value(QStringLiteral("PGSERVICEFILE")));
     if (p.error() == QProcess::FailedToStart) {
         r.erro = QStringLiteral("%1: %2").arg(programa, p.errorString());
         r.ferramenta = programa;

@@ -6,17 +6,26 @@
 
 namespace VigiaLigacao {
 
+QList<QPair<QString, QString>> parametrosLibpq()
+{
+    return {{QStringLiteral("keepalives"), QStringLiteral("1")},
+            {QStringLiteral("keepalives_idle"), QString::number(PostoSegundosInactiva)},
+            {QStringLiteral("keepalives_interval"), QString::number(PostoSegundosEntreSondas)},
+            // Under a user timeout the kernel probes until it runs out rather than counting.
+            {QStringLiteral("keepalives_count"),
+             QString::number((PostoSegundosSemResposta - PostoSegundosInactiva) / PostoSegundosEntreSondas + 1)},
+            // Keep-alives wait while sent data is unacknowledged: a statement sent into a dead
+            // network would wait for as long as it stays dead.
+            {QStringLiteral("tcp_user_timeout"), QString::number(PostoSegundosSemResposta * 1000)}};
+}
+
 QString opcoesLibpq(int segundosLigacao)
 {
-    QStringList opcoes{QStringLiteral("keepalives=1"),
-                       QStringLiteral("keepalives_idle=%1").arg(SegundosInactiva),
-                       QStringLiteral("keepalives_interval=%1").arg(SegundosEntreSondas),
-                       QStringLiteral("keepalives_count=%1").arg(SondasSemResposta),
-                       // Keep-alives wait while sent data is unacknowledged: a statement sent
-                       // into a dead network would wait for as long as it stays dead.
-                       QStringLiteral("tcp_user_timeout=%1").arg(SegundosSemConfirmacao * 1000)};
+    QStringList opcoes;
     if (segundosLigacao > 0)
-        opcoes.prepend(QStringLiteral("connect_timeout=%1").arg(segundosLigacao));
+        opcoes << QStringLiteral("connect_timeout=%1").arg(segundosLigacao);
+    for (const auto &[chave, valor] : parametrosLibpq())
+        opcoes << chave + u'=' + valor;
     return opcoes.join(u';');
 }
 

@@ -1,10 +1,15 @@
 // A workstation that drops off the network (no word to the server, its packets lost) loses its
 // login's presence within two minutes, whether its connection was idle or the server was
-// answering it; a statement it sends into the dead network gives up, as a lost connection,
-// within about a minute instead of waiting as long as the network stays dead. Workstations are this binary re-invoked inside a network namespace of their
+// answering it. On the workstation, a statement sent into the dead network, or sent once an idle
+// connection's keep-alives went unanswered, gives up as a lost connection within
+// SegundosDeteccaoPosto instead of waiting as long as the network stays dead; the user reads
+// the reconnection's words that the connection was cut, never libpq's. Workstations are this binary re-invoked inside a network namespace of their
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
+#include "app/recupera_ligacao.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
+#include "services/vigia_ligacao.h"
 #include "support/recording_prompter.h"
 #include "support/processo_filho.h"
 #include "support/test_database.h"
@@ -37,9 +42,21 @@ constexpr int LimiteCorteMs = 600'000;
 
 // A workstation: opens `LigacaoGeral` to `servidor` as the program does, says "PRONTO" (or
 // "SEM LIGACAO"), takes the login's presence on "VAI" ("ENTROU"/"RECUSADO"), runs a two-second
-// statement on "OCUPA" ("OCUPADO" when it ends) and stops at "FIM".
+// statement on "OCUPA" ("OCUPADO" when it ends), a statement on "GRAVA" whose failure goes to the
+// error box as a screen's would, and stops at "FIM".
 int posto(const QString &servidor, const QString &login)
 {
+    RecordingPrompter prompter;
+    // The reconnection as the program installs it, waiting a little for the server; asked
+    // whether to try again, the user leaves.
+    EstadoLogin &e = EstadoLogin::actual();
+    e.ServidorActual = servidor;
+    e.BaseDadosActual = QStringLiteral("postgres");
+    e.UtilizadorActual = Role;
+    e.PasswordActual = Password;
+    e.TipoAutenticacao = QStringLiteral("SQL");
+    bool terminou = false;
+    RecuperaLigacao recupera(GanchosRecuperacao{{}, [&terminou](int) { terminou = true; }, 3});
     Ligacao geral = Ligacao::geral();
     QString tipo = QStringLiteral("SQL"), password = Password;
     QSqlError erro;
@@ -59,16 +76,27 @@ int posto(const QString &servidor, const QString &login)
             std::cout << "OCUPADO" << std::endl;
         }
         else if (linha == "GRAVA") {
-            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection.
+            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then a
+            // line "DITO <operation>|<message>" for each box the user read.
             QElapsedTimer relogio;
             relogio.start();
             QSqlQuery q(geral.bd());
             try {
                 Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
                 std::cout << "FEITO " << relogio.elapsed() << std::endl;
-            } catch (const RuntimeError &) {
+            } catch (const RuntimeError &erro) {
                 std::cout << "FALHOU " << relogio.elapsed() << ' '
                           << (ligacaoPerdida(q.driver(), q.lastError()) ? "PERDIDA" : "OUTRA") << std::endl;
+                prompter.answers = {2};
+                PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
+                                                    QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
+                const QDeadlineTimer fim(60'000);
+                while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                for (const PromptCall &c : std::as_const(prompter.calls))
+                    std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
+                              << std::endl;
+                std::cout << "FIM DITOS" << std::endl;
             }
         }
         else if (linha == "FIM")
@@ -327,15 +355,39 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
         Mervo::Fecha_Conneccao(geral);
     }
 
-    Posto posto(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte"));
-    QCOMPARE(posto.linha(), QStringLiteral("PRONTO"));
+    // One workstation sends at once into the cut network; the other stays idle for the bound,
+    // its keep-alives unanswered, and sends then.
+    Posto enviaJa(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte"));
+    Posto parado(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte_parado"));
+    QCOMPARE(enviaJa.linha(), QStringLiteral("PRONTO"));
+    QCOMPARE(parado.linha(), QStringLiteral("PRONTO"));
     QVERIFY(rede.cortaCabo());
     QElapsedTimer relogio;
     relogio.start();
-    posto.manda("GRAVA");
-    const QString resposta = posto.linha(LimiteCorteMs);
+    enviaJa.manda("GRAVA");
+    const QString resposta = enviaJa.linha(LimiteCorteMs);
     qInfo("a statement into the cut network: \"%s\" (%lld ms here)", qPrintable(resposta), relogio.elapsed());
     QVERIFY2(resposta.startsWith(u"FALHOU ") && resposta.endsWith(u" PERDIDA"), qPrintable(resposta));
+    QVERIFY2(resposta.section(u' ', 1, 1).toLongLong() <= VigiaLigacao::SegundosDeteccaoPosto * 1000,
+             qPrintable(resposta));
+    // The error box stays silent: the reconnection finds no server and says the connection was cut.
+    QCOMPARE(enviaJa.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(enviaJa.linha(), QStringLiteral("FIM DITOS"));
+
+    const qint64 espera = VigiaLigacao::SegundosDeteccaoPosto * 1000 - relogio.elapsed();
+    if (espera > 0)
+        QTest::qWait(int(espera));
+    relogio.restart();
+    parado.manda("GRAVA");
+    const QString respostaParado = parado.linha(LimiteCorteMs);
+    qInfo("a statement on a connection idle since the cut, %d s later: \"%s\" (%lld ms here)",
+          VigiaLigacao::SegundosDeteccaoPosto, qPrintable(respostaParado), relogio.elapsed());
+    // Found by its keep-alives meanwhile: it fails at once (a margin for a loaded machine).
+    QVERIFY2(respostaParado.startsWith(u"FALHOU ") && respostaParado.endsWith(u" PERDIDA")
+                 && respostaParado.section(u' ', 1, 1).toLongLong() < VigiaLigacao::PostoSegundosSemResposta * 1000 / 2,
+             qPrintable(respostaParado));
+    QCOMPARE(parado.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(parado.linha(), QStringLiteral("FIM DITOS"));
     QVERIFY(prompter.calls.isEmpty());
 }
 
