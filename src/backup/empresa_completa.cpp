@@ -177,15 +177,19 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     // service of the run's own, so that a tool finds a dead network as the program does.
     {
         const QString servicos = QDir(pasta).filePath(QStringLiteral(".pg_service.conf"));
-        QFile f(servicos);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            r.erro = f.errorString();
-            return r;
-        }
         QByteArray texto = "[zelvani]\n";
         for (const auto &[chave, valor] : VigiaLigacao::parametrosLibpq())
             texto += (chave + u'=' + valor + u'\n').toUtf8();
-        f.write(texto);
+        QFile f(servicos);
+        errno = 0;
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size() || !f.flush()) {
+            const int erroSistema = errno;
+            r.erro = f.errorString();
+            r.causa = causaPastaTrabalho(pasta, erroSistema);
+            f.remove();
+            QFile::remove(passFile);
+            return r;
+        }
         env.insert(QStringLiteral("PGSERVICEFILE"), servicos);
         env.insert(QStringLiteral("PGSERVICE"), QStringLiteral("zelvani"));
     }
