@@ -6,7 +6,9 @@
 // activity log): the backup at most 1.3 times what a user would run instead, each anchor
 // measured: pg_dump's custom format with its own compression, and its uncompressed output piped
 // into zip (each file checked as readable: pg_restore -l, unzip -t); the restore (read straight
-// from the archive) at most 1.1 times pg_restore of the same dump with the program's options,
+// from the archive) at most 1.1 times pg_restore of the same dump with the program's options and
+// at most pg_restore -j 4's time, the backup's work folder at its peak at most the archive's size
+// and 64 MB (the dump goes straight into the archive),
 // the rows of both restored databases counted against the company's. All measured in the same
 // run, the restores a few times each, the fastest compared.
 //
@@ -40,7 +42,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +55,7 @@ constexpr qint64 LinhasTabela = 500000;
 constexpr double MinimoLinhasSegundo = 100000;
 constexpr double RazaoMaxima = 1.3;
 constexpr double RazaoMaximaReposicao = 1.1;
+constexpr double RazaoMaximaReposicaoJ4 = 1.0;
 // The table copy and restore beside COPY: what the file format and the archive may cost.
 constexpr double RazaoMaximaTabela = 2.5;
 // Turns of pg_restore and of the program's restore (ZELVANI_BENCH_VOLTAS, 3 by default).
@@ -337,14 +344,51 @@ bool correEmZip(const QStringList &argumentos, const QString &zip)
     return dumpOk && zipOk;
 }
 
+// The most a folder's files took together, sampled every few milliseconds from a thread of its
+// own until termina().
+class PicoPasta {
+public:
+    explicit PicoPasta(const QString &pasta)
+        : m_thread([this, caminho = QFile::encodeName(pasta).toStdString()] {
+              while (!m_parar) {
+                  std::error_code erro;
+                  qint64 total = 0;
+                  for (const auto &f : std::filesystem::directory_iterator(caminho, erro)) {
+                      std::error_code e;
+                      const auto n = f.file_size(e);
+                      if (!e)
+                          total += static_cast<qint64>(n);
+                  }
+                  m_pico = std::max<qint64>(m_pico, total);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~PicoPasta() { termina(); }
+    qint64 termina()
+    {
+        m_parar = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_pico;
+    }
+
+private:
+    std::atomic<bool> m_parar{false};
+    std::atomic<qint64> m_pico{0};
+    std::thread m_thread;
+};
+
 void BM_EmpresaCompleta(benchmark::State &state)
 {
     const EstadoLogin &l = EstadoLogin::actual();
-    QTemporaryDir pasta;
+    QTemporaryDir pasta, trabalho;
     // Named as the program names its dumps: the restore checks the name.
     const QString dump = pasta.filePath(QStringLiteral("Zelvani_") + l.BaseDadosActual + QStringLiteral(".dump"));
-    const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
-    double base = 0, baseFc = 0, nossa = 0, baseRepoe = 0, nossaRepoe = 0;
+    const QString relatorio = trabalho.filePath(EmpresaCompleta::NomeDbReport);
+    double base = 0, baseFc = 0, nossa = 0, baseRepoe = 0, baseRepoe4 = 0, nossaRepoe = 0;
+    qint64 picoTrabalho = 0, tamanhoArquivo = 0;
     for (auto _ : state) {
         Limites::programa().inicioMedida();
         // What a user would run instead, each file checked as readable whole: pg_dump's own
@@ -370,26 +414,33 @@ void BM_EmpresaCompleta(benchmark::State &state)
         QFile::remove(dumpZip);
         if (!ok)
             std::fprintf(stderr, "full backup's anchors failed\n");
-        // The program's whole backup: dump, description, zip, check.
+        // The program's whole backup: description, pg_dump streamed into the archive, check; the
+        // work folder's peak sampled meanwhile.
+        const QString zip = trabalho.filePath(QStringLiteral("ExportMDF.zip"));
         m.reinicia();
-        Medida passo;
-        ok = ok && EmpresaCompleta::exporta(l, pasta.path(), dump).ok;
-        passo.fecha(state, "copia_dump");
-        ok = ok && EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, QStringLiteral("Empresa"));
-        const QString zip = pasta.filePath(QStringLiteral("ExportMDF.zip"));
-        passo.reinicia();
-        ok = ok && ZipArchive::pack(zip, {dump, relatorio}, 3).ok;
-        passo.fecha(state, "copia_zip");
-        ok = ok && EmpresaCompleta::verifica(l, pasta.path(), dump).ok;
-        nossa = m.fecha(state, "copia");
-        state.counters["copia_mb"] = double(QFileInfo(zip).size()) / (1 << 20);
+        {
+            PicoPasta pico(trabalho.path());
+            ok = ok && EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, QStringLiteral("Empresa"));
+            ok = ok && EmpresaCompleta::exporta(l, trabalho.path(), zip, QFileInfo(dump).fileName(), {relatorio}).ok;
+            const EmpresaCompleta::ArquivoCopia feita(zip);
+            ok = ok && EmpresaCompleta::verifica(l, trabalho.path(), feita).ok;
+            nossa = m.fecha(state, "copia");
+            picoTrabalho = pico.termina();
+        }
+        tamanhoArquivo = QFileInfo(zip).size();
+        state.counters["copia_mb"] = double(tamanhoArquivo) / (1 << 20);
+        state.counters["copia_pico_pasta_mb"] = double(picoTrabalho) / (1 << 20);
         if (!ok)
             std::fprintf(stderr, "full backup failed\n");
+        // The dump pg_restore reads, as the program's options made it before (not measured).
+        ok = ok && corre(QStringLiteral("pg_dump"), ligacao + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"),
+                                                                          QStringLiteral("-f"), dump});
 
         // pg_restore of the same dump into an empty database, and the program's whole restore,
         // in turns: on a shared machine the load comes and goes, so each is run a few times and
         // the fastest runs are compared (the medians are shown beside them).
         QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("admin"));
+        Medida passo;
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
         std::vector<double> passosRestauro;
@@ -414,6 +465,25 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                                QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
                                               l, pasta.path()));
             const double t = mb.fecha(state, "pg_restore");
+            linhasCertas = linhasCertas && linhasDe(viva + QStringLiteral("_base")) == linhasEmpresa;
+            EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
+            return t;
+        };
+        // pg_restore -j 4 of the same dump: what an administrator runs to restore faster (four
+        // jobs cannot share one transaction).
+        const auto pgRestore4 = [&] {
+            EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_base"), d);
+            Medida mb;
+            ok = ok && passou("pg_restore -j 4", EmpresaCompleta::corre(QStringLiteral("pg_restore"),
+                                              {QStringLiteral("-h"), g_servidor.section(u':', 0, 0), QStringLiteral("-p"),
+                                               g_servidor.section(u':', 1), QStringLiteral("-U"), l.UtilizadorActual,
+                                               QStringLiteral("--exit-on-error"), QStringLiteral("-j"), QStringLiteral("4"),
+                                               QStringLiteral("--no-owner"), QStringLiteral("--role=") + d.dono,
+                                               QStringLiteral("--exclude-schema=")
+                                                   + QString::fromLatin1(Esquema::EsquemaLogins),
+                                               QStringLiteral("-d"), viva + QStringLiteral("_base"), dump},
+                                              l, pasta.path()));
+            const double t = mb.fecha(state, "pg_restore_j4");
             linhasCertas = linhasCertas && linhasDe(viva + QStringLiteral("_base")) == linhasEmpresa;
             EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
             return t;
@@ -459,16 +529,21 @@ void BM_EmpresaCompleta(benchmark::State &state)
             QSqlDatabase::database(LigacaoGeral).open();
             return t;
         };
-        std::vector<double> bases, nossas;
+        std::vector<double> bases, bases4, nossas;
         for (int volta = 0; volta < Voltas && ok; ++volta) {
             if (volta % 2 == 0) {
                 bases.push_back(pgRestore());
+                bases4.push_back(pgRestore4());
                 nossas.push_back(reposicao());
             } else {
                 nossas.push_back(reposicao());
+                bases4.push_back(pgRestore4());
                 bases.push_back(pgRestore());
             }
         }
+        baseRepoe4 = menor(bases4);
+        state.counters["pg_restore_j4_s"] = baseRepoe4;
+        state.counters["pg_restore_j4_mediana_s"] = mediana(bases4);
         baseRepoe = menor(bases);
         nossaRepoe = menor(nossas);
         state.counters["pg_restore_s"] = baseRepoe;
@@ -506,6 +581,12 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                          RazaoMaxima, "s");
     Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe,
                                          "pg_restore with the program's options", baseRepoe, RazaoMaximaReposicao, "s");
+    Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe, "pg_restore -j 4", baseRepoe4,
+                                         RazaoMaximaReposicaoJ4, "s");
+    // The backup writes no uncompressed dump: the work folder holds little more than the archive.
+    Limites::programa().comparaComAncora(("full backup's work folder peak, " + tamanho).c_str(),
+                                         double(picoTrabalho) / (1 << 20), "the archive's size + 64 MB",
+                                         double(tamanhoArquivo) / (1 << 20) + 64, 1.0, "MB");
 }
 BENCHMARK(BM_EmpresaCompleta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
