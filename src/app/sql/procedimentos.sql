@@ -359,6 +359,9 @@ DECLARE
     v_numero citext;
     v_registado boolean := true;
     v_agora timestamp;
+    v_data text;
+    v_hora text;
+    v_autor text;
 BEGIN
     PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     v_n := @esquema@.zelvani_proximo_processo();
@@ -384,9 +387,11 @@ BEGIN
     -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
     BEGIN
         v_agora := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
+        v_data := to_char(v_agora, 'YYYY-MM-DD');
+        v_hora := to_char(v_agora, 'HH24:MI:SS');
+        v_autor := left(@esquema@.zelvani_autor_log(p_utilizador), 128);
         INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-        SELECT to_char(v_agora, 'YYYY-MM-DD'), to_char(v_agora, 'HH24:MI:SS'),
-               left(@esquema@.zelvani_autor_log(p_utilizador), 128), left(p_machinename, 128), left(p_opcao, 100),
+        SELECT v_data, v_hora, v_autor, left(p_machinename, 128), left(p_opcao, 100),
                left(e->>0, 30),
                left(CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
                          THEN 'Processo: ' || v_numero || substr(e->>1, 21)
@@ -454,42 +459,34 @@ LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-DECLARE
-    v_centros text[];
-    v_anos text[];
-    v_meses text[];
-    v_valores numeric[];
 BEGIN
+    -- Each: the summed change per budget row (codes grouped as citext compares them), the two
+    -- locks only when some amount moves, taken before any budget row is.
     IF TG_OP = 'INSERT' THEN
-        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
-                  FROM novas GROUP BY centrocusto, ano, mes) d
-         WHERE v <> 0;
+        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
+                     FROM novas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0),
+             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
+                                 WHERE EXISTS (SELECT 1 FROM d))
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
+         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     ELSIF TG_OP = 'DELETE' THEN
-        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
-                  FROM antigas GROUP BY centrocusto, ano, mes) d
-         WHERE v <> 0;
+        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
+                     FROM antigas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0),
+             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
+                                 WHERE EXISTS (SELECT 1 FROM d))
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
+         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     ELSE
-        SELECT array_agg(centrocusto), array_agg(ano), array_agg(mes), array_agg(v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
-                  FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
-                        UNION ALL
-                        SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
-                 GROUP BY centrocusto, ano, mes) d
-         WHERE v <> 0;
+        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
+                     FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
+                           UNION ALL
+                           SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
+                    GROUP BY centrocusto, ano, mes HAVING sum(v) <> 0),
+             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
+                                 WHERE EXISTS (SELECT 1 FROM d))
+        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
+         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     END IF;
-    IF v_centros IS NULL THEN
-        RETURN NULL;
-    END IF;
-    PERFORM pg_advisory_xact_lock(23126, 7);
-    PERFORM pg_advisory_xact_lock_shared(23126, 2);
-    UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v
-      FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
-     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     RETURN NULL;
 END
 $$;
