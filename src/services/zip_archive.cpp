@@ -87,6 +87,42 @@ struct EstadoProgresso {
 
 void aoProgredir(zip_t *, double fraccao, void *ud) { static_cast<EstadoProgresso *>(ud)->relata(fraccao); }
 
+// A piece of a member deflated on its own thread: raw deflate primed with the window of bytes
+// before it, ended by a sync flush (or the stream's end for the last one), so that the pieces
+// joined in order are one deflate stream.
+struct PedacoDeflate {
+    static constexpr qint64 Tamanho = 4 << 20;
+    static constexpr qint64 Janela = 32 << 10;
+
+    QByteArray bytes;
+    uLong crc = 0;
+    qint64 tamanho = 0;
+    bool ok = false;
+
+    static PedacoDeflate comprime(const uchar *inicio, qint64 tamanho, const uchar *antes, qint64 tamanhoAntes,
+                                  int nivel, bool ultimo)
+    {
+        PedacoDeflate s;
+        s.tamanho = tamanho;
+        s.crc = crc32_z(crc32(0, nullptr, 0), inicio, static_cast<z_size_t>(tamanho));
+        z_stream z{};
+        if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return s;
+        if (tamanhoAntes > 0)
+            deflateSetDictionary(&z, antes, static_cast<uInt>(tamanhoAntes));
+        s.bytes.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(tamanho)) + 16));
+        z.next_in = const_cast<Bytef *>(inicio);
+        z.avail_in = static_cast<uInt>(tamanho);
+        z.next_out = reinterpret_cast<Bytef *>(s.bytes.data());
+        z.avail_out = static_cast<uInt>(s.bytes.size());
+        const int r = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
+        s.ok = ultimo ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
+        s.bytes.resize(static_cast<qsizetype>(z.total_out));
+        deflateEnd(&z);
+        return s;
+    }
+};
+
 // A large file deflated on several threads, pieces of a few megabytes each primed with the
 // 32 KiB before them, so the archive is hardly larger than with one stream. Each piece but the
 // last ends on a byte boundary without closing the stream (a sync flush), so the pieces joined
@@ -153,15 +189,9 @@ public:
     }
 
 private:
-    static constexpr qint64 Pedaco = 4 << 20;
-    static constexpr qint64 Janela = 32 << 10;
-
-    struct Saida {
-        QByteArray bytes;
-        uLong crc = 0;
-        qint64 tamanho = 0;
-        bool ok = false;
-    };
+    using Saida = PedacoDeflate;
+    static constexpr qint64 Pedaco = PedacoDeflate::Tamanho;
+    static constexpr qint64 Janela = PedacoDeflate::Janela;
 
     bool abre()
     {
@@ -187,29 +217,6 @@ private:
         return true;
     }
 
-    static Saida comprime(const uchar *inicio, qint64 tamanho, const uchar *antes, qint64 tamanhoAntes, int nivel,
-                          bool ultimo)
-    {
-        Saida s;
-        s.tamanho = tamanho;
-        s.crc = crc32_z(crc32(0, nullptr, 0), inicio, static_cast<z_size_t>(tamanho));
-        z_stream z{};
-        if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return s;
-        if (tamanhoAntes > 0)
-            deflateSetDictionary(&z, antes, static_cast<uInt>(tamanhoAntes));
-        s.bytes.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(tamanho)) + 16));
-        z.next_in = const_cast<Bytef *>(inicio);
-        z.avail_in = static_cast<uInt>(tamanho);
-        z.next_out = reinterpret_cast<Bytef *>(s.bytes.data());
-        z.avail_out = static_cast<uInt>(s.bytes.size());
-        const int r = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
-        s.ok = ultimo ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
-        s.bytes.resize(static_cast<qsizetype>(z.total_out));
-        deflateEnd(&z);
-        return s;
-    }
-
     // Keeps `m_emVoo` pieces deflating ahead of the reader.
     void lanca()
     {
@@ -221,7 +228,7 @@ private:
             const uchar *base = m_mapa;
             const bool ultimo = m_proximo + 1 == pedacos;
             m_fila.push_back(std::async(std::launch::async, [base, de, tamanho, antes, nivel = m_nivel, ultimo] {
-                return comprime(base + de, tamanho, base + de - antes, antes, nivel, ultimo);
+                return PedacoDeflate::comprime(base + de, tamanho, base + de - antes, antes, nivel, ultimo);
             }));
             ++m_proximo;
         }
@@ -352,38 +359,15 @@ public:
     }
 
 private:
-    static constexpr qint64 Pedaco = 4 << 20;
-    static constexpr qint64 Janela = 32 << 10;
-
-    struct Saida {
-        QByteArray bytes;
-        uLong crc = 0;
-        qint64 tamanho = 0;
-        bool ok = false;
-    };
+    using Saida = PedacoDeflate;
+    static constexpr qint64 Pedaco = PedacoDeflate::Tamanho;
+    static constexpr qint64 Janela = PedacoDeflate::Janela;
 
     // `dados`: the window before the piece, then the piece.
     static Saida comprime(const QByteArray &dados, qint64 antes, int nivel)
     {
-        Saida s;
-        const auto *inicio = reinterpret_cast<const Bytef *>(dados.constData()) + antes;
-        s.tamanho = dados.size() - antes;
-        s.crc = crc32_z(crc32(0, nullptr, 0), inicio, static_cast<z_size_t>(s.tamanho));
-        z_stream z{};
-        if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return s;
-        if (antes > 0)
-            deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(dados.constData()), static_cast<uInt>(antes));
-        s.bytes.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(s.tamanho)) + 16));
-        z.next_in = const_cast<Bytef *>(inicio);
-        z.avail_in = static_cast<uInt>(s.tamanho);
-        z.next_out = reinterpret_cast<Bytef *>(s.bytes.data());
-        z.avail_out = static_cast<uInt>(s.bytes.size());
-        const int r = deflate(&z, Z_SYNC_FLUSH);
-        s.ok = r == Z_OK && z.avail_in == 0;
-        s.bytes.resize(static_cast<qsizetype>(z.total_out));
-        deflateEnd(&z);
-        return s;
+        const auto *base = reinterpret_cast<const uchar *>(dados.constData());
+        return PedacoDeflate::comprime(base + antes, dados.size() - antes, base, antes, nivel, false);
     }
 
     // The next piece from the source, after the window kept from the one before: false at the
