@@ -357,12 +357,13 @@ void TstLigacoes::ligacaoGeralVigiaARede()
         socklen_t n = sizeof v;
         return ::getsockopt(fd, nivel, nome, &v, &n) == 0 ? v : -1;
     };
+    // A server that stops answering is found within 15 s, idle (4 s, then a probe every 2 s, 4
+    // of them) or in the middle of a statement (10 s without an acknowledgement).
     QCOMPARE(opcao(SOL_SOCKET, SO_KEEPALIVE), 1);
-    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPIDLE), 30);
-    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPINTVL), 10);
-    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPCNT), 3);
-    // A statement sent into a dead network is given up within a minute too.
-    QCOMPARE(opcao(IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPIDLE), 4);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPINTVL), 2);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_KEEPCNT), 4);
+    QCOMPARE(opcao(IPPROTO_TCP, TCP_USER_TIMEOUT), 10000);
     QVERIFY(prompter.calls.isEmpty());
 
     Mervo::Fecha_Conneccao(geral);
