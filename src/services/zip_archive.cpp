@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -123,6 +124,44 @@ struct PedacoDeflate {
     }
 };
 
+// What both deflating sources answer alike: the member's state (its size once `tamanhoMembro`
+// gives it), their error, their end, and the commands they take.
+template <typename Fonte>
+zip_int64_t respostaComum(Fonte *d, void *dados, zip_uint64_t tamanho, zip_source_cmd_t cmd,
+                          std::optional<qint64> tamanhoMembro)
+{
+    switch (cmd) {
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(dados);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->mtime = static_cast<time_t>(d->m_data);
+        if (tamanhoMembro) {
+            st->valid |= ZIP_STAT_SIZE;
+            st->size = static_cast<zip_uint64_t>(*tamanhoMembro);
+        }
+        if (d->m_terminado) {
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+            st->crc = static_cast<zip_uint32_t>(d->m_crc);
+            st->comp_size = d->m_comprimido;
+        }
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&d->m_erro, dados, tamanho);
+    case ZIP_SOURCE_FREE:
+        delete d;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 // A large file deflated on several threads, pieces of a few megabytes each primed with the
 // 32 KiB before them, so the archive is hardly larger than with one stream. Each piece but the
 // last ends on a byte boundary without closing the stream (a sync flush), so the pieces joined
@@ -146,6 +185,8 @@ public:
         zip_error_fini(&m_erro);
     }
     DeflateParalelo(const DeflateParalelo &) = delete;
+    template <typename Fonte>
+    friend zip_int64_t respostaComum(Fonte *, void *, zip_uint64_t, zip_source_cmd_t, std::optional<qint64>);
     DeflateParalelo &operator=(const DeflateParalelo &) = delete;
 
     static zip_int64_t chamada(void *ud, void *dados, zip_uint64_t tamanho, zip_source_cmd_t cmd)
@@ -160,31 +201,8 @@ public:
             d->espera();
             d->m_ficheiro.close();
             return 0;
-        case ZIP_SOURCE_STAT: {
-            auto *st = static_cast<zip_stat_t *>(dados);
-            zip_stat_init(st);
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-            st->size = static_cast<zip_uint64_t>(d->m_tamanho);
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->mtime = static_cast<time_t>(d->m_data);
-            if (d->m_terminado) {
-                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-                st->crc = static_cast<zip_uint32_t>(d->m_crc);
-                st->comp_size = d->m_comprimido;
-            }
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&d->m_erro, dados, tamanho);
-        case ZIP_SOURCE_FREE:
-            delete d;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
+            return respostaComum(d, dados, tamanho, cmd, d->m_tamanho);
         }
     }
 
@@ -309,6 +327,8 @@ public:
         zip_error_fini(&m_erro);
     }
     DeflateFluxo(const DeflateFluxo &) = delete;
+    template <typename Fonte>
+    friend zip_int64_t respostaComum(Fonte *, void *, zip_uint64_t, zip_source_cmd_t, std::optional<qint64>);
     DeflateFluxo &operator=(const DeflateFluxo &) = delete;
 
     static zip_int64_t chamada(void *ud, void *dados, zip_uint64_t tamanho, zip_source_cmd_t cmd)
@@ -329,32 +349,10 @@ public:
         case ZIP_SOURCE_CLOSE:
             d->espera();
             return 0;
-        case ZIP_SOURCE_STAT: {
-            auto *st = static_cast<zip_stat_t *>(dados);
-            zip_stat_init(st);
-            // No size until the end: the archive's entry is then made large enough for any.
-            st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->mtime = static_cast<time_t>(d->m_data);
-            if (d->m_terminado) {
-                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-                st->size = static_cast<zip_uint64_t>(d->m_lidos);
-                st->crc = static_cast<zip_uint32_t>(d->m_crc);
-                st->comp_size = d->m_comprimido;
-            }
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&d->m_erro, dados, tamanho);
-        case ZIP_SOURCE_FREE:
-            delete d;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&d->m_erro, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
+            // No size until the end: the archive's entry is then made large enough for any.
+            return respostaComum(d, dados, tamanho, cmd,
+                                 d->m_terminado ? std::optional<qint64>(d->m_lidos) : std::nullopt);
         }
     }
 
