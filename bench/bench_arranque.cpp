@@ -1,5 +1,5 @@
-// From the program's start to its login window shown (`zelvani --verifica-entrada`, which ends
-// there), beside a bare Qt dialog with one line edit (dialogo_simples.cpp) started the same way:
+// From the program's start, by the command users start (pacote/zelvani.in), to its login window
+// shown (`zelvani --verifica-entrada`, which ends there), beside a bare Qt dialog with one line edit (dialogo_simples.cpp) started the same way:
 // the median of 15 starts of each, taken in turns. Under Xvfb when it is installed (a desktop
 // without a compositor), else on the offscreen platform. Limit: 1.5x the bare dialog.
 

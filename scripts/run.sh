@@ -19,4 +19,4 @@ estado=$(dirname "$dados")/cluster.env
 mkdir -p "$(dirname "$estado")"
 scripts/pgcluster.sh start "$estado" "$dados"
 export ZELVANI_EMBEDDED_CLUSTER=$estado
-exec build/src/zelvani "$@"
+exec build/bin/zelvani "$@"

@@ -24,7 +24,8 @@ for f in "$p/zelvani" "$p/zelvani_leitor_xls"; do
   [ -x "$f" ] || falha "$f em falta"
 done
 [ -f "$p/manual_Zelvani/index.html" ] || falha "manual em falta"
-[ "$(readlink -f "$raiz/r/usr/bin/zelvani")" = "$(readlink -f "$p/zelvani")" ] || falha "/usr/bin/zelvani"
+comando=$raiz/r/usr/bin/zelvani
+[ -x "$comando" ] && grep -qx 'exec "${0%/\*}/../lib/zelvani/zelvani" "$@"' "$comando" || falha "/usr/bin/zelvani"
 [ -f "$raiz/r/usr/share/icons/hicolor/scalable/apps/zelvani.svg" ] || falha "ícone em falta"
 menu=$raiz/r/usr/share/applications/zelvani.desktop
 grep -qx "Exec=zelvani" "$menu" && grep -qx "Icon=zelvani" "$menu" || falha "entrada do menu"
@@ -32,7 +33,8 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$men
 
 casa=$raiz/casa
 mkdir -p "$casa" && mkdir -m 700 "$raiz/run"
-saida=$(env -i PATH=/usr/bin:/bin HOME="$casa" XDG_RUNTIME_DIR="$raiz/run" LC_ALL=C.UTF-8 \
-          QT_QPA_PLATFORM=offscreen timeout 120 "$raiz/r/usr/bin/zelvani" --verifica-entrada)
+# Found on the PATH, as the menu entry finds it.
+saida=$(env -i PATH="$raiz/r/usr/bin:/usr/bin:/bin" HOME="$casa" XDG_RUNTIME_DIR="$raiz/run" LC_ALL=C.UTF-8 \
+          QT_QPA_PLATFORM=offscreen timeout 120 zelvani --verifica-entrada)
 [ "$saida" = "Autenticação SQL|" ] || falha "janela de entrada: \"$saida\""
 echo "ok: $(basename "$deb")"
