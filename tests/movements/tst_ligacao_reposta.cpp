@@ -5,12 +5,14 @@
 // second press saves, the list is full again and the login's presence is held again. A server
 // that stays down is told once with the choice to try again or leave, without hanging. A
 // report printed after the idle restart, and a failure met on a screen's own connection while
-// the shared one idled through the restart, are told the same way.
+// the shared one idled through the restart, are told the same way. A table copy, made on
+// connections of its own, is made at the first press.
 #include "apoio_ecra_viagens.h"
 #include "reports/apoio_listagens.h"
 
 #include "app/procedimento_login.h"
 #include "app/recupera_ligacao.h"
+#include "backup/frm_segurancas.h"
 #include "controls/valor.h"
 #include "movements/frm_mov_cartoes.h"
 #include "reports/listagem_tabela.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void servidorReiniciado();
     void outrasPortas_data();
     void outrasPortas();
+    void copiaDeTabelas();
     void loginTomadoEntretanto();
     void perdaNaConfirmacao();
     void servidorQueNaoVolta();
@@ -305,6 +308,34 @@ void TstLigacaoReposta::outrasPortas()
     }
     QVERIFY2(m_prompter->calls.isEmpty(), qPrintable(chamadas(*m_prompter)));
     Mervo::Fecha_Conneccao(propria);
+}
+
+// The backup screen open while the server restarts: the copy opens its own connections, which
+// reach the server as it is now, so the first press makes the archive and says so; the user
+// never reads the driver's words.
+void TstLigacaoReposta::copiaDeTabelas()
+{
+    QTemporaryDir destino;
+    frmSegurancas f;
+    f.Carrega();
+    f.setPasta(destino.path());
+    QVERIFY2(m_prompter->calls.isEmpty(), qPrintable(chamadas(*m_prompter)));
+    reinicia(QStringLiteral("immediate"));
+
+    f.cmdExecutar_Click();
+    QCOMPARE(m_prompter->operations(), QStringList({"alertYesNo", "alertInfo"}));
+    QCOMPARE(m_prompter->calls.at(1).mensagem, QStringLiteral("Exportação terminada!"));
+    const QString arquivo = destino.filePath(QStringLiteral("Exporta") + m_bd->name() + QStringLiteral(".zip"));
+    QVERIFY(QFileInfo(arquivo).size() > 0);
+    QCOMPARE(doServidor(QStringLiteral("SELECT count(*) FROM logsegurancas WHERE sucesso = 1")), QStringLiteral("1"));
+    // The shared connection, idle through it all, is mended at its next use.
+    m_prompter->clear();
+    apoio_listagens::Corrida corrida;
+    ListagemTabela l(QSqlDatabase::database(LigacaoGeral, false), *ListagensTabelas::descricao(u"frmImpTabPassageiros"),
+                     QStringLiteral("Passageiro"));
+    QCOMPARE(correListagemTabela(l, corrida.saida()), FimListagem::Falhou);
+    esperaReposicao();
+    confirmaMensagemDeReposicao();
 }
 
 // Another workstation got in with the login while the connection was down: the program ends as
