@@ -1,24 +1,26 @@
-// zelvani_leitor_xls <file>: reads the first worksheet of an .xls through FreeXL and writes its
-// cells (columns 1 to 26) to standard output as movements/leitor_xls_protocolo.h says. It runs
-// as a child of the program, under the limits the program sets, so that a file that makes the
-// library misbehave ends this process and never the program.
+// zelvani_leitor_xls <file>: reads the first worksheet of an .xls (xls/: the compound file, then
+// its BIFF5 or BIFF8 workbook stream) and writes its cells (columns 1 to 26) to standard output
+// as movements/leitor_xls_protocolo.h says, each as it is met: what the file claims about its
+// size costs nothing here. It runs as a child of the program, under the limits the program
+// sets, so that a file that makes it misbehave all the same ends this process and never the
+// program.
 
 #include "movements/leitor_xls_protocolo.h"
+#include "xls/contentor_ole.h"
+#include "xls/falha_xls.h"
+#include "xls/livro_biff.h"
 
-#include <freexl.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -53,6 +55,9 @@ public:
         bytes(carga);
     }
 
+    // What is not written yet: records cut by a failure go, whole ones already written stay.
+    void descarta() { m_buf.clear(); }
+
     // False when the reader of the pipe went away.
     bool despeja()
     {
@@ -82,140 +87,124 @@ void falha(Saida &s, Falhas f, int codigo)
     s.u32(std::uint32_t(codigo));
 }
 
-Falhas falhaDe(int codigo)
-{
-    switch (codigo) {
-    case FREEXL_FILE_NOT_FOUND: return NaoAbre;
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return NaoLivro;
-    case FREEXL_INSUFFICIENT_MEMORY: return Memoria;
-    case FREEXL_CRAFTED_FILE: return Estrutura;
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET: return Codificacao;
-    default: return Outra;
-    }
-}
-
-struct Livro {
-    const void *h = nullptr;
-    Livro() = default;
-    Livro(const Livro &) = delete;
-    Livro &operator=(const Livro &) = delete;
-    ~Livro()
-    {
-        if (h)
-            freexl_close(h);
-    }
-};
-
-// Each distinct value is written once; cells name it by its number. The library keeps one copy
-// of each shared text, so those are known by their address; numbers by their bits.
-class Valores {
+// The cells into the protocol. A value already written is named again by its number, as far as
+// a small fixed memory of recent values remembers it: shared texts always (by their place in
+// the table), numbers and short texts while nothing newer took their slot.
+class Valores : public xls::DestinoFolha {
 public:
     explicit Valores(Saida &s)
         : m_saida(s)
+        , m_numeros(Lugares)
+        , m_textos(LugaresTexto)
     {
     }
 
-    std::uint32_t partilhado(const char *texto) { return procura(m_partilhados, texto, Texto, texto); }
-
-    std::uint32_t numero(double d)
+    void dimensoes(std::uint32_t linhas, std::uint32_t colunas) override
     {
+        m_saida.cabecalho(Dimensoes, 8);
+        m_saida.u32(linhas);
+        m_saida.u32(colunas);
+    }
+
+    void numero(std::uint32_t linha, std::uint16_t coluna, double d) override
+    {
+        if (coluna >= Colunas)
+            return;
         std::uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        return procura(m_numeros, bits, Numero, std::string_view(reinterpret_cast<const char *>(&d), sizeof d));
+        Lugar &l = m_numeros[(bits * 0x9E3779B97F4A7C15ull) >> (64 - BitsLugares)];
+        if (l.id == 0 || l.bits != bits) {
+            l = {bits, novo(Numero, std::string_view(reinterpret_cast<const char *>(&d), sizeof d))};
+        }
+        celula(linha, coluna, l.id);
     }
 
-    std::uint32_t texto(Registo tipo, std::string_view conteudo)
+    void texto(std::uint32_t linha, std::uint16_t coluna, std::string_view t) override
     {
-        m_chave.assign(1, char(tipo));
-        m_chave.append(conteudo);
-        return procura(m_textos, m_chave, tipo, conteudo);
+        if (coluna < Colunas)
+            celula(linha, coluna, textoCurto(Texto, t));
+    }
+
+    void data(std::uint32_t linha, std::uint16_t coluna, std::string_view t) override
+    {
+        if (coluna < Colunas)
+            celula(linha, coluna, textoCurto(DataHora, t));
+    }
+
+    void partilhado(std::uint32_t linha, std::uint16_t coluna, std::uint32_t indice, std::string_view t) override
+    {
+        if (coluna >= Colunas)
+            return;
+        // The table's size bounds the index: it grows only with texts actually read.
+        if (indice >= m_partilhados.size())
+            m_partilhados.resize(std::size_t(indice) + 1, 0);
+        std::uint32_t &id = m_partilhados[indice];
+        if (id == 0)
+            id = novo(Texto, t);
+        celula(linha, coluna, id);
     }
 
 private:
-    template<class Mapa, class Chave>
-    std::uint32_t procura(Mapa &mapa, const Chave &chave, Registo tipo, std::string_view conteudo)
+    static constexpr int BitsLugares = 16;
+    static constexpr std::size_t Lugares = std::size_t(1) << BitsLugares;
+    static constexpr std::size_t LugaresTexto = 4096;
+    static constexpr std::size_t TextoCurto = 256;
+
+    struct Lugar {
+        std::uint64_t bits = 0;
+        std::uint32_t id = 0;
+    };
+    struct LugarTexto {
+        Registo tipo = Texto;
+        std::string texto;
+        std::uint32_t id = 0;
+    };
+
+    std::uint32_t novo(Registo tipo, std::string_view conteudo)
     {
-        const auto [i, novo] = mapa.try_emplace(chave, m_seguinte);
-        if (novo) {
-            ++m_seguinte;
-            m_saida.registo(tipo, conteudo);
+        m_saida.registo(tipo, conteudo);
+        return m_seguinte++;
+    }
+
+    std::uint32_t textoCurto(Registo tipo, std::string_view t)
+    {
+        if (t.size() > TextoCurto)
+            return novo(tipo, t);
+        LugarTexto &l = m_textos[(std::hash<std::string_view>{}(t) + std::size_t(tipo)) % LugaresTexto];
+        if (l.id == 0 || l.tipo != tipo || l.texto != t) {
+            l.tipo = tipo;
+            l.texto.assign(t);
+            l.id = novo(tipo, t);
         }
-        return i->second;
+        return l.id;
+    }
+
+    void celula(std::uint32_t linha, std::uint16_t coluna, std::uint32_t id)
+    {
+        m_saida.cabecalho(Celula, 9);
+        m_saida.u32(linha);
+        m_saida.u8(std::uint8_t(coluna));
+        m_saida.u32(id);
     }
 
     Saida &m_saida;
     std::uint32_t m_seguinte = 1;
-    std::unordered_map<const char *, std::uint32_t> m_partilhados;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_numeros;
-    std::unordered_map<std::string, std::uint32_t> m_textos;
-    std::string m_chave;
+    std::vector<Lugar> m_numeros;
+    std::vector<LugarTexto> m_textos;
+    std::vector<std::uint32_t> m_partilhados;
 };
 
 void le(const char *caminho, Saida &s)
 {
-    Livro l;
-    if (const int r = freexl_open(caminho, &l.h); r != FREEXL_OK) {
-        falha(s, falhaDe(r), r);
-        return;
-    }
-    unsigned int protegido = 0;
-    if (freexl_get_info(l.h, FREEXL_BIFF_PASSWORD, &protegido) == FREEXL_OK && protegido == FREEXL_BIFF_OBFUSCATED) {
-        falha(s, Protegido, 0);
-        return;
-    }
-    unsigned int linhas = 0;
-    unsigned short colunas = 0;
-    if (int r = freexl_select_active_worksheet(l.h, 0); r != FREEXL_OK
-        || (r = freexl_worksheet_dimensions(l.h, &linhas, &colunas)) != FREEXL_OK) {
-        falha(s, falhaDe(r), r);
-        return;
-    }
-    s.cabecalho(Dimensoes, 8);
-    s.u32(linhas);
-    s.u32(colunas);
-
+    const xls::ContentorOle contentor(caminho);
+    const xls::FluxoOle fluxo = contentor.fluxo({"Workbook", "Book"});
+    xls::LivroBiff livro(fluxo);
     Valores valores(s);
-    const unsigned short ate = std::min<unsigned short>(colunas, Colunas);
-    for (unsigned int r = 0; r < linhas; ++r) {
-        for (unsigned short c = 0; c < ate; ++c) {
-            FreeXL_CellValue v;
-            if (const int e = freexl_get_cell_value(l.h, r, c, &v); e != FREEXL_OK) {
-                falha(s, falhaDe(e), e);
-                return;
-            }
-            std::uint32_t n = 0;
-            switch (v.type) {
-            case FREEXL_CELL_INT: n = valores.numero(v.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: n = valores.numero(v.value.double_value); break;
-            case FREEXL_CELL_SST_TEXT:
-                if (v.value.text_value && *v.value.text_value)
-                    n = valores.partilhado(v.value.text_value);
-                break;
-            case FREEXL_CELL_TEXT:
-                if (v.value.text_value && *v.value.text_value)
-                    n = valores.texto(Texto, v.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (v.value.text_value && *v.value.text_value)
-                    n = valores.texto(DataHora, v.value.text_value);
-                break;
-            default: break; // empty, and formulas: FreeXL gives no value for them
-            }
-            if (n) {
-                s.cabecalho(Celula, 9);
-                s.u32(r);
-                s.u8(std::uint8_t(c));
-                s.u32(n);
-            }
-        }
-    }
+    livro.lePrimeiraFolha(valores);
     s.registo(Fim, {});
 }
 
-// The failures a test asks for, standing for what a hostile file could make the library do.
+// The failures a test asks for, standing for what a hostile file could make a faulty reader do.
 void ensaiaFalha(Saida &s)
 {
     const char *f = std::getenv(VariavelFalha);
@@ -258,7 +247,11 @@ int main(int argc, char **argv)
     try {
         ensaiaFalha(s);
         le(argv[1], s);
+    } catch (const xls::FalhaXls &e) {
+        s.descarta();
+        falha(s, e.tipo, int(e.onde));
     } catch (const std::bad_alloc &) {
+        s.descarta();
         falha(s, Memoria, 0);
     }
     return s.despeja() ? 0 : 1;

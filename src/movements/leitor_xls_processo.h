@@ -11,8 +11,11 @@
 #include <sys/types.h>
 
 struct LimitesLeitorXls {
-    quint64 memoria = quint64(512) << 20; // address space
-    int cpuSegundos = 30;                 // FreeXL spends about 0.1 ms on each date cell
+    // Address space. The reader holds no cell, only the shared texts: a 100 MB sheet of
+    // 65,536 x 26 distinct texts needs under 128 MB; and at this limit no file at all can make
+    // it hold the 150 MB that a hostile file is allowed.
+    quint64 memoria = quint64(144) << 20;
+    int cpuSegundos = 10; // that sheet, or as many numbers and dates, takes about a second
     int esperaMs = 90000;                 // wall clock, for a process that neither works nor ends
     quint64 saidaMinima = quint64(64) << 20; // output allowed whatever the file's size...
     quint64 saidaPorByte = 8;                // ...and this much per byte of the file beyond it

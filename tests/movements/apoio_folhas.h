@@ -145,14 +145,28 @@ inline bool xls(const QString &caminho, const QString &corpo)
     return true;
 }
 
-// A compound-file container holding only the two streams of an encrypted workbook (the form a
-// password-protected workbook takes on disk): 512-byte sectors, one FAT sector, one directory
-// sector, 4096 bytes per stream so that no mini stream is needed.
-inline QByteArray contentorCifrado()
+// A compound-file container holding `fluxos` (name, content) at the root: 512-byte sectors,
+// the FAT first, then one directory sector (at most three streams), then each stream, padded
+// to 4096 bytes so that no mini stream is needed.
+inline QByteArray contentorOle(const QList<QPair<QString, QByteArray>> &fluxos)
 {
-    const auto u32 = [](QByteArray &b, int pos, quint32 v) { qToLittleEndian(v, b.data() + pos); };
-    const auto u16 = [](QByteArray &b, int pos, quint16 v) { qToLittleEndian(v, b.data() + pos); };
+    const auto u32 = [](QByteArray &b, qsizetype pos, quint32 v) { qToLittleEndian(v, b.data() + pos); };
+    const auto u16 = [](QByteArray &b, qsizetype pos, quint16 v) { qToLittleEndian(v, b.data() + pos); };
     constexpr quint32 Fim = 0xFFFFFFFE, Livre = 0xFFFFFFFF, Nenhum = 0xFFFFFFFF;
+    QByteArray dados;
+    QList<quint32> tamanhos, sectores;
+    for (const auto &f : fluxos) {
+        QByteArray d = f.second + QByteArray(std::max<qsizetype>(0, 4096 - f.second.size()), '\0');
+        tamanhos << quint32(d.size());
+        d += QByteArray((512 - d.size() % 512) % 512, '\0');
+        sectores << quint32(d.size() / 512);
+        dados += d;
+    }
+    const auto total = quint32(dados.size() / 512) + 1;
+    quint32 sectoresFat = 1;
+    while (sectoresFat * 128 < sectoresFat + total)
+        ++sectoresFat;
+
     QByteArray cab(512, '\0');
     cab.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     u16(cab, 24, 0x3E);
@@ -160,21 +174,18 @@ inline QByteArray contentorCifrado()
     u16(cab, 28, 0xFFFE);
     u16(cab, 30, 9);
     u16(cab, 32, 6);
-    u32(cab, 44, 1);     // FAT sectors
-    u32(cab, 48, 1);     // first directory sector
-    u32(cab, 56, 4096);  // mini stream cut-off
-    u32(cab, 60, Fim);   // no mini FAT
-    u32(cab, 68, Fim);   // no DIFAT sectors
-    u32(cab, 76, 0);     // the FAT is sector 0
-    for (int i = 1; i < 109; ++i)
-        u32(cab, 76 + 4 * i, Livre);
+    u32(cab, 44, sectoresFat);
+    u32(cab, 48, sectoresFat); // the directory, after the FAT
+    u32(cab, 56, 4096);        // mini stream cut-off
+    u32(cab, 60, Fim);         // no mini FAT
+    u32(cab, 68, Fim);         // no DIFAT sectors
+    for (quint32 i = 0; i < 109; ++i)
+        u32(cab, 76 + 4 * i, i < sectoresFat ? i : Livre);
 
-    QByteArray fat(512, '\xFF');
-    u32(fat, 0, 0xFFFFFFFD);
-    u32(fat, 4, Fim);
-    for (quint32 s = 2; s < 18; ++s)
-        u32(fat, int(4 * s), (s == 9 || s == 17) ? Fim : s + 1);
-
+    QByteArray fat(int(sectoresFat) * 512, '\xFF');
+    for (quint32 s = 0; s < sectoresFat; ++s)
+        u32(fat, 4 * s, 0xFFFFFFFD);
+    u32(fat, 4 * sectoresFat, Fim);
     QByteArray dir(512, '\0');
     const auto entrada = [&](int i, const QString &nome, quint8 tipo, quint32 direita, quint32 filho, quint32 inicio,
                              quint32 tamanho) {
@@ -191,11 +202,79 @@ inline QByteArray contentorCifrado()
         u32(dir, b + 120, tamanho);
     };
     entrada(0, QStringLiteral("Root Entry"), 5, Nenhum, 1, Fim, 0);
-    entrada(1, QStringLiteral("EncryptionInfo"), 2, 2, Nenhum, 2, 4096);
-    entrada(2, QStringLiteral("EncryptedPackage"), 2, Nenhum, Nenhum, 10, 4096);
-    entrada(3, QString(), 0, Nenhum, Nenhum, 0, 0);
-    return cab + fat + dir + QByteArray(4096, '\x11') + QByteArray(4096, '\x22');
+    quint32 s = sectoresFat + 1;
+    for (int i = 0; i < fluxos.size(); ++i) {
+        entrada(i + 1, fluxos.at(i).first, 2, i + 1 < fluxos.size() ? quint32(i + 2) : Nenhum, Nenhum, s,
+                tamanhos.at(i));
+        for (quint32 k = 0; k < sectores.at(i); ++k, ++s)
+            u32(fat, 4 * s, k + 1 < sectores.at(i) ? s + 1 : Fim);
+    }
+    return cab + fat + dir + dados;
 }
+
+// The form a password-protected workbook of the newer format takes on disk.
+inline QByteArray contentorCifrado()
+{
+    return contentorOle({{QStringLiteral("EncryptionInfo"), QByteArray(4096, '\x11')},
+                         {QStringLiteral("EncryptedPackage"), QByteArray(4096, '\x22')}});
+}
+
+// BIFF records, to write workbook streams by hand.
+namespace biff {
+
+inline QByteArray u16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+inline QByteArray u32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+inline QByteArray f64(double v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+inline QByteArray registo(quint16 tipo, const QByteArray &dados) { return u16(tipo) + u16(quint16(dados.size())) + dados; }
+inline QByteArray celula(quint16 tipo, quint16 linha, quint16 coluna, quint16 xf, const QByteArray &resto)
+{
+    return registo(tipo, u16(linha) + u16(coluna) + u16(xf) + resto);
+}
+inline QByteArray numero(quint16 l, quint16 c, quint16 xf, double v) { return celula(0x0203, l, c, xf, f64(v)); }
+// A BIFF8 string: 16-bit length, flags (1: two bytes a character), characters.
+inline QByteArray texto8(const QString &t)
+{
+    QByteArray b = u16(quint16(t.size())) + char(1);
+    for (const QChar c : t)
+        b += u16(c.unicode());
+    return b;
+}
+inline QByteArray xf(quint16 formato, bool biff8 = true) { return registo(0x00E0, u16(0) + u16(formato) + QByteArray(biff8 ? 16 : 12, '\0')); }
+inline QByteArray dimensoes8(quint32 linhas, quint16 colunas)
+{
+    return registo(0x0200, u32(0) + u32(linhas) + u16(0) + u16(colunas) + u16(0));
+}
+
+// A workbook stream: the globals (between the first BOF and the sheet list), then one sheet
+// holding `folha` (between its BOF and EOF).
+inline QByteArray fluxo(const QByteArray &globais, const QByteArray &folha, bool biff8 = true)
+{
+    const auto bof = [biff8](quint16 tipo) {
+        return registo(0x0809, u16(biff8 ? 0x0600 : 0x0500) + u16(tipo) + QByteArray(biff8 ? 12 : 4, '\0'));
+    };
+    const QByteArray inicio = bof(0x0005) + globais;
+    const QByteArray nome = biff8 ? QByteArray("\x01\x00F", 3) : QByteArray("\x01F", 2);
+    const auto folhaEm = quint32(inicio.size() + 4 + 6 + nome.size() + 4);
+    return inicio + registo(0x0085, u32(folhaEm) + u16(0) + nome) + registo(0x000A, {}) + bof(0x0010) + folha
+           + registo(0x000A, {});
+}
+
+} // namespace biff
 
 inline bool grava(const QString &caminho, const QByteArray &conteudo)
 {

@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(LeitorFolha(f).texto(1, 1), QStringLiteral("certa"));
     }
 
-    // What python3-xlwt writes; formulas read empty through FreeXL.
+    // What python3-xlwt writes; formulas read empty.
     void xls()
     {
         const QString f = caminho("velho.xls");
@@ -290,6 +290,163 @@ private Q_SLOTS:
         QCOMPARE(l.texto(3, 4), QString());
         QCOMPARE(l.texto(3, 12), QStringLiteral("05-03-2024"));
         QCOMPARE(l.texto(3, 13), QStringLiteral("05-03-2024 14:30:00"));
+    }
+
+    // Dates as python3-xlwt writes them, in both date systems, by built-in and own formats: a
+    // number reads as a date only when its format has a date's or a time's letters outside
+    // quotes and brackets.
+    void xlsDatas_data()
+    {
+        QTest::addColumn<bool>("sistema1904");
+        QTest::addColumn<QString>("formato");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("data") << false << "dd/mm/yyyy" << 45000.7 << "15-03-2023";
+        QTest::newRow("data e hora") << false << "yyyy-mm-dd hh:mm:ss" << 45000.75 << "15-03-2023 18:00:00";
+        QTest::newRow("hora") << false << "hh:mm" << 0.5 << "12:00:00";
+        QTest::newRow("minutos e segundos") << false << "mm:ss" << 0.25 << "06:00:00";
+        QTest::newRow("quase meia-noite") << false << "dd/mm/yyyy hh:mm" << 45000.9999999999 << "16-03-2023";
+        QTest::newRow("1 de janeiro de 1900") << false << "dd/mm/yyyy" << 1.0 << "01-01-1900";
+        QTest::newRow("1 de março de 1900") << false << "dd/mm/yyyy" << 61.0 << "01-03-1900";
+        QTest::newRow("2100 não é bissexto") << false << "dd/mm/yyyy" << 73110.0 << "01-03-2100";
+        QTest::newRow("31 de dezembro de 9999") << false << "dd/mm/yyyy" << 2958465.0 << "31-12-9999";
+        QTest::newRow("com região") << false << "[$-816]dd/mm/yyyy" << 45000.0 << "15-03-2023";
+        QTest::newRow("1904") << true << "dd/mm/yyyy" << 43000.0 << "23-09-2021";
+        QTest::newRow("1904, dia zero") << true << "dd/mm/yyyy hh:mm" << 0.5 << "01-01-1904 12:00:00";
+        QTest::newRow("letras entre aspas") << false << "0 \"Meses\"" << 12.0 << "12";
+        QTest::newRow("cor") << false << "[Red]0.00" << 2.5 << "2,5";
+        QTest::newRow("moeda") << false << "#,##0.00 \"€\"" << 1234.5 << "1234,5";
+    }
+    void xlsDatas()
+    {
+        QFETCH(bool, sistema1904);
+        QFETCH(QString, formato);
+        QFETCH(double, valor);
+        QFETCH(QString, texto);
+        const QString f = caminho("datas.xls");
+        QVERIFY(apoio_folhas::xls(f, QStringLiteral("wb.dates_1904 = %1\n"
+                                                    "ws = wb.add_sheet('D')\n"
+                                                    "ws.write(0, 0, %2, xlwt.easyxf(num_format_str=%3))\n")
+                                         .arg(sistema1904 ? "True" : "False")
+                                         .arg(valor, 0, 'g', 17)
+                                         .arg(QStringLiteral("'%1'").arg(formato))));
+        QCOMPARE(LeitorFolha(f).texto(1, 1), texto);
+    }
+
+    // Records python3-xlwt does not write, as other programs do: numbers packed several to a
+    // record, shared texts cut across records, the older BIFF5 format with its code page, rich
+    // text, booleans and error values, a sheet that leaves out its dimensions.
+    void xlsRegistos_data()
+    {
+        using namespace apoio_folhas::biff;
+        QTest::addColumn<QByteArray>("livro");
+        QTest::addColumn<QStringList>("textos"); // row 1, columns A to D
+        const auto rk = [](qint32 n) { return u32(quint32(n) << 2 | 2); };
+        const auto rkCentesimas = [](qint32 n) { return u32(quint32(n) << 2 | 3); };
+        const QByteArray estilos = xf(0) + xf(14);
+        QTest::newRow("MULRK") << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4)
+                                                                + registo(0x00BD, u16(0) + u16(0) + u16(0) + rk(7) + u16(0)
+                                                                                     + u32(0x40040000) + u16(0)
+                                                                                     + rkCentesimas(1234) + u16(1)
+                                                                                     + rk(45000) + u16(3)))}})
+                               << QStringList{"7", "2,5", "12,34", "15-03-2023"};
+
+        // "Olá " in one byte a character, "mundo" in two after the cut; "Rico" with a run of
+        // formatting and phonetic text cut in the middle.
+        const QByteArray sst = registo(0x00FC, u32(2) + u32(2) + u16(9) + char(0) + QByteArray("Ol\xe1 ", 4))
+                               + registo(0x003C, char(1) + texto8("mundo").mid(3) + u16(4) + char(0x0C) + u16(1)
+                                                     + u32(4) + "Rico" + u16(0))
+                               + registo(0x003C, u16(0) + "fone");
+        const QByteArray partilhados = dimensoes8(1, 4) + celula(0x00FD, 0, 0, 0, u32(0)) + celula(0x00FD, 0, 3, 0, u32(1));
+        QTest::newRow("SST em partes") << contentorOle({{"Workbook", fluxo(estilos + sst, partilhados)}})
+                                       << QStringList{"Olá mundo", "", "", "Rico"};
+        // The count is a claim to stop at, never room to make.
+        QByteArray sstEnorme = sst;
+        sstEnorme.replace(8, 4, u32(0xFFFFFFFF));
+        QTest::newRow("SST com contagem enorme")
+            << contentorOle({{"Workbook", fluxo(estilos + sstEnorme, partilhados)}}) << QStringList{"Olá mundo", "", "", "Rico"};
+
+        const QByteArray biff5 = registo(0x0042, u16(1252)) + registo(0x041E, u16(164) + char(10) + "dd/mm/yyyy")
+                                 + xf(0, false) + xf(164, false);
+        const QByteArray folha5 = registo(0x0200, u16(0) + u16(1) + u16(0) + u16(4) + u16(0))
+                                  + celula(0x0204, 0, 0, 0, u16(2) + "S\xe1") + numero(0, 1, 1, 45000.5)
+                                  + celula(0x00D6, 0, 2, 0, u16(4) + "Rico" + char(1) + char(0) + u16(0))
+                                  + numero(0, 3, 0, 3.25);
+        QTest::newRow("BIFF5") << contentorOle({{"Book", fluxo(biff5, folha5, false)}})
+                               << QStringList{"Sá", "15-03-2023", "Rico", "3,25"};
+
+        QTest::newRow("booleanos, erros e fórmulas")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + celula(0x0205, 0, 0, 0, u16(1))
+                                                             + celula(0x0205, 0, 1, 0, u16(0))
+                                                             + celula(0x0205, 0, 2, 0, QByteArray("\x07\x01", 2))
+                                                             + celula(0x0006, 0, 3, 0, f64(2) + QByteArray(8, '\0')))}})
+            << QStringList{"1", "0", "", ""};
+        QTest::newRow("sem dimensões") << contentorOle({{"Workbook", fluxo(estilos, celula(0x0204, 0, 3, 0, texto8("último")))}})
+                                       << QStringList{"", "", "", "último"};
+    }
+    void xlsRegistos()
+    {
+        QFETCH(QByteArray, livro);
+        QFETCH(QStringList, textos);
+        const QString f = caminho("registos.xls");
+        QVERIFY(apoio_folhas::grava(f, livro));
+        const LeitorFolha l(f);
+        QCOMPARE(l.ultimaLinha(), 1);
+        for (int c = 0; c < textos.size(); ++c)
+            QCOMPARE(l.texto(1, c + 1), textos.at(c));
+    }
+
+    // Broken and hostile workbooks are refused by name, whatever they point at or claim.
+    void xlsRecusado_data()
+    {
+        using namespace apoio_folhas::biff;
+        QTest::addColumn<QByteArray>("livro");
+        QTest::addColumn<QString>("mensagem");
+        const QString invalida = QStringLiteral("O ficheiro recusado.xls não é uma folha de cálculo válida: ");
+        const QString estrutura = invalida + QStringLiteral("estrutura interna inconsistente.");
+        const QString codificacao = invalida + QStringLiteral("texto numa codificação que não é possível ler.");
+        const QByteArray estilos = xf(0);
+        const auto livro = [](const QByteArray &globais, const QByteArray &folha) {
+            return contentorOle({{"Workbook", fluxo(globais, folha)}});
+        };
+        QTest::newRow("protegido") << livro(registo(0x002F, QByteArray(54, '\x01')) + estilos, dimensoes8(1, 1))
+                                   << "O ficheiro recusado.xls está protegido por palavra-passe e não pode ser lido.";
+        QTest::newRow("BIFF4") << contentorOle({{"Workbook", registo(0x0409, u16(0) + u16(0x10) + u32(0))}})
+                               << "O ficheiro recusado.xls não é um livro .xls ou .xlsx válido.";
+        QTest::newRow("célula fora das dimensões") << livro(estilos, dimensoes8(1, 1) + numero(0, 2, 0, 1)) << estrutura;
+        QTest::newRow("linha fora das dimensões") << livro(estilos, dimensoes8(1, 1) + numero(5, 0, 0, 1)) << estrutura;
+        QTest::newRow("texto partilhado inexistente")
+            << livro(estilos + registo(0x00FC, u32(1) + u32(1) + u16(1) + char(0) + "a"),
+                     dimensoes8(1, 1) + celula(0x00FD, 0, 0, 0, u32(5)))
+            << estrutura;
+        QTest::newRow("registo que passa o fim") << livro(estilos, dimensoes8(1, 1) + u16(0x0203) + u16(0xFFFF)) << estrutura;
+        QTest::newRow("texto maior que o registo")
+            << livro(estilos, dimensoes8(1, 1) + celula(0x0204, 0, 0, 0, u16(500) + char(1) + "ab")) << estrutura;
+        QTest::newRow("meio carácter") << livro(estilos, dimensoes8(1, 1) + celula(0x0204, 0, 0, 0, texto8(QString(QChar(0xD800)))))
+                                       << codificacao;
+        QTest::newRow("página de código desconhecida")
+            << contentorOle({{"Book", fluxo(registo(0x0042, u16(12345)) + xf(0, false),
+                                            registo(0x0200, u16(0) + u16(1) + u16(0) + u16(1) + u16(0))
+                                                + celula(0x0204, 0, 0, 0, u16(1) + "a"),
+                                            false)}})
+            << codificacao;
+        QByteArray foraDoFicheiro = livro(estilos, dimensoes8(1, 1));
+        qToLittleEndian(quint32(0x7FFFFF), foraDoFicheiro.data() + 512 + 4 * 2); // the stream's first sector goes on there
+        QTest::newRow("sector fora do ficheiro") << foraDoFicheiro << estrutura;
+        QByteArray ciclo = contentorOle({{"Outro", QByteArray(10, 'x')}});
+        qToLittleEndian(quint32(1), ciclo.data() + 512 + 4 * 1); // the directory's sector follows itself
+        QTest::newRow("directório em ciclo") << ciclo << estrutura;
+        QByteArray fat = livro(estilos, dimensoes8(1, 1));
+        qToLittleEndian(quint32(0x10000000), fat.data() + 44); // FAT sectors, more than the file has
+        QTest::newRow("FAT maior que o ficheiro") << fat << estrutura;
+    }
+    void xlsRecusado()
+    {
+        QFETCH(QByteArray, livro);
+        QFETCH(QString, mensagem);
+        const QString f = caminho("recusado.xls");
+        QVERIFY(apoio_folhas::grava(f, livro));
+        QCOMPARE(erroDe(f), mensagem);
     }
 
     // An ordinary 10,000-row sheet, written as .xls and as .xlsx, comes back cell for cell:

@@ -1,7 +1,6 @@
 // The .xls read runs in a process of its own: whatever that process does (crash, spin, eat
 // memory, sleep, answer out of form, answer too much) is a refusal naming the file, within a
-// bounded time, and this process goes on. A file that makes the library build a huge grid
-// costs that process, not this one.
+// bounded time, and this process goes on. A file that claims a huge grid costs neither.
 #include "movements/apoio_folhas.h"
 #include "movements/leitor_folha.h"
 #include "movements/leitor_xls_protocolo.h"
@@ -51,10 +50,10 @@ QByteArray celula(quint32 linha, quint8 coluna, quint32 valor)
 
 const QByteArray Fim = registo('F', {});
 
-long picoMemoriaKb()
+long picoMemoriaKb(int quem = RUSAGE_SELF)
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(quem, &u);
     return u.ru_maxrss;
 }
 
@@ -78,8 +77,9 @@ private Q_SLOTS:
     }
 
     // First, while this process's peak is still small: a 5 KB sheet whose last cell is IV65536
-    // makes the library build a grid of 65,536 × 256 cells (over 250 MB). It is read, and none
-    // of that memory is this process's.
+    // claims a grid of 65,536 × 256 cells. It is read, and neither this process nor the reader
+    // builds that grid: the reader's peak (as this process reaps it, with python's before it)
+    // stays under the 150 MB a hostile file may cost, and its memory limit keeps any file there.
     void dimensoesEnormesForaDoPrograma()
     {
         const QString f = m_pasta.filePath(QStringLiteral("enorme.xls"));
@@ -94,10 +94,13 @@ private Q_SLOTS:
         QCOMPARE(l.texto(65536, 26), QString());
         QVERIFY2(picoMemoriaKb() - antes < 100 * 1024,
                  qPrintable(QStringLiteral("pico de %1 KB para %2 KB").arg(antes).arg(picoMemoriaKb())));
+        QVERIFY2(picoMemoriaKb(RUSAGE_CHILDREN) < 150 * 1024,
+                 qPrintable(QStringLiteral("pico do leitor: %1 KB").arg(picoMemoriaKb(RUSAGE_CHILDREN))));
+        QVERIFY(LimitesLeitorXls().memoria <= quint64(150) << 20);
     }
 
-    // A file the fuzzer found: the library reads far past a buffer of its own while opening it.
-    // That stays in the reading process: the file is refused and the next read works.
+    // A file the fuzzer found when the reader was a library that read far past a buffer of its
+    // own while opening it: it is refused and the next read works.
     void leituraAlemDoBufferFicaNoLeitor()
     {
         const QString achado =
