@@ -6,7 +6,7 @@ pacotes=(
   g++ cmake ninja-build ccache
   qt6-base-dev libqt6sql6-psql qt6-translations-l10n
   postgresql-15 postgresql-client-15 postgresql-contrib libpq-dev
-  libzip-dev zlib1g-dev libisal-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev libqpdf-dev libfreexl-dev libsane-dev
+  libzip-dev zlib1g-dev libisal-dev libxlsxwriter-dev libcurl4-openssl-dev libssl-dev libqpdf-dev libsane-dev
   fonts-liberation2 libbenchmark-dev
   # Report output: the default printer, signed PDF files checked, the mail tests' SMTP server.
   libcups2-dev poppler-utils openssl python3-aiosmtpd

@@ -14,7 +14,7 @@ cpack --config "$construcao/CPackConfig.cmake" -B "$raiz/pacote" >"$raiz/cpack.l
 deb=$(ls "$raiz"/pacote/*.deb)
 case $(basename "$deb") in zelvani_*_*.deb) ;; *) falha "nome do pacote: $deb" ;; esac
 depende=$(dpkg-deb -f "$deb" Depends)
-for p in postgresql-client-15 libqt6sql6-psql qt6-translations-l10n libqt6widgets6 libpq5 libfreexl1; do
+for p in postgresql-client-15 libqt6sql6-psql qt6-translations-l10n libqt6widgets6 libpq5; do
   grep -q "\b$p\b" <<<"$depende" || falha "Depends sem $p: $depende"
 done
 
