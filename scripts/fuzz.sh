@@ -14,12 +14,14 @@
 # reported, and the script ends in failure, unless a note <file>.contido beside it says why
 # the fault lies in a library the program only runs in a child process it outlives.
 #
-# fuzz_folha_xls hands each input to the .xls reading process (zelvani_leitor_xls, with FreeXL)
-# under the program's own limits. That process gives libFuzzer no coverage feedback: it is
-# another program, and FreeXL is the system's library, built without coverage instrumentation.
+# fuzz_folha_xls hands each input to the .xls reading process (zelvani_leitor_xls) under the
+# program's own limits. That process gives libFuzzer no coverage feedback: it is another
+# program, built here with the sanitizers but reporting its coverage to no one.
 # No coverage of it is gathered at all; libFuzzer is guided only by what this process does with
 # the answer, so around the seeds the inputs are mutated blind. What the target does catch is
 # any death of the process (a sanitizer report in it, or a signal), which fails the input.
+# fuzz_livro_xls runs that process's reader (src/xls/) in its own process instead, where
+# libFuzzer follows its coverage.
 # tests/fuzz/corre_sementes.cpp runs every target's seeds once in the normal test build
 # (ctest -R '^fuzz_.*_sementes$').
 set -euo pipefail
@@ -32,7 +34,7 @@ cmake --build build-fuzz -j"${JOBS:-$(nproc)}" --target fuzz_todos
 # Longest input per target: the file readers need room for a whole small file.
 max_len() {
   case "$1" in
-    fuzz_folha_xlsx | fuzz_folha_xls | fuzz_zip) echo 65536 ;;
+    fuzz_folha_xlsx | fuzz_folha_xls | fuzz_livro_xls | fuzz_zip) echo 65536 ;;
     fuzz_folha_xml | fuzz_tabela_dat | fuzz_tabela_xml | fuzz_info_empresa | fuzz_vcard) echo 16384 ;;
     fuzz_rtf | fuzz_resposta_xls) echo 8192 ;;
     fuzz_cifras) echo 1024 ;;

@@ -158,6 +158,71 @@ def sementes_xls():
     grava("fuzz_folha_xls", "cabecalho_so", bytes.fromhex("d0cf11e0a1b11ae1") + b"\0" * 504)
 
 
+def contentor_ole(nome, fluxo):
+    """A compound file holding one stream (padded to 4096 bytes: no mini stream)."""
+    fluxo = fluxo + b"\0" * max(0, 4096 - len(fluxo))
+    tamanho = len(fluxo)
+    fluxo += b"\0" * (-len(fluxo) % 512)
+    n = len(fluxo) // 512
+    cab = bytearray(512)
+    cab[0:8] = bytes.fromhex("d0cf11e0a1b11ae1")
+    struct.pack_into("<HHHHH", cab, 24, 0x3E, 3, 0xFFFE, 9, 6)
+    struct.pack_into("<IIIIIIII", cab, 44, 1, 1, 0, 4096, 0xFFFFFFFE, 0, 0xFFFFFFFE, 0)
+    struct.pack_into("<I", cab, 76, 0)
+    for i in range(1, 109):
+        struct.pack_into("<I", cab, 76 + 4 * i, 0xFFFFFFFF)
+    fat = [0xFFFFFFFD, 0xFFFFFFFE] + [s + 1 if s < n + 1 else 0xFFFFFFFE for s in range(2, n + 2)]
+    fat = struct.pack("<%dI" % len(fat), *fat)
+    fat += b"\xff" * (512 - len(fat))
+    dire = bytearray(512)
+    for i, (n_, tipo, filho, inicio, tam) in enumerate([("Root Entry", 5, 1, 0xFFFFFFFE, 0), (nome, 2, 0xFFFFFFFF, 2, tamanho)]):
+        b = 128 * i
+        nb = n_.encode("utf-16-le")
+        dire[b:b + len(nb)] = nb
+        struct.pack_into("<HBBIII", dire, b + 64, len(nb) + 2, tipo, 1, 0xFFFFFFFF, 0xFFFFFFFF, filho)
+        struct.pack_into("<II", dire, b + 116, inicio, tam)
+    return bytes(cab) + fat + bytes(dire) + fluxo
+
+
+def biff(tipo, dados):
+    return struct.pack("<HH", tipo, len(dados)) + dados
+
+
+def fluxo_biff(globais, folha, biff8=True):
+    def bof(t):
+        return biff(0x0809, struct.pack("<HH", 0x0600 if biff8 else 0x0500, t) + b"\0" * (12 if biff8 else 4))
+    inicio = bof(5) + globais
+    nome = b"\x01\x00F" if biff8 else b"\x01F"
+    folha_em = len(inicio) + 4 + 6 + len(nome) + 4
+    return inicio + biff(0x0085, struct.pack("<IH", folha_em, 0) + nome) + biff(0x000A, b"") + bof(0x10) + folha + biff(0x000A, b"")
+
+
+def sementes_livro_xls():
+    """The reader's own target: the same workbooks, and records python3-xlwt does not write."""
+    a = "fuzz_livro_xls"
+    for f in ("livro.xls", "vazio.xls", "cabecalho_so"):
+        caminho = os.path.join(RAIZ, "fuzz_folha_xls", f)
+        if os.path.exists(caminho):
+            with open(caminho, "rb") as origem:
+                grava(a, f, origem.read())
+    xf = lambda fmt, tam=16: biff(0x00E0, struct.pack("<HH", 0, fmt) + b"\0" * tam)
+    cel = lambda t, l, c, xf_, resto: biff(t, struct.pack("<HHH", l, c, xf_) + resto)
+    sst = (biff(0x00FC, struct.pack("<IIHB", 2, 2, 9, 0) + "Olá ".encode("latin-1"))
+           + biff(0x003C, b"\x01" + "mundo".encode("utf-16-le") + struct.pack("<HBHI", 4, 0x0C, 1, 4) + b"Rico\0\0")
+           + biff(0x003C, b"\0\0fone"))
+    folha8 = (biff(0x0200, struct.pack("<IIHHH", 0, 2, 0, 4, 0))
+              + cel(0x00BD, 0, 0, 0, struct.pack("<IHIHIHI", 7 << 2 | 2, 0, 0x40040000, 0, 1234 << 2 | 3, 1, 45000 << 2 | 2) + struct.pack("<H", 3))
+              + cel(0x00FD, 1, 0, 0, struct.pack("<I", 0)) + cel(0x00FD, 1, 1, 0, struct.pack("<I", 1))
+              + cel(0x0205, 1, 2, 0, b"\x01\x00") + cel(0x0204, 1, 3, 2, struct.pack("<HB", 2, 1) + "ão".encode("utf-16-le")))
+    globais8 = (biff(0x0022, struct.pack("<H", 1)) + biff(0x041E, struct.pack("<HHB", 165, 5, 0) + b"hh:mm")
+                + xf(0) + xf(14) + xf(165) + sst)
+    grava(a, "registos_biff8.xls", contentor_ole("Workbook", fluxo_biff(globais8, folha8)))
+    globais5 = biff(0x0042, struct.pack("<H", 1252)) + biff(0x041E, struct.pack("<HB", 164, 10) + b"dd/mm/yyyy") + xf(0, 12) + xf(164, 12)
+    folha5 = (biff(0x0200, struct.pack("<HHHHH", 0, 1, 0, 4, 0)) + cel(0x0204, 0, 0, 0, struct.pack("<H", 2) + b"S\xe1")
+              + cel(0x0203, 0, 1, 1, struct.pack("<d", 45000.5)) + cel(0x00D6, 0, 2, 0, struct.pack("<H", 4) + b"Rico\x01\0\0\0"))
+    grava(a, "registos_biff5.xls", contentor_ole("Book", fluxo_biff(globais5, folha5, False)))
+
+
 def registo(tipo, carga):
     return tipo.encode() + struct.pack("<I", len(carga)) + carga
 
@@ -336,6 +401,7 @@ def main():
     sementes_xml()
     sementes_xlsx()
     sementes_xls()
+    sementes_livro_xls()
     sementes_resposta()
     sementes_zip()
     sementes_dat()
