@@ -16,6 +16,8 @@ pacotes=(
   python3-xlwt
   # The workstation's package: dpkg-shlibdeps finds the libraries it depends on.
   dpkg-dev
+  # The message boxes' check on a real X server: a virtual screen and two window managers.
+  xvfb twm openbox
 )
 # Extra packages a caller asks for (the fuzz build wants clang).
 pacotes+=("$@")
