@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint32_t FimCadeia = 0xFFFFFFFE;
 constexpr std::uint32_t Livre = 0xFFFFFFFF;
-constexpr std::uint32_t Nenhum = 0xFFFFFFFF;
 constexpr std::size_t EntradasDifatCabecalho = 109;
 constexpr std::uint32_t SectorMini = 64;
 
@@ -77,7 +76,7 @@ ContentorOle::ContentorOle(const char *caminho)
     if (m_tamanhoFicheiro < sizeof cab)
         estrutura(Onde::Cabecalho);
     leFicheiro(0, cab, sizeof cab);
-    if (std::memcmp(cab, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0 || u16(cab + 28) != 0xFFFE)
+    if (std::memcmp(cab, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
         estrutura(Onde::Cabecalho);
     const std::uint16_t deslocamento = u16(cab + 30);
     if ((deslocamento != 9 && deslocamento != 12) || u16(cab + 32) != 6)
