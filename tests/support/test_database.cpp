@@ -92,15 +92,17 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName)
     run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
 }
 
-TestDatabase::~TestDatabase()
+TestDatabase::~TestDatabase() { TestCluster::get().dropDatabase(m_name, m_connectionName); }
+
+void TestCluster::dropDatabase(const QString &database, const QString &connectionName) const
 {
     {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         db.close();
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
-    withAdmin([this](QSqlDatabase &admin) {
-        run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    QSqlDatabase::removeDatabase(connectionName);
+    withAdmin([&database](QSqlDatabase &admin) {
+        run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     });
 }
 

@@ -15,6 +15,9 @@ struct TestCluster {
     static const TestCluster &get();
     // A connection that is not opened yet, to `database` over the socket as the superuser.
     QSqlDatabase superuserConnection(const QString &connectionName, const QString &database) const;
+    // Closes and removes the connection `connectionName` (a database made as the program makes
+    // it, reached through the program's own connection), then drops `database`.
+    void dropDatabase(const QString &database, const QString &connectionName) const;
 };
 
 class TestDatabase {

@@ -211,14 +211,7 @@ void TstUtilizadores::cleanupTestCase()
         if (q.exec() && q.next())
             QSqlQuery(bd()).exec(q.value(0).toString());
     }
-    {
-        QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(LigacaoGeral);
-    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
-    if (a.open())
-        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome));
+    TestCluster::get().dropDatabase(m_nome, LigacaoGeral);
 }
 
 void TstUtilizadores::init()

@@ -237,14 +237,7 @@ void TstCaixasEcra::cleanupTestCase()
     m_interface.reset();
     if (m_nome.isEmpty())
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(LigacaoGeral);
-    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin"), QStringLiteral("postgres"));
-    if (a.open())
-        QSqlQuery(a).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome));
+    TestCluster::get().dropDatabase(m_nome, LigacaoGeral);
 }
 
 void TstCaixasEcra::caixaPintadaNoEcra_data()
