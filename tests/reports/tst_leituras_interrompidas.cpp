@@ -7,6 +7,7 @@
 #include "apoio_listagens.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
+#include "support/sentencas_a_dormir.h"
 
 #include "reports/diario_viagens.h"
 #include "reports/diario_viagens_dados.h"
@@ -82,17 +83,6 @@ void falhaNaLinha(TestDatabase &bd, const QString &tabela, const QString &coluna
     bd.exec(QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %1_dados").arg(tabela, colunas));
     if (modo == Modo::Tempo)
         bd.exec(QStringLiteral("SET statement_timeout = '1s'"));
-}
-
-// The statements of this database asleep now (the view's wait), other sessions' than `db`'s.
-int sentencasADormir(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
-                                 "AND datname = current_database() AND pid <> pg_backend_pid()"))
-                   && q.next()
-               ? q.value(0).toInt()
-               : -1;
 }
 
 // Every row the reader hands over, until it ends or throws.

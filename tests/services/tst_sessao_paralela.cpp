@@ -3,6 +3,7 @@
 // stops at once when dropped or given up while it waits (even when the server cannot be
 // reached to be told), and reads the instant another session exported.
 #include "support/logins_empresa.h"
+#include "support/sentencas_a_dormir.h"
 #include "support/test_database.h"
 
 #include "services/leitura_fundo.h"
@@ -79,16 +80,6 @@ int sessoesDe(const QSqlDatabase &db, const QString &aplicacao)
     q.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = ? AND pid <> pg_backend_pid()"));
     q.addBindValue(aplicacao);
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
-}
-
-int sentencasADormir(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
-                                 "AND datname = current_database() AND pid <> pg_backend_pid()"))
-                   && q.next()
-               ? q.value(0).toInt()
-               : -1;
 }
 
 // A loopback port that passes connections on to the test cluster, until it is silenced: from
