@@ -211,25 +211,25 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                  {esquema, grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
-                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
-                                    "%I.zelvani_reserva_processos(integer), %I.zelvani_reserva_processo(text) FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema});
+                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
                                     "%I.zelvani_apaga_acessos(text, text), %I.zelvani_reduz_historico(text), "
                                     "%I.zelvani_prende_numeracao(varchar), %I.zelvani_bloqueia(integer), "
-                                    "%I.zelvani_bloqueia_inventario(text), %I.zelvani_reserva_processos(integer), "
-                                    "%I.zelvani_reserva_processo(text) TO %I"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema,
-                  grupo()});
-    // A new trip takes its number at the end of its save, in the savers' turn.
+                                    "%I.zelvani_bloqueia_inventario(text) TO %I"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, esquema, grupo()});
+    // A new trip takes its number at the end of its save, in the savers' turn; the refusal of a
+    // full numbering names the trip that fills it.
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json, json), %I.zelvani_proximo_processo() FROM PUBLIC"),
-                 {esquema, esquema});
+                                    "json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
+                                    "FROM PUBLIC"),
+                 {esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json, json), %I.zelvani_proximo_processo() TO %I"),
-                 {esquema, esquema, grupo()});
+                                    "json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
+                                    "TO %I"),
+                 {esquema, esquema, esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "
                                     "%I.zelvani_repoe_tabela(text, boolean) TO %I"),
                  {esquema, esquema, grupo()});

@@ -49,11 +49,10 @@ qint16 marca(const QString &texto)
 
 // The numbers of a run: read once after the Locker row is held (no other save can take one
 // meanwhile), then counted on.
-QString numero(qint64 n)
+QString numero(const QSqlDatabase &db, qint64 n)
 {
     if (n > 9999999999LL)
-        throw RuntimeError(ErroNumero::Overflow,
-                           QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+        throw Viagens::escrita::numeracaoEsgotada(db, n);
     return EDiv::Zerar(QString::number(n), 10, u'0', true);
 }
 
@@ -182,7 +181,7 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
         ++gravadas;
     };
     if (!viagens.isEmpty()) {
-        const qint64 primeiro = Viagens::ProximoProcessoViagem(db).toLongLong();
+        const qint64 primeiro = escrita::proximoNumero(db).toLongLong();
         // Trips go to the server a block at a time, one statement per table: on a busy server a
         // statement per row costs more in round trips than in work.
         constexpr qsizetype Bloco = 1000;
@@ -190,7 +189,7 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
             const qsizetype fim = std::min(viagens.size(), inicio + Bloco);
             QStringList numeros;
             for (qsizetype i = inicio; i < fim; ++i)
-                numeros << numero(primeiro + i);
+                numeros << numero(db, primeiro + i);
             const QSet<QString> ocupados = escrita::numerosOcupados(db, numeros);
             QList<escrita::ViagemNova> novas;
             const auto escreveNovas = [&] {
@@ -247,6 +246,8 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
     try {
         return gravaNaTransaccao(db, login, nomeFicheiro, viagens, observador);
     } catch (const RuntimeError &e) {
+        if (e.number() == ErroNumero::ChavesDuplicadas)
+            throw Viagens::escrita::chaveDuplicada(e);
         if (!EsperaExcedida::causa(e))
             throw;
         // Rolled back by now: who holds the numbering, the centre rows, the turn or the Locker row.

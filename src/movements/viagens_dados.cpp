@@ -50,9 +50,12 @@ QString proximoProcesso(const QSqlDatabase &db, const QString &tabela)
 {
     const QString n = Mervo::GetProximoCodigo(Ligacao(db), tabela, QStringLiteral("IDProcesso"));
     // Cutting an eleventh digit would hand out a number already taken.
-    if (n.size() > 10)
+    if (n.size() > 10) {
+        if (tabela == u"MovViagens")
+            throw escrita::numeracaoEsgotada(db, n.toLongLong());
         throw RuntimeError(ErroNumero::Overflow,
                            QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+    }
     return EDiv::Zerar(n, 10, u'0', true);
 }
 

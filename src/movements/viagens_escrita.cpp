@@ -7,12 +7,12 @@
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
-#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +22,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <utility>
@@ -613,22 +612,65 @@ void prendeLocker(const QSqlDatabase &db, const QString &descricao)
 
 QString chaveProvisoria(const QSqlDatabase &db)
 {
-    // The server makes the same key from its own pid (zelvani_numera_viagem).
-    PGconn *c = ligacaoPq(db);
-    const int pid = c ? PQbackendPID(c) : 0;
-    if (pid <= 0)
-        throw RuntimeError(ErroNumero::FalhaLigacao, QStringLiteral("A ligação à base de dados não está aberta."));
-    return u'#' + QString::number(pid).rightJustified(9, u'0');
+    // Made by the server at random for this transaction: no other session can plant a row under it.
+    return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_chave_provisoria()"))).toString();
+}
+
+RuntimeError numeracaoEsgotada(const QSqlDatabase &db, qint64 seguinte)
+{
+    // The server names the trip that holds the last number, and who stored it.
+    QString texto;
+    try {
+        texto = Consulta::primeiroValor(
+                    db, FragmentoSql(QStringLiteral("SELECT zelvani_numeracao_esgotada(CAST(? AS numeric))"),
+                                     {QString::number(seguinte)}))
+                    .toString();
+    } catch (const RuntimeError &) {
+    }
+    if (texto.isEmpty())
+        texto = QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(seguinte);
+    return RuntimeError(ErroNumero::Overflow, texto);
+}
+
+RuntimeError chaveDuplicada(const RuntimeError &e)
+{
+    // The index is the one name the server's text holds in quotes, whatever its language.
+    static const QRegularExpression aspas(QStringLiteral("\"([a-z0-9_]+)\""));
+    for (const QRegularExpressionMatch &m : aspas.globalMatch(e.info().description))
+        for (const TabelaEsquema &t : Esquema::tabelas())
+            for (const IndiceEsquema &i : t.indices)
+                if (i.nomePg == m.captured(1))
+                    return RuntimeError(ErroNumero::ChavesDuplicadas,
+                                        QStringLiteral("A gravação foi recusada e nada foi gravado: a tabela %1 já tem um "
+                                                       "registo com a mesma chave (%2: %3).")
+                                            .arg(t.nome, i.nome, i.colunas.join(QStringLiteral(", "))));
+    return RuntimeError(ErroNumero::ChavesDuplicadas,
+                        QStringLiteral("A gravação foi recusada e nada foi gravado: uma tabela já tem um registo com a "
+                                       "mesma chave."));
+}
+
+RuntimeError semMoldura(const RuntimeError &e)
+{
+    static const QRegularExpression moldura(QStringLiteral("^\\s*[A-Z]+:\\s+([^\\n]*?)\\s*(\\n|$)"));
+    const QRegularExpressionMatch m = moldura.match(e.info().description);
+    return m.hasMatch() ? RuntimeError(e.number(), m.captured(1)) : e;
 }
 
 QString proximoNumero(const QSqlDatabase &db)
 {
-    const QString n =
-        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_proximo_processo()::text"))).toString();
+    // The server refuses a number past 10 digits itself (ZV001), naming the trip that fills them.
+    QString n;
+    try {
+        n = Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_proximo_processo()::text")))
+                .toString();
+    } catch (const RuntimeError &e) {
+        if (e.number() == ErroNumero::Overflow)
+            throw semMoldura(e);
+        throw;
+    }
     // Cutting an eleventh digit would hand out a number already taken.
     if (n.size() > 10)
-        throw RuntimeError(ErroNumero::Overflow,
-                           QStringLiteral("O número de processo seguinte (%1) excede 10 dígitos.").arg(n));
+        throw numeracaoEsgotada(db, n.toLongLong());
     return EDiv::Zerar(n, 10, u'0', true);
 }
 

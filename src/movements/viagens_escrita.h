@@ -7,6 +7,7 @@
 // row's new version is what tells other workstations that the trip changed.
 
 #include "app/loggeral.h"
+#include "util/runtime_error.h"
 #include "movements/viagens_dados.h"
 #include "movements/viagens_gravacao.h"
 
@@ -121,13 +122,26 @@ void prendeLocker(const QSqlDatabase &db, const QString &descricao);
 // which sends the commit right behind it.
 QString instrucaoLocker(const QSqlDatabase &db, const QString &descricao);
 
-// The key a new trip's rows are written under before the trip has its number: '#' and this
-// session's backend pid, 10 characters, no number's and no other session's.
+// The key a new trip's rows are written under before the trip has its number: '#' and nine
+// letters the server draws for this transaction; rows under it cannot outlive the transaction.
 QString chaveProvisoria(const QSqlDatabase &db);
 
-// The next trip number (10 digits, zero-padded), read afresh: it is the trip's only while the
-// caller holds the Locker row until its commit. Throws when it would run past 10 digits.
+// The next trip number (10 digits, zero-padded), read afresh in the savers' turn (taken by it
+// when the caller has not): the trip's only while the turn lasts. Throws when it would run past
+// 10 digits, naming the trip that holds the last number.
 QString proximoNumero(const QSqlDatabase &db);
+
+// The server's own refusal in Portuguese (the numbering's): its first line, without the
+// driver's frame around it ("ERROR:  ...", the context, the state).
+RuntimeError semMoldura(const RuntimeError &e);
+
+// A save's duplicate key (the server's unique-index refusal) told in Portuguese, naming the
+// table and its index; nothing was written.
+RuntimeError chaveDuplicada(const RuntimeError &e);
+
+// The refusal of a number past 10 digits (`seguinte`), naming the stored trip that holds the
+// last one and who stored it.
+RuntimeError numeracaoEsgotada(const QSqlDatabase &db, qint64 seguinte);
 
 // The end of a new trip's save written under chaveProvisoria: with the Locker row taken (after
 // its turn, `descricao` its text) the trip takes the next number, its rows and unsaved documents

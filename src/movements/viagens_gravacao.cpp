@@ -33,10 +33,6 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
     for (const ViagemCCusto &c : dados.centros)
         centros << c.CentroCusto;
     const QString processo = valores::chave(rotulo).toString();
-    // A stored trip's number held by a save of an earlier program (its key: zelvani_chave_processo).
-    static const QRegularExpression numero(QStringLiteral("^[0-9]{1,10}$"));
-    const QVariant numeroPreso =
-        numero.match(processo).hasMatch() ? QVariant(processo) : QVariant(QMetaType::fromType<QString>());
     QSqlQuery q(db);
     if (!executaIsolado(
             q, db,
@@ -55,14 +51,13 @@ QList<int> sessoesQueBloqueiam(const QSqlDatabase &db, const QString &rotulo, co
                     " (l.locktype = 'transactionid'"
                     "  AND l.transactionid::text IN (SELECT bloqueio::text FROM linhas WHERE bloqueio::text <> '0'))"
                     " OR (l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted"
-                    "  AND ((l.classid = ? AND l.objid IN (?, ?, ?, ?))"
-                    "   OR ARRAY[l.classid::int, l.objid::int] = zelvani_chave_processo(CAST(? AS numeric)))"
+                    "  AND l.classid = ? AND l.objid IN (?, ?, ?, ?)"
                     "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())))"
                     " ORDER BY l.pid"),
                 {processo, processo, processo, QStringLiteral("Viagem_") + processo, processo,
                  QString::fromUtf8(QJsonDocument(centros).toJson(QJsonDocument::Compact)), Esquema::ChaveBloqueio,
                  Esquema::BloqueioOrcamento, Esquema::BloqueioViagens, Esquema::BloqueioCentrosViagens,
-                 Esquema::BloqueioNumeracao, numeroPreso})))
+                 Esquema::BloqueioNumeracao})))
         return {};
     QList<int> pids;
     while (Consulta::proxima(q))
@@ -82,15 +77,6 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 [[noreturn]] void relancaEspera(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
 {
     throw EsperaExcedida(PresencaServidor::identifica(db, sessoesQueBloqueiam(db, rotulo, dados)));
-}
-
-// The numbering's own refusal, raised by the server in Portuguese: its first line, without the
-// driver's frame around it ("ERROR:  ...", the context, the state).
-RuntimeError semMoldura(const RuntimeError &e)
-{
-    static const QRegularExpression moldura(QStringLiteral("^\\s*[A-Z]+:\\s+([^\\n]*?)\\s*(\\n|$)"));
-    const QRegularExpressionMatch m = moldura.match(e.info().description);
-    return m.hasMatch() ? RuntimeError(e.number(), m.captured(1)) : e;
 }
 
 } // namespace
@@ -115,7 +101,9 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
             if (EsperaExcedida::causa(e))
                 relancaEspera(db, rotulo, dados);
             if (e.number() == ErroNumero::Overflow)
-                throw semMoldura(e);
+                throw escrita::semMoldura(e);
+            if (e.number() == ErroNumero::ChavesDuplicadas)
+                throw escrita::chaveDuplicada(e);
             if (e.number() != ErroNumero::RepetirOperacao)
                 throw;
         }

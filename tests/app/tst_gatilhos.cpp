@@ -4,6 +4,7 @@
 #include "apoio_esquema.h"
 
 #include "app/adatabase.h"
+#include "support/espera_bloqueio.h"
 #include "support/test_database.h"
 
 #include <QElapsedTimer>
@@ -29,11 +30,19 @@ private Q_SLOTS:
     void twoConnectionsOnTheSameBudget_data();
     void twoConnectionsOnTheSameBudget();
     void budgetEditWhileATripSaveWaits();
+    void tripFirstThenNewBudgetRow_data();
+    void tripFirstThenNewBudgetRow();
+    void budgetRowFirstThenTrip_data();
+    void budgetRowFirstThenTrip();
+    void onlyReadCommittedWritesAmounts_data();
+    void onlyReadCommittedWritesAmounts();
     void logFunctionCutsToTheColumns();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
     QString executado(const QString &cc, const QString &ano, const QString &mes) const;
+    // Budget rows whose Executado is not the sum of their centre rows.
+    QString desacertos() const;
 };
 
 namespace {
@@ -210,7 +219,8 @@ void TstGatilhos::passReplacesTheDeferredRowTrigger()
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, ADataBase::EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
                                              "WHERE tgrelid = 'movviagens_ccustos'::regclass AND NOT tgisinternal")),
-             QStringLiteral("m_trigger_alteracao,m_trigger_eliminacao,m_trigger_insercao"));
+             QStringLiteral("m_trigger_alteracao,m_trigger_eliminacao,m_trigger_insercao,"
+                            "movviagens_ccustos_chave_provisoria"));
     executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                                "VALUES ('2', 'CC1', '2024', '03', 10)"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("110.5000"));
@@ -308,6 +318,132 @@ void TstGatilhos::budgetEditWhileATripSaveWaits()
     QCOMPARE(apoio::valor(a, QStringLiteral("SELECT orcamento::text FROM movcentrocustosorc WHERE centrocusto = 'CC1' "
                                             "AND mes = '03'")),
              QStringLiteral("3000.0000"));
+}
+
+QString TstGatilhos::desacertos() const
+{
+    return apoio::valor(m_bd->connection(),
+                        QStringLiteral("SELECT count(*) FROM movcentrocustosorc o WHERE o.executado IS DISTINCT FROM "
+                                       "(SELECT coalesce(sum(c.valor), 0) FROM movviagens_ccustos c WHERE "
+                                       "c.centrocusto = o.centrocusto AND c.ano = o.ano AND c.mes = o.mes)"));
+}
+
+namespace {
+
+void outrosOrcamentos(const QSqlDatabase &db, int quantos)
+{
+    executa(db, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                               "SELECT 'O' || (g / 12), '2024', lpad((g % 12 + 1)::text, 2, '0'), 10 "
+                               "FROM generate_series(1, %1) g").arg(quantos));
+}
+
+} // namespace
+
+void TstGatilhos::tripFirstThenNewBudgetRow_data()
+{
+    QTest::addColumn<int>("outros");
+    QTest::newRow("no other budget row") << 0;
+    QTest::newRow("240 other budget rows") << 240;
+    QTest::newRow("5,000 other budget rows") << 5000;
+}
+
+// A trip's centre rows of a month no budget row has yet, then the budget row inserted while the
+// trip is still open: the budget row waits for the trip and counts it.
+void TstGatilhos::tripFirstThenNewBudgetRow()
+{
+    QFETCH(int, outros);
+    const QSqlDatabase a = m_bd->connection();
+    outrosOrcamentos(a, outros);
+    executa(a, QStringLiteral("ANALYZE movcentrocustosorc"));
+    executa(a, QStringLiteral("BEGIN"));
+    executa(a, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                              "VALUES ('T', 'CC5', '2024', '05', 100)"));
+    QString erroB;
+    QThread *b = noutroFio(m_bd->name(), QStringLiteral("orcamento"), [&erroB](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                                   "VALUES ('CC5', '2024', '05', 500)")))
+            erroB = q.lastError().text();
+    });
+    b->start();
+    QVERIFY(outraSessaoEspera(a, [b] { return b->isFinished(); }));
+    executa(a, QStringLiteral("COMMIT"));
+    QVERIFY(b->wait(30000));
+    delete b;
+    QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
+    QCOMPARE(executado("CC5", "2024", "05"), QStringLiteral("100.0000"));
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+}
+
+void TstGatilhos::budgetRowFirstThenTrip_data()
+{
+    QTest::addColumn<QString>("viagem");
+    QTest::addColumn<QString>("depois"); // Executado of CC5 in May and June once both are budgeted
+    QTest::newRow("new centre rows")
+        << QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+                          "('T', 'CC5', '2024', '05', 100), ('T', 'CC5', '2024', '06', 40)")
+        << QStringLiteral("100.0000|40.0000");
+    QTest::newRow("a stored trip moved into the budgeted month")
+        << QStringLiteral("UPDATE movviagens_ccustos SET centrocusto = 'CC5', mes = '05' WHERE idprocesso = '0000000001'")
+        << QStringLiteral("100.5000|0.0000");
+    QTest::newRow("a stored trip's amount changed, one budgeted month and one not")
+        << QStringLiteral("UPDATE movviagens_ccustos SET valor = valor + 1")
+        << QStringLiteral("20.0000|31.0000");
+}
+
+// The budget screen's new row first, its transaction open (lock 2 exclusive): a trip statement
+// over that month and one no budget row has waits for it, and then moves the new row too.
+void TstGatilhos::budgetRowFirstThenTrip()
+{
+    QFETCH(QString, viagem);
+    QFETCH(QString, depois);
+    const QSqlDatabase a = m_bd->connection();
+    if (viagem.startsWith(u"UPDATE movviagens_ccustos SET valor"))
+        executa(a, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+                                  "('S', 'CC5', '2024', '05', 19), ('S', 'CC5', '2024', '06', 30)"));
+    executa(a, QStringLiteral("BEGIN"));
+    executa(a, QStringLiteral("SELECT zelvani_bloqueia(2)"));
+    executa(a, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                              "VALUES ('CC5', '2024', '05', 500)"));
+    QString erroB;
+    QThread *b = noutroFio(m_bd->name(), QStringLiteral("viagem"), [&erroB, viagem](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(viagem))
+            erroB = q.lastError().text();
+    });
+    b->start();
+    QVERIFY(outraSessaoEspera(a, [b] { return b->isFinished(); }));
+    executa(a, QStringLiteral("COMMIT"));
+    QVERIFY(b->wait(30000));
+    delete b;
+    QVERIFY2(erroB.isEmpty(), qPrintable(erroB));
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+    executa(a, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                              "VALUES ('CC5', '2024', '06', 500)"));
+    QCOMPARE(executado("CC5", "2024", "05") + u'|' + executado("CC5", "2024", "06"), depois);
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+}
+
+void TstGatilhos::onlyReadCommittedWritesAmounts_data()
+{
+    QTest::addColumn<QString>("instrucao");
+    QTest::newRow("centre row") << QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, "
+                                                  "valor) VALUES ('R', 'CC1', '2024', '03', 1)");
+    QTest::newRow("budget row") << QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes) "
+                                                  "VALUES ('CC7', '2024', '03')");
+}
+
+// A transaction that reads one snapshot would count without what it waited for.
+void TstGatilhos::onlyReadCommittedWritesAmounts()
+{
+    QFETCH(QString, instrucao);
+    const QSqlDatabase db = m_bd->connection();
+    executa(db, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+    QSqlQuery q(db);
+    QVERIFY(!q.exec(instrucao));
+    QVERIFY2(q.lastError().text().contains(QStringLiteral("READ COMMITTED")), qPrintable(q.lastError().text()));
+    executa(db, QStringLiteral("ROLLBACK"));
+    QCOMPARE(desacertos(), QStringLiteral("0"));
 }
 
 void TstGatilhos::logFunctionCutsToTheColumns()

@@ -8,6 +8,8 @@
 #include "app/loggeral.h"
 #include "lists/historico_documentos_dados.h"
 #include "movements/cartoes_dados.h"
+#include "movements/importa_viagens_dados.h"
+#include "movements/viagens_escrita.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_ecra_dados.h"
 #include "services/espera_excedida.h"
@@ -15,7 +17,9 @@
 #include "services/pesquisa_tabelas.h"
 #include "support/recording_prompter.h"
 #include "util/esquema.h"
+#include "util/erros_numeros.h"
 #include "util/esquema_verbos.h"
+#include "util/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -36,6 +40,11 @@ private Q_SLOTS:
     void cartao();
     void cartaoNovoNaoFicaPreso();
     void numeracaoNaoSePrende();
+    void chaveProvisoriaNaoSePlanta();
+    void chaveLidaNaoEntraNaViagem();
+    void numeracaoCheiaDizQual_data();
+    void numeracaoCheiaDizQual();
+    void chaveDuplicadaDizATabela();
     void orcamento();
     void documentosDefinicoesEErros();
     void partilhadasSoParaLer_data();
@@ -212,40 +221,217 @@ void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-// The trip numbering is no login's to hold: a number no stored trip has is refused him, and a
-// stored trip's number he keeps held in an open transaction holds up neither that trip's save nor
-// a new trip's, whose number follows the highest stored.
+// The trip numbering is no login's to gap: nothing of it can be held for later by his own
+// database client, and a number he reads in an open transaction holds up a new trip only for the
+// bounded wait, naming him; the number that trip takes follows the highest stored.
 void TstFluxosLoginSimples::numeracaoNaoSePrende()
 {
     RecordingPrompter prompter;
     const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const QString seguinte = QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0'));
     const QString cliente = QStringLiteral("cliente_numeracao");
     {
         QSqlDatabase c = clienteDoClerk(cliente);
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QSqlQuery q(c);
-        const QString seguinte = QStringLiteral("%1").arg(p.toLongLong() + 1, 10, 10, QLatin1Char('0'));
-        for (const QString &numero : {QStringLiteral("9999999998"), QStringLiteral("9999999999"), seguinte}) {
+        // An earlier version's reservations are gone: no number can be held past a commit.
+        for (const char *sql : {"SELECT zelvani_reserva_processos(10)", "SELECT zelvani_reserva_processo('0000000001')",
+                                "SELECT zelvani_proximo_por_reservar()"}) {
             QVERIFY(c.transaction());
-            QVERIFY2(!q.exec(QStringLiteral("SELECT zelvani_reserva_processo('%1')").arg(numero)), qPrintable(numero));
+            QVERIFY2(!q.exec(QString::fromLatin1(sql)), sql);
             QVERIFY(c.rollback());
         }
-        QVERIFY(c.transaction());
-        QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_reserva_processo('%1')").arg(p)), qPrintable(q.lastError().text()));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(c.transaction());
+            QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_proximo_processo()")) && q.next(),
+                     qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toLongLong(), seguinte.toLongLong());
+            QVERIFY(c.commit());
+        }
 
+        QVERIFY(c.transaction());
+        QVERIFY(q.exec(QStringLiteral("SELECT zelvani_proximo_processo()")));
         const auto limite = EsperaExcedida::limite();
         EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
         const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
-        ViagemDados d = exemplo();
-        d.linhas.removeLast();
-        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, p, d), p);
-        const QString novo = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
-        QCOMPARE(novo, seguinte);
+        QString erro;
+        try {
+            Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+        } catch (const EsperaExcedida &e) {
+            erro = e.info().description;
+        }
+        QVERIFY2(erro.contains(m_clerk), qPrintable(erro));
         QVERIFY(c.rollback());
+        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo()), seguinte);
         c.close();
     }
     QSqlDatabase::removeDatabase(cliente);
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+// No row the clerk writes can stand in a colleague's new trip: a row under a provisional key
+// never outlives its transaction, the key is drawn by the server for each save, and rows planted
+// before (32,768 headers over every pid, the key a colleague's save would once have had) are
+// never one of them.
+void TstFluxosLoginSimples::chaveProvisoriaNaoSePlanta()
+{
+    RecordingPrompter prompter;
+    const QString pid = QStringLiteral("#%1").arg(valor(db(), QStringLiteral("SELECT pg_backend_pid()")).toInt(), 9, 10,
+                                                 QLatin1Char('0'));
+    const QString cliente = QStringLiteral("cliente_chave");
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        const QStringList plantas = {
+            QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')"),
+            QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('%1', '2024-03-01')"),
+            QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                           "VALUES ('%1', 'CC1', '2024', '03', 5)")};
+        for (const QString &chave : {pid, QStringLiteral("#abcdefghi")}) {
+            for (const QString &sql : plantas) {
+                QVERIFY(c.transaction());
+                QVERIFY2(q.exec(sql.arg(chave)), qPrintable(q.lastError().text()));
+                QVERIFY2(!c.commit(), qPrintable(sql));
+                QVERIFY2(c.lastError().text().contains(QStringLiteral("chave provisória")),
+                         qPrintable(c.lastError().text()));
+                c.rollback();
+            }
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_ccustos WHERE idprocesso LIKE '#%'")),
+             QStringLiteral("0"));
+
+    // Rows planted before this version held its guard (a restore brings them without it).
+    executa(admin(), QStringLiteral("SET session_replication_role = replica"));
+    executa(admin(), QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) "
+                                    "SELECT '#' || lpad(g::text, 9, '0'), 'P1' FROM generate_series(1, 32768) g"));
+    executa(admin(), QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('%1', '2024-01-01')")
+                         .arg(pid));
+    executa(admin(), QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                                    "VALUES ('%1', 'CC1', '2024', '03', 7)").arg(pid));
+    executa(admin(), QStringLiteral("SET session_replication_role = origin"));
+    const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    QCOMPARE(p.left(1), QStringLiteral("0"));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(p)),
+             QStringLiteral("2"));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_ccustos WHERE idprocesso = '%1'").arg(p)),
+             QStringLiteral("2"));
+    executa(admin(), QStringLiteral("SET session_replication_role = replica"));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens WHERE idprocesso LIKE '#%'"));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso LIKE '#%'"));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso LIKE '#%'"));
+    executa(admin(), QStringLiteral("SET session_replication_role = origin"));
+    Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
     semRecusas(prompter);
+}
+
+// The key a save draws, read by the clerk while the save waits for its number (as if he had
+// seen it go by): what he writes under it is his own, never the colleague's trip.
+void TstFluxosLoginSimples::chaveLidaNaoEntraNaViagem()
+{
+    RecordingPrompter prompter;
+    const QString cliente = QStringLiteral("cliente_chave_lida");
+    QString erroPlanta;
+    const Viagens::ObservadorGravacao observador = [&](Viagens::PassoGravacao passo, const QString &) {
+        if (passo != Viagens::PassoGravacao::Documentos)
+            return;
+        const QString chave = valor(db(), QStringLiteral("SELECT current_setting('zelvani.chave_provisoria')"));
+        QSqlDatabase c = clienteDoClerk(cliente);
+        if (!c.open())
+            return;
+        QSqlQuery q(c);
+        q.exec(QStringLiteral("SET lock_timeout = '200ms'"));
+        q.exec(QStringLiteral("SELECT set_config('zelvani.chave_provisoria', '%1', false)").arg(chave));
+        c.transaction();
+        q.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('%1', '2024-05-05')").arg(chave));
+        q.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                              "VALUES ('%1', 'CC1', '2024', '03', 9)").arg(chave));
+        if (!c.commit())
+            erroPlanta = c.lastError().text();
+        c.close();
+    };
+    const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo(), observador);
+    QSqlDatabase::removeDatabase(cliente);
+    QVERIFY2(erroPlanta.contains(QStringLiteral("chave provisória")), qPrintable(erroPlanta));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) || '|' || sum(valor) FROM movviagens_ccustos "
+                                           "WHERE idprocesso = '%1'").arg(p)),
+             QStringLiteral("2|300.0000"));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(p)),
+             QStringLiteral("2"));
+    Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
+    semRecusas(prompter);
+}
+
+void TstFluxosLoginSimples::numeracaoCheiaDizQual_data()
+{
+    QTest::addColumn<bool>("peloPrograma");
+    QTest::addColumn<bool>("importacao");
+    QTest::newRow("saved by a colleague, a new trip") << true << false;
+    QTest::newRow("typed in by hand, a new trip") << false << false;
+    QTest::newRow("typed in by hand, an import") << false << true;
+}
+
+// The last number stored (by a save or by hand) stops every new trip: the refusal names the trip
+// and, from the history, who stored it.
+void TstFluxosLoginSimples::numeracaoCheiaDizQual()
+{
+    QFETCH(bool, peloPrograma);
+    QFETCH(bool, importacao);
+    RecordingPrompter prompter;
+    const QString ultimo = QStringLiteral("9999999999");
+    if (peloPrograma) {
+        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, ultimo, exemplo()), ultimo);
+    } else {
+        const QString cliente = QStringLiteral("cliente_ultimo");
+        {
+            QSqlDatabase c = clienteDoClerk(cliente);
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            QSqlQuery q(c);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')")
+                                .arg(ultimo)),
+                     qPrintable(q.lastError().text()));
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(cliente);
+    }
+    const QString antes = valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens"));
+    QString erro;
+    try {
+        if (importacao)
+            ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {exemplo()});
+        else
+            Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    } catch (const RuntimeError &e) {
+        erro = e.info().description;
+    }
+    const QString comeco = QStringLiteral("O número de processo seguinte (10000000000) excede 10 dígitos: a viagem "
+                                          "9999999999 (passageiro P1) tem o maior número de processo possível e ");
+    const QString quem = peloPrograma ? QStringLiteral("foi gravada por %1 (posto posto1) em ").arg(m_login)
+                                      : QStringLiteral("o histórico não diz quem a gravou");
+    QVERIFY2(erro.startsWith(comeco + quem), qPrintable(erro));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens")), antes);
+    executa(admin(), QStringLiteral("SET session_replication_role = replica"));
+    for (const char *t : {"movviagens", "movviagens_linhas", "movviagens_ccustos"})
+        executa(admin(), QStringLiteral("DELETE FROM %1 WHERE idprocesso = '%2'").arg(QLatin1String(t), ultimo));
+    executa(admin(), QStringLiteral("DELETE FROM loggeral WHERE descricao LIKE 'Processo: %1%'").arg(ultimo));
+    executa(admin(), QStringLiteral("SET session_replication_role = origin"));
+    executa(admin(), QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+}
+
+// The server's refusal of a duplicate key, told in Portuguese with the table it belongs to.
+void TstFluxosLoginSimples::chaveDuplicadaDizATabela()
+{
+    QSqlQuery q(admin());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('0000000077'), ('0000000077')"))
+            == false);
+    const RuntimeError servidor(ErroBaseDados(q.lastError()));
+    QCOMPARE(servidor.number(), ErroNumero::ChavesDuplicadas);
+    QCOMPARE(Viagens::escrita::chaveDuplicada(servidor).info().description,
+             QStringLiteral("A gravação foi recusada e nada foi gravado: a tabela MovViagens já tem um registo com a "
+                            "mesma chave (IDX_IDProcesso: IDProcesso)."));
 }
 
 void TstFluxosLoginSimples::orcamento()

@@ -23,85 +23,74 @@ BEGIN
 END
 $$;
 
--- # zelvani_processos_seguintes: how far past the highest stored number a held one still counts
--- as a save's next: every session of the server numbering at once, ten each.
-CREATE OR REPLACE FUNCTION zelvani_processos_seguintes()
-RETURNS integer
-LANGUAGE sql
-IMMUTABLE
-SET search_path = pg_catalog, pg_temp
-AS $$
-    SELECT 2000
-$$;
-
--- # zelvani_chave_processo: the advisory lock of trip number n (two keys: 23130 + n / 2^31 and
--- n mod 2^31), held by a save of an earlier program while it writes that trip. Written here
--- only: every holder and reader of a number's lock takes it from here.
-CREATE OR REPLACE FUNCTION zelvani_chave_processo(p_n numeric)
-RETURNS integer[]
-LANGUAGE sql
-IMMUTABLE
-SET search_path = pg_catalog, pg_temp
-AS $$
-    SELECT ARRAY[23130 + floor(p_n / 2147483648)::integer, (p_n % 2147483648)::integer]
-$$;
-
--- # An earlier version's reading of the held numbers, which the savers' turn called.
+-- # What no program of this version calls: the numbers held by the saves of an earlier program
+-- (refused entry now). Held in an open transaction, they left gaps in the numbering for good.
 DO $$
+DECLARE
+    v_funcao text;
 BEGIN
-    IF to_regprocedure('@esquema@.zelvani_processos_reservados()') IS NOT NULL THEN
-        DROP FUNCTION @esquema@.zelvani_processos_reservados();
-    END IF;
+    FOREACH v_funcao IN ARRAY ARRAY['zelvani_reserva_processos(integer)', 'zelvani_reserva_processo(text)',
+                                    'zelvani_proximo_por_reservar()', 'zelvani_limita_reservas(integer)',
+                                    'zelvani_chave_processo(numeric)', 'zelvani_processos_seguintes()'] LOOP
+        IF to_regprocedure('@esquema@.' || v_funcao) IS NOT NULL THEN
+            EXECUTE 'DROP FUNCTION @esquema@.' || v_funcao;
+        END IF;
+    END LOOP;
 END
 $$;
 
--- # zelvani_proximo_por_reservar: for the saves of an earlier program: the next trip number past
--- the highest stored and past every number held among the next ones (this session's included:
--- the ones it was handed already). Reads pg_locks, which stops every lock of the server while it
--- copies them: never in the savers' turn.
-CREATE OR REPLACE FUNCTION zelvani_proximo_por_reservar()
-RETURNS numeric
-LANGUAGE sql
+-- # zelvani_numeracao_esgotada: the refusal when the next trip number would pass 10 digits
+-- (p_seguinte), naming the trip that holds the highest number and who stored it, as the
+-- activity log tells it: a number typed into the table by hand stops every save, and the one who
+-- can mend it must know which trip it is.
+CREATE OR REPLACE FUNCTION zelvani_numeracao_esgotada(p_seguinte numeric)
+RETURNS text
+LANGUAGE plpgsql
 STABLE
+SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-    SELECT greatest(m.n, COALESCE(max(h.n) + 1, 0)) FROM
-        (SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 AS n FROM @esquema@.movviagens
-          WHERE idprocesso ~ '^[0-9]+$') m
-        -- The number back from its key (zelvani_chave_processo).
-        LEFT JOIN (SELECT (l.classid::bigint - 23130) * 2147483648 + l.objid::bigint AS n
-                     FROM pg_locks l
-                    WHERE l.locktype = 'advisory' AND l.objsubid = 2 AND l.granted
-                      AND l.classid BETWEEN 23130 AND 23134
-                      AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())) h
-          ON h.n < m.n + @esquema@.zelvani_processos_seguintes()
-     GROUP BY m.n
-$$;
-
--- # zelvani_limita_reservas: a save holds one number, two at most; a session that asks for many
--- would fill the server's lock table, which every database shares.
-CREATE OR REPLACE FUNCTION zelvani_limita_reservas(p_quantos integer)
-RETURNS void
-LANGUAGE plpgsql
-SET search_path = pg_catalog, pg_temp
-AS $$
+DECLARE
+    v_viagem text;
+    v_passageiro text;
+    v_log record;
+    v_texto text;
 BEGIN
-    IF p_quantos + (SELECT count(DISTINCT (l.classid, l.objid)) FROM pg_locks l
-                     WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.objsubid = 2
-                       AND l.classid BETWEEN 23130 AND 23134) > 10 THEN
-        RAISE EXCEPTION 'Uma gravação não pode reservar mais de 10 números de processo.'
-            USING ERRCODE = 'program_limit_exceeded';
+    SELECT idprocesso::text, passageiro::text INTO v_viagem, v_passageiro FROM @esquema@.movviagens
+     WHERE idprocesso ~ '^[0-9]+$' ORDER BY idprocesso::numeric DESC LIMIT 1;
+    v_texto := format('O número de processo seguinte (%s) excede 10 dígitos', p_seguinte);
+    IF v_viagem IS NULL THEN
+        RETURN v_texto || '.';
     END IF;
+    v_texto := v_texto || format(': a viagem %s', v_viagem)
+               || CASE WHEN coalesce(v_passageiro, '') <> '' THEN format(' (passageiro %s)', v_passageiro) ELSE '' END
+               || ' tem o maior número de processo possível';
+    -- The save that added it, after the last deletion of a trip of that number.
+    SELECT utilizador::text AS utilizador, machinename, data, hora INTO v_log FROM @esquema@.loggeral
+     WHERE descricao LIKE 'Processo: ' || v_viagem || '  Passageiro%' AND accao = 'Adicionou'
+       AND numregisto > coalesce((SELECT max(numregisto) FROM @esquema@.loggeral
+                                   WHERE descricao LIKE 'Processo: ' || v_viagem || '  Passageiro%'
+                                     AND accao = 'Eliminou'), 0)
+     ORDER BY numregisto LIMIT 1;
+    IF FOUND THEN
+        v_texto := v_texto || format(' e foi gravada por %s%s em %s %s', v_log.utilizador,
+                                     CASE WHEN coalesce(v_log.machinename, '') <> ''
+                                          THEN format(' (posto %s)', v_log.machinename) ELSE '' END,
+                                     substr(v_log.data, 9, 2) || '-' || substr(v_log.data, 6, 2) || '-'
+                                         || substr(v_log.data, 1, 4),
+                                     v_log.hora);
+    ELSE
+        v_texto := v_texto || ' e o histórico não diz quem a gravou (foi escrita fora do programa)';
+    END IF;
+    RETURN v_texto || '. Nenhuma viagem nova pode ser gravada até que essa viagem tenha um número mais baixo: '
+                   || 'fale com o administrador.';
 END
 $$;
 
--- # zelvani_proximo_processo: the next trip number: the highest stored plus one, past the numbers
--- that saves of an earlier program hold (they write their rows under them before their commit,
--- holding the number's lock, zelvani_chave_processo). A free number's lock is taken until the
--- transaction ends, so such a save passes over it in turn. Read afresh at each call: with
--- the Locker row held it sees every number the saves before committed. Past the next ones every
--- session of the server could hold (zelvani_processos_seguintes) a held number counts for
--- nothing. 10000000000 and over: the numbering is exhausted (the callers refuse it).
+-- # zelvani_proximo_processo: the next trip number, the highest stored plus one, read in the
+-- savers' turn (taken here when the caller has not taken it yet): a number is never held for
+-- later, so nobody can leave a gap, and none is stored meanwhile. Past 10 digits the numbering
+-- is exhausted and refused, naming the trip that holds the last number.
 CREATE OR REPLACE FUNCTION zelvani_proximo_processo()
 RETURNS numeric
 LANGUAGE plpgsql
@@ -110,97 +99,91 @@ SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_primeiro numeric;
     v_n numeric;
-    v_k integer[];
 BEGIN
-    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_primeiro
+    PERFORM pg_advisory_xact_lock(23126, 7);
+    -- A statement of its own after the wait: it sees every number committed before the turn.
+    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
       FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
-    v_n := v_primeiro;
-    WHILE v_n <= 9999999999 AND v_n < v_primeiro + @esquema@.zelvani_processos_seguintes() LOOP
-        v_k := @esquema@.zelvani_chave_processo(v_n);
-        EXIT WHEN pg_try_advisory_xact_lock(v_k[1], v_k[2]);
-        v_n := v_n + 1;
-    END LOOP;
-    IF v_n >= v_primeiro + @esquema@.zelvani_processos_seguintes() THEN
-        v_n := v_primeiro;
+    IF v_n > 9999999999 THEN
+        RAISE EXCEPTION '%', @esquema@.zelvani_numeracao_esgotada(v_n) USING ERRCODE = 'ZV001';
     END IF;
     RETURN v_n;
 END
 $$;
 
--- # zelvani_reserva_processos: for the saves of an earlier program, which write a new trip under
--- a number held from the start: the next p_quantos trip numbers, held by this transaction until
--- it ends. A number two sessions both took for next goes to the one whose lock comes first; one
--- stored meanwhile (read again once held) is passed over. Returns the numbers in order; the next
--- alone when it runs past 10 digits (the caller refuses it).
-CREATE OR REPLACE FUNCTION zelvani_reserva_processos(p_quantos integer)
-RETURNS SETOF numeric
+-- # zelvani_chave_provisoria: the key a new trip's header and legs are written under until it
+-- takes its number (zelvani_numera_viagem), made by the server for each transaction at random:
+-- no other session can know it beforehand and plant a row under it. Kept for the transaction
+-- only (a setting of its own, local).
+CREATE OR REPLACE FUNCTION zelvani_chave_provisoria()
+RETURNS text
 LANGUAGE plpgsql
-SECURITY DEFINER
-SET search_path = pg_catalog, @esquema@, pg_temp
+VOLATILE
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_n numeric;
-    v_k integer[];
-    v_feitos integer := 0;
+    v_chave text := current_setting('zelvani.chave_provisoria', true);
 BEGIN
-    IF p_quantos IS NULL OR p_quantos < 1 THEN
-        RAISE EXCEPTION 'Não é possível reservar % números de processo.', coalesce(p_quantos::text, '(nulo)')
-            USING ERRCODE = 'invalid_parameter_value';
+    IF coalesce(v_chave, '') = '' THEN
+        -- Letters only: never one of the pid-made keys of an earlier version.
+        v_chave := '#' || translate(left(replace(gen_random_uuid()::text, '-', ''), 9), '0123456789', 'ghijklmnop');
+        PERFORM set_config('zelvani.chave_provisoria', v_chave, true);
     END IF;
-    PERFORM @esquema@.zelvani_limita_reservas(p_quantos);
-    -- Shared among the savers; an import, which numbers a run of trips, holds it exclusive.
-    PERFORM pg_advisory_xact_lock_shared(23126, 9);
-    WHILE v_feitos < p_quantos LOOP
-        IF v_n IS NULL THEN
-            v_n := @esquema@.zelvani_proximo_por_reservar();
-        END IF;
-        IF v_n > 9999999999 THEN
-            RETURN NEXT v_n;
-            RETURN;
-        END IF;
-        v_k := @esquema@.zelvani_chave_processo(v_n);
-        IF pg_try_advisory_xact_lock(v_k[1], v_k[2]) THEN
-            IF NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
-                            WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric = v_n) THEN
-                RETURN NEXT v_n;
-                v_feitos := v_feitos + 1;
-                v_n := v_n + 1;
-            ELSE
-                v_n := NULL;
-            END IF;
-        ELSE
-            v_n := NULL;
-        END IF;
-    END LOOP;
+    RETURN v_chave;
 END
 $$;
 
--- # zelvani_reserva_processo: for the saves of an earlier program: holds the number of a stored
--- trip written again, waiting for a save in progress that holds it. A number no stored trip has
--- is refused: held, it would only keep a colleague's new trip from it.
-CREATE OR REPLACE FUNCTION zelvani_reserva_processo(p_processo text)
-RETURNS void
+-- # zelvani_chave_provisoria_guarda: a row under a provisional key ('#...') never outlives its
+-- transaction: the save that wrote it gives it its number before the commit. A row a client
+-- leaves under such a key is refused at the commit, so no session ever reads another's
+-- provisional rows, nor finds its own key taken.
+CREATE OR REPLACE FUNCTION zelvani_chave_provisoria_guarda()
+RETURNS trigger
 LANGUAGE plpgsql
-SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_n numeric;
+    v_fica boolean;
 BEGIN
-    IF p_processo IS NULL OR p_processo !~ '^[0-9]+$' THEN
-        RETURN;
+    IF TG_TABLE_NAME = 'movviagens' THEN
+        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = NEW.idprocesso);
+    ELSIF TG_TABLE_NAME = 'movviagens_linhas' THEN
+        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = NEW.idprocesso);
+    ELSE
+        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = NEW.idprocesso);
     END IF;
-    v_n := p_processo::numeric;
-    IF v_n > 9999999999 OR NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
-                                        WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric = v_n) THEN
-        RAISE EXCEPTION 'O número de processo % não é de uma viagem guardada.', p_processo
-            USING ERRCODE = 'invalid_parameter_value';
+    IF v_fica THEN
+        RAISE EXCEPTION 'A tabela % não pode guardar registos com a chave provisória %: só a gravação de uma viagem nova a usa, até lhe dar o número.',
+            CASE TG_TABLE_NAME WHEN 'movviagens' THEN 'MovViagens' WHEN 'movviagens_linhas' THEN 'MovViagens_Linhas'
+                               ELSE 'MovViagens_CCustos' END,
+            NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
     END IF;
-    PERFORM @esquema@.zelvani_limita_reservas(1);
-    PERFORM pg_advisory_xact_lock_shared(23126, 9);
-    PERFORM pg_advisory_xact_lock(k[1], k[2]) FROM @esquema@.zelvani_chave_processo(v_n) AS k;
+    RETURN NULL;
+END
+$$;
+
+-- # The guard on the three tables of a trip, checked at the commit.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_chave_provisoria'
+                      AND tgrelid = '@esquema@.movviagens'::regclass) THEN
+        CREATE CONSTRAINT TRIGGER movviagens_chave_provisoria
+            AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens DEFERRABLE INITIALLY DEFERRED
+            FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_linhas_chave_provisoria'
+                      AND tgrelid = '@esquema@.movviagens_linhas'::regclass) THEN
+        CREATE CONSTRAINT TRIGGER movviagens_linhas_chave_provisoria
+            AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_linhas DEFERRABLE INITIALLY DEFERRED
+            FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_ccustos_chave_provisoria'
+                      AND tgrelid = '@esquema@.movviagens_ccustos'::regclass) THEN
+        CREATE CONSTRAINT TRIGGER movviagens_ccustos_chave_provisoria
+            AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_ccustos DEFERRABLE INITIALLY DEFERRED
+            FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
+    END IF;
 END
 $$;
 
@@ -334,17 +317,18 @@ END
 $$;
 
 -- # zelvani_numera_viagem: the end of a new trip's save. Its header and legs were written under
--- this session's provisional key ('#' and the backend's pid, 10 characters), side by side with
--- the other saves; here, in the savers' turn and with the Locker row held, the trip takes the
--- next number, so that any writer that takes the Locker row first is waited for and a save that
--- failed leaves no gap. Its header and legs move to the number, its centre rows (p_centros:
--- [centre, year, month, weight, amount], in their order) are written with it, which moves the
--- budget rows within the turn, its unsaved documents are taken in and the save's log lines
--- (p_log: [accao, descricao] pairs, each description beginning "Processo: " and the key) are
--- written with the number. Raises ZV002,
--- changing nothing, when legs or centre rows of that number are stored already: the one-by-one
--- writers must take them in, and the caller saves again so. Returns the number and whether the
--- log took its lines (a log that fails never fails the save).
+-- this transaction's provisional key (zelvani_chave_provisoria), side by side with the other
+-- saves; here, in the savers' turn and with the Locker row held, the trip takes the next number,
+-- so that any writer that takes the Locker row first is waited for and a save that failed leaves
+-- no gap. Its header and legs move to the number, its centre rows (p_centros: [centre, year,
+-- month, weight, amount], in their order, one per cost centre at most) are written with it, which
+-- moves the budget rows within the turn, its unsaved documents are taken in and the save's log
+-- lines (p_log: [accao, descricao] pairs, one per row the save wrote, each description beginning
+-- "Processo: " and the key) are written with the number. What the lists hold is checked before
+-- the turn is taken: a call with more than a trip can hold would keep every save waiting. Raises
+-- ZV002, changing nothing, when legs or centre rows of that number are stored already: the
+-- one-by-one writers must take them in, and the caller saves again so. Returns the number and
+-- whether the log took its lines (a log that fails never fails the save).
 CREATE OR REPLACE FUNCTION zelvani_numera_viagem(p_descricao varchar, p_utilizador varchar, p_machinename varchar,
                                                  p_opcao varchar, p_log json, p_centros json)
 RETURNS TABLE (numero text, registado boolean)
@@ -354,7 +338,7 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     -- Compared as the columns are (citext), or no index of the trip's rows is used.
-    v_chave citext := '#' || lpad(pg_backend_pid()::text, 9, '0');
+    v_chave citext := nullif(current_setting('zelvani.chave_provisoria', true), '');
     v_n numeric;
     v_numero citext;
     v_registado boolean := true;
@@ -362,21 +346,44 @@ DECLARE
     v_data text;
     v_hora text;
     v_autor text;
+    v_pernas bigint;
+    v_centros integer;
+    v_maximo bigint;
 BEGIN
+    IF v_chave IS NULL OR NOT EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = v_chave) THEN
+        RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
+    END IF;
+    IF json_typeof(p_centros) IS DISTINCT FROM 'array' OR json_typeof(p_log) IS DISTINCT FROM 'array' THEN
+        RAISE EXCEPTION 'A gravação da viagem não trouxe as listas de centros de custo e do histórico.'
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
+    v_centros := json_array_length(p_centros);
+    SELECT count(*) INTO v_maximo FROM @esquema@.tabcentrocustos;
+    IF v_centros > v_maximo THEN
+        RAISE EXCEPTION 'A viagem traz % linhas de centros de custo, mais do que os % centros de custo da tabela.',
+            v_centros, v_maximo USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+    -- A weight or an amount the columns hold (numeric(19,4)), never NaN nor an infinity.
+    IF EXISTS (SELECT 1 FROM json_array_elements(p_centros) AS t(e)
+                WHERE json_typeof(e) IS DISTINCT FROM 'array' OR json_array_length(e) <> 5
+                   OR NOT (e->>3 ~ '^\s*[-+]?[0-9]{1,15}(\.[0-9]*)?\s*$')
+                   OR NOT (e->>4 ~ '^\s*[-+]?[0-9]{1,15}(\.[0-9]*)?\s*$')) THEN
+        RAISE EXCEPTION 'A gravação da viagem trouxe um peso ou um valor de centro de custo que não é um montante.'
+            USING ERRCODE = 'invalid_text_representation';
+    END IF;
+    SELECT count(*) INTO v_pernas FROM @esquema@.movviagens_linhas WHERE idprocesso = v_chave;
+    IF json_array_length(p_log) > 1 + v_pernas + v_centros THEN
+        RAISE EXCEPTION 'A gravação da viagem trouxe % linhas para o histórico, mais do que os % registos que escreveu.',
+            json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
+    END IF;
     PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     v_n := @esquema@.zelvani_proximo_processo();
-    IF v_n > 9999999999 THEN
-        RAISE EXCEPTION 'O número de processo seguinte (%) excede 10 dígitos.', v_n USING ERRCODE = 'ZV001';
-    END IF;
     v_numero := lpad(v_n::text, 10, '0');
     IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
        OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
         RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
     END IF;
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
-    END IF;
     UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_chave;
     INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
     SELECT v_numero, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
@@ -408,11 +415,13 @@ $$;
 
 -- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
--- (lock 23126/2, which they hold shared) and sums; so does any other update of a client (which
--- already holds the row: waiting for the lock there could deadlock with a trip save, and the
--- fresh snapshot after the row lock suffices). An update from m_trigger brings the sum moved by
--- the trip rows' change, on the row as committed last: kept, as summing the centre's month again
--- on every save costs more the more trips the month has.
+-- (lock 23126/2, which they hold shared) and sums in a statement of its own after the wait, so it
+-- counts what they committed; so does any other update of a client (which already holds the row:
+-- waiting for the lock there could deadlock with a trip save, and the fresh snapshot after the
+-- row lock suffices). An update from m_trigger brings the sum moved by the trip rows' change, on
+-- the row as committed last: kept, as summing the centre's month again on every save costs more
+-- the more trips the month has. Only in READ COMMITTED: a transaction that reads from one
+-- snapshot would sum without what it waited for.
 -- Planned on every call: a plan kept from a session that began on an empty table reads the
 -- whole table on every later save.
 CREATE OR REPLACE FUNCTION m_trigger_orc()
@@ -422,12 +431,13 @@ SET plan_cache_mode = force_custom_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
-    IF TG_OP = 'INSERT' THEN
-        PERFORM @esquema@.zelvani_bloqueia(2);
-    ELSIF (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
-        PERFORM @esquema@.zelvani_bloqueia(2);
-    ELSIF pg_trigger_depth() > 1 AND NEW.executado IS NOT NULL THEN
+    IF pg_trigger_depth() > 1 AND TG_OP = 'UPDATE' AND NEW.executado IS NOT NULL
+       AND (NEW.centrocusto, NEW.ano, NEW.mes) IS NOT DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
         RETURN NEW;
+    END IF;
+    PERFORM @esquema@.zelvani_so_leitura_confirmada();
+    IF TG_OP = 'INSERT' OR (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
+        PERFORM @esquema@.zelvani_bloqueia(2);
     END IF;
     NEW.executado := COALESCE((SELECT sum(c.valor)
                                  FROM @esquema@.movviagens_ccustos c
@@ -443,50 +453,75 @@ CREATE OR REPLACE TRIGGER m_trigger_orc
     BEFORE INSERT OR UPDATE ON movcentrocustosorc
     FOR EACH ROW EXECUTE FUNCTION m_trigger_orc();
 
+-- # zelvani_so_leitura_confirmada: the budget triggers count what other transactions committed
+-- while they waited for a lock; a transaction that reads from one snapshot taken before the wait
+-- would miss it for good. The program writes in READ COMMITTED only.
+CREATE OR REPLACE FUNCTION zelvani_so_leitura_confirmada()
+RETURNS void
+LANGUAGE plpgsql
+STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'Os centros de custo das viagens e os orçamentos só se gravam em transações READ COMMITTED (esta é %).',
+            upper(current_setting('transaction_isolation')) USING ERRCODE = 'feature_not_supported';
+    END IF;
+END
+$$;
+
 -- # m_trigger: a statement that changes trips' cost-centre rows moves Executado of the budget rows
 -- of their centres, years and months by what it added and took away, once per budget row however
 -- many rows it wrote (a restore of a hundred thousand rows on a few budget rows updates each of
 -- them once), and at once: a reader in the same transaction sees the moved amount, a rollback
--- undoes it. The changes reach the budget rows in the savers' turn (23126/7), so that two writers
--- never wait for each other in a circle over them: a new trip writes its centre rows within its
--- turn, at the end of its save, and a stored trip's save takes the turn here, after its legs. A
--- statement that moves no amount (a trip renumbered, a row marked) takes nothing. The budget
--- lock is held shared, so that a new budget row (which takes it exclusive) sees every one. The
--- order of all these locks: docs/desenvolvimento.md.
+-- undoes it. When some amount moves, it first takes the savers' turn (23126/7), so that two
+-- writers never wait for each other in a circle over the budget rows, and the budget lock shared
+-- (23126/2), which a new budget row takes exclusive: whether or not a budget row exists yet, a
+-- budget row inserted meanwhile waits for this transaction and sums what it committed. The locks
+-- are taken in a statement of their own, before the update, which therefore reads the budget rows
+-- as committed after the wait (a budget row inserted by the transaction waited for included). A
+-- statement that moves no amount (a trip renumbered, a row marked) takes nothing. The order of
+-- all these locks: docs/desenvolvimento.md.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_centros text[];
+    v_anos text[];
+    v_meses text[];
+    v_valores numeric[];
 BEGIN
-    -- Each: the summed change per budget row (codes grouped as citext compares them), the two
-    -- locks only when some amount moves, taken before any budget row is.
+    -- The summed change per budget row, codes grouped as citext compares them.
     IF TG_OP = 'INSERT' THEN
-        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
-                     FROM novas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0),
-             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
-                                 WHERE EXISTS (SELECT 1 FROM d))
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
-         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
+                  FROM novas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0) d;
     ELSIF TG_OP = 'DELETE' THEN
-        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
-                     FROM antigas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0),
-             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
-                                 WHERE EXISTS (SELECT 1 FROM d))
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
-         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
+                  FROM antigas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0) d;
     ELSE
-        WITH d AS (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
-                     FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
-                           UNION ALL
-                           SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
-                    GROUP BY centrocusto, ano, mes HAVING sum(v) <> 0),
-             l AS MATERIALIZED (SELECT pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2)
-                                 WHERE EXISTS (SELECT 1 FROM d))
-        UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v FROM l, d
-         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
+                  FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
+                        UNION ALL
+                        SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
+                 GROUP BY centrocusto, ano, mes HAVING sum(v) <> 0) d;
     END IF;
+    IF v_centros IS NULL THEN
+        RETURN NULL;
+    END IF;
+    PERFORM @esquema@.zelvani_so_leitura_confirmada();
+    PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
+    UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v
+      FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     RETURN NULL;
 END
 $$;
