@@ -133,11 +133,9 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"bloqueio do programa com outra chave",
          "DO $d$BEGIN FOR i IN 7..12 LOOP PERFORM zelvani_bloqueia(i); END LOOP; END$d$"},
         {"inventário de um colega", "SELECT zelvani_bloqueia_inventario('%colega')"},
-        // The trip numbers a save holds are locks of the server's shared table too.
-        {"números de processo sem fim",
-         "DO $d$BEGIN FOR i IN 1..50 LOOP PERFORM zelvani_reserva_processos(1); END LOOP; END$d$"},
-        {"números de processo de uma vez", "SELECT zelvani_reserva_processos(1000)"},
-        {"último número de processo", "SELECT zelvani_reserva_processo('9999999998')"},
+        // A new trip's provisional key is its save's alone: nobody keeps a row under one.
+        {"viagem sob chave provisória", "INSERT INTO movviagens (idprocesso, passageiro) VALUES ('#000000001', 'P1')"},
+        {"perna sob chave provisória", "INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('#abcdefghi', '')"},
         {"numerar sem viagem", "SELECT zelvani_numera_viagem('', '', '', '', '[]')"},
         {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},
         // What every entry writes or reads: no lock that keeps a colleague out, in any mode above a
