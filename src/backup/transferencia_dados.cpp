@@ -309,6 +309,9 @@ QString quemRepoe(const QString &tabela)
         return QStringLiteral("um utilizador com acesso a gravar os \"Parâmetros Gerais da Aplicação\"");
     if (tabela.compare(QStringLiteral("TabUtilizadores"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("um administrador do programa");
+    if (tabela.compare(QStringLiteral("SegurancasConfigura"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("um utilizador com acesso a alterar o agendamento das \"Seguranças e Reposição da "
+                              "Base de Dados\"");
     return AdministradorServidor;
 }
 
