@@ -435,7 +435,7 @@ void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *
     };
     const bool centros = tem("MovViagens_CCustos");
     const bool orcamento = tem("MovCentroCustosOrc");
-    // Every writer of these three takes them late in its transaction, after the tables above.
+    // The others first, in the order given: every writer takes these three late in its transaction.
     for (const QString &t : tabelas)
         if (!mesmaTabela(t, "MovViagens_CCustos") && !mesmaTabela(t, "MovCentroCustosOrc") && !mesmaTabela(t, "LogGeral")) {
             marca(t);
