@@ -229,7 +229,11 @@ fi
 # at least 512 MB), swap included; the shared buffers are counted in it, so they always fit.
 # Where the kernel's setting cannot be changed (a container) or the machine already promised
 # more than that, each server process gets an address-space limit instead (a quarter of that
-# memory beyond the shared memory): one session's request fails alone all the same.
+# memory beyond the shared memory): one session's request fails alone all the same. That limit
+# is each process's: sessions each under it can still take the machine together, so the server
+# as a whole (the service's control group, every session in it) is also capped at that memory
+# (systemd's MemoryMax): past it the kernel ends a session of the server's, never another
+# program of the machine.
 sysctl_conf=${ZELVANI_SYSCTL_CONF:-/etc/sysctl.d/60-zelvani-servidor.conf}
 kb_de() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
 ram_kb=$(kb_de MemTotal)
@@ -277,21 +281,19 @@ limite_processo=$((($(kb_do_valor "$buffers") + 262144 + util_kb / 4) * 1024))
 servico=postgresql@15-$nome
 com_systemd=0
 [ -d /run/systemd/system ] && com_systemd=1
-dropin=/etc/systemd/system/$servico.service.d/zelvani-memoria.conf
-if [ $com_systemd = 1 ]; then
-  if [ $memoria = processo ]; then
-    conteudo="[Service]
+# Written also without systemd running (a chroot, a container): the service takes it when
+# systemd starts it.
+dropin=${ZELVANI_SYSTEMD_DIR:-/etc/systemd/system}/$servico.service.d/zelvani-memoria.conf
+conteudo="[Service]
+MemoryMax=${util_kb}K"
+[ $memoria = limite ] || conteudo="$conteudo
 LimitAS=$limite_processo"
-  else
-    conteudo=
-  fi
-  if [ "$(cat "$dropin" 2>/dev/null)" != "$conteudo" ]; then
-    if [ -n "$conteudo" ]; then
-      mkdir -p "$(dirname "$dropin")"
-      printf '%s\n' "$conteudo" >"$dropin"
-    else
-      rm -f "$dropin"
-    fi
+if [ "$(cat "$dropin" 2>/dev/null)" != "$conteudo" ]; then
+  mkdir -p "$(dirname "$dropin")"
+  printf '%s\n' "$conteudo" >"$dropin.novo"
+  mv "$dropin.novo" "$dropin"
+  diz "A limitar a memória do servidor inteiro: $((util_kb / 1024)) MB ($dropin)"
+  if [ $com_systemd = 1 ]; then
     systemctl daemon-reload
     mudou_conf=1
   fi
@@ -416,4 +418,9 @@ if [ $memoria = limite ]; then
 else
   echo "Memória: cada processo do servidor tem no máximo $((limite_processo / 1048576)) MB de espaço de endereços."
   [ -z "$aviso_memoria" ] || echo "$aviso_memoria"
+fi
+if [ $com_systemd = 1 ]; then
+  echo "Memória: o servidor inteiro ($servico) não usa mais de $((util_kb / 1024)) MB."
+else
+  echo "Memória: o servidor inteiro não usa mais de $((util_kb / 1024)) MB quando o systemd iniciar $servico (sem systemd agora)."
 fi

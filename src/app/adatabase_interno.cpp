@@ -115,6 +115,8 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
     const QString utilizadores = chaveEcra(QStringLiteral("frmTabUtilizadores"), QStringLiteral("Tabela de Utilizadores"));
     const QString parametros = chaveEcra(QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"));
     const QString historico = chaveEcra(QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"));
+    const QString segurancas =
+        chaveEcra(QStringLiteral("frmSegurancas"), QStringLiteral("Seguranças e Reposição da Base de Dados"));
     const QList<std::pair<QString, QString>> chaves{
         {QStringLiteral("@chave_aplicacao@"), ChaveAplicacao},
         {QStringLiteral("@chave_utilizadores@"), utilizadores},
@@ -123,6 +125,8 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
         {QStringLiteral("@chave_parametros_gravar@"), ChaveBotao(parametros, QStringLiteral("cmdGravar"))},
         {QStringLiteral("@chave_historico@"), historico},
         {QStringLiteral("@chave_historico_reduz@"), ChaveBotao(historico, QStringLiteral("cmdReduz"))},
+        {QStringLiteral("@chave_segurancas@"), segurancas},
+        {QStringLiteral("@chave_segurancas_agenda@"), ChaveBotao(segurancas, QStringLiteral("cmdAlterarAgenda"))},
     };
     QStringList marcas{QStringLiteral("quote_ident(coalesce(CAST(? AS text), current_schema()))")};
     QVariantList valores{esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema)};

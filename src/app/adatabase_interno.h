@@ -37,7 +37,9 @@ QStringList instrucoesSql(const char *sql);
 // tables), @chave_aplicacao@, @chave_utilizadores@ and @chave_gravar@ (the rights keys of the
 // program, of the users screen and of its save button), @chave_parametros@ and
 // @chave_parametros_gravar@ (the general parameters screen and its save), @chave_historico@ and
-// @chave_historico_reduz@ (the users' history screen and its purge), and @limite_ligacoes@.
+// @chave_historico_reduz@ (the users' history screen and its purge), @chave_segurancas@ and
+// @chave_segurancas_agenda@ (the copies screen and its button that changes the schedule), and
+// @limite_ligacoes@.
 // Raises RuntimeError.
 // `esquema` empty: the session's current schema.
 QString comChavesDireitos(const QSqlDatabase &db, const QString &sql, const QString &esquema = {});

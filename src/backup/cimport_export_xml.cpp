@@ -84,6 +84,12 @@ std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const Runtim
 QString falha(const Ligacao &conn, const RuntimeError &e, const QString &tabela, bool reposicao,
               const QString &procedimento, bool mostra)
 {
+    // A wait that already named who it waited for (the trip savers' locks of a restore).
+    if (const auto *espera = dynamic_cast<const EsperaExcedida *>(&e)) {
+        if (mostra)
+            espera->avisa();
+        return espera->info().description;
+    }
     if (const auto espera = esperaPelaTabela(conn, e, tabela, reposicao)) {
         if (mostra)
             espera->avisa();
@@ -334,11 +340,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
             tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
             ajustaEstrutura(db, alvos, tabelaEmCurso);
-            for (const Alvo &a : alvos)
-                if (!a.ficheiro.isEmpty()) {
-                    tabelaEmCurso = a.tabela.nome;
-                    bloqueia(db, a.sqlNome);
-                }
+            bloqueiaTodas(db, repostas, &tabelaEmCurso);
             // Rows.
             for (const Alvo &a : alvos) {
                 tabelaEmCurso = a.tabela.nome;
@@ -573,6 +575,8 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                     repostas << NomesTransferencia::tabela(tabela.nome).nome;
             tabelaEmCurso.clear(); // a refusal names its own table
             const DonoDasTabelasGuardadas dono(db, repostas);
+            // All of them before any row changes, in the order the program's writers take them.
+            bloqueiaTodas(db, repostas, &tabelaEmCurso);
             for (qsizetype n = 0; n < lista.size(); ++n) {
                 const TabelaBd &tabela = lista[n];
                 tabelaEmCurso = tabela.nome;
@@ -588,7 +592,6 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
                 }
                 const TabelaEsquema &te = NomesTransferencia::tabela(tabela.nome);
                 accao(QStringLiteral("Limpando Tabela Destino (") + tabela.nome + u')');
-                bloqueia(db, te.nome);
                 apaga(db, te.nome);
                 FicheiroTabelaXml::Leitor leitor(ficheiro, FicheiroTabelaCabecalho::limitesXml(tabela));
                 // The identity is left to the server; every other column keeps its value or NULL.

@@ -1,10 +1,12 @@
 #include "backup/log_segurancas_dados.h"
 
 #include "app/adatabase.h"
+#include "app/loggeral.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
+#include "util/limite_registos.h"
 #include "util/relogio.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -79,6 +81,9 @@ bool Grava_LogSegurancas(const QSqlDatabase &db, const RegistoLogSegurancas &r)
     RegistoLogSegurancas linha = r;
     if (!r.Accao.isNull() && r.Accao.toInt() == 0)
         linha.Sucesso = -1;
+    // Cut where the server cuts: the line keeps what it would have kept.
+    if (!r.Destino.isNull() && r.Destino.toString().size() > MaximoTextoRegisto)
+        linha.Destino = primeirosCaracteres(r.Destino.toString(), MaximoTextoRegisto);
     QSqlQuery q(db);
     return executaIsolado(q, db,
                           FragmentoSql(QStringLiteral("INSERT INTO logsegurancas (datasys, utilizador, accao, posto, "

@@ -17,6 +17,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -309,6 +310,9 @@ QString quemRepoe(const QString &tabela)
         return QStringLiteral("um utilizador com acesso a gravar os \"Parâmetros Gerais da Aplicação\"");
     if (tabela.compare(QStringLiteral("TabUtilizadores"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("um administrador do programa");
+    if (tabela.compare(QStringLiteral("SegurancasConfigura"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("um utilizador com acesso a alterar o agendamento das \"Seguranças e Reposição da "
+                              "Base de Dados\"");
     return AdministradorServidor;
 }
 
@@ -397,17 +401,81 @@ void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &
     Consulta::executa(db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(tabela, coluna, tipo)));
 }
 
-void bloqueia(const QSqlDatabase &db, const QString &tabela)
+namespace {
+
+bool mesmaTabela(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+void bloqueiaTabela(const QSqlDatabase &db, const QString &tabela)
 {
-    // The trips' centre rows move the budget rows in the savers' turn: taken before the table,
-    // as a save takes them, or a save in its turn and this restore would wait for each other.
-    if (tabela.compare(QLatin1String("MovViagens_CCustos"), Qt::CaseInsensitive) == 0)
-        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"),
-                                           {QStringLiteral("Repondo Tabela MovViagens_CCustos")}));
     Consulta::executa(db, pelaFuncao(tabela)
                               ? repoePelaFuncao(tabela, false)
                               : FragmentoSql(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabela)));
 }
+
+// One of the savers' locks, within the bounded wait; past it the failure names who holds it, as a
+// table's lock not granted is told.
+void tomaDosGravadores(const QSqlDatabase &db, const QString &tabela, const std::function<void()> &toma,
+                       const FragmentoSql &bloqueios)
+{
+    EsperaExcedida::tomaComLimite(
+        db, toma, bloqueios,
+        QStringLiteral("A reposição esperou demasiado e nada foi alterado: a tabela %1 está bloqueada").arg(tabela));
+}
+
+} // namespace
+
+void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *emCurso)
+{
+    const auto tem = [&](const char *t) {
+        return std::any_of(tabelas.cbegin(), tabelas.cend(), [t](const QString &x) { return mesmaTabela(x, t); });
+    };
+    const auto marca = [&](const QString &t) {
+        if (emCurso)
+            *emCurso = t;
+    };
+    const bool centros = tem("MovViagens_CCustos");
+    const bool orcamento = tem("MovCentroCustosOrc");
+    // The others first, in the order given: every writer takes these three late in its transaction.
+    for (const QString &t : tabelas)
+        if (!mesmaTabela(t, "MovViagens_CCustos") && !mesmaTabela(t, "MovCentroCustosOrc") && !mesmaTabela(t, "LogGeral")) {
+            marca(t);
+            bloqueiaTabela(db, t);
+        }
+    if (centros || orcamento) {
+        // As a trip save reaches them: a stored trip's centre rows (8), the savers' turn (7, with
+        // the Locker row), the centre rows, then the budget's lock (2) and its rows. In name order
+        // the budget would come first, and a save in its turn and this restore would wait for each
+        // other.
+        const QString primeira = centros ? QStringLiteral("MovViagens_CCustos") : QStringLiteral("MovCentroCustosOrc");
+        marca(primeira);
+        tomaDosGravadores(db, primeira, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioCentrosViagens); },
+                          EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens));
+        tomaDosGravadores(
+            db, primeira,
+            [&] {
+                Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"),
+                                                   {QStringLiteral("Repondo Tabela ") + primeira}));
+            },
+            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
+                + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
+        if (centros)
+            bloqueiaTabela(db, QStringLiteral("MovViagens_CCustos"));
+        if (orcamento) {
+            marca(QStringLiteral("MovCentroCustosOrc"));
+            tomaDosGravadores(db, QStringLiteral("MovCentroCustosOrc"),
+                              [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
+                              EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento));
+            bloqueiaTabela(db, QStringLiteral("MovCentroCustosOrc"));
+        }
+    }
+    // Every transaction writes its activity log last.
+    if (tem("LogGeral")) {
+        marca(QStringLiteral("LogGeral"));
+        bloqueiaTabela(db, QStringLiteral("LogGeral"));
+    }
+}
+
+void bloqueia(const QSqlDatabase &db, const QString &tabela) { bloqueiaTodas(db, {tabela}); }
 
 void apaga(const QSqlDatabase &db, const QString &tabela)
 {

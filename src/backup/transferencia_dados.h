@@ -111,6 +111,13 @@ void mudaEstrutura(const QSqlDatabase &db, const QString &tabela, const MudancaE
 void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QString &tipoPg);
 // varchar(n) or ciN widened to `tamanho` characters (a domain ciM made when missing).
 void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, int tamanho, bool dominioCi);
+// Locks every table of `tabelas` (catalogue names) for a restore, in the caller's transaction,
+// before any row changes, in the order the program's writers take them (docs/desenvolvimento.md,
+// "Locks"): the tables in the order given, then with the trips' centre rows or the budget rows the
+// savers' locks and those two tables as a trip save reaches them, the activity log last. `emCurso`,
+// when given, names the table being locked when a wait fails.
+void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *emCurso = nullptr);
+// The same for one table.
 void bloqueia(const QSqlDatabase &db, const QString &tabela);
 void apaga(const QSqlDatabase &db, const QString &tabela);
 void analisa(const QSqlDatabase &db, const QString &tabela);

@@ -14,6 +14,7 @@
 #include "movements/grelha_movimentos.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/registo_alterado.h"
+#include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"
@@ -443,6 +444,10 @@ void frmMovCentroCustosOrc::cmdGravar_Click()
         QCoreApplication::processEvents();
         m_grelha->setFocus();
         return;
+    } catch (const EsperaExcedida &e) {
+        // Rolled back after a bounded wait: the fields stay for a later save.
+        e.avisa();
+        return;
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));
         return;
@@ -479,6 +484,8 @@ void frmMovCentroCustosOrc::cmdEliminar_Click()
             GrelhaMovimentos::removeLinha(m_grelha, QStringLiteral("NumRegisto"), QString::number(n));
             qint32 actual = 0;
             MervoListas::lvw_SelectLinha(m_grelha, actual);
+        } catch (const EsperaExcedida &e) {
+            e.avisa();
         } catch (const RuntimeError &e) {
             PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Eliminar"));
         }
@@ -515,6 +522,9 @@ void frmMovCentroCustosOrc::cmdCopiaRegistos_Click()
     try {
         const Ponteiro::Ocupado ampulheta;
         feitas = Orcamentos::CopiaRegistos(bd(), ano, meses);
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        return;
     } catch (const RuntimeError &e) {
         Prompter::actual().alertError(Caption, QStringLiteral("cmdCopiaRegistos"), 0, e.number(), e.info().description);
         return;

@@ -5,6 +5,7 @@
 #include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
 #include "movements/registo_alterado.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -27,9 +28,36 @@ using ColunaMovimento::moeda;
 using ColunaMovimento::naoNulo;
 using PadraoPesquisa::semBrancosFinais;
 
-Transaccao::BloqueioPrograma bloqueioOrcamento()
+// The budget's lock, exclusive, within the bounded wait (past it the failure names who holds it,
+// after `inicio`); the transaction's later waits are bounded the same.
+void tomaOrcamento(const QSqlDatabase &db, const QString &inicio)
 {
-    return {Esquema::BloqueioOrcamento};
+    EsperaExcedida::tomaComLimite(db, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
+                                  EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento), inicio);
+    EsperaExcedida::limitaEspera(db);
+}
+
+// Who keeps the budget rows `linhas` selects (their xmax) or writes the table, for a wait given up.
+FragmentoSql bloqueadores(const FragmentoSql &linhas)
+{
+    return EsperaExcedida::linhasBloqueadas(linhas) + FragmentoSql(" OR ")
+           + EsperaExcedida::tabelaBloqueada(Tabela, false);
+}
+
+// Runs `escrita`; a wait past the limit inside it (rolled back by then) becomes the failure naming
+// `quem` after `inicio`.
+template <typename F>
+auto comEsperaNomeada(const QSqlDatabase &db, const FragmentoSql &quem, const QString &inicio, F escrita)
+{
+    try {
+        return escrita();
+    } catch (const EsperaExcedida &) {
+        throw;
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e))
+            throw;
+        throw EsperaExcedida::pelos(db, quem, inicio);
+    }
 }
 
 // " and CentroCusto = ? and Ano = ? and Mes = ?": the row of the record's key.
@@ -135,8 +163,10 @@ std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &c
     }
 }
 
-QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r,
-              const std::optional<OrcamentoRegisto> &mostrado)
+namespace {
+
+QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r,
+                          const std::optional<OrcamentoRegisto> &mostrado)
 {
     const QString centro = semBrancosFinais(r.CentroCusto);
     const QString ano = semBrancosFinais(r.Ano);
@@ -146,7 +176,8 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
 
     // The lock a trip save's recompute takes too: without it the spread and a recompute could
     // lock the same rows in opposite order.
-    Transaccao t(db, bloqueioOrcamento());
+    Transaccao t(db);
+    tomaOrcamento(db, QStringLiteral("A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados"));
     GuardaValoresAnteriores(Tabela, chave, conn);
     const auto guardado = Consulta::primeiraLinha(
         db, FragmentoSql(QStringLiteral("SELECT %1, numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
@@ -185,16 +216,34 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
     return accao;
 }
 
+} // namespace
+
+QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &r,
+              const std::optional<OrcamentoRegisto> &mostrado)
+{
+    // A wait for a row of the centre's year: the save's own message, naming who keeps it.
+    return comEsperaNomeada(db,
+                            bloqueadores(FragmentoSql(QStringLiteral("SELECT xmax FROM movcentrocustosorc "
+                                                                     "WHERE centrocusto = ? AND ano = ?"),
+                                                      {semBrancosFinais(r.CentroCusto), semBrancosFinais(r.Ano)})),
+                            QString(), [&] { return gravaNaTransaccao(db, opcao, r, mostrado); });
+}
+
 bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao)
 {
-    Transaccao t(db);
-    QSqlQuery q = Consulta::executa(
-        db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto}));
-    const bool eliminou = q.numRowsAffected() > 0;
-    if (eliminou)
-        Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), descricao);
-    t.confirmar();
-    return eliminou;
+    return comEsperaNomeada(
+        db, bloqueadores(FragmentoSql(QStringLiteral("SELECT xmax FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto})),
+        QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"), [&] {
+            Transaccao t(db);
+            EsperaExcedida::limitaEspera(db);
+            QSqlQuery q = Consulta::executa(
+                db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto}));
+            const bool eliminou = q.numRowsAffected() > 0;
+            if (eliminou)
+                Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), descricao);
+            t.confirmar();
+            return eliminou;
+        });
 }
 
 int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList &meses)
@@ -213,11 +262,15 @@ int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList 
             .arg(colunas.join(QStringLiteral(", ")), QStringLiteral("s.") + colunas.join(QStringLiteral(", s.")));
     const QString arrayMeses = u'{' + meses.join(u',') + u'}';
 
-    Transaccao t(db, bloqueioOrcamento());
-    QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, ano, arrayMeses, ano}));
-    const int feitas = qMax(0, q.numRowsAffected());
-    t.confirmar();
-    return feitas;
+    const QString inicio = QStringLiteral("A cópia esperou demasiado e nada foi copiado: os orçamentos estão bloqueados");
+    return comEsperaNomeada(db, EsperaExcedida::tabelaBloqueada(Tabela, false), inicio, [&] {
+        Transaccao t(db);
+        tomaOrcamento(db, inicio);
+        QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, ano, arrayMeses, ano}));
+        const int feitas = qMax(0, q.numRowsAffected());
+        t.confirmar();
+        return feitas;
+    });
 }
 
 QString Descricao(const QString &centroCusto, const QString &ano, const QString &mes)

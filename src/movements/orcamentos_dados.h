@@ -2,8 +2,9 @@
 // The monthly budgets of the cost centres (MovCentroCustosOrc) as the budget screen reads and
 // writes them. `Executado` is the budget trigger's alone: nothing here shows or writes it
 // (a new row is inserted with 0, which the trigger replaces at once). Every write runs in one
-// transaction on the connection given, under the budget's advisory lock, and raises
-// RuntimeError after rolling everything back.
+// transaction on the connection given (the save and the copy under the budget's advisory lock),
+// and raises RuntimeError after rolling everything back. A lock another session keeps past
+// EsperaExcedida::limite() ends a write with EsperaExcedida, naming who holds it.
 
 #include "util/moeda.h"
 

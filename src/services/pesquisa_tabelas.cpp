@@ -6,6 +6,7 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/ligacao_perdida.h"
+#include "util/limite_registos.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -148,6 +149,9 @@ void PesquisaTabelas::LancaErros(const QString &strOpcao, const QString &strErrD
     descricao.replace(u'\'', u'´');
     // The server keeps no NUL in a text.
     descricao.replace(QChar(0), u' ');
+    // Cut where the server cuts: the report keeps what it would have kept.
+    if (descricao.size() > MaximoTextoRegisto)
+        descricao = cortaCaracteres(descricao, int(MaximoTextoRegisto));
 
     bool perdida = false;
     {

@@ -15,6 +15,7 @@
 #include "app/adatabase.h"
 #include "app/loggeral.h"
 #include "app/param_geral_dados.h"
+#include "app/segurancas_configura_dados.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
@@ -157,6 +158,14 @@ const QList<std::pair<const char *, const char *>> &ataques()
         {"prender os utilizadores pela reposição",
          "DO $d$BEGIN PERFORM zelvani_repoe_tabela('tabutilizadores', false); PERFORM pg_sleep(0); END$d$"},
         {"esvaziar outra tabela pela reposição", "SELECT zelvani_repoe_tabela('acessos', true)"},
+        // The automatic copies' schedule: who is asked to copy, and when.
+        {"esvaziar a agenda das cópias pela reposição", "SELECT zelvani_repoe_tabela('SegurancasConfigura', true)"},
+        {"prender a agenda das cópias pela reposição",
+         "DO $d$BEGIN PERFORM zelvani_repoe_tabela('segurancasconfigura', false); PERFORM pg_sleep(0); END$d$"},
+        {"mudar a agenda das cópias", "UPDATE segurancasconfigura SET utilizadores = '', hora = '23:59'"},
+        {"acrescentar à agenda das cópias",
+         "INSERT INTO segurancasconfigura (entrada_saida, utilizadores, dia_semana, hora) VALUES (0, '', 0, '')"},
+        {"apagar a agenda das cópias", "DELETE FROM segurancasconfigura"},
         {"terminar as sessões de um colega", "SELECT zelvani_logins.termina_sessoes('%colega')"},
     };
     return lista;
@@ -192,6 +201,7 @@ private Q_SLOTS:
     void temporariasNaoSubstituemTabelas();
     void registoSoCresce();
     void parametrosSoPeloSeuEcra();
+    void agendaSoPeloSeuEcra();
     void limiteDeLigacoesPorLogin();
 
 private:
@@ -292,7 +302,7 @@ QString TstDireitosServidor::estado(const QString &base) const
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(l::text, ',' ORDER BY l.numregisto), '')) FROM loggeral l"));
     r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(p::text, ',' ORDER BY p.numregisto), '')) FROM paramgeral p"));
     r << apoio::linhas(b, QStringLiteral("SELECT numregisto || '|' || utilizador FROM tabutilizadores ORDER BY numregisto"));
-    for (const char *tabela : {"actualiza", "locker", "logsegurancas"})
+    for (const char *tabela : {"actualiza", "locker", "logsegurancas", "segurancasconfigura"})
         r << apoio::linhas(b, QStringLiteral("SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t.numregisto), '')) "
                                              "FROM %1 t").arg(QLatin1String(tabela)));
     r << apoio::linhas(b, QStringLiteral("SELECT last_value || '|' || is_called FROM movviagens_numregisto_seq"));
@@ -329,7 +339,8 @@ void TstDireitosServidor::initTestCase()
     }
     m_roles << role(QStringLiteral("novo")) << role(QStringLiteral("TIO")) << role(QStringLiteral("saida"))
             << role(QStringLiteral("historia")) << role(QStringLiteral("param")) << role(QStringLiteral("muitas"))
-            << role(QStringLiteral("feito")) << role(QStringLiteral("mao")) << role(QStringLiteral("velho"));
+            << role(QStringLiteral("feito")) << role(QStringLiteral("mao")) << role(QStringLiteral("velho"))
+            << role(QStringLiteral("agenda"));
     {
         Ligacao peer;
         QString pw, tipo = QStringLiteral("WIN");
@@ -347,6 +358,10 @@ void TstDireitosServidor::initTestCase()
     QVERIFY(m_verificador.startsWith(u"SCRAM-SHA-256$"));
     QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO logsegurancas (utilizador, accao, posto, destino, sucesso) "
                                              "VALUES ('%1', 1, 'posto1', '/copias/empresa.zip', 1)")
+                                  .arg(role(QStringLiteral("chefe")))));
+    QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, utilizadores, dia_semana, "
+                                             "hora, segunda, terca, quarta, quinta, sexta, sabado, domingo) "
+                                             "VALUES (0, '%1;', 0, '09:00', 0, 0, 0, 0, 0, 0, 0)")
                                   .arg(role(QStringLiteral("chefe")))));
     QVERIFY(QSqlQuery(b).exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1'), ('%2')")
                                   .arg(role(QStringLiteral("chefe")), role(QStringLiteral("colega")))));
@@ -410,6 +425,7 @@ void TstDireitosServidor::ataque()
         || sql.startsWith(u"SELECT zelvani_apaga_acessos")
         || sql.startsWith(u"SELECT zelvani_reduz_historico") || sql.startsWith(u"UPDATE paramgeral")
         || sql.startsWith(u"INSERT INTO paramgeral") || sql.contains(u"zelvani_repoe_tabela")
+        || sql.startsWith(u"UPDATE segurancasconfigura") || sql.startsWith(u"INSERT INTO segurancasconfigura")
         || sql.startsWith(u"SELECT zelvani_apaga_utilizador")) {
         Ligacao conn;
         QVERIFY(abre(conn, clerk(), m_senha, m_bd));
@@ -1311,6 +1327,53 @@ void TstDireitosServidor::parametrosSoPeloSeuEcra()
     ParamGeral::gravar(conn.bd(), *linha);
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT string_agg(DISTINCT email_smtpserver, ',') FROM paramgeral")),
              QStringLiteral("smtp.novo.example"));
+    Mervo::Fecha_Conneccao(conn);
+}
+
+// The automatic copies' schedule changes only for a login whose rights open the copies screen
+// with its button that changes it: by a plain statement, by the schedule's own save and by a
+// table restore's emptying. The refusal says who may, in Portuguese.
+void TstDireitosServidor::agendaSoPeloSeuEcra()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    const QString login = role(QStringLiteral("agenda"));
+    ADataBase::CriaLogin(Ligacao(b), login, m_senha);
+    const QString ecra = QStringLiteral("Seguranças e Reposição da Base de Dados");
+    const QString agenda = QStringLiteral("SELECT string_agg(utilizadores || '@' || hora, ',' ORDER BY numregisto) "
+                                          "FROM segurancasconfigura");
+    const QString antes = apoio::valor(b, agenda);
+    QVERIFY(daDireito(login, QStringLiteral("frmSegurancas"), ecra, QStringLiteral("cmdAlterarAgenda"), 0));
+    Ligacao conn;
+    QVERIFY(abre(conn, login, m_senha, m_bd));
+    SegurancasConfigura nova;
+    nova.Entrada_Saida = 1;
+    nova.Utilizadores = login + u';';
+    nova.Hora = QStringLiteral("18:30");
+    const auto recusada = [&](const QString &sql) {
+        QSqlQuery q(conn.bd());
+        if (q.exec(sql))
+            return QStringLiteral("aceite");
+        return q.lastError().nativeErrorCode() + u' ' + q.lastError().databaseText().section(u'\n', 0, 0);
+    };
+    const QString porque = QStringLiteral("42501 ERROR:  Só um utilizador com acesso a alterar o agendamento das "
+                                          "\"Seguranças e Reposição da Base de Dados\" pode alterá-lo.");
+    QCOMPARE(recusada(QStringLiteral("UPDATE segurancasconfigura SET hora = '23:59'")), porque);
+    QCOMPARE(recusada(QStringLiteral("INSERT INTO segurancasconfigura (hora) VALUES ('23:59')")), porque);
+    QCOMPARE(recusada(QStringLiteral("SELECT zelvani_repoe_tabela('segurancasconfigura', true)")), porque);
+    QCOMPARE(recusada(QStringLiteral("SELECT zelvani_repoe_tabela('segurancasconfigura', false)")), porque);
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, SegurancasConfiguraDados::gravar(conn.bd(), nova));
+    QCOMPARE(apoio::valor(b, agenda), antes);
+
+    // With the button: the schedule's own save, and a restore's emptying and refilling.
+    QVERIFY(daDireito(login, QStringLiteral("frmSegurancas"), ecra, QStringLiteral("cmdAlterarAgenda"), 1));
+    SegurancasConfiguraDados::gravar(conn.bd(), nova);
+    QCOMPARE(apoio::valor(b, agenda), login + QStringLiteral(";@18:30"));
+    QCOMPARE(recusada(QStringLiteral("BEGIN")), QStringLiteral("aceite"));
+    QCOMPARE(recusada(QStringLiteral("SELECT zelvani_repoe_tabela('segurancasconfigura', true)")), QStringLiteral("aceite"));
+    QCOMPARE(recusada(QStringLiteral("INSERT INTO segurancasconfigura (utilizadores, hora) VALUES ('', '07:00')")),
+             QStringLiteral("aceite"));
+    QCOMPARE(recusada(QStringLiteral("COMMIT")), QStringLiteral("aceite"));
+    QCOMPARE(apoio::valor(b, agenda), QStringLiteral("@07:00"));
     Mervo::Fecha_Conneccao(conn);
 }
 

@@ -182,7 +182,8 @@ void TstEsquema::freshPassBuildsTheCatalogue()
              (QStringList{"acessos_guarda|acessos", "logsegurancas_servidor|logsegurancas",
                           "m_trigger_alteracao|movviagens_ccustos", "m_trigger_eliminacao|movviagens_ccustos",
                           "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
-                          "paramgeral_guarda|paramgeral"}));
+                          "paramgeral_guarda|paramgeral", "segurancasconfigura_guarda|segurancasconfigura",
+                          "tabanomalias_servidor|tabanomalias"}));
 
     // Seeded rows: one general-parameters row, one empty locker row, one stamp; nothing else.
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT empresa_designacao FROM paramgeral")),
@@ -408,7 +409,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("7"));
+             QStringLiteral("9"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

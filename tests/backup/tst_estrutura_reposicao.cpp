@@ -192,13 +192,21 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao_data()
     QTest::addColumn<bool>("administrador"); // the server's, on the socket
     QTest::addColumn<int>("gravarParametros"); // -1: no rights rows; else the save button's value
     QTest::addColumn<bool>("administradorPrograma"); // the users screen with its save
+    QTest::addColumn<int>("alterarAgenda"); // -1: no rights rows of the copies screen; else its button's value
     QTest::addColumn<QString>("recusadas");
-    QTest::newRow("login sem direitos") << false << -1 << false << "Acessos|LogGeral|ParamGeral|TabUtilizadores";
+    QTest::newRow("login sem direitos")
+        << false << -1 << false << -1 << "Acessos|LogGeral|ParamGeral|SegurancasConfigura|TabUtilizadores";
     QTest::newRow("com os parâmetros, sem o seu Gravar")
-        << false << 0 << false << "Acessos|LogGeral|ParamGeral|TabUtilizadores";
-    QTest::newRow("com os parâmetros e o seu Gravar") << false << 1 << false << "Acessos|LogGeral|TabUtilizadores";
-    QTest::newRow("administrador do programa") << false << -1 << true << "Acessos|LogGeral|ParamGeral";
-    QTest::newRow("administrador do servidor") << true << -1 << false << "";
+        << false << 0 << false << -1 << "Acessos|LogGeral|ParamGeral|SegurancasConfigura|TabUtilizadores";
+    QTest::newRow("com os parâmetros e o seu Gravar")
+        << false << 1 << false << -1 << "Acessos|LogGeral|SegurancasConfigura|TabUtilizadores";
+    QTest::newRow("administrador do programa")
+        << false << -1 << true << -1 << "Acessos|LogGeral|ParamGeral|SegurancasConfigura";
+    QTest::newRow("com as cópias, sem alterar o agendamento")
+        << false << -1 << false << 0 << "Acessos|LogGeral|ParamGeral|SegurancasConfigura|TabUtilizadores";
+    QTest::newRow("com as cópias e alterar o agendamento")
+        << false << -1 << false << 1 << "Acessos|LogGeral|ParamGeral|TabUtilizadores";
+    QTest::newRow("administrador do servidor") << true << -1 << false << -1 << "";
 }
 
 // Asked before a restore: what the login may not replace, as the server itself would refuse it,
@@ -208,20 +216,28 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
     QFETCH(bool, administrador);
     QFETCH(int, gravarParametros);
     QFETCH(bool, administradorPrograma);
+    QFETCH(int, alterarAgenda);
     QFETCH(QString, recusadas);
     QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin_bd")));
     QVERIFY(admin.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_login)));
-    if (gravarParametros >= 0) {
-        const QString ecra = ChaveEcra(QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais"));
+    // The program admitted, a screen and its button.
+    const auto daDireito = [&](const QString &ecra, const QString &botao, int valor) {
         for (const auto &[chave, v] : {std::pair{ChaveAplicacao, 1}, std::pair{ecra, 1},
-                                       std::pair{ChaveBotao(ecra, QStringLiteral("cmdGravar")), gravarParametros}}) {
-            admin.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES (?, ?, ?, 1)"));
+                                       std::pair{ChaveBotao(ecra, botao), valor}}) {
+            admin.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES (?, ?, ?, 1) "
+                                         "ON CONFLICT (utilizador, chave) DO NOTHING"));
             admin.addBindValue(m_login);
             admin.addBindValue(chave);
             admin.addBindValue(v);
             QVERIFY2(admin.exec(), qPrintable(admin.lastError().text()));
         }
-    }
+    };
+    if (gravarParametros >= 0)
+        daDireito(ChaveEcra(QStringLiteral("frmParamGeral"), QStringLiteral("Parâmetros Gerais")), QStringLiteral("cmdGravar"),
+                  gravarParametros);
+    if (alterarAgenda >= 0)
+        daDireito(ChaveEcra(QStringLiteral("frmSegurancas"), QStringLiteral("Seguranças e Reposição da Base de Dados")),
+                  QStringLiteral("cmdAlterarAgenda"), alterarAgenda);
     if (administradorPrograma)
         QVERIFY(apoio::defineDireitos(QSqlDatabase::database(QStringLiteral("admin_bd")), m_login));
     const QString contagens = QStringLiteral("SELECT (SELECT count(*) FROM acessos) || '|' || (SELECT count(*) FROM "

@@ -581,8 +581,12 @@ void TstFrmSegurancas::reposicaoPorLoginSemDireitos()
         }
         if (!soEssas) {
             // The error reports only grow: replacing them is the administrator's too.
-            // So do the users, whose restore holds up every entry meanwhile.
-            QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\r- TabAnomalias: só o administrador do servidor de base "
+            // So do the users, whose restore holds up every entry meanwhile, and the copies'
+            // schedule, as its own dialog would change it.
+            QCOMPARE(aviso.mensagem, nomeadas + QStringLiteral("\r- SegurancasConfigura: só um utilizador com acesso a "
+                                                               "alterar o agendamento das \"Seguranças e Reposição da Base "
+                                                               "de Dados\" a pode repor."
+                                                               "\r- TabAnomalias: só o administrador do servidor de base "
                                                                "de dados a pode repor."
                                                                "\r- TabUtilizadores: só um administrador do programa a "
                                                                "pode repor."));

@@ -1,14 +1,16 @@
 // The logs are the server's to write. A clerk with a database client and his own program
 // password (a login made by the program, over TCP) writes the copies' log in his manager's name,
 // dated to suit and from the manager's workstation, hands the program's own writer a line to put
-// back as if a restore had lost it, stores a detail of 64 MB in the activity log, and erases or
-// rewrites his colleagues' error reports. The copies' log carries the server's clock, his own
-// login and the workstation he entered from; nothing is put back for him; the detail is cut; the
-// error reports stay as they were, and the error reporter still adds his.
+// back as if a restore had lost it, stores texts of 64 MB in the activity log, the error reports
+// and the copies' log, and erases or rewrites his colleagues' error reports. The copies' log
+// carries the server's clock, his own login and the workstation he entered from; nothing is put
+// back for him; the texts are cut; the error reports stay as they were, and the error reporter
+// still adds his.
 #include "app/apoio_base_empresa.h"
 #include "app/loggeral.h"
 #include "backup/log_segurancas_dados.h"
 #include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
 #include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -239,30 +241,77 @@ void TstRegistosServidor::reposicaoDoAdministradorRepoe()
 
 void TstRegistosServidor::detalheCortado_data()
 {
+    QTest::addColumn<QString>("registo"); // loggeral, tabanomalias, logsegurancas
     QTest::addColumn<bool>("peloPrograma");
-    QTest::newRow("pela função do servidor") << false;
-    QTest::newRow("pelo escritor do programa") << true;
+    QTest::addColumn<bool>("fronteira"); // a character of two UTF-16 units right at the cut
+    for (const char *registo : {"loggeral", "tabanomalias", "logsegurancas"})
+        for (const bool programa : {false, true})
+            for (const bool fronteira : {false, true})
+                QTest::addRow("%s, %s%s", registo, programa ? "pelo escritor do programa" : "pelo servidor",
+                              fronteira ? ", carácter na fronteira" : "")
+                    << QString::fromLatin1(registo) << programa << fronteira;
 }
 
-// A 64 MB detail, in a log nobody may purge for 180 days: kept to the cut, in his name.
+// A 64 MB text, in a log nobody may purge or delete from: kept to the cut, in his name, by a
+// plain INSERT (or the log's function) as by the program's own writer; the program cuts where
+// the server does, never half a character.
 void TstRegistosServidor::detalheCortado()
 {
+    QFETCH(QString, registo);
     QFETCH(bool, peloPrograma);
+    QFETCH(bool, fronteira);
+    QSqlQuery limpa(su());
+    QVERIFY(limpa.exec(QStringLiteral("DELETE FROM tabanomalias")));
     RecordingPrompter prompter;
-    const Ligacao conn = abre(clerk());
-    const QString enorme(64 * 1024 * 1024, u'x');
-    if (peloPrograma) {
-        Grava_LogGeral(conn, QStringLiteral("Teste"), QStringLiteral("Encheu"), QStringLiteral("grande"), enorme);
+    constexpr qsizetype Corte = 1048576;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString enorme = fronteira ? QString(Corte - 1, u'x') + emoji + QStringLiteral("yyyy")
+                                     : QString(64 * 1024 * 1024, u'x');
+    const Ligacao conn = abre(clerk(), registo == u"tabanomalias" && peloPrograma);
+    QString coluna;
+    if (registo == u"loggeral") {
+        coluna = QStringLiteral("detalhe");
+        if (peloPrograma) {
+            Grava_LogGeral(conn, QStringLiteral("Teste"), QStringLiteral("Encheu"), QStringLiteral("grande"), enorme);
+        } else {
+            QSqlQuery q(conn.bd());
+            QVERIFY(q.prepare(QStringLiteral("SELECT lancloggeral('2020-01-01', '10:00:00', ?, 'POSTO-CHEFE', 'Teste', "
+                                             "'Encheu', 'grande', ?)")));
+            q.addBindValue(chefe());
+            q.addBindValue(enorme);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    } else if (registo == u"tabanomalias") {
+        coluna = QStringLiteral("anomalia");
+        if (peloPrograma) {
+            PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Teste"), enorme);
+            PesquisaTabelas::partilhado().FechaLigacaoErros();
+        } else {
+            QSqlQuery q(conn.bd());
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO tabanomalias (opcao, anomalia, machinename, utilizador) "
+                                             "VALUES ('Teste', ?, 'POSTO-CLERK', ?)")));
+            q.addBindValue(enorme);
+            q.addBindValue(clerk());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
     } else {
-        QSqlQuery q(conn.bd());
-        QVERIFY(q.prepare(QStringLiteral("SELECT lancloggeral('2020-01-01', '10:00:00', ?, 'POSTO-CHEFE', 'Teste', "
-                                         "'Encheu', 'grande', ?)")));
-        q.addBindValue(chefe());
-        q.addBindValue(enorme);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        coluna = QStringLiteral("destino");
+        if (peloPrograma) {
+            LogSegurancas::Regista_LogSegurancas(clerk(), 1, enorme, 1);
+        } else {
+            QSqlQuery q(conn.bd());
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO logsegurancas (utilizador, accao, posto, destino, sucesso) "
+                                             "VALUES (?, 1, 'POSTO-CLERK', ?, 1)")));
+            q.addBindValue(clerk());
+            q.addBindValue(enorme);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
     }
-    QCOMPARE(apoio::linhas(su(), QStringLiteral("SELECT utilizador, char_length(detalhe) FROM loggeral")),
-             QStringList{clerk() + QStringLiteral("|1048576")});
+    const QString fim = fronteira ? QStringLiteral("x") + emoji : QStringLiteral("xx");
+    QCOMPARE(apoio::linhas(su(), QStringLiteral("SELECT utilizador, char_length(%1), right(%1, 2), "
+                                                "%1 = repeat('x', char_length(%1) - 1) || right(%1, 1) FROM %2")
+                                     .arg(coluna, registo)),
+             QStringList{clerk() + QStringLiteral("|%1|").arg(Corte) + fim + QStringLiteral("|true")});
     QCOMPARE(prompter.calls.size(), 0);
 }
 

@@ -12,8 +12,10 @@
 #include "lists/mervo_listas.h"
 #include "movements/ecras_movements.h"
 #include "movements/frm_mov_centro_custos_orc.h"
+#include "services/espera_excedida.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
+#include "support/titular_bloqueio.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void eliminacao();
     void copia_data();
     void copia();
+    void orcamentoBloqueado_data();
+    void orcamentoBloqueado();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -316,6 +320,47 @@ void TstFrmMovCentroCustosOrc::copia()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movcentrocustosorc WHERE ano = '2024'")), linhas2024);
     // The search ran again: this year's January, copied or not.
     QCOMPARE(grelha(*f).size(), escolha == 2 ? 2 : 0);
+}
+
+void TstFrmMovCentroCustosOrc::orcamentoBloqueado_data()
+{
+    QTest::addColumn<bool>("copia");
+    QTest::addColumn<QString>("inicio");
+    QTest::newRow("Gravar") << false << "A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados";
+    QTest::newRow("Cópia Registos") << true << "A cópia esperou demasiado e nada foi copiado: os orçamentos estão bloqueados";
+}
+
+// Another workstation keeps the budget's lock: the save or the copy gives up after the bounded
+// wait and the user reads who keeps it, as an attention, not as an error report.
+void TstFrmMovCentroCustosOrc::orcamentoBloqueado()
+{
+    QFETCH(bool, copia);
+    QFETCH(QString, inicio);
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto f = abre();
+    campo(*f, "txtPesquisa_Mes")->setText(QString());
+    f->cmdPesquisar_Click();
+    QCOMPARE(campo(*f, "txtCentroCusto")->text(), QStringLiteral("CC2"));
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("SELECT pg_advisory_xact_lock(23126, 2)"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    m_prompter->clear();
+    if (copia) {
+        m_prompter->answers = {2};
+        f->cmdCopiaRegistos_Click();
+    } else {
+        campo<Valor>(*f, "evalOrcamento")->setValor(m("7"));
+        f->cmdGravar_Click();
+    }
+    QCOMPARE(m_prompter->operations(), copia ? QStringList({"alertList", "alertInfo"}) : QStringList{"alertInfo"});
+    QCOMPARE(m_prompter->calls.last().titulo, QStringLiteral("ATENÇÃO!"));
+    QCOMPARE(m_prompter->calls.last().mensagem, inicio + QStringLiteral(" pelo utilizador ") + TestCluster::get().superuser
+                                                    + QStringLiteral(". Tente novamente."));
+    QVERIFY(titular.solta());
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || max(orcamento) FROM movcentrocustosorc")),
+             QStringLiteral("4|1000.0000"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TstFrmMovCentroCustosOrc)

@@ -5,6 +5,8 @@
 #include "apoio_viagens.h"
 
 #include "movements/orcamentos_dados.h"
+#include "services/espera_excedida.h"
+#include "support/titular_bloqueio.h"
 #include "util/runtime_error.h"
 #include "util/transaccao_aberta.h"
 
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void copia();
     void copiaQueFalhaNadaDeixa();
     void elimina();
+    void esperaNomeiaQuemBloqueia_data();
+    void esperaNomeiaQuemBloqueia();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -294,6 +298,63 @@ void TstOrcamentosDados::elimina()
     // Gone already: nothing deleted, nothing logged.
     QVERIFY(!Orcamentos::Elimina(db(), OpcaoOrc, n, descricao));
     QCOMPARE(registosLog(db()).size(), 1);
+}
+
+void TstOrcamentosDados::esperaNomeiaQuemBloqueia_data()
+{
+    QTest::addColumn<QString>("escrita"); // grava, copia, elimina
+    QTest::addColumn<QString>("bloqueio"); // what another session holds, its transaction open
+    QTest::addColumn<QString>("inicio");
+    const QString orcamento = QStringLiteral("SELECT pg_advisory_xact_lock(23126, 2)");
+    const QString linha = QStringLiteral("UPDATE movcentrocustosorc SET observacoes = 'outro posto' "
+                                         "WHERE centrocusto = 'CC1' AND mes = '04'");
+    QTest::newRow("a gravação, com o orçamento de outra sessão")
+        << "grava" << orcamento << "A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados";
+    QTest::newRow("a cópia do ano, com o orçamento de outra sessão")
+        << "copia" << orcamento << "A cópia esperou demasiado e nada foi copiado: os orçamentos estão bloqueados";
+    // The save spreads the annual percentage over every month of the centre's year.
+    QTest::newRow("a gravação, com outro mês do ano noutra sessão")
+        << "grava" << linha << "A gravação esperou demasiado e nada foi gravado: o registo está bloqueado";
+    QTest::newRow("a eliminação, com a linha noutra sessão")
+        << "elimina" << linha << "A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado";
+}
+
+// Another session keeps the budget's lock (a save left half-way on another workstation, a
+// database client) or a budget row: the write gives up after the bounded wait, changes nothing and
+// names who holds it.
+void TstOrcamentosDados::esperaNomeiaQuemBloqueia()
+{
+    QFETCH(QString, escrita);
+    QFETCH(QString, bloqueio);
+    QFETCH(QString, inicio);
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const QStringList antes = estadoOrcamentos(db());
+    apoio::TitularBloqueio titular(m_bd->name(), bloqueio);
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+
+    QString mensagem;
+    try {
+        if (escrita == u"grava") {
+            Orcamentos::Grava(db(), OpcaoOrc, registo("CC1", "2024", "03", "7", "0", "33"));
+        } else if (escrita == u"copia") {
+            Orcamentos::CopiaRegistos(db(), QStringLiteral("2025"), {"01", "02"});
+        } else {
+            const qint64 n = Orcamentos::CarregaGrelha(db(), QStringLiteral("CC1"), QString(), QStringLiteral("04"))
+                                 .first()
+                                 .NumRegisto;
+            Orcamentos::Elimina(db(), OpcaoOrc, n, QStringLiteral("C.C.:CC1 Ano:2024 Mês:04"));
+        }
+        QFAIL("the write did not wait");
+    } catch (const EsperaExcedida &e) {
+        mensagem = e.info().description;
+    }
+    QCOMPARE(mensagem, inicio + QStringLiteral(" pelo utilizador ") + TestCluster::get().superuser
+                           + QStringLiteral(". Tente novamente."));
+    QVERIFY(!TransaccaoAberta);
+    QVERIFY(titular.solta());
+    QCOMPARE(estadoOrcamentos(db()), antes);
 }
 
 QTEST_GUILESS_MAIN(TstOrcamentosDados)

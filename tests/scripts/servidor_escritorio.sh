@@ -5,8 +5,10 @@
 # left idle is ended; a network or address that is not one IPv4 network or one address of this
 # machine is refused before anything is done; the administrator's password reaches the server as
 # a SCRAM verifier only, never in a statement it logs; the memory limit is the kernel's strict accounting where the kernel takes
-# it, and each server process's address-space limit where it does not. The kernel of the machine
-# running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
+# it, and each server process's address-space limit where it does not; the server as a whole is
+# capped (systemd's MemoryMax in the service's drop-in, written in the test's folder, with the
+# address-space limit beside it when that is in use), the same on every run. The kernel of the
+# machine running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
 set -euo pipefail
 
 script=${1:?servidor-escritorio.sh}
@@ -43,6 +45,14 @@ echo "$*" >>"$ZT_SYSCTL_PEDIDOS"
 STUB
 chmod +x "$raiz/bin/sysctl"
 export ZT_SYSCTL_PEDIDOS=$raiz/pedidos ZELVANI_SYSCTL_CONF=$raiz/60-zelvani.conf ZELVANI_SENHA=$senha
+export ZELVANI_SYSTEMD_DIR=$raiz/systemd
+dropin=$ZELVANI_SYSTEMD_DIR/postgresql@15-$nome.service.d/zelvani-memoria.conf
+# The whole server's cap: the RAM less a tenth (at least 512 MB), as the kernel's limit counts it.
+kb() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
+ram_kb=$(kb MemTotal)
+reserva_kb=$((ram_kb / 10))
+[ $reserva_kb -ge 524288 ] || reserva_kb=524288
+memoria_max="MemoryMax=$((ram_kb - reserva_kb))K"
 
 corre() {
   PATH="$raiz/bin:$PATH" bash "$script" 127.0.0.0/8 --endereco 127.0.0.1 --porta "$porta" --nome "$nome" \
@@ -90,9 +100,14 @@ grep -q "CREATE ROLE $admin LOGIN SUPERUSER" "$log" || falha "o registo do servi
 ! grep -qF -- "$senha" "$log" || falha "a password do administrador está no registo do servidor"
 [ "$(su_sql "SELECT rolpassword LIKE 'SCRAM-SHA-256\$4096:%' FROM pg_authid WHERE rolname = '$admin'")" = t ] \
   || falha "a password do administrador não está guardada como SCRAM-SHA-256"
+grep -qx "$memoria_max" "$dropin" || falha "o servidor inteiro sem $memoria_max: $(cat "$dropin" 2>&1)"
+grep -q "o servidor inteiro .*não usa mais de $(((ram_kb - reserva_kb) / 1024)) MB" "$raiz/saida" \
+  || falha "a saída não diz o limite do servidor inteiro"
 if grep -q "cada processo do servidor" "$raiz/saida"; then
   echo "esta máquina já prometeu mais memória do que o limite: só o limite por processo é verificado"
+  grep -q '^LimitAS=[0-9]\+$' "$dropin" || falha "sem LimitAS ao lado do limite do servidor: $(cat "$dropin")"
 else
+  ! grep -q '^LimitAS=' "$dropin" || falha "LimitAS com o limite do núcleo em vigor: $(cat "$dropin")"
   grep -qx 'vm.overcommit_memory = 2' "$ZELVANI_SYSCTL_CONF" || falha "sem vm.overcommit_memory = 2: $(cat "$ZELVANI_SYSCTL_CONF")"
   razao=$(awk '$1 == "vm.overcommit_ratio" {print $3}' "$ZELVANI_SYSCTL_CONF")
   [[ $razao =~ ^[0-9]+$ ]] && [ "$razao" -ge 50 ] && [ "$razao" -le 95 ] || falha "vm.overcommit_ratio fora de 50..95: '$razao'"
@@ -100,13 +115,20 @@ else
   grep -q "um pedido maior falha só na sua sessão" "$raiz/saida" || falha "a saída não diz o limite de memória"
   # The limit holds what the machine has promised so far (the shared buffers among it) and
   # stays inside the RAM and swap.
-  kb() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
   limite_kb=$(($(kb SwapTotal) + $(kb MemTotal) * razao / 100))
   [ "$limite_kb" -gt "$(kb Committed_AS)" ] || falha "limite de $limite_kb kB abaixo do já prometido"
   [ "$limite_kb" -lt $(($(kb SwapTotal) + $(kb MemTotal))) ] || falha "limite de $limite_kb kB além da memória"
 fi
 
 [ "$(su_sql 'SHOW idle_in_transaction_session_timeout')" = 5min ] || falha "idle_in_transaction_session_timeout"
+
+# Run again as it stands: the cap is left as it was.
+cp "$dropin" "$raiz/dropin.antes"
+touch -d '2000-01-01' "$dropin"
+corre
+cmp -s "$dropin" "$raiz/dropin.antes" || falha "o limite do servidor mudou sem razão: $(cat "$dropin")"
+[ "$(stat -c %Y "$dropin")" = "$(date -d '2000-01-01' +%s)" ] || falha "o limite do servidor foi reescrito"
+! grep -q "A limitar a memória do servidor inteiro" "$raiz/saida" || falha "o limite do servidor foi reescrito"
 
 # A clerk with his own password: no way into the server's own databases, so no advisory lock
 # (nor the database creation's) taken there; no temporary table either.
@@ -130,6 +152,9 @@ as=$(awk '/^Max address space/ {print $4}' "/proc/$pid/limits")
 [[ $as =~ ^[0-9]+$ ]] || falha "o servidor não tem limite de espaço de endereços: $as"
 [ "$as" -gt $((512 * 1048576)) ] || falha "limite de espaço de endereços pequeno demais: $as"
 grep -q "espaço de endereços" "$raiz/saida" || falha "a saída não diz o limite por processo"
+# The service takes both limits: the server's and each process's, the one the server has now.
+grep -qx "$memoria_max" "$dropin" || falha "o servidor inteiro sem $memoria_max: $(cat "$dropin")"
+grep -qx "LimitAS=$as" "$dropin" || falha "LimitAS do serviço diferente do aplicado ($as): $(cat "$dropin")"
 # A backend started now inherits it.
 PGAPPNAME=zt_sono PGPASSWORD=$senha PGSSLMODE=require "$bin/psql" -X -qAt -h 127.0.0.1 -p "$porta" -U "$admin" \
   -d postgres -c 'SELECT pg_sleep(5)' >/dev/null &

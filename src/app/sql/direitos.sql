@@ -172,8 +172,8 @@ $$;
 -- # zelvani_repoe_tabela: a table restore of a table every entry writes or reads, which nobody
 -- holds DELETE on, so that nobody can lock it whole: the table kept from writers until the
 -- restore's transaction ends and, with `p_esvazia`, emptied for the restored rows. The general
--- parameters by whom their guard lets change them, the users by a program administrator (their
--- lock keeps entries waiting), the copies' schedule by any login (its readers never wait).
+-- parameters and the copies' schedule by whom their guards let change them, the users by a
+-- program administrator (their lock keeps entries waiting).
 CREATE OR REPLACE FUNCTION @esquema@.zelvani_repoe_tabela(p_tabela text, p_esvazia boolean)
 RETURNS void
 LANGUAGE plpgsql
@@ -201,6 +201,11 @@ BEGIN
             DELETE FROM @esquema@.tabutilizadores;
         END IF;
     ELSIF lower(p_tabela) = 'segurancasconfigura' THEN
+        IF NOT (@esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_agenda@)
+                OR @esquema@.zelvani_dono_da_sessao()) THEN
+            RAISE EXCEPTION 'Só um utilizador com acesso a alterar o agendamento das "Seguranças e Reposição da Base de Dados" pode alterá-lo.'
+                USING ERRCODE = 'insufficient_privilege';
+        END IF;
         LOCK TABLE @esquema@.segurancasconfigura IN EXCLUSIVE MODE;
         IF p_esvazia THEN
             DELETE FROM @esquema@.segurancasconfigura;
@@ -263,6 +268,28 @@ CREATE OR REPLACE TRIGGER paramgeral_guarda
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.paramgeral
     FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.paramgeral_guarda();
 
+-- # segurancasconfigura_guarda: the automatic copies' schedule (who is asked to copy, and when)
+-- changes only by a login whose rights open the copies screen with its button that changes it.
+CREATE OR REPLACE FUNCTION @esquema@.segurancasconfigura_guarda()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_agenda@)
+       OR @esquema@.zelvani_dono_da_sessao() THEN
+        RETURN NULL;
+    END IF;
+    RAISE EXCEPTION 'Só um utilizador com acesso a alterar o agendamento das "Seguranças e Reposição da Base de Dados" pode alterá-lo.'
+        USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER segurancasconfigura_guarda
+    BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.segurancasconfigura
+    FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.segurancasconfigura_guarda();
+
 -- # temp_emails: the addresses of passengers and agencies, for the programs that read the view.
 CREATE OR REPLACE VIEW @esquema@.temp_emails AS
     SELECT tabpassageiros.numregisto, tabpassageiros.designacao AS entidade, tabpassageiros.email AS email
@@ -274,5 +301,6 @@ CREATE OR REPLACE VIEW @esquema@.temp_emails AS
 -- # Only the program's logins run the checks; the triggers' functions run for the rows alone.
 REVOKE ALL ON FUNCTION @esquema@.zelvani_direito(text, text, text), @esquema@.zelvani_administrador(text),
     @esquema@.zelvani_dono_da_sessao(), @esquema@.acessos_guarda(), @esquema@.paramgeral_guarda(),
+    @esquema@.segurancasconfigura_guarda(),
     @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_apaga_utilizador(bigint),
     @esquema@.zelvani_repoe_tabela(text, boolean), @esquema@.zelvani_reduz_historico(text) FROM PUBLIC;

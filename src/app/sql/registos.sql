@@ -8,7 +8,8 @@
 -- it (one workstation per login at a time), and without a presence the address the server sees
 -- the connection come from. Only work done as the table's owner keeps the values it brings: a
 -- restore and the lines a restore had lost, written back (no program login may act as the owner).
--- Not SECURITY DEFINER: it has to see who inserts.
+-- The destination is cut as the activity log's detail is, for whoever writes: nobody may delete a
+-- line, so no line may be large. Not SECURITY DEFINER: it has to see who inserts.
 CREATE OR REPLACE FUNCTION @esquema@.logsegurancas_servidor()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -17,6 +18,7 @@ AS $$
 DECLARE
     v_posto text;
 BEGIN
+    NEW.destino := left(NEW.destino, 1048576);
     IF pg_has_role(current_user, (SELECT c.relowner FROM pg_class c WHERE c.oid = TG_RELID), 'USAGE') THEN
         RETURN NEW;
     END IF;
@@ -43,5 +45,24 @@ CREATE OR REPLACE TRIGGER logsegurancas_servidor
     BEFORE INSERT ON @esquema@.logsegurancas
     FOR EACH ROW EXECUTE FUNCTION @esquema@.logsegurancas_servidor();
 
--- # Nobody calls it; it runs for the rows alone.
-REVOKE ALL ON FUNCTION @esquema@.logsegurancas_servidor() FROM PUBLIC;
+-- # tabanomalias_servidor: an error report's text is cut as the activity log's detail is
+-- (1048576 characters, app/loggeral.h): the program logins may add reports and never delete one,
+-- so none may be large. The error reporter cuts there too.
+CREATE OR REPLACE FUNCTION @esquema@.tabanomalias_servidor()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    NEW.anomalia := left(NEW.anomalia, 1048576);
+    RETURN NEW;
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER tabanomalias_servidor
+    BEFORE INSERT ON @esquema@.tabanomalias
+    FOR EACH ROW EXECUTE FUNCTION @esquema@.tabanomalias_servidor();
+
+-- # Nobody calls them; they run for the rows alone.
+REVOKE ALL ON FUNCTION @esquema@.logsegurancas_servidor(), @esquema@.tabanomalias_servidor() FROM PUBLIC;
