@@ -1,10 +1,12 @@
 #include "movements/viagens_ecra_dados.h"
 
 #include "app/loggeral.h"
+#include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
+#include "util/esquema.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
 
@@ -241,7 +243,9 @@ void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &
 {
     const QString p = aparado(processo);
     const QString documentos = QStringLiteral("Viagem_") + p;
-    Transaccao t(db);
+    // The centre rows' lock first, as every writer of them takes it: a table restore of them
+    // holds it with the turn, then waits for the table.
+    Transaccao t(db, Transaccao::BloqueioPrograma{Esquema::BloqueioCentrosViagens});
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = ?"), {p}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ?"), {p}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ?"), {p}));

@@ -135,7 +135,8 @@ const QList<std::pair<const char *, const char *>> &ataques()
          "DO $d$BEGIN FOR i IN 7..12 LOOP PERFORM zelvani_bloqueia(i); END LOOP; END$d$"},
         {"inventário de um colega", "SELECT zelvani_bloqueia_inventario('%colega')"},
         // A new trip's provisional key is its save's alone: nobody keeps a row under one.
-        {"viagem sob chave provisória", "INSERT INTO movviagens (idprocesso, passageiro) VALUES ('#000000001', 'P1')"},
+        {"centro de custo sob chave provisória",
+         "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES ('#000000001', 'C', '2024', '01', 1)"},
         {"perna sob chave provisória", "INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('#abcdefghi', '')"},
         {"numerar sem viagem", "SELECT zelvani_numera_viagem('', '', '', '', '[]')"},
         {"tabela temporária", "CREATE TEMP TABLE rascunho (a int)"},

@@ -182,6 +182,9 @@ void TstEsquema::freshPassBuildsTheCatalogue()
              (QStringList{"acessos_guarda|acessos", "logsegurancas_servidor|logsegurancas",
                           "m_trigger_alteracao|movviagens_ccustos", "m_trigger_eliminacao|movviagens_ccustos",
                           "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
+                          "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
+                          "movviagens_chave_provisoria|movviagens",
+                          "movviagens_linhas_chave_provisoria|movviagens_linhas",
                           "paramgeral_guarda|paramgeral", "segurancasconfigura_guarda|segurancasconfigura",
                           "tabanomalias_servidor|tabanomalias"}));
 
@@ -409,7 +412,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("9"));
+             QStringLiteral("12"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -416,7 +416,9 @@ void TstViagensGravacao::numeracaoEsgotada()
         QFAIL("a number past 10 digits was given");
     } catch (const RuntimeError &e) {
         QCOMPARE(e.number(), ErroNumero::Overflow);
-        QCOMPARE(e.info().description, QStringLiteral("O número de processo seguinte (10000000000) excede 10 dígitos."));
+        QVERIFY2(e.info().description.startsWith(
+                     QStringLiteral("O número de processo seguinte (10000000000) excede 10 dígitos: a viagem 9999999999 ")),
+                 qPrintable(e.info().description));
     }
     QCOMPARE(estado(db()), antes);
     QVERIFY(!TransaccaoAberta);
