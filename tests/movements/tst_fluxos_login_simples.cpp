@@ -45,6 +45,8 @@ private Q_SLOTS:
     void numeracaoCheiaDizQual_data();
     void numeracaoCheiaDizQual();
     void chaveDuplicadaDizATabela();
+    void numeracaoRecusaODesmedido_data();
+    void numeracaoRecusaODesmedido();
     void orcamento();
     void documentosDefinicoesEErros();
     void partilhadasSoParaLer_data();
@@ -432,6 +434,66 @@ void TstFluxosLoginSimples::chaveDuplicadaDizATabela()
     QCOMPARE(Viagens::escrita::chaveDuplicada(servidor).info().description,
              QStringLiteral("A gravação foi recusada e nada foi gravado: a tabela MovViagens já tem um registo com a "
                             "mesma chave (IDX_IDProcesso: IDProcesso)."));
+}
+
+void TstFluxosLoginSimples::numeracaoRecusaODesmedido_data()
+{
+    QTest::addColumn<QString>("centros");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("mensagem");
+    const auto repete = [](const QString &elemento, int n) {
+        QStringList r;
+        for (int i = 0; i < n; ++i)
+            r << elemento.arg(i);
+        return u'[' + r.join(u',') + u']';
+    };
+    QTest::newRow("more centre rows than cost centres")
+        << repete(QStringLiteral("[\"C%1\", \"2024\", \"03\", \"1\", \"1\"]"), 100000) << QStringLiteral("[]")
+        << QStringLiteral("A viagem traz 100000 linhas de centros de custo, mais do que os 2 centros de custo da tabela.");
+    QTest::newRow("more log lines than rows written")
+        << QStringLiteral("[]") << repete(QStringLiteral("[\"Adicionou\", \"Processo: x%1\"]"), 1000)
+        << QStringLiteral("A gravação da viagem trouxe 1000 linhas para o histórico, mais do que os 1 registos que escreveu.");
+    const QString montante = QStringLiteral("A gravação da viagem trouxe um peso ou um valor de centro de custo que não é "
+                                            "um montante.");
+    QTest::newRow("NaN weight") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"NaN\", \"1\"]]") << QStringLiteral("[]")
+                                << montante;
+    QTest::newRow("infinite amount") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"1\", \"Infinity\"]]")
+                                     << QStringLiteral("[]") << montante;
+    QTest::newRow("amount past the column") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"1\", \"1e20\"]]")
+                                            << QStringLiteral("[]") << montante;
+}
+
+// The clerk's own call of the numbering with lists no trip holds: refused before the savers'
+// turn, so nobody waits for it.
+void TstFluxosLoginSimples::numeracaoRecusaODesmedido()
+{
+    QFETCH(QString, centros);
+    QFETCH(QString, log);
+    QFETCH(QString, mensagem);
+    const QString cliente = QStringLiteral("cliente_desmedido");
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        QVERIFY(c.transaction());
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) "
+                                       "VALUES (zelvani_chave_provisoria(), 'P1')")),
+                 qPrintable(q.lastError().text()));
+        q.prepare(QStringLiteral("SELECT * FROM zelvani_numera_viagem('x', 'x', 'x', 'x', CAST(? AS json), CAST(? AS json))"));
+        q.addBindValue(log);
+        q.addBindValue(centros);
+        QVERIFY(!q.exec());
+        QVERIFY2(q.lastError().databaseText().contains(mensagem), qPrintable(q.lastError().databaseText()));
+        // The turn was never taken.
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                               "AND classid = %1 AND objid = %2")
+                                    .arg(Esquema::ChaveBloqueio)
+                                    .arg(Esquema::BloqueioViagens)),
+                 QStringLiteral("0"));
+        c.rollback();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
 }
 
 void TstFluxosLoginSimples::orcamento()
