@@ -417,14 +417,14 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
         return {false, DescricaoFalhaLigacao(falhaLigacao)};
     const auto fechaInstante = qScopeGuard([&] { Mervo::Fecha_Conneccao(instante); });
     std::unique_ptr<Transaccao> noInstante;
-    QString nomeInstante;
+    QString nomeInstante, lendo;
     try {
         EmpresaCompletaDados::semLimiteInactiva(instante.bd());
         noInstante = std::make_unique<Transaccao>(instante.bd(), Transaccao::Instantanea{});
         // A table another session keeps locked: no longer than pg_dump would wait.
         EsperaExcedida::limitaEspera(instante.bd());
         nomeInstante = noInstante->exportaInstantaneo();
-        if (const QString causa = causaNumerosAcima(EmpresaCompletaDados::numerosAcimaDoLimite(instante.bd()));
+        if (const QString causa = causaNumerosAcima(EmpresaCompletaDados::numerosAcimaDoLimite(instante.bd(), lendo));
             !causa.isEmpty()) {
             Resultado recusa{false, QString()};
             recusa.causa = causa;
@@ -433,13 +433,16 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
     } catch (const RuntimeError &e) {
         Resultado falha{false, e.info().description};
         falha.numero = e.info().number;
-        if (EsperaExcedida::causa(e)) {
+        // As pg_dump's own wait is told.
+        if (EsperaExcedida::causa(e) && !lendo.isEmpty()) {
             noInstante.reset();
-            falha = {false, EsperaExcedida::pelos(instante.bd(), EsperaExcedida::algumaTabelaBloqueada(),
-                                                  QStringLiteral("A cópia esperou demasiado e não foi feita: uma "
-                                                                 "tabela está bloqueada"))
+            falha = {false, EsperaExcedida::pelos(instante.bd(), EsperaExcedida::tabelaBloqueada(lendo, true),
+                                                  QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela "
+                                                                 "%1 está bloqueada")
+                                                      .arg(lendo))
                                 .info()
                                 .description};
+            falha.ferramenta = QStringLiteral("pg_dump");
         }
         return falha;
     }

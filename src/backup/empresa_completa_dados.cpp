@@ -181,7 +181,7 @@ void semLimiteInactiva(const QSqlDatabase &db)
     Consulta::executa(db, FragmentoSql("SELECT set_config('idle_in_transaction_session_timeout', '0', false)"));
 }
 
-QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db)
+QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db, QString &lendo)
 {
     QSet<QString> tabelas, validadas;
     {
@@ -199,6 +199,7 @@ QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db)
     for (const TabelaEsquema &t : Esquema::tabelas()) {
         if (!tabelas.contains(t.nomePg()) || validadas.contains(t.restricaoNumRegisto().nome))
             continue;
+        lendo = t.nome;
         const QVariant maior = Consulta::primeiroValor(
             db, FragmentoSql(QStringLiteral("SELECT max(numregisto) FROM %1 WHERE numregisto > ?").arg(t.nomePg()),
                              {Esquema::MaiorNumeroRegisto}));

@@ -39,6 +39,7 @@ struct NumeroAcima {
 };
 // Read in the transaction open on `db`. Only the tables without their validated CHECK on the
 // bound are read (a validated one already vouches for every row): no scan in a sound database.
-QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db);
+// `lendo` receives the table being read, for a failure (a table another session keeps locked).
+QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db, QString &lendo);
 
 } // namespace EmpresaCompletaDados
