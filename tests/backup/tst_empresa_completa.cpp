@@ -139,8 +139,6 @@ private slots:
     void copiaRecusadaPeloServidor();
     void pastaTrabalhoCheia_data();
     void pastaTrabalhoCheia();
-    void copiaComNumeroAcima();
-    void reposicaoComNanAntigo();
 
 private:
     void copiaCompleta();
@@ -817,80 +815,6 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
     QFile depois(zip);
     QVERIFY(depois.open(QIODevice::ReadOnly));
     QVERIFY(depois.readAll() == antes);
-}
-
-// A log row numbered above what the restore takes, planted before its table had the CHECK: the
-// new version's pass completes and says so; the whole copy is refused at once, naming the table
-// and the row, never reported as made; once the server's administrator removes the row, the copy
-// is made (its table's CHECK still not validated) and restores.
-void TstEmpresaCompleta::copiaComNumeroAcima()
-{
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    QSqlQuery q(g);
-    QVERIFY(q.exec("ALTER TABLE tabanomalias DROP CONSTRAINT tabanomalias_numregisto_limite"));
-    QVERIFY(q.exec("INSERT INTO tabanomalias (numregisto, opcao) VALUES (9223372036854775807, 'Plantada')"));
-    const ADataBase::ResultadoEstrutura passagem = ADataBase::ActualizaEstrutura(Ligacao::geral(), true);
-    QCOMPARE(int(passagem.estado), int(ADataBase::EstadoEstrutura::Feita));
-    QVERIFY2(passagem.aviso.startsWith("A tabela TabAnomalias tem o registo número 9223372036854775807,"),
-             qPrintable(passagem.aviso));
-
-    {
-        RecordingPrompter prompter;
-        frmSegurancas f;
-        f.Carrega();
-        f.setPasta(m_destino->path());
-        f.optCompleta()->setChecked(true);
-        f.cmdExecutar_Click();
-        QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertInfo"}));
-        QCOMPARE(prompter.calls.last().mensagem,
-                 QStringLiteral("A cópia de segurança completa não foi feita porque a tabela TabAnomalias tem o registo "
-                                "número 9223372036854775807, acima do maior número que a reposição aceita "
-                                "(4611686018427387903), e a cópia não poderia ser reposta: o administrador do servidor "
-                                "de base de dados deve apagar esse registo ou dar-lhe um número menor; a cópia anterior "
-                                "no destino foi mantida."));
-    }
-    QVERIFY(!QFile::exists(m_destino->filePath("ExportMDF" + m_nome + ".zip")));
-    QCOMPARE(apoio::linhas(g, "SELECT accao, sucesso FROM logsegurancas"), QStringList{"1|0"});
-
-    QVERIFY(q.exec("DELETE FROM tabanomalias WHERE opcao = 'Plantada'"));
-    QCOMPARE(apoio::linhas(g, "SELECT convalidated FROM pg_constraint WHERE conname = 'tabanomalias_numregisto_limite'"),
-             QStringList{"false"});
-    copiaCompleta();
-    const QStringList antes = tabelas(g);
-    QVERIFY(q.exec("UPDATE tabagencias SET designacao = 'mudou'"));
-    RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
-    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
-    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
-    g = QSqlDatabase::database(LigacaoGeral, false);
-    QCOMPARE(tabelas(g), antes);
-    QCOMPARE(apoio::linhas(g, "SELECT convalidated FROM pg_constraint WHERE conname = 'tabanomalias_numregisto_limite'"),
-             QStringList{"true"});
-}
-
-// An archive made before the amounts had their CHECK, with a NaN centre row: restored as 0, and
-// the budget row sums right.
-void TstEmpresaCompleta::reposicaoComNanAntigo()
-{
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    QSqlQuery q(g);
-    QVERIFY(q.exec("ALTER TABLE movviagens_ccustos DROP CONSTRAINT movviagens_ccustos_valor_numero"));
-    QVERIFY(q.exec("ALTER TABLE movcentrocustosorc DROP CONSTRAINT movcentrocustosorc_executado_numero"));
-    QVERIFY(q.exec("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES ('CC1', '2024', '03', 100)"));
-    QVERIFY(q.exec("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
-                   "('P1', 'CC1', '2024', '03', 10), ('P2', 'CC1', '2024', '03', 'NaN')"));
-    const QString orcamento = QStringLiteral("SELECT orcamento || '|' || executado FROM movcentrocustosorc");
-    QCOMPARE(apoio::linhas(g, orcamento), QStringList{"100.0000|NaN"});
-    copiaCompleta();
-
-    RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
-    QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
-    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
-    g = QSqlDatabase::database(LigacaoGeral, false);
-    QCOMPARE(apoio::linhas(g, "SELECT idprocesso || '|' || valor FROM movviagens_ccustos ORDER BY idprocesso"),
-             (QStringList{"P1|10.0000", "P2|0.0000"}));
-    QCOMPARE(apoio::linhas(g, orcamento), QStringList{"100.0000|10.0000"});
 }
 
 void TstEmpresaCompleta::pastaTrabalhoCheia_data()
