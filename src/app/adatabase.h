@@ -43,6 +43,7 @@ struct ResultadoEstrutura {
     EstadoEstrutura estado = EstadoEstrutura::Falhou;
     QString erro;   // the first failure's text, for Falhou
     qint32 numero = 0; // its classic error number when the server refused it (a full disk...), else 0
+    QString aviso{}; // for Feita: what the pass found and only the server's administrator can mend, "" when nothing
 };
 // Runs the schema pass on `conn` (open, on the company database, no transaction open) when
 // forced or when the stamp is older than the program's; one transaction under an advisory lock.

@@ -89,6 +89,10 @@ public:
         m_falhou = true;
     }
 
+    // What the pass leaves for the server's administrator to mend, in a sentence of its own.
+    void aviso(const QString &texto) { m_avisos << texto; }
+    const QStringList &avisos() const { return m_avisos; }
+
     bool falhou() const { return m_falhou; }
     const QString &primeiroErro() const { return m_primeiroErro; }
     qint32 primeiroNumero() const { return m_primeiroNumero; }
@@ -99,6 +103,7 @@ private:
     bool m_falhou = false;
     QString m_primeiroErro;
     qint32 m_primeiroNumero = 0;
+    QStringList m_avisos;
 };
 
 // What the current schema already holds, read once per pass.
@@ -109,6 +114,7 @@ struct Existente {
     QSet<QString> indices;
     QSet<QString> dominios;
     QHash<QString, QStringList> armazenamento; // table -> its storage parameters ("fillfactor=70")
+    QHash<QString, bool> restricoes; // the tables' CHECKs -> validated
     bool lido = false;
 };
 
@@ -153,6 +159,13 @@ Existente lerExistente(Passagem &p)
         return ex;
     while (Consulta::proxima(qa))
         ex.armazenamento.insert(qa.value(0).toString().toLower(), qa.value(1).toString().split(u','));
+    QSqlQuery qr(p.db());
+    if (!p.passo(qr, QStringLiteral("SELECT conname, convalidated FROM pg_constraint WHERE contype = 'c' "
+                                    "AND conrelid <> 0 AND connamespace = current_schema()::regnamespace"),
+                 {}, nullptr))
+        return ex;
+    while (Consulta::proxima(qr))
+        ex.restricoes.insert(qr.value(0).toString().toLower(), qr.value(1).toBool());
     ex.lido = true;
     return ex;
 }
@@ -181,6 +194,76 @@ void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex)
         p.obrigatorio(QStringLiteral("UPDATE locker SET descricao = '' WHERE descricao IS DISTINCT FROM ''"));
         p.obrigatorio(QStringLiteral("INSERT INTO locker (descricao) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM locker)"));
     }
+}
+
+// The table's CHECKs the catalogue keeps, made where missing and validated where the rows allow.
+// An amount stored as NaN means nothing and makes every sum over it NaN: it becomes 0 before its
+// CHECK is made. A record number above the bound is not for the pass to mend (the row may be a
+// log's, which nobody rewrites): its CHECK is made NOT VALID, so that no new row passes it, the
+// administrator is told, and a later pass validates it once the row is gone.
+void restricoes(Passagem &p, const TabelaEsquema &t, const Existente &ex)
+{
+    const QString nome = t.nomePg();
+    const RestricaoEsquema &limite = t.restricaoNumRegisto();
+    const auto cria = [&](const RestricaoEsquema &r, bool validada) {
+        return QStringLiteral("ADD CONSTRAINT %1 CHECK (%2)%3")
+            .arg(r.nome, r.condicao, validada ? QString() : QStringLiteral(" NOT VALID"));
+    };
+    QList<const RestricaoEsquema *> faltam;
+    QStringList zeros, comNan;
+    for (const RestricaoEsquema &r : t.restricoes) {
+        if (ex.restricoes.value(r.nome, false))
+            continue;
+        if (!ex.restricoes.contains(r.nome))
+            faltam << &r;
+        if (&r != &limite) {
+            const QString c = t.coluna(r.coluna)->nomePg();
+            zeros << QStringLiteral("%1 = CASE WHEN %1 = 'NaN' THEN 0 ELSE %1 END").arg(c);
+            comNan << QStringLiteral("%1 = 'NaN'").arg(c);
+        }
+    }
+    if (!comNan.isEmpty())
+        p.obrigatorio(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(nome, zeros.join(QStringLiteral(", ")), comNan.join(QStringLiteral(" OR "))));
+    QStringList porValidar;
+    for (const RestricaoEsquema &r : t.restricoes)
+        if (ex.restricoes.contains(r.nome) && !ex.restricoes.value(r.nome))
+            porValidar << r.nome;
+    if (!faltam.isEmpty()) {
+        // All at once: the rows are read once for all of them.
+        QStringList todas;
+        for (const RestricaoEsquema *r : std::as_const(faltam))
+            todas << cria(*r, true);
+        QSqlQuery q(p.db());
+        if (!p.passo(q, QStringLiteral("ALTER TABLE %1 %2").arg(nome, todas.join(QStringLiteral(", "))), {}, nullptr)) {
+            for (const RestricaoEsquema *r : std::as_const(faltam)) {
+                if (r != &limite) {
+                    p.obrigatorio(QStringLiteral("ALTER TABLE %1 %2").arg(nome, cria(*r, true)));
+                } else if (p.obrigatorio(QStringLiteral("ALTER TABLE %1 %2").arg(nome, cria(*r, false)))) {
+                    porValidar << r->nome;
+                }
+            }
+        }
+    }
+    bool limiteValido = true;
+    for (const QString &r : std::as_const(porValidar)) {
+        QSqlQuery q(p.db());
+        QSqlError e;
+        if (p.passo(q, QStringLiteral("ALTER TABLE %1 VALIDATE CONSTRAINT %2").arg(nome, r), {}, &e))
+            continue;
+        if (r != limite.nome || e.nativeErrorCode() != u"23514")
+            p.anotaFalha(e);
+        else
+            limiteValido = false;
+    }
+    if (limiteValido)
+        return;
+    QSqlQuery q(p.db());
+    if (p.passo(q, QStringLiteral("SELECT max(numregisto) FROM %1").arg(nome), {}, nullptr) && Consulta::proxima(q))
+        p.aviso(QStringLiteral("A tabela %1 tem o registo número %2, acima do maior número que a reposição de uma cópia "
+                               "completa aceita (%3).")
+                    .arg(t.nome, q.value(0).toString())
+                    .arg(Esquema::MaiorNumeroRegisto));
 }
 
 QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
@@ -287,6 +370,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
         for (const IndiceEsquema &i : t.indices)
             if (!ex.indices.contains(i.nomePg))
                 p.indice(criaIndice(t, i));
+        restricoes(p, t, ex);
         // Also on a database made before: pages written from now on follow them. Only a matter
         // of speed, so a refusal (a table owned by another role) does not fail the pass.
         const QStringList actuais = ex.armazenamento.value(nome);
@@ -388,7 +472,18 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro(), p.primeiroNumero()};
-        return {EstadoEstrutura::Feita, {}};
+        ResultadoEstrutura feita{EstadoEstrutura::Feita, {}};
+        if (p.avisos().size() == 1)
+            feita.aviso = p.avisos().first()
+                          + QStringLiteral(" Os registos novos já não podem passar esse número, mas as cópias de "
+                                           "segurança completas serão recusadas até que o administrador do servidor "
+                                           "de base de dados apague esse registo ou lhe dê um número menor.");
+        else if (!p.avisos().isEmpty())
+            feita.aviso = p.avisos().join(u' ')
+                          + QStringLiteral(" Os registos novos já não podem passar esses números, mas as cópias de "
+                                           "segurança completas serão recusadas até que o administrador do servidor "
+                                           "de base de dados apague esses registos ou lhes dê números menores.");
+        return feita;
     } catch (const RuntimeError &e) {
         return {EstadoEstrutura::Falhou, e.info().description, e.info().number};
     }

@@ -499,6 +499,8 @@ void ProcedimentoLogin::confirma()
             interrompe(Caixa::Password);
             return;
         }
+        if (!r.aviso.isEmpty())
+            prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"), r.aviso, 2, QStringLiteral("&Ok"));
     }
 
     // 16. The main window, and this window goes (its unload keeps the choices).

@@ -17,13 +17,114 @@ namespace CopiaSoDados {
 
 namespace {
 
-// The highest record number a restored table may hold: half the numbers left for new lines
-// (an honest table is nowhere near it).
-constexpr qint64 MaiorNumeroReposto = std::numeric_limits<qint64>::max() / 2;
+// Record numbers above it only a client typed (an honest table never comes near it, nor does
+// its sequence): the restored numbering goes on behind the rows below it, as the live database's
+// went on behind them, so that a row typed up to Esquema::MaiorNumeroRegisto (which the tables'
+// CHECK lets in) does not leave the table without numbers for its new lines.
+constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
 
 [[noreturn]] void recusa(const QString &texto)
 {
     throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("EmpresaCompleta"));
+}
+
+// A table whose record number is above Esquema::MaiorNumeroRegisto.
+[[noreturn]] void recusaNumero(const QString &tabela, const QString &numero)
+{
+    recusa(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela %1 traz o número de registo %2, que "
+                          "não deixaria números para os registos novos.")
+               .arg(tabela, numero));
+}
+
+// A field of COPY's text form as the server reads it into a bigint: its escapes undone, then
+// blanks around it and a sign allowed, as the server's int8 input takes them; nullopt for a null
+// or for what the server would refuse as well.
+std::optional<qint64> numeroDoCampo(const char *c, const char *fim)
+{
+    if (QByteArrayView(c, fim - c) == "\\N")
+        return std::nullopt;
+    const auto digitos = [&](int base, int maximo) {
+        int v = 0, n = 0;
+        for (; n < maximo && c + 1 < fim; ++n) {
+            const char x = c[1];
+            const int d = x >= '0' && x <= '9' ? x - '0'
+                          : base == 16 && x >= 'a' && x <= 'f' ? x - 'a' + 10
+                          : base == 16 && x >= 'A' && x <= 'F' ? x - 'A' + 10
+                                                                 : 99;
+            if (d >= base)
+                break;
+            v = v * base + d;
+            ++c;
+        }
+        return std::pair{v, n};
+    };
+    QByteArray t;
+    for (; c < fim; ++c) {
+        if (*c != '\\') {
+            t += *c;
+            continue;
+        }
+        if (++c == fim)
+            return std::nullopt;
+        switch (*c) {
+        case 'b': t += '\b'; break;
+        case 'f': t += '\f'; break;
+        case 'n': t += '\n'; break;
+        case 'r': t += '\r'; break;
+        case 't': t += '\t'; break;
+        case 'v': t += '\v'; break;
+        case 'x': {
+            const auto [v, n] = digitos(16, 2);
+            t += n ? char(v) : 'x';
+            break;
+        }
+        default:
+            if (*c >= '0' && *c <= '7') {
+                --c;
+                t += char(digitos(8, 3).first);
+            } else {
+                t += *c;
+            }
+        }
+    }
+    const auto branco = [](char x) { return x == ' ' || (x >= '\t' && x <= '\r'); };
+    const char *d = t.constData();
+    const char *const f = d + t.size();
+    while (d < f && branco(*d))
+        ++d;
+    const bool negativo = d < f && *d == '-';
+    if (d < f && (*d == '-' || *d == '+'))
+        ++d;
+    if (d == f || *d < '0' || *d > '9')
+        return std::nullopt;
+    // Counted downwards, so that the lowest number fits.
+    qint64 v = 0;
+    for (; d < f && *d >= '0' && *d <= '9'; ++d) {
+        const int x = *d - '0';
+        if (v < (std::numeric_limits<qint64>::min() + x) / 10)
+            return std::nullopt;
+        v = v * 10 - x;
+    }
+    while (d < f && branco(*d))
+        ++d;
+    if (d != f || (!negativo && v == std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return negativo ? v : -v;
+}
+
+// A CHECK of the catalogue's, which pg_dump writes apart from its table while it is not
+// validated: the restore's structure has its own.
+bool restricaoDoCatalogo(const EntradaToc &e)
+{
+    if (e.tipo != u"CHECK CONSTRAINT" || e.esquema != u"public")
+        return false;
+    const qsizetype espaco = e.nome.indexOf(u' ');
+    const TabelaEsquema *t = espaco > 0 ? Esquema::tabela(e.nome.left(espaco)) : nullptr;
+    if (!t || t->nomePg() != e.nome.left(espaco))
+        return false;
+    const QString nome = e.nome.mid(espaco + 1);
+    return std::any_of(t->restricoes.cbegin(), t->restricoes.cend(),
+                       [&](const RestricaoEsquema &r) { return r.nome == nome; });
 }
 
 // The kinds of entry whose text is run or called by the server, as the user reads them.
@@ -150,7 +251,7 @@ QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &
     // A text domain of another length is the one a table restore makes when it widens a column.
     static const QRegularExpression dominioCi(QStringLiteral("^ci[1-9][0-9]{0,7}$"));
     for (const EntradaToc &e : copia)
-        if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e))
+        if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e)) && !restricaoDoCatalogo(e)
             && !(e.tipo == u"DOMAIN" && e.esquema == u"public" && dominioCi.match(e.nome).hasMatch()))
             estranhas << descreve(e);
     if (estranhas.isEmpty())
@@ -272,21 +373,54 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
         while (marca > inicio && dados.at(marca - 1) != '\n')
             marca = dados.indexOf("\\.\n", marca + 1);
         if (marca >= 0) {
-            leIdentidades(dados.sliced(inicio, marca - inicio));
-            envia(dados.sliced(inicio, marca - inicio));
+            enviaLinhas(dados.sliced(inicio, marca - inicio));
             fechaTabela();
             inicio = marca + 3;
             continue;
         }
         const qsizetype ultima = dados.lastIndexOf('\n');
         if (ultima >= inicio) {
-            leIdentidades(dados.sliced(inicio, ultima + 1 - inicio));
-            envia(dados.sliced(inicio, ultima + 1 - inicio));
+            enviaLinhas(dados.sliced(inicio, ultima + 1 - inicio));
             inicio = ultima + 1;
         }
         break;
     }
     return inicio;
+}
+
+void CargaScript::enviaLinhas(QByteArrayView linhas)
+{
+    leIdentidades(linhas);
+    // An amount an earlier version let be NaN comes in as 0, as the schema pass makes it in a
+    // live database: the table's CHECK refuses NaN.
+    if (m_dinheiro.isEmpty() || !linhas.contains("NaN")) {
+        envia(linhas);
+        return;
+    }
+    QByteArray semNan;
+    semNan.reserve(linhas.size());
+    const char *p = linhas.data();
+    const char *const fim = p + linhas.size();
+    while (p < fim) {
+        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(fim - p)));
+        eol = eol ? eol + 1 : fim;
+        qsizetype coluna = 0;
+        for (const char *c = p; c < eol;) {
+            const char *sep = c;
+            while (sep < eol && *sep != '\t' && *sep != '\n')
+                ++sep;
+            if (QByteArrayView(c, sep - c) == "NaN" && m_dinheiro.contains(coluna))
+                semNan.append('0');
+            else
+                semNan.append(c, sep - c);
+            if (sep < eol)
+                semNan.append(*sep);
+            c = sep + 1;
+            ++coluna;
+        }
+        p = eol;
+    }
+    envia(semNan);
 }
 
 void CargaScript::envia(QByteArrayView linhas)
@@ -336,22 +470,34 @@ void CargaScript::leIdentidades(QByteArrayView linhas)
                 const void *tab = std::memchr(c, '\t', static_cast<std::size_t>(eol - c));
                 c = tab ? static_cast<const char *>(tab) + 1 : eol;
             }
-            // Only "-?[0-9]{1,18}": anything the server would still take as a number (blanks,
-            // escapes, a sign) is left to it.
-            const bool negativo = c < eol && *c == '-';
+            const void *tab = std::memchr(c, '\t', static_cast<std::size_t>(eol - c));
+            const char *const fimCampo = tab ? static_cast<const char *>(tab) : eol;
+            // Plain "-?[0-9]{1,18}" as pg_dump writes them, read here at once; anything else
+            // the server would take as a number (blanks, escapes, a sign) read as it reads it.
+            const char *d = c;
+            const bool negativo = d < fimCampo && *d == '-';
             if (negativo)
-                ++c;
-            qint64 v = 0;
-            int digitos = 0;
-            for (; c < eol && *c >= '0' && *c <= '9' && digitos < 18; ++c, ++digitos)
-                v = v * 10 + (*c - '0');
-            if (digitos == 0 || (c < eol && *c != '\t')) {
+                ++d;
+            std::optional<qint64> n;
+            if (fimCampo - d >= 1 && fimCampo - d <= 18
+                && std::all_of(d, fimCampo, [](char x) { return x >= '0' && x <= '9'; })) {
+                qint64 v = 0;
+                for (; d < fimCampo; ++d)
+                    v = v * 10 + (*d - '0');
+                n = negativo ? -v : v;
+            } else {
+                n = numeroDoCampo(c, fimCampo);
+            }
+            if (!n) {
+                // A value the server refuses as well: the row is refused there.
                 i.lida = false;
                 continue;
             }
-            if (negativo)
-                v = -v;
-            i.maior = i.maior ? std::max(*i.maior, v) : v;
+            // Refused before the server sees the row: the table's CHECK would say it in its own words.
+            if (*n > Esquema::MaiorNumeroRegisto)
+                recusaNumero(m_tabela, QString::number(*n));
+            if (*n <= NumeracaoHonesta)
+                i.maior = i.maior ? std::max(*i.maior, *n) : *n;
         }
         p = eol + 1;
     }
@@ -391,9 +537,13 @@ void CargaScript::cabecalho(QByteArrayView texto)
     m_tabela = t->nome;
     m_carregadas << t->nome;
     m_identidades.clear();
-    for (qsizetype i = 0; i < colunas.size(); ++i)
+    m_dinheiro.clear();
+    for (qsizetype i = 0; i < colunas.size(); ++i) {
         if (t->coluna(colunas[i])->tipo == TipoColuna::Identidade)
             m_identidades.append({colunas[i], i, std::nullopt, true});
+        else if (t->coluna(colunas[i])->tipo == TipoColuna::Dinheiro)
+            m_dinheiro.append(i);
+    }
     m_colunas = colunas;
     m_cargas.clear();
     m_cargas.resize(static_cast<std::size_t>(m_ligacoes.size()));
@@ -430,26 +580,25 @@ void CargaScript::termina()
                     .toString();
             if (sequencia.isEmpty())
                 continue;
-            // Right behind the highest number the rows hold, from the start when they hold none:
-            // a position the archive states is its author's word, and one far ahead of the rows
-            // (its last number, say) would leave the table no number for a new line, the log's
-            // included.
+            // Right behind the highest number the rows hold up to NumeracaoHonesta, from the
+            // start when they hold none: a position the archive states is its author's word, and
+            // one far ahead of the rows (its last number, say) would leave the table no number
+            // for a new line, the log's included.
             const auto lida = std::find_if(lidas.cbegin(), lidas.cend(),
                                            [&](const Identidade &i) { return i.coluna == c.nome && i.lida; });
             std::optional<qint64> maior;
             if (lida != lidas.cend()) {
                 maior = lida->maior;
             } else {
-                const QVariant m = Consulta::primeiroValor(
-                    m_db, FragmentoSql(QStringLiteral("SELECT max(%1) FROM %2").arg(c.nomePg(), t.nomePg())));
-                if (!m.isNull())
-                    maior = m.toLongLong();
+                const auto m = Consulta::primeiraLinha(
+                    m_db, FragmentoSql(QStringLiteral("SELECT max(%1), max(%1) FILTER (WHERE %1 <= ?) FROM %2")
+                                           .arg(c.nomePg(), t.nomePg()),
+                                       {NumeracaoHonesta}));
+                if (m && !m->value(0).isNull() && m->value(0).toLongLong() > Esquema::MaiorNumeroRegisto)
+                    recusaNumero(t.nome, m->value(0).toString());
+                if (m && !m->value(1).isNull())
+                    maior = m->value(1).toLongLong();
             }
-            if (maior && *maior > MaiorNumeroReposto)
-                recusa(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela %1 traz o número de registo "
-                                      "%2, que não deixaria números para os registos novos.")
-                           .arg(t.nome)
-                           .arg(*maior));
             if (maior && *maior >= 1)
                 Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT setval(CAST(? AS regclass), ?, true)"),
                                                      {sequencia, *maior}));

@@ -84,14 +84,16 @@ private:
     void linha(QByteArrayView texto);
     void cabecalho(QByteArrayView texto);
     void leIdentidades(QByteArrayView linhas);
+    // Whole rows of the table loading: their numbers read, their amounts made sound, then sent.
+    void enviaLinhas(QByteArrayView linhas);
     // Whole rows of the table loading, to the next loading connection in turn.
     void envia(QByteArrayView linhas);
     // Every COPY of the table loading ended.
     void fechaTabela();
 
-    // An identity column's highest number, read from the rows as they pass, so that placing its
-    // sequence needs no scan of the table; `lida` false when a value was not plain digits (the
-    // server then reads the highest itself).
+    // An identity column's highest number (of those its numbering goes on behind), read from the
+    // rows as they pass, so that placing its sequence needs no scan of the table; `lida` false
+    // when a value was no number (the server then reads the highest itself).
     struct Identidade {
         QString coluna;
         qsizetype posicao = 0; // among the COPY's columns
@@ -111,6 +113,7 @@ private:
     QString m_tabela;
     QStringList m_carregadas;
     QList<Identidade> m_identidades; // of the table loading
+    QList<qsizetype> m_dinheiro; // the positions of its amounts among the COPY's columns
     QHash<QString, QList<Identidade>> m_lidas; // per table loaded
     QStringList m_indices; // their definitions, as the schema pass made them
     QByteArray m_resto; // the start of a line not yet whole

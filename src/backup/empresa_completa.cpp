@@ -3,6 +3,7 @@
 #include "app/adatabase.h"
 #include "backup/alimentador.h"
 #include "backup/copia_so_dados.h"
+#include "backup/empresa_completa_dados.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
@@ -382,11 +383,70 @@ QString esperaDoDump(const EstadoLogin &login, const QString &erro)
     return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, true), inicio).info().description;
 }
 
+// Why a copy holding those record numbers is not made: the restore would refuse it. "" for none.
+QString causaNumerosAcima(const QList<EmpresaCompletaDados::NumeroAcima> &acima)
+{
+    if (acima.isEmpty())
+        return QString();
+    const QString limite = QString::number(Esquema::MaiorNumeroRegisto);
+    if (acima.size() == 1)
+        return QStringLiteral("a tabela %1 tem o registo número %2, acima do maior número que a reposição aceita (%3), "
+                              "e a cópia não poderia ser reposta: o administrador do servidor de base de dados deve "
+                              "apagar esse registo ou dar-lhe um número menor")
+            .arg(acima.first().tabela, acima.first().numero, limite);
+    QStringList tabelas;
+    for (const EmpresaCompletaDados::NumeroAcima &a : acima)
+        tabelas << QStringLiteral("%1 (registo número %2)").arg(a.tabela, a.numero);
+    const QString ultima = tabelas.takeLast();
+    return QStringLiteral("as tabelas %1 e %2 têm registos acima do maior número que a reposição aceita (%3), e a "
+                          "cópia não poderia ser reposta: o administrador do servidor de base de dados deve apagar "
+                          "esses registos ou dar-lhes números menores")
+        .arg(tabelas.join(QStringLiteral(", ")), ultima, limite);
+}
+
 } // namespace
 
 Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &nomeDump,
                   const QStringList &ficheiros)
 {
+    // The rows are checked in the very instant pg_dump then copies, so that a copy the restore
+    // would refuse is told now, not on the day it is needed.
+    Ligacao instante;
+    QSqlError falhaLigacao;
+    if (!Mervo::Abre_Connexao_Login(instante, login, 0, 15, &falhaLigacao))
+        return {false, DescricaoFalhaLigacao(falhaLigacao)};
+    const auto fechaInstante = qScopeGuard([&] { Mervo::Fecha_Conneccao(instante); });
+    std::unique_ptr<Transaccao> noInstante;
+    QString nomeInstante, lendo;
+    try {
+        EmpresaCompletaDados::semLimiteInactiva(instante.bd());
+        noInstante = std::make_unique<Transaccao>(instante.bd(), Transaccao::Instantanea{});
+        // A table another session keeps locked: no longer than pg_dump would wait.
+        EsperaExcedida::limitaEspera(instante.bd());
+        nomeInstante = noInstante->exportaInstantaneo();
+        if (const QString causa = causaNumerosAcima(EmpresaCompletaDados::numerosAcimaDoLimite(instante.bd(), lendo));
+            !causa.isEmpty()) {
+            Resultado recusa{false, QString()};
+            recusa.causa = causa;
+            return recusa;
+        }
+    } catch (const RuntimeError &e) {
+        Resultado falha{false, e.info().description};
+        falha.numero = e.info().number;
+        // As pg_dump's own wait is told.
+        if (EsperaExcedida::causa(e) && !lendo.isEmpty()) {
+            noInstante.reset();
+            falha = {false, EsperaExcedida::pelos(instante.bd(), EsperaExcedida::tabelaBloqueada(lendo, true),
+                                                  QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela "
+                                                                 "%1 está bloqueada")
+                                                      .arg(lendo))
+                                .info()
+                                .description};
+            falha.ferramenta = QStringLiteral("pg_dump");
+        }
+        return falha;
+    }
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return {false, QString::fromLocal8Bit(std::strerror(errno))};
@@ -421,7 +481,9 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
     });
     Resultado r = correProcesso(QStringLiteral("pg_dump"),
                                 ligacao(login) + QStringList{QStringLiteral("-Fc"), QStringLiteral("-Z0"),
-                                                             esperaBloqueio(), QStringLiteral("-d"), nomeBd(login)},
+                                                             esperaBloqueio(),
+                                                             QStringLiteral("--snapshot=") + nomeInstante,
+                                                             QStringLiteral("-d"), nomeBd(login)},
                                 login, pasta, nullptr, {}, {}, fds[1]);
     arquivando.join();
     if (!zip.ok) {

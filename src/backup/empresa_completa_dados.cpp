@@ -2,9 +2,11 @@
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/runtime_error.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -172,6 +174,39 @@ void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString 
     }
     for (const QString &n : nomes)
         apaga(db, n);
+}
+
+void semLimiteInactiva(const QSqlDatabase &db)
+{
+    Consulta::executa(db, FragmentoSql("SELECT set_config('idle_in_transaction_session_timeout', '0', false)"));
+}
+
+QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db, QString &lendo)
+{
+    QSet<QString> tabelas, validadas;
+    {
+        QSqlQuery q = Consulta::executa(
+            db, FragmentoSql("SELECT c.relname, k.conname FROM pg_class c LEFT JOIN pg_constraint k "
+                             "ON k.conrelid = c.oid AND k.contype = 'c' AND k.convalidated "
+                             "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"));
+        while (Consulta::proxima(q)) {
+            tabelas.insert(q.value(0).toString());
+            if (!q.isNull(1))
+                validadas.insert(q.value(1).toString());
+        }
+    }
+    QList<NumeroAcima> r;
+    for (const TabelaEsquema &t : Esquema::tabelas()) {
+        if (!tabelas.contains(t.nomePg()) || validadas.contains(t.restricaoNumRegisto().nome))
+            continue;
+        lendo = t.nome;
+        const QVariant maior = Consulta::primeiroValor(
+            db, FragmentoSql(QStringLiteral("SELECT max(numregisto) FROM %1 WHERE numregisto > ?").arg(t.nomePg()),
+                             {Esquema::MaiorNumeroRegisto}));
+        if (!maior.isNull())
+            r.append({t.nome, maior.toString()});
+    }
+    return r;
 }
 
 } // namespace EmpresaCompletaDados

@@ -2,6 +2,7 @@
 // The statements of the full restore, run on the server's `postgres` database: the live
 // database's description, the new database made like it, and the swap by rename.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -25,5 +26,20 @@ enum class Troca { Feita, EmUso };
 Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs);
 // Drops the safety copies of `viva` other than `manter`.
 void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);
+
+// The whole copy's own statements, on the company database.
+
+// The session whose transaction holds the instant pg_dump copies: it idles for as long as the
+// dump takes, beyond the database's limit on idle transactions (pg_dump lifts it for itself).
+void semLimiteInactiva(const QSqlDatabase &db);
+// A table of the catalogue with a record number above Esquema::MaiorNumeroRegisto: its name and
+// its highest number.
+struct NumeroAcima {
+    QString tabela, numero;
+};
+// Read in the transaction open on `db`. Only the tables without their validated CHECK on the
+// bound are read (a validated one already vouches for every row): no scan in a sound database.
+// `lendo` receives the table being read, for a failure (a table another session keeps locked).
+QList<NumeroAcima> numerosAcimaDoLimite(const QSqlDatabase &db, QString &lendo);
 
 } // namespace EmpresaCompletaDados

@@ -244,6 +244,11 @@ void WMenu::actualizaBaseDados()
                                             QStringLiteral("ActualizaEstrutura"));
         return;
     }
+    if (!r.aviso.isEmpty()) {
+        p.alertInfo(QStringLiteral("Actualização da Base de Dados"),
+                    QStringLiteral("Fim da Actualização da Base de Dados.\r\r") + r.aviso, 2, QStringLiteral("&Ok"));
+        return;
+    }
     p.alertInfo(QString(), QStringLiteral("Fim da Actualização da Base de Dados."), 0, QStringLiteral("&Ok"));
 }
 

@@ -49,6 +49,15 @@ TabelaEsquema tabela(const char *nome, std::initializer_list<Col> colunas, std::
         ie.numerico = i.numerico;
         t.indices.append(ie);
     }
+    const auto restricao = [&t](const ColunaEsquema &c, const char *fim, const QString &condicao) {
+        t.restricoes.append({(t.nome + u'_' + c.nome + u'_' + QLatin1String(fim)).toLower(), c.nome, condicao});
+    };
+    for (const ColunaEsquema &c : std::as_const(t.colunas)) {
+        if (c.tipo == TipoColuna::Identidade)
+            restricao(c, "limite", QStringLiteral("%1 <= %2").arg(c.nomePg()).arg(Esquema::MaiorNumeroRegisto));
+        else if (c.tipo == TipoColuna::Dinheiro)
+            restricao(c, "numero", QStringLiteral("%1 <> 'NaN'::numeric").arg(c.nomePg()));
+    }
     return t;
 }
 

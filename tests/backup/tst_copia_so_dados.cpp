@@ -36,6 +36,8 @@ private slots:
     void cargaAosPedacos();
     void numeracao_data();
     void numeracao();
+    void dinheiroNan_data();
+    void dinheiroNan();
 };
 
 void TstCopiaSoDados::leToc()
@@ -72,6 +74,17 @@ void TstCopiaSoDados::codigoEstranho_data()
         << inicio
                + "a restrição forjada da tabela public.tabhoteis, o valor por omissão da coluna designacao da tabela "
                  "public.tabhoteis, a extensão dblink, a conversão CAST (text AS integer)).";
+    // A CHECK of the program's not yet validated (its table held a number above the bound): it
+    // comes apart from its table, and the restore makes its own.
+    QTest::newRow("restrição do programa por validar")
+        << QByteArray("16; 2606 9 CHECK CONSTRAINT public tabanomalias tabanomalias_numregisto_limite zelvani_dono\n"
+                      "17; 2606 10 CHECK CONSTRAINT public movviagens movviagens_custo_total_numero zelvani_dono\n")
+        << QString();
+    QTest::newRow("nome de uma restrição do programa noutra tabela")
+        << QByteArray("18; 2606 11 CHECK CONSTRAINT public tabhoteis tabanomalias_numregisto_limite postgres\n"
+                      "19; 2606 12 FK CONSTRAINT public tabanomalias tabanomalias_numregisto_limite postgres\n")
+        << inicio + "a restrição tabanomalias_numregisto_limite da tabela public.tabhoteis, a restrição "
+                    "tabanomalias_numregisto_limite da tabela public.tabanomalias).";
     QTest::newRow("uma função de outro esquema com o nome de uma do programa")
         << QByteArray("15; 1255 7 FUNCTION public cria_login(p_login text, p_verificador text) postgres\n")
         << inicio + "a função public.cria_login(p_login text, p_verificador text)).";
@@ -209,6 +222,9 @@ void TstCopiaSoDados::numeracao_data()
     QTest::newRow("blanks around") << colunas << QByteArray("7\tA1\n 45 \tA2\n") << QByteArray("20, true") << "46";
     QTest::newRow("escaped digits") << colunas << QByteArray("7\tA1\n4\\065\tA2\n") << QByteArray("20, true")
                                     << "46";
+    QTest::newRow("a sign") << colunas << QByteArray("7\tA1\n+45\tA2\n") << QByteArray("20, true") << "46";
+    QTest::newRow("not a number, refused by the server") << colunas << QByteArray("7\tA1\n4x\tA2\n")
+                                                         << QByteArray("20, true") << "";
     QTest::newRow("nineteen digits") << colunas << QByteArray("7\tA1\n1000000000000000000\tA2\n")
                                      << QByteArray("20, true") << "1000000000000000001";
     // Rows whose own numbers leave none for new lines: refused ("" below), nothing loaded.
@@ -216,8 +232,15 @@ void TstCopiaSoDados::numeracao_data()
                                              << QByteArray("20, true") << "";
     QTest::newRow("rows past half the numbers, read by the server")
         << colunas << QByteArray("7\tA1\n 4611686018427387904\tA2\n") << QByteArray("20, true") << "";
+    QTest::newRow("rows past half the numbers, escaped and signed")
+        << colunas << QByteArray("7\tA1\n\\t+\\064\\x3611686018427387904\\n\tA2\n") << QByteArray("20, true") << "";
+    // Up to the bound the tables' CHECK keeps, the rows restore; numbers a client typed far above
+    // the honest ones leave the numbering where the others put it, so that new lines still get
+    // numbers the CHECK takes.
     QTest::newRow("rows at half the numbers") << colunas << QByteArray("4611686018427387903\tA2\n")
-                                              << QByteArray("20, true") << "4611686018427387904";
+                                              << QByteArray("20, true") << "1";
+    QTest::newRow("a row typed near the bound")
+        << colunas << QByteArray("7\tA1\n4611686018427387000\tA2\n12\tA3\n") << QByteArray("20, true") << "13";
 }
 
 // Whatever the archive says of its numbering, the next row takes the number right after its
@@ -246,15 +269,49 @@ void TstCopiaSoDados::numeracao()
         recusa = e.info().description;
     }
     if (proximo.isEmpty()) {
-        QVERIFY2(recusa.startsWith(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela TabAgencias traz "
-                                                  "o número de registo ")),
-                 qPrintable(recusa));
+        if (!linhas.contains("4x"))
+            QVERIFY2(recusa.startsWith(QStringLiteral("A cópia de segurança não pode ser reposta: a tabela TabAgencias "
+                                                      "traz o número de registo ")),
+                     qPrintable(recusa));
+        else
+            QVERIFY(!recusa.isEmpty());
         QCOMPARE(apoio::linhas(db, "SELECT agencia FROM tabagencias"), QStringList{"Antes"});
         return;
     }
     QVERIFY2(recusa.isEmpty(), qPrintable(recusa));
     bd->exec("INSERT INTO tabagencias (agencia) VALUES ('Nova')");
     QCOMPARE(apoio::linhas(db, "SELECT numregisto FROM tabagencias WHERE agencia = 'Nova'"), QStringList{proximo});
+}
+
+void TstCopiaSoDados::dinheiroNan_data() { cargaAosPedacos_data(); }
+
+// An archive of an earlier version with NaN amounts: they come in as 0 (the tables' CHECKs refuse
+// NaN), and a text that reads "NaN" stays.
+void TstCopiaSoDados::dinheiroNan()
+{
+    QFETCH(int, pedaco);
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    const QByteArray script = "COPY public.movviagens_ccustos (numregisto, idprocesso, peso, valor, eliminar) FROM stdin;\n"
+                              "1\tNaN\tNaN\t5.5\tN\n"
+                              "2\tP2\t1\tNaN\tS\n"
+                              "3\tP3\t7\tNaN\t\\N\n"
+                              "\\.\n";
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, {"MovViagens_CCustos"});
+        for (qsizetype i = 0; i < script.size(); i += pedaco)
+            carga.bloco(QByteArrayView(script).sliced(i, qMin<qsizetype>(pedaco, script.size() - i)));
+        carga.fimDosDados();
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, "SELECT idprocesso || '|' || peso || '|' || valor || '|' || coalesce(eliminar, 'NULL') "
+                               "FROM movviagens_ccustos ORDER BY numregisto"),
+             (QStringList{"NaN|0.0000|5.5000|N", "P2|1.0000|0.0000|S", "P3|7.0000|0.0000|NULL"}));
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)

@@ -119,6 +119,7 @@ private slots:
     void dbReport_data();
     void dbReport();
     void copia();
+    void copiaEsperaLimitada_data();
     void copiaEsperaLimitada();
     void reposicaoTroca();
     void reposicaoLevaOsLoginsDaEmpresa();
@@ -238,10 +239,22 @@ void TstEmpresaCompleta::copia()
              QStringList{"1|" + QDir(m_destino->path()).absolutePath() + "/ExportMDF" + m_nome + ".zip|1"});
 }
 
+void TstEmpresaCompleta::copiaEsperaLimitada_data()
+{
+    QTest::addColumn<bool>("semLimite");
+    QTest::newRow("pg_dump") << false;
+    // Without its CHECK on the record numbers, the copy reads the table's first.
+    QTest::newRow("números da tabela") << true;
+}
+
 // A table another session keeps locked ends pg_dump's wait within the saves' bound, as the
 // program runs it, and the user reads the table and who holds it; the holder is left as it was.
 void TstEmpresaCompleta::copiaEsperaLimitada()
 {
+    QFETCH(bool, semLimite);
+    if (semLimite)
+        QVERIFY(QSqlQuery(QSqlDatabase::database(LigacaoGeral))
+                    .exec("ALTER TABLE tabagencias DROP CONSTRAINT tabagencias_numregisto_limite"));
     apoio::TitularBloqueio titular(m_nome, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
 
