@@ -5,9 +5,9 @@
 #include "movements/leitor_folha.h"
 #include "movements/leitor_xls_processo.h"
 #include "movements/leitor_xls_programa.h"
-#include "movements/leitor_xls_protocolo.h"
 
 #include "util/runtime_error.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <QDate>
 #include <QFile>
