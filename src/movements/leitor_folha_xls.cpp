@@ -1,7 +1,7 @@
 // The .xls side of the sheet reader. The file's decoding is not trusted in this process: a
 // process of its own reads the file (zelvani_leitor_xls) and hands back the cells, which are
 // checked here as any file's content is, counts and numbers included. Formulas are not
-// evaluated: their cells read as empty.
+// evaluated: a formula cell reads the value last calculated, as the file keeps it.
 #include "movements/leitor_folha.h"
 #include "movements/leitor_xls_processo.h"
 #include "movements/leitor_xls_programa.h"
