@@ -451,6 +451,13 @@ private Q_SLOTS:
                                                              + registo(0x003C, char(0) + QByteArray("\xe3o", 2))
                                                              + formula(3, 0, f64(-1)))}})
             << QStringList{"Olá mundo", "João", "", "-1"} << 1;
+        // A long text runs through several records of at most 8,224 bytes, as the format has them.
+        QTest::newRow("texto de fórmula longo, em três CONTINUE")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(0, 0))
+                                                             + registoString(u16(20000) + char(0) + QByteArray(8000, 'a'))
+                                                             + registo(0x003C, char(0) + QByteArray(8000, 'b'))
+                                                             + registo(0x003C, char(1) + u16('c').repeated(4000)))}})
+            << QStringList{QString(8000, u'a') + QString(8000, u'b') + QString(4000, u'c'), "", "", ""} << 1;
         // A shared formula's first cell is followed by its SHRFMLA (before the STRING of a text
         // result), an array formula's by ARRAY, a data table's by TABLE; every cell keeps its
         // value in its own FORMULA record, whose tokens only point at the shared ones.
