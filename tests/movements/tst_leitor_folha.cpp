@@ -465,7 +465,7 @@ private Q_SLOTS:
         QTest::newRow("fórmula partilhada, de matriz e de tabela")
             << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(0, 0), 0x0008)
                                                              + registo(0x04BC, u16(0) + u16(0) + char(0) + char(1)
-                                                                                   + u16(0) + u16(3) + "\x1e\x01\x00")
+                                                                                   + u16(0) + u16(3) + QByteArray("\x1e\x01\x00", 3))
                                                              + registoString(texto8("partilhada"))
                                                              + formula(1, 0, f64(4), 0x0008, aponta(0x01))
                                                              + formula(2, 0, f64(5))
