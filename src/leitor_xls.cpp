@@ -1,11 +1,11 @@
 // zelvani_leitor_xls <file>: reads the first worksheet of an .xls (xls/: the compound file, then
 // its BIFF5 or BIFF8 workbook stream) and writes its cells (columns 1 to 26) to standard output
-// as movements/leitor_xls_protocolo.h says, each as it is met: what the file claims about its
+// as xls/protocolo_leitor_xls.h says, each as it is met: what the file claims about its
 // size costs nothing here. It runs as a child of the program, under the limits the program
 // sets, so that a file that makes it misbehave all the same ends this process and never the
 // program.
 
-#include "movements/leitor_xls_protocolo.h"
+#include "xls/protocolo_leitor_xls.h"
 #include "xls/contentor_ole.h"
 #include "xls/falha_xls.h"
 #include "xls/livro_biff.h"

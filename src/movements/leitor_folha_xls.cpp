@@ -1,13 +1,13 @@
 // The .xls side of the sheet reader. The file's decoding is not trusted in this process: a
 // process of its own reads the file (zelvani_leitor_xls) and hands back the cells, which are
 // checked here as any file's content is, counts and numbers included. Formulas are not
-// evaluated: their cells read as empty.
+// evaluated: a formula cell reads the value last calculated, as the file keeps it.
 #include "movements/leitor_folha.h"
 #include "movements/leitor_xls_processo.h"
 #include "movements/leitor_xls_programa.h"
-#include "movements/leitor_xls_protocolo.h"
 
 #include "util/runtime_error.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <QDate>
 #include <QFile>

@@ -66,9 +66,9 @@ void FluxoOle::le(std::uint64_t pos, char *destino, std::size_t n) const
 
 ContentorOle::ContentorOle(const char *caminho)
 {
-    m_fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+    m_ficheiro.fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (m_ficheiro.fd < 0 || ::fstat(m_ficheiro.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw FalhaXls(NaoAbre, Onde::Abertura);
     m_tamanhoFicheiro = std::uint64_t(st.st_size);
 
@@ -130,16 +130,16 @@ ContentorOle::ContentorOle(const char *caminho)
     }
 }
 
-ContentorOle::~ContentorOle()
+ContentorOle::Descritor::~Descritor()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 void ContentorOle::leFicheiro(std::uint64_t pos, char *destino, std::size_t n) const
 {
     while (n > 0) {
-        const ssize_t r = ::pread(m_fd, destino, n, off_t(pos));
+        const ssize_t r = ::pread(m_ficheiro.fd, destino, n, off_t(pos));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)

@@ -34,7 +34,6 @@ class ContentorOle {
 public:
     // FalhaXls: NaoAbre when the file cannot be read, Estrutura when it is not a sound container.
     explicit ContentorOle(const char *caminho);
-    ~ContentorOle();
     ContentorOle(const ContentorOle &) = delete;
     ContentorOle &operator=(const ContentorOle &) = delete;
 
@@ -57,7 +56,16 @@ private:
     FluxoOle fluxoDe(const Entrada &e, bool podeSerMini) const;
     Entrada entrada(const char *bytes) const;
 
-    int m_fd = -1;
+    // Closed by its own destructor, so a constructor that gives up half-way leaves no descriptor.
+    struct Descritor {
+        Descritor() = default;
+        ~Descritor();
+        Descritor(const Descritor &) = delete;
+        Descritor &operator=(const Descritor &) = delete;
+        int fd = -1;
+    };
+
+    Descritor m_ficheiro;
     std::uint64_t m_tamanhoFicheiro = 0;
     std::uint32_t m_sector = 512;
     bool m_versao4 = false;

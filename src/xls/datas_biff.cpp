@@ -146,13 +146,13 @@ std::string textoData(TipoData tipo, double valor, bool sistema1904)
         valor = inteiro;
     }
     auto n = std::int64_t(inteiro);
+    // Rounded to the second before the day is taken, so that a value shows one day whatever
+    // its format, and the day the .xlsx side shows.
+    const long s = segundos(valor - inteiro, n);
     switch (tipo) {
     case TipoData::Data: return dia(n, sistema1904);
-    case TipoData::DataHora: {
-        const long s = segundos(valor - inteiro, n);
-        return dia(n, sistema1904) + ' ' + hora(s);
-    }
-    case TipoData::Hora: return hora(segundos(valor - inteiro, n));
+    case TipoData::DataHora: return dia(n, sistema1904) + ' ' + hora(s);
+    case TipoData::Hora: return hora(s);
     case TipoData::Nenhum: break;
     }
     return {};

@@ -19,7 +19,8 @@ TipoData tipoFormatoInterno(std::uint16_t formato);
 TipoData tipoFormato(std::string_view codigo);
 
 // The text of `valor` (a serial day count with the time as its fraction) shown as `tipo`, in
-// the 1900 date system (where 1900 is taken as a leap year) or the 1904 one.
+// the 1900 date system (where 1900 is taken as a leap year) or the 1904 one; the value is
+// rounded to the second first, so a time a hair before midnight is the next day's start.
 std::string textoData(TipoData tipo, double valor, bool sistema1904);
 
 } // namespace xls

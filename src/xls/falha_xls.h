@@ -2,7 +2,7 @@
 // Why the .xls reading process gives up on a file: the protocol's kind of failure and a code of
 // this reader's own that says where (the program shows it only for `Outra`).
 
-#include "movements/leitor_xls_protocolo.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <exception>
 

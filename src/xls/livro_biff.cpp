@@ -32,6 +32,10 @@ enum : std::uint16_t {
     Rstring = 0x00D6,
     Labelsst = 0x00FD,
     Boolerr = 0x0205,
+    Formula = 0x0006,
+    String = 0x0207,
+    Blank = 0x0201,
+    Mulblank = 0x00BE,
 };
 
 // The records of a stream from a place on, through a window big enough for the longest one.
@@ -113,9 +117,30 @@ bool temValor(std::uint16_t tipo)
     case Label:
     case Rstring:
     case Labelsst:
-    case Boolerr: return true;
+    case Boolerr:
+    case Formula: return true;
     default: return false;
     }
+}
+
+// The row and the last column of a cell record, values and blanks alike; false for any other
+// record. A MULRK or a MULBLANK reaches as far as the cells it holds.
+bool alcance(std::uint16_t tipo, std::string_view d, std::uint32_t &linha, std::uint32_t &ultimaColuna)
+{
+    if (!temValor(tipo) && tipo != Blank && tipo != Mulblank)
+        return false;
+    exige(d, 4);
+    linha = u16(d.data());
+    ultimaColuna = u16(d.data() + 2);
+    if (tipo == Mulrk || tipo == Mulblank) {
+        const std::size_t n = d.size() < 6 ? 0 : (d.size() - 6) / (tipo == Mulrk ? 6 : 2);
+        if (n == 0)
+            return false;
+        ultimaColuna += std::uint32_t(n - 1);
+        if (ultimaColuna > 0xFFFF)
+            estrutura(Onde::Registo); // past any column a sheet can have
+    }
+    return true;
 }
 
 } // namespace
@@ -338,10 +363,9 @@ void LivroBiff::lePrimeiraFolha(DestinoFolha &destino)
                 m_linhas = m_biff8 ? u32(d.data() + 4) : u16(d.data() + 2);
                 m_colunas = u16(d.data() + (m_biff8 ? 10 : 6));
                 declaradas = true;
-            } else if (temValor(r.tipo())) {
-                exige(d, 4);
-                ultimaLinha = std::max<std::uint32_t>(ultimaLinha, u16(d.data()));
-                ultimaColuna = std::max<std::uint32_t>(ultimaColuna, u16(d.data() + 2));
+            } else if (std::uint32_t l = 0, c = 0; alcance(r.tipo(), d, l, c)) {
+                ultimaLinha = std::max(ultimaLinha, l);
+                ultimaColuna = std::max(ultimaColuna, c);
             }
         }
         if (!declaradas) {
@@ -355,26 +379,50 @@ void LivroBiff::lePrimeiraFolha(DestinoFolha &destino)
     r.proximo();
     int nivel = 1;
     while (nivel > 0 && r.proximo()) {
-        if (r.tipo() == Bof)
+        if (m_textoFormula.incompleto()) {
+            // Only the text's own continuation may come before it ends.
+            if (r.tipo() != Continue)
+                estrutura(Onde::Registo);
+            m_textoFormula.continua(r.dados());
+            if (!m_textoFormula.incompleto())
+                textoDaFormula(destino);
+        } else if (r.tipo() == Bof) {
             ++nivel;
-        else if (r.tipo() == Eof)
+        } else if (r.tipo() == Eof) {
             --nivel;
-        else if (nivel == 1)
+        } else if (nivel == 1) {
             celula(r.tipo(), r.dados(), destino);
+        }
     }
+    if (m_textoFormula.incompleto())
+        estrutura(Onde::Registo);
+}
+
+void LivroBiff::textoDaFormula(DestinoFolha &destino)
+{
+    m_formulaComTexto = false;
+    if (const std::string_view t = m_textoFormula.texto(m_pagina); !t.empty())
+        destino.texto(m_linhaFormula, m_colunaFormula, t);
 }
 
 void LivroBiff::celula(std::uint16_t tipo, std::string_view d, DestinoFolha &destino)
 {
+    if (tipo == String) {
+        // A formula's text result, when it belongs to the formula cell just met (a shared
+        // formula's, an array's or a table's record may stand between them).
+        if (m_formulaComTexto) {
+            m_textoFormula.inicia(d, m_biff8);
+            if (!m_textoFormula.incompleto())
+                textoDaFormula(destino);
+        }
+        return;
+    }
     if (!temValor(tipo))
-        return; // blanks, formulas (no value is taken from them) and the rest
+        return; // blanks and the rest
+    m_formulaComTexto = false;
     exige(d, 6);
     const std::uint32_t linha = u16(d.data());
     std::uint32_t coluna = u16(d.data() + 2);
-    const auto dentro = [this](std::uint32_t l, std::uint32_t c) {
-        if (l >= m_linhas || c >= m_colunas)
-            estrutura(Onde::ForaDasDimensoes);
-    };
     switch (tipo) {
     case Number:
         exige(d, 14);
@@ -385,7 +433,8 @@ void LivroBiff::celula(std::uint16_t tipo, std::string_view d, DestinoFolha &des
         valorNumerico(linha, coluna, u16(d.data() + 4), rk(u32(d.data() + 6)), destino);
         break;
     case Mulrk:
-        for (std::size_t pos = 4; pos + 6 < d.size(); pos += 6, ++coluna)
+        // Cells of six bytes between the first column and the last one's number.
+        for (std::size_t pos = 4; pos + 6 <= d.size() - 2; pos += 6, ++coluna)
             valorNumerico(linha, coluna, u16(d.data() + pos), rk(u32(d.data() + pos + 2)), destino);
         break;
     case Label:
@@ -413,15 +462,46 @@ void LivroBiff::celula(std::uint16_t tipo, std::string_view d, DestinoFolha &des
         if (d[7] == 0)
             destino.numero(linha, std::uint16_t(coluna), d[6] ? 1.0 : 0.0);
         break;
+    case Formula:
+        formula(linha, coluna, d, destino);
+        break;
     default: break;
     }
+}
+
+// The value the formula last gave, kept in its record (its text in the STRING record that
+// follows); the formula itself is not evaluated.
+void LivroBiff::formula(std::uint32_t linha, std::uint32_t coluna, std::string_view d, DestinoFolha &destino)
+{
+    exige(d, 14);
+    if (u16(d.data() + 12) != 0xFFFF) {
+        valorNumerico(linha, coluna, u16(d.data() + 4), f64(d.data() + 6), destino);
+        return;
+    }
+    dentro(linha, coluna);
+    switch (d[6]) {
+    case 0: // a text
+        m_formulaComTexto = true;
+        m_linhaFormula = linha;
+        m_colunaFormula = std::uint16_t(coluna);
+        break;
+    case 1: // a boolean, read as a BOOLERR cell's
+        destino.numero(linha, std::uint16_t(coluna), d[8] ? 1.0 : 0.0);
+        break;
+    default: break; // an error value or an empty text: no value
+    }
+}
+
+void LivroBiff::dentro(std::uint32_t linha, std::uint32_t coluna) const
+{
+    if (linha >= m_linhas || coluna >= m_colunas)
+        estrutura(Onde::ForaDasDimensoes);
 }
 
 void LivroBiff::valorNumerico(std::uint32_t linha, std::uint32_t coluna, std::uint16_t xf, double v,
                               DestinoFolha &destino)
 {
-    if (linha >= m_linhas || coluna >= m_colunas)
-        estrutura(Onde::ForaDasDimensoes);
+    dentro(linha, coluna);
     if (const TipoData t = tipoDoEstilo(xf); t != TipoData::Nenhum)
         destino.data(linha, std::uint16_t(coluna), textoData(t, v, m_sistema1904));
     else

@@ -6,6 +6,7 @@
 
 #include "xls/datas_biff.h"
 #include "xls/texto_biff.h"
+#include "xls/texto_formula.h"
 
 #include <cstdint>
 #include <string>
@@ -73,6 +74,9 @@ private:
     void formato(std::string_view dados);
     void celula(std::uint16_t tipo, std::string_view dados, DestinoFolha &d);
     void valorNumerico(std::uint32_t linha, std::uint32_t coluna, std::uint16_t xf, double v, DestinoFolha &d);
+    void formula(std::uint32_t linha, std::uint32_t coluna, std::string_view dados, DestinoFolha &d);
+    void textoDaFormula(DestinoFolha &d);
+    void dentro(std::uint32_t linha, std::uint32_t coluna) const;
     std::string_view textoDe(std::string_view dados, std::size_t pos, bool comFlags);
 
     const FluxoOle &m_fluxo;
@@ -87,6 +91,11 @@ private:
     std::uint32_t m_colunas = 0;
     std::string m_texto;
     std::u16string m_unidades;
+    // The formula cell whose text result the next STRING record holds, if any.
+    bool m_formulaComTexto = false;
+    std::uint32_t m_linhaFormula = 0;
+    std::uint16_t m_colunaFormula = 0;
+    TextoFormula m_textoFormula;
 };
 
 } // namespace xls

@@ -1,7 +1,7 @@
 // Any bytes as an .xls through the .xls reading process's own reader (src/xls/), run here so
 // that libFuzzer follows its coverage: the compound file, the workbook's globals, the first
 // sheet. Whatever the input, it is refused (FalhaXls) or read with the dimensions first, every
-// cell within them and every text valid UTF-8.
+// cell within them and every text valid UTF-8, and the file is closed either way.
 //
 // Input: the file; the compound-file signature is put in front when it is missing.
 #include "apoio_fuzz.h"
@@ -10,6 +10,8 @@
 #include "xls/livro_biff.h"
 
 #include <QByteArrayView>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +47,15 @@ private:
     std::uint32_t m_colunas = 0;
 };
 
+// The lowest descriptor free now.
+int descritorLivre()
+{
+    const int fd = ::dup(0);
+    fuzz::exige(fd >= 0);
+    ::close(fd);
+    return fd;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tamanho)
@@ -54,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     if (!livro.startsWith(assinatura))
         livro.prepend(assinatura);
     const QByteArray caminho = QFile::encodeName(fuzz::escreve(QStringLiteral("livro.xls"), livro));
+    const int livre = descritorLivre();
     try {
         const xls::ContentorOle contentor(caminho.constData());
         const xls::FluxoOle fluxo = contentor.fluxo({"Workbook", "Book"});
@@ -65,5 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
     } catch (const xls::FalhaXls &e) {
         fuzz::exige(e.tipo >= ProtocoloLeitorXls::NaoAbre && e.tipo <= ProtocoloLeitorXls::Outra);
     }
+    // Read or refused, the file is closed: a descriptor left open would be the first free one.
+    fuzz::exige(descritorLivre() == livre);
     return 0;
 }

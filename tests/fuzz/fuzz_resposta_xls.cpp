@@ -4,8 +4,8 @@
 // own dimensions allow.
 #include "processo_leitor.h"
 #include "verifica_folha.h"
-#include "movements/leitor_xls_protocolo.h"
 #include "util/runtime_error.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <cstdlib>
 

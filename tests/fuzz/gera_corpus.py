@@ -223,6 +223,36 @@ def sementes_livro_xls():
     grava(a, "registos_biff5.xls", contentor_ole("Book", fluxo_biff(globais5, folha5, False)))
 
 
+def sementes_formulas_xls():
+    """Formula cells with the value last calculated (texts in STRING and CONTINUE records, a
+    shared formula, an array, a table) in a sheet without DIMENSIONS, packed cells reaching past
+    their first column."""
+    xf = lambda fmt, tam=16: biff(0x00E0, struct.pack("<HH", 0, fmt) + b"\0" * tam)
+    cel = lambda t, l, c, xf_, resto: biff(t, struct.pack("<HHH", l, c, xf_) + resto)
+    formula = lambda l, c, xf_, resultado, opcoes=0, fichas=b"\x1e\x01\x00": cel(
+        0x0006, l, c, xf_, resultado + struct.pack("<HIH", opcoes, 0, len(fichas)) + fichas)
+    especial = lambda tipo, valor: struct.pack("<BBBBBBH", tipo, 0, valor, 0, 0, 0, 0xFFFF)
+    numero = lambda v: struct.pack("<d", v)
+    folha8 = (cel(0x00BD, 0, 1, 0, struct.pack("<IHIH", 7 << 2 | 2, 1, 45000 << 2 | 2, 2))
+              + cel(0x00BE, 3, 0, 0, struct.pack("<HHH", 0, 0, 2))
+              + formula(1, 0, 0, numero(2.5)) + formula(1, 1, 2, numero(45000.99999999))
+              + formula(1, 2, 0, especial(0, 0), 0x0008) + biff(0x04BC, struct.pack("<HHBBBBH", 1, 1, 2, 3, 0, 2, 3) + b"\x1e\x01\x00")
+              + biff(0x0207, struct.pack("<HB", 9, 0) + "Olá ".encode("latin-1"))
+              + biff(0x003C, b"\x01" + "mundo".encode("utf-16-le"))
+              + formula(1, 3, 0, especial(1, 1), 0x0008, b"\x01\x01\x00\x02\x00")
+              + formula(2, 0, 0, especial(2, 7)) + formula(2, 1, 0, especial(3, 0))
+              + formula(2, 2, 0, numero(5)) + biff(0x0221, struct.pack("<HHBBHIH", 2, 2, 2, 2, 0, 0, 0))
+              + formula(2, 3, 0, numero(6), 0, b"\x02\x02\x00\x03\x00") + biff(0x0236, struct.pack("<HHBBHHHHH", 2, 2, 3, 3, 0, 0, 0, 0, 0)))
+    globais8 = xf(0) + xf(14) + xf(22)
+    livro8 = contentor_ole("Workbook", fluxo_biff(globais8, folha8))
+    grava("fuzz_livro_xls", "formulas_biff8.xls", livro8)
+    grava("fuzz_folha_xls", "formulas_biff8.xls", livro8)
+    globais5 = biff(0x0042, struct.pack("<H", 1252)) + biff(0x041E, struct.pack("<HB", 164, 10) + b"dd/mm/yyyy") + xf(0, 12) + xf(164, 12)
+    folha5 = (biff(0x0200, struct.pack("<HHHHH", 0, 1, 0, 4, 0)) + formula(0, 0, 0, especial(0, 0)) + biff(0x0207, struct.pack("<H", 2) + b"S\xe1")
+              + formula(0, 1, 1, numero(45000.5)) + formula(0, 2, 0, especial(1, 0)))
+    grava("fuzz_livro_xls", "formulas_biff5.xls", contentor_ole("Book", fluxo_biff(globais5, folha5, False)))
+
+
 def registo(tipo, carga):
     return tipo.encode() + struct.pack("<I", len(carga)) + carga
 
@@ -402,6 +432,7 @@ def main():
     sementes_xlsx()
     sementes_xls()
     sementes_livro_xls()
+    sementes_formulas_xls()
     sementes_resposta()
     sementes_zip()
     sementes_dat()

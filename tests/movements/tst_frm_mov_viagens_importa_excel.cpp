@@ -7,11 +7,11 @@
 #include "movements/apoio_viagens.h"
 #include "movements/ecras_movements.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
-#include "movements/leitor_xls_protocolo.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_prompter.h"
 #include "util/regionais.h"
 #include "util/transaccao_aberta.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <QDir>
 #include <QLabel>

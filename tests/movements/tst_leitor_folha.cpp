@@ -20,6 +20,25 @@
 
 using namespace apoio_folhas;
 
+namespace {
+
+// A FORMULA record in row 1 holds the value last calculated: a number, or, under 0xFFFF in its
+// last two bytes, a kind (0 a text, in the STRING record that follows; 1 a boolean; 2 an error;
+// 3 an empty text) and its value; then the formula's tokens (here 1, unless given).
+QByteArray formula(quint16 coluna, quint16 xf, const QByteArray &resultado, quint16 opcoes = 0,
+                   const QByteArray &fichas = QByteArray("\x1e\x01\x00", 3))
+{
+    using namespace biff;
+    return celula(0x0006, 0, coluna, xf, resultado + u16(opcoes) + u32(0) + u16(quint16(fichas.size())) + fichas);
+}
+QByteArray especial(char tipo, char valor)
+{
+    return QByteArray(1, tipo) + char(0) + char(valor) + QByteArray(3, '\0') + biff::u16(0xFFFF);
+}
+QByteArray registoString(const QByteArray &dados) { return biff::registo(0x0207, dados); }
+
+} // namespace
+
 class TstLeitorFolha : public QObject {
     Q_OBJECT
     QTemporaryDir m_pasta;
@@ -192,6 +211,11 @@ private Q_SLOTS:
             << QByteArray(R"(<row r="1"><c r="A1" s="4"><v>45356</v></c><c r="B1" s="5"><v>0.25</v></c>)"
                           R"(<c r="C1" s="99"><v>7</v></c></row>)")
             << estilosData << QByteArray() << QByteArray() << 1 << QStringList{"05-03-2024", "06:00:00", "7"};
+        // A hair before midnight is the next day whatever the format, as on the .xls side.
+        QTest::newRow("quase meia-noite")
+            << QByteArray(R"(<row r="1"><c r="A1" s="4"><v>45000.99999999</v></c><c r="B1" s="1"><v>45000.99999999</v></c>)"
+                          R"(</row>)")
+            << estilosData << QByteArray() << QByteArray() << 1 << QStringList{"16-03-2023", "16-03-2023", ""};
         QTest::newRow("date1904")
             << QByteArray(R"(<row r="1"><c r="A1" s="4"><v>43894</v></c></row>)") << estilosData << QByteArray()
             << QByteArray(R"(<workbookPr date1904="1"/>)") << 1 << QStringList{"05-03-2024", "", ""};
@@ -264,7 +288,8 @@ private Q_SLOTS:
         QCOMPARE(LeitorFolha(f).texto(1, 1), QStringLiteral("certa"));
     }
 
-    // What python3-xlwt writes; formulas read empty.
+    // What python3-xlwt writes; its formulas keep no value calculated (an empty text), so their
+    // cells read empty.
     void xls()
     {
         const QString f = caminho("velho.xls");
@@ -306,6 +331,7 @@ private Q_SLOTS:
         QTest::newRow("hora") << false << "hh:mm" << 0.5 << "12:00:00";
         QTest::newRow("minutos e segundos") << false << "mm:ss" << 0.25 << "06:00:00";
         QTest::newRow("quase meia-noite") << false << "dd/mm/yyyy hh:mm" << 45000.9999999999 << "16-03-2023";
+        QTest::newRow("quase meia-noite, só a data") << false << "dd/mm/yyyy" << 45000.99999999 << "16-03-2023";
         QTest::newRow("1 de janeiro de 1900") << false << "dd/mm/yyyy" << 1.0 << "01-01-1900";
         QTest::newRow("1 de março de 1900") << false << "dd/mm/yyyy" << 61.0 << "01-03-1900";
         QTest::newRow("2100 não é bissexto") << false << "dd/mm/yyyy" << 73110.0 << "01-03-2100";
@@ -335,21 +361,24 @@ private Q_SLOTS:
 
     // Records python3-xlwt does not write, as other programs do: numbers packed several to a
     // record, shared texts cut across records, the older BIFF5 format with its code page, rich
-    // text, booleans and error values, a sheet that leaves out its dimensions.
+    // text, booleans and error values, a sheet that leaves out its dimensions, formulas with the
+    // value last calculated (their texts in a STRING record, shared formulas, arrays, tables).
     void xlsRegistos_data()
     {
         using namespace apoio_folhas::biff;
         QTest::addColumn<QByteArray>("livro");
         QTest::addColumn<QStringList>("textos"); // row 1, columns A to D
+        QTest::addColumn<int>("ultima");
         const auto rk = [](qint32 n) { return u32(quint32(n) << 2 | 2); };
         const auto rkCentesimas = [](qint32 n) { return u32(quint32(n) << 2 | 3); };
-        const QByteArray estilos = xf(0) + xf(14);
+        // Styles: general, date (14), date and time (22), time (20).
+        const QByteArray estilos = xf(0) + xf(14) + xf(22) + xf(20);
         QTest::newRow("MULRK") << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4)
                                                                 + registo(0x00BD, u16(0) + u16(0) + u16(0) + rk(7) + u16(0)
                                                                                      + u32(0x40040000) + u16(0)
                                                                                      + rkCentesimas(1234) + u16(1)
                                                                                      + rk(45000) + u16(3)))}})
-                               << QStringList{"7", "2,5", "12,34", "15-03-2023"};
+                               << QStringList{"7", "2,5", "12,34", "15-03-2023"} << 1;
 
         // "Olá " in one byte a character, "mundo" in two after the cut; "Rico" with a run of
         // formatting and phonetic text cut in the middle.
@@ -359,12 +388,12 @@ private Q_SLOTS:
                                + registo(0x003C, u16(0) + "fone");
         const QByteArray partilhados = dimensoes8(1, 4) + celula(0x00FD, 0, 0, 0, u32(0)) + celula(0x00FD, 0, 3, 0, u32(1));
         QTest::newRow("SST em partes") << contentorOle({{"Workbook", fluxo(estilos + sst, partilhados)}})
-                                       << QStringList{"Olá mundo", "", "", "Rico"};
+                                       << QStringList{"Olá mundo", "", "", "Rico"} << 1;
         // The count is a claim to stop at, never room to make.
         QByteArray sstEnorme = sst;
         sstEnorme.replace(8, 4, u32(0xFFFFFFFF));
         QTest::newRow("SST com contagem enorme")
-            << contentorOle({{"Workbook", fluxo(estilos + sstEnorme, partilhados)}}) << QStringList{"Olá mundo", "", "", "Rico"};
+            << contentorOle({{"Workbook", fluxo(estilos + sstEnorme, partilhados)}}) << QStringList{"Olá mundo", "", "", "Rico"} << 1;
 
         const QByteArray biff5 = registo(0x0042, u16(1252)) + registo(0x041E, u16(164) + char(10) + "dd/mm/yyyy")
                                  + xf(0, false) + xf(164, false);
@@ -373,25 +402,95 @@ private Q_SLOTS:
                                   + celula(0x00D6, 0, 2, 0, u16(4) + "Rico" + char(1) + char(0) + u16(0))
                                   + numero(0, 3, 0, 3.25);
         QTest::newRow("BIFF5") << contentorOle({{"Book", fluxo(biff5, folha5, false)}})
-                               << QStringList{"Sá", "15-03-2023", "Rico", "3,25"};
+                               << QStringList{"Sá", "15-03-2023", "Rico", "3,25"} << 1;
 
         QTest::newRow("booleanos, erros e fórmulas")
             << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + celula(0x0205, 0, 0, 0, u16(1))
                                                              + celula(0x0205, 0, 1, 0, u16(0))
                                                              + celula(0x0205, 0, 2, 0, QByteArray("\x07\x01", 2))
                                                              + celula(0x0006, 0, 3, 0, f64(2) + QByteArray(8, '\0')))}})
-            << QStringList{"1", "0", "", ""};
+            << QStringList{"1", "0", "", "2"} << 1;
         QTest::newRow("sem dimensões") << contentorOle({{"Workbook", fluxo(estilos, celula(0x0204, 0, 3, 0, texto8("último")))}})
-                                       << QStringList{"", "", "", "último"};
+                                       << QStringList{"", "", "", "último"} << 1;
+        // Without dimensions the sheet reaches as far as its cells: a MULRK's last one, and a
+        // MULBLANK's rows and columns, count as a DIMENSIONS record would.
+        QTest::newRow("MULRK e MULBLANK sem dimensões")
+            << contentorOle({{"Workbook", fluxo(estilos, registo(0x00BD, u16(0) + u16(1) + u16(0) + rk(7) + u16(0) + rk(8)
+                                                                          + u16(1) + rk(45000) + u16(3))
+                                                             + registo(0x00BE, u16(2) + u16(0) + u16(0).repeated(5) + u16(4)))}})
+            << QStringList{"", "7", "8", "15-03-2023"} << 3;
+
+        // One value, one day: rounded to the second before the day is taken, whatever the format.
+        QTest::newRow("quase meia-noite")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + numero(0, 0, 1, 45000.99999999)
+                                                             + numero(0, 1, 2, 45000.99999999)
+                                                             + numero(0, 2, 3, 45000.99999999)
+                                                             + numero(0, 3, 0, 45000.99999999))}})
+            << QStringList{"16-03-2023", "16-03-2023", "00:00:00", "45000,99999999"} << 1;
+
+        QTest::newRow("fórmulas: número, data, texto, booleano")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, f64(2.5))
+                                                             + formula(1, 1, f64(45000.99999999))
+                                                             + formula(2, 0, especial(0, 0)) + registoString(texto8("calculado"))
+                                                             + formula(3, 0, especial(1, 1)))}})
+            << QStringList{"2,5", "16-03-2023", "calculado", "1"} << 1;
+        // A STRING record after another cell belongs to no formula.
+        QTest::newRow("fórmulas: erro, texto vazio, texto que não vem, falso")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(2, 0x07))
+                                                             + formula(1, 0, especial(3, 0))
+                                                             + formula(2, 0, especial(0, 0)) + formula(3, 0, especial(1, 0))
+                                                             + registoString(texto8("órfão")))}})
+            << QStringList{"", "", "", "0"} << 1;
+        // "Olá " one byte a character, "mundo" two after the cut; "Jo" two bytes, "ão" one.
+        QTest::newRow("texto de fórmula cortado por CONTINUE")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(0, 0))
+                                                             + registoString(u16(9) + char(0) + QByteArray("Ol\xe1 ", 4))
+                                                             + registo(0x003C, char(1) + texto8("mundo").mid(3))
+                                                             + formula(1, 0, especial(0, 0))
+                                                             + registoString(texto8("Jo").replace(0, 2, u16(4)))
+                                                             + registo(0x003C, char(0) + QByteArray("\xe3o", 2))
+                                                             + formula(3, 0, f64(-1)))}})
+            << QStringList{"Olá mundo", "João", "", "-1"} << 1;
+        // A long text runs through several records of at most 8,224 bytes, as the format has them.
+        QTest::newRow("texto de fórmula longo, em três CONTINUE")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(0, 0))
+                                                             + registoString(u16(20000) + char(0) + QByteArray(8000, 'a'))
+                                                             + registo(0x003C, char(0) + QByteArray(8000, 'b'))
+                                                             + registo(0x003C, char(1) + u16('c').repeated(4000)))}})
+            << QStringList{QString(8000, u'a') + QString(8000, u'b') + QString(4000, u'c'), "", "", ""} << 1;
+        // A shared formula's first cell is followed by its SHRFMLA (before the STRING of a text
+        // result), an array formula's by ARRAY, a data table's by TABLE; every cell keeps its
+        // value in its own FORMULA record, whose tokens only point at the shared ones.
+        const auto aponta = [](quint8 ptg) { return QByteArray(1, char(ptg)) + u16(0) + u16(0); };
+        QTest::newRow("fórmula partilhada, de matriz e de tabela")
+            << contentorOle({{"Workbook", fluxo(estilos, dimensoes8(1, 4) + formula(0, 0, especial(0, 0), 0x0008)
+                                                             + registo(0x04BC, u16(0) + u16(0) + char(0) + char(1)
+                                                                                   + u16(0) + u16(3) + QByteArray("\x1e\x01\x00", 3))
+                                                             + registoString(texto8("partilhada"))
+                                                             + formula(1, 0, f64(4), 0x0008, aponta(0x01))
+                                                             + formula(2, 0, f64(5))
+                                                             + registo(0x0221, u16(0) + u16(0) + char(2) + char(2) + u16(0)
+                                                                                   + u32(0) + u16(0))
+                                                             + registo(0x0236, u16(0) + u16(0) + char(3) + char(3)
+                                                                                   + u16(0) + u32(0))
+                                                             + formula(3, 1, f64(45000), 0, aponta(0x02)))}})
+            << QStringList{"partilhada", "4", "5", "15-03-2023"} << 1;
+        const QByteArray folha5Formulas = registo(0x0200, u16(0) + u16(1) + u16(0) + u16(4) + u16(0))
+                                          + formula(0, 0, especial(0, 0)) + registoString(u16(2) + "S\xe1")
+                                          + formula(1, 1, f64(45000.5)) + formula(2, 0, especial(1, 1))
+                                          + formula(3, 0, especial(2, 0x2A));
+        QTest::newRow("BIFF5: fórmulas") << contentorOle({{"Book", fluxo(biff5, folha5Formulas, false)}})
+                                         << QStringList{"Sá", "15-03-2023", "1", ""} << 1;
     }
     void xlsRegistos()
     {
         QFETCH(QByteArray, livro);
         QFETCH(QStringList, textos);
+        QFETCH(int, ultima);
         const QString f = caminho("registos.xls");
         QVERIFY(apoio_folhas::grava(f, livro));
         const LeitorFolha l(f);
-        QCOMPARE(l.ultimaLinha(), 1);
+        QCOMPARE(l.ultimaLinha(), ultima);
         for (int c = 0; c < textos.size(); ++c)
             QCOMPARE(l.texto(1, c + 1), textos.at(c));
     }
@@ -439,6 +538,19 @@ private Q_SLOTS:
         QByteArray fat = livro(estilos, dimensoes8(1, 1));
         qToLittleEndian(quint32(0x10000000), fat.data() + 44); // FAT sectors, more than the file has
         QTest::newRow("FAT maior que o ficheiro") << fat << estrutura;
+        // With dimensions, they hold: a MULRK's later cells are no exception.
+        QTest::newRow("MULRK além das dimensões")
+            << livro(estilos, dimensoes8(1, 2) + registo(0x00BD, u16(0) + u16(0) + (u16(0) + f64(0).left(4)).repeated(3) + u16(2)))
+            << estrutura;
+        // A formula's text ends before any other record, and on a whole character.
+        QTest::newRow("texto de fórmula que não acaba")
+            << livro(estilos, dimensoes8(1, 2) + formula(0, 0, especial(0, 0)) + registoString(u16(10) + char(0) + "abc")
+                                  + numero(0, 1, 0, 1))
+            << estrutura;
+        QTest::newRow("texto de fórmula com meio carácter")
+            << livro(estilos, dimensoes8(1, 2) + formula(0, 0, especial(0, 0)) + registoString(u16(2) + char(1) + "a")
+                                  + registo(0x003C, char(1) + "b"))
+            << estrutura;
     }
     void xlsRecusado()
     {

@@ -3,9 +3,9 @@
 // bounded time, and this process goes on. A file that claims a huge grid costs neither.
 #include "movements/apoio_folhas.h"
 #include "movements/leitor_folha.h"
-#include "movements/leitor_xls_protocolo.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
+#include "xls/protocolo_leitor_xls.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
