@@ -4,6 +4,7 @@
 
 #include "app/adatabase.h"
 #include "util/esquema.h"
+#include "util/esquema_verbos.h"
 #include "support/test_database.h"
 
 #include <QSqlError>
@@ -44,28 +45,55 @@ private Q_SLOTS:
     void storageParametersAlsoOnAnOldDatabase();
 };
 
+// The catalogue's own rules, whatever tables it holds: a new table that keeps them needs no test
+// edited.
 void TstEsquema::catalogueShape()
 {
     const QList<TabelaEsquema> &t = Esquema::tabelas();
-    QCOMPARE(t.size(), 26);
-    const QList<int> colunas = {2, 9, 6, 6, 16, 8, 4, 5, 3, 7, 5, 3, 3, 5, 15, 32, 10, 7, 19, 8, 8, 6, 24, 6, 11, 1};
-    std::set<QString> nomesIndices;
-    for (int i = 0; i < t.size(); ++i) {
-        QCOMPARE(t[i].colunas.size() - 1, colunas[i]);
-        QCOMPARE(t[i].colunas.first().nome, QStringLiteral("NumRegisto"));
+    QVERIFY(!t.isEmpty());
+    std::set<QString> nomesTabelas, nomesIndices, nomesRestricoes;
+    std::set<int> dominios;
+    for (const TabelaEsquema &tabela : t) {
+        QVERIFY2(nomesTabelas.insert(tabela.nomePg()).second, qPrintable(tabela.nome));
+        QCOMPARE(tabela.colunas.first().nome, QStringLiteral("NumRegisto"));
+        QCOMPARE(tabela.colunas.first().tipo, TipoColuna::Identidade);
         std::set<QString> nomes;
-        for (const ColunaEsquema &c : t[i].colunas)
-            QVERIFY2(nomes.insert(c.nomePg()).second, qPrintable(t[i].nome + u'.' + c.nome));
-        for (const IndiceEsquema &x : t[i].indices) {
-            QVERIFY(nomesIndices.insert(x.nomePg).second);
-            for (const QString &c : x.colunas)
-                QVERIFY2(t[i].coluna(c), qPrintable(x.nome + u' ' + c));
+        for (const ColunaEsquema &c : tabela.colunas) {
+            QVERIFY2(nomes.insert(c.nomePg()).second, qPrintable(tabela.nome + u'.' + c.nome));
+            QVERIFY2(c.tipo != TipoColuna::Identidade || &c == &tabela.colunas.first(),
+                     qPrintable(tabela.nome + u'.' + c.nome));
+            if (c.tipo == TipoColuna::CiVarchar)
+                dominios.insert(c.tamanho);
         }
+        for (const IndiceEsquema &x : tabela.indices) {
+            QVERIFY2(nomesIndices.insert(x.nomePg).second, qPrintable(x.nomePg));
+            QVERIFY2(x.nomePg.startsWith(tabela.nomePg() + u'_'), qPrintable(x.nomePg));
+            QVERIFY(!x.colunas.isEmpty());
+            for (const QString &c : x.colunas)
+                QVERIFY2(tabela.coluna(c), qPrintable(x.nome + u' ' + c));
+        }
+        // The record-number bound first, then one check per amount column.
+        QCOMPARE(tabela.restricaoNumRegisto().coluna, QStringLiteral("NumRegisto"));
+        for (const RestricaoEsquema &r : tabela.restricoes) {
+            QVERIFY2(nomesRestricoes.insert(r.nome).second, qPrintable(r.nome));
+            QVERIFY2(tabela.coluna(r.coluna), qPrintable(r.nome));
+        }
+        // Every table's grants come from its verbs entry.
+        const VerbosTabela *v = Esquema::verbosDe(tabela.nome);
+        QVERIFY2(v, qPrintable(tabela.nome));
+        for (const QString &c : v->colunasUpdate)
+            QVERIFY2(tabela.coluna(c), qPrintable(tabela.nome + u'.' + c));
     }
-    QCOMPARE(Esquema::totalIndices(), 29);
-    QCOMPARE(Esquema::dominios(), (QList<int>{5, 10, 20, 30, 50, 100, 120, 128, 200, 255}));
-    QCOMPARE(t[0].nome, QStringLiteral("Actualiza"));
-    QCOMPARE(t[25].nome, QStringLiteral("Locker"));
+    for (const VerbosTabela &v : Esquema::verbos())
+        QVERIFY2(Esquema::tabela(v.tabela), qPrintable(v.tabela));
+    int indices = 0;
+    for (const TabelaEsquema &tabela : t)
+        indices += int(tabela.indices.size());
+    QCOMPARE(Esquema::totalIndices(), indices);
+    QCOMPARE(Esquema::dominios(), QList<int>(dominios.begin(), dominios.end()));
+    // The numbering row and the stamp the pass seeds.
+    QVERIFY(Esquema::tabela(u"Locker"));
+    QVERIFY(Esquema::tabela(u"Actualiza"));
 
     // Lookups ignore case and return the canonical spelling.
     QCOMPARE(Esquema::tabela(u"MovCentrocustosORC")->nome, QStringLiteral("MovCentroCustosOrc"));

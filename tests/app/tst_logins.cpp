@@ -123,7 +123,7 @@ void TstLogins::createsTheCompanyDatabase()
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
         QCOMPARE(apoio::indices(db).size(), Esquema::totalIndices());
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")),
-                 QStringLiteral("26"));
+                 QString::number(Esquema::tabelas().size()));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'citext'")),
                  QStringLiteral("citext"));
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT (SELECT count(*) FROM paramgeral) || '|' || "
