@@ -29,9 +29,10 @@ inline void executa(const QSqlDatabase &db, const QString &sql)
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
-inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
+inline std::unique_ptr<TestDatabase> baseDados(const QString &tag,
+                                               const QString &ligacao = QStringLiteral("LigacaoGeral"))
 {
-    auto bd = std::make_unique<TestDatabase>(tag);
+    auto bd = std::make_unique<TestDatabase>(tag, ligacao);
     const auto r = ADataBase::ActualizaEstrutura(bd->connection(), true);
     if (r.estado != ADataBase::EstadoEstrutura::Feita)
         qFatal("schema pass: %s", qPrintable(r.erro));
@@ -48,6 +49,24 @@ inline std::unique_ptr<TestDatabase> baseDados(const QString &tag)
     executa(db, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
                                "('CC1', '2024', '03', 1000, 0), ('CC1', '2024', '04', 1000, 0), "
                                "('CC2', '2024', '03', 1000, 0), ('CC2', '2024', '04', 1000, 0)"));
+    return bd;
+}
+
+// A test class's database made once (the pass and the masters above), its connection closed: each
+// case takes a copy of it (baseDadosDoModelo).
+inline std::unique_ptr<TestDatabase> modeloBaseDados(const QString &tag)
+{
+    auto modelo = baseDados(tag, QStringLiteral("modelo_") + tag);
+    QSqlDatabase::database(QStringLiteral("modelo_") + tag, false).close();
+    return modelo;
+}
+
+inline std::unique_ptr<TestDatabase> baseDadosDoModelo(const QString &tag, const TestDatabase &modelo)
+{
+    auto bd = std::make_unique<TestDatabase>(tag, QStringLiteral("LigacaoGeral"), modelo.name());
+    EstadoLogin &l = EstadoLogin::actual();
+    l.UtilizadorActual = QStringLiteral("ana");
+    l.NomeMaquina = QStringLiteral("posto1");
     return bd;
 }
 

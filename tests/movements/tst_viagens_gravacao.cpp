@@ -23,6 +23,8 @@ Q_DECLARE_METATYPE(ViagemDados)
 class TstViagensGravacao : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void novaViagem();
@@ -56,12 +58,18 @@ private:
     {
         return Viagens::GravaViagemCompleta(db(), Opcao, QStringLiteral("ana"), rotulo, d, o);
     }
+    std::unique_ptr<TestDatabase> m_modelo;
     std::unique_ptr<TestDatabase> m_bd;
 };
 
+// The pass and the masters once; every case on a copy of them.
+void TstViagensGravacao::initTestCase() { m_modelo = modeloBaseDados(QStringLiteral("viagens_grava_modelo")); }
+
+void TstViagensGravacao::cleanupTestCase() { m_modelo.reset(); }
+
 void TstViagensGravacao::init()
 {
-    m_bd = baseDados(QStringLiteral("viagens_grava"));
+    m_bd = baseDadosDoModelo(QStringLiteral("viagens_grava"), *m_modelo);
 }
 
 void TstViagensGravacao::cleanup()

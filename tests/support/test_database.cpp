@@ -92,6 +92,25 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName)
     run(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
 }
 
+TestDatabase::TestDatabase(const QString &tag, const QString &connectionName, const QString &modelo)
+    : m_connectionName(connectionName)
+{
+    QString clean;
+    for (const QChar c : tag.toLower())
+        clean += (c.isLetterOrNumber() && c.unicode() < 128) ? c : u'_';
+    m_name = QStringLiteral("t_%1_%2").arg(clean.left(40)).arg(QCoreApplication::applicationPid());
+
+    withAdmin([this, &modelo](QSqlDatabase &admin) {
+        run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        // The files copied: a small database's log-written copy costs more.
+        run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_name, modelo));
+        run(admin, QStringLiteral("ALTER DATABASE %1 SET TimeZone = 'Europe/Lisbon'").arg(m_name));
+    });
+    QSqlDatabase db = TestCluster::get().superuserConnection(m_connectionName, m_name);
+    if (!db.open())
+        qFatal("cannot open %s: %s", qPrintable(m_name), qPrintable(db.lastError().text()));
+}
+
 TestDatabase::~TestDatabase() { TestCluster::get().dropDatabase(m_name, m_connectionName); }
 
 void TestCluster::dropDatabase(const QString &database, const QString &connectionName) const

@@ -25,6 +25,9 @@ public:
     // Creates a database named from `tag` and the process id (ICU pt-PT, citext,
     // TimeZone Europe/Lisbon) and opens it as the superuser under `connectionName`.
     explicit TestDatabase(const QString &tag, const QString &connectionName = QStringLiteral("LigacaoGeral"));
+    // The same as a copy of the database `modelo` (which nobody may be connected to): what a
+    // test class builds once is not built again for each case.
+    TestDatabase(const QString &tag, const QString &connectionName, const QString &modelo);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
