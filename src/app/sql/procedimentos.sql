@@ -163,7 +163,8 @@ BEGIN
 END
 $$;
 
--- # The guard on the three tables of a trip, checked at the commit.
+-- # The guard on the three tables of a trip, checked at the commit. Each spelled out: the pass
+-- knows the program's triggers by the names written here.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_chave_provisoria'
