@@ -1126,12 +1126,21 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
     if (!papelLivre(QStringLiteral("supervisor")))
         QSKIP("the cluster already has a role supervisor");
     m_roles << QStringLiteral("supervisor");
+    // A refusal is told with the server's words.
+    const auto cria = [this](const Ligacao &c, const QString &login) {
+        try {
+            ADataBase::CriaLogin(c, login, m_senha);
+        } catch (const RuntimeError &e) {
+            return e.info().description;
+        }
+        return QString();
+    };
     const QString feito = role(QStringLiteral("feito")), mao = role(QStringLiteral("mao"));
     {
         Ligacao chefe;
         QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
-        ADataBase::CriaLogin(chefe, QStringLiteral("supervisor"), m_senha);
-        ADataBase::CriaLogin(chefe, feito, m_senha);
+        QCOMPARE(cria(chefe, QStringLiteral("supervisor")), QString());
+        QCOMPARE(cria(chefe, feito), QString());
         Mervo::Fecha_Conneccao(chefe);
     }
     const QSqlDatabase admin = bd(QStringLiteral("postgres"), QStringLiteral("admin"));
@@ -1167,7 +1176,7 @@ void TstDireitosServidor::passagemRetiraDonoDosLogins()
     {
         Ligacao chefe;
         QVERIFY(abre(chefe, role(QStringLiteral("chefe")), m_senha, m_bd));
-        ADataBase::CriaLogin(chefe, velho, m_senha);
+        QCOMPARE(cria(chefe, velho), QString());
         Mervo::Fecha_Conneccao(chefe);
         Ligacao conn;
         QVERIFY(abre(conn, velho, m_senha, m_bd));
