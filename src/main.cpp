@@ -5,6 +5,7 @@
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
 #include "backup/ecras_backup.h"
+#include "backup/pasta_execucao.h"
 #include "controls/frm_processando.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"
@@ -82,6 +83,8 @@ int main(int argc, char *argv[])
     RegistaEcrasBackup(RegistoEcras::programa());
     RegistaEcrasReports(RegistoEcras::programa());
     SaidasPrograma::instalar(); // exports, mailing and the address picker of the reports
+    // Work folders of copies and restores killed half-way, with their password files.
+    PastaExecucao::removeAbandonadas();
 
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())

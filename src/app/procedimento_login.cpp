@@ -5,6 +5,7 @@
 #include "app/adatabase.h"
 #include "app/login_definicoes.h"
 #include "app/registo_ecras.h"
+#include "app/reposicao_interrompida.h"
 #include "services/base_servidor_fechada.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
@@ -297,6 +298,15 @@ void ProcedimentoLogin::confirma()
         if (Mervo::Abre_Connexao(teste, e.ServidorActual, QStringLiteral("Master"), e.UtilizadorActual, password,
                                  QString(), e.TipoAutenticacao, 15, 15, true, &falha)) {
             existe = ADataBase::databaseExists(teste, e.BaseDadosActual);
+            // What a whole restore killed half-way left, mended when this login may.
+            if (existe == true)
+                if (const QStringList feito = ReposicaoInterrompida::repara(teste.bd(), e.BaseDadosActual);
+                    !feito.isEmpty()) {
+                    Ponteiro::normal();
+                    prompter.alertInfo(QStringLiteral("Reposição da empresa completa"), feito.join(u'\r'), 0,
+                                       QStringLiteral("&Ok"));
+                    Ponteiro::definir(Qt::WaitCursor);
+                }
         } else if (!BaseDoServidorFechada(falha)) {
             mostraFalha();
             return;

@@ -123,24 +123,33 @@ void permiteLigacoes(const QSqlDatabase &db, const QString &nome, bool permite)
 
 Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs)
 {
-    const auto texto = [&](const QString &de, const QString &para) {
-        return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format('ALTER DATABASE %I RENAME TO %I', ")
-                                                            + marcadores(2) + u')',
-                                                        {de, para}))
+    const auto texto = [&](const QString &modelo, const QStringList &nomes) {
+        QVariantList valores;
+        for (const QString &n : nomes)
+            valores << n;
+        return Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT format('%1', ").arg(modelo)
+                                                            + marcadores(int(nomes.size())) + u')',
+                                                        valores))
             .toString();
     };
-    const QString primeiro = texto(viva, anterior);
-    const QString segundo = texto(nova, viva);
+    const QString primeiro = texto(QStringLiteral("ALTER DATABASE %I RENAME TO %I"), {viva, anterior});
+    const QString fecha = texto(QStringLiteral("ALTER DATABASE %I ALLOW_CONNECTIONS false"), {anterior});
+    const QString segundo = texto(QStringLiteral("ALTER DATABASE %I RENAME TO %I"), {nova, viva});
     QElapsedTimer relogio;
     relogio.start();
     for (;;) {
+        // Nothing is closed outside this transaction, so a client that dies anywhere in it leaves
+        // the company as it was: the server rolls back a transaction whose connection drops. The
+        // first rename holds the live database's lock while the server waits (up to 5 s) for its
+        // other sessions to leave; new ones wait at the door meanwhile, and after the commit
+        // find the restored database under the name. The copy kept takes no connection.
         QSqlQuery q(db);
         q.exec(QStringLiteral("BEGIN"));
         bool ok = false;
         QSqlError erro;
         try {
             const QStringList logins = passaLogins(db, viva, nova);
-            ok = q.exec(primeiro) && q.exec(segundo);
+            ok = q.exec(primeiro) && q.exec(fecha) && q.exec(segundo);
             for (const QString &sql : logins)
                 ok = ok && q.exec(sql);
             ok = ok && q.exec(QStringLiteral("COMMIT"));

@@ -18,11 +18,14 @@ Descricao descreve(const QSqlDatabase &db, const QString &nome);
 // Drops a leftover of that name, then makes it empty from template0 like `modelo`.
 void criaComo(const QSqlDatabase &db, const QString &nome, const Descricao &modelo);
 void apaga(const QSqlDatabase &db, const QString &nome);
+// Outside a transaction this stays until changed back, whatever becomes of the client: the swap
+// does not use it.
 void permiteLigacoes(const QSqlDatabase &db, const QString &nome, bool permite);
 
 enum class Troca { Feita, EmUso };
-// `viva` becomes `anterior` and `nova` becomes `viva`, in one transaction; EmUso when another
-// session keeps `viva` open for `esperaMs`.
+// `viva` becomes `anterior` (closed to connections) and `nova` becomes `viva`, in one
+// transaction that changes nothing unless it commits; EmUso when another session keeps `viva`
+// open for `esperaMs` (each try waits up to 5 s on the server, new sessions kept out meanwhile).
 Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs);
 // Drops the safety copies of `viva` other than `manter`.
 void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);

@@ -1,6 +1,7 @@
 // The full-database roads of frmSegurancas, taken only with the whole-company method selected.
 #include "app/adatabase.h"
 #include "app/loggeral.h"
+#include "app/reposicao_interrompida.h"
 #include "backup/empresa_completa.h"
 #include "backup/empresa_completa_dados.h"
 #include "backup/frm_segurancas.h"
@@ -234,7 +235,13 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     }
     Ponteiro::Ocupado ocupado;
     const QString viva = EmpresaCompleta::nomeBd(l);
-    const QString nova = viva + QStringLiteral("_reposicao");
+    const QString nova = ReposicaoInterrompida::nomeReposicao(viva);
+    // Held by this session until the end: an administrator's login elsewhere leaves what this
+    // restore makes alone, and a second restore of the company does not drop it.
+    if (!ReposicaoInterrompida::toma(db, viva)) {
+        p.alertInfo(windowTitle(), ReposicaoInterrompida::emCurso(db, viva), 2, Ok);
+        return false;
+    }
     estado(QStringLiteral("Sobrepondo Empresa !"));
     const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
     EmpresaCompletaDados::criaComo(db, nova, descricao);
@@ -259,18 +266,15 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
                 Mervo::Utilizador_Entrada(loginEntrada);
             }
         };
-        EmpresaCompletaDados::permiteLigacoes(db, viva, false);
         EmpresaCompletaDados::Troca t = EmpresaCompletaDados::Troca::EmUso;
         try {
             t = EmpresaCompletaDados::troca(db, viva, nova, anterior, 5000);
         } catch (...) {
-            EmpresaCompletaDados::permiteLigacoes(db, viva, true);
             EmpresaCompletaDados::apaga(db, nova);
             reabre();
             throw;
         }
         if (t == EmpresaCompletaDados::Troca::EmUso) {
-            EmpresaCompletaDados::permiteLigacoes(db, viva, true);
             EmpresaCompletaDados::apaga(db, nova);
             reabre();
             p.alertInfo(windowTitle(), QStringLiteral("A base de dados está em uso por outros Utilizadores!"), 2, Ok);

@@ -16,14 +16,24 @@
 
 namespace PastaExecucao {
 
-std::unique_ptr<QTemporaryDir> nova()
+namespace {
+
+QString base()
 {
     const QString temp = qEnvironmentVariable("TEMP");
-    const QString base = temp.isEmpty() ? QDir::tempPath() : temp;
-    // Folders of runs killed half-way go now.
-    PastasAbandonadas::remove(base);
-    return std::make_unique<QTemporaryDir>(PastasAbandonadas::modelo(base));
+    return temp.isEmpty() ? QDir::tempPath() : temp;
 }
+
+} // namespace
+
+std::unique_ptr<QTemporaryDir> nova()
+{
+    // Folders of runs killed half-way go now.
+    PastasAbandonadas::remove(base());
+    return std::make_unique<QTemporaryDir>(PastasAbandonadas::modelo(base()));
+}
+
+int removeAbandonadas() { return PastasAbandonadas::remove(base()); }
 
 QString copiaCompleta(const QString &origem, const QString &destino)
 {

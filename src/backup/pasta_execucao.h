@@ -12,6 +12,9 @@ namespace PastaExecucao {
 // with the object. Invalid when it cannot be made. The folders there of runs whose process is
 // gone are removed first.
 std::unique_ptr<QTemporaryDir> nova();
+// The same removal of dead runs' folders, at the program's start: a killed run's password file
+// does not wait there for the next copy. The number removed.
+int removeAbandonadas();
 
 // Copies `origem` to `destino` + ".part", checks its size, then renames it over `destino`, so
 // that an older archive there is only ever replaced by a complete one. "" on success, else why.

@@ -83,6 +83,15 @@ Falha analisa(const QSqlError &erro)
     if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())
         return {CausaFalhaLigacao::BaseInexistente, QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1))};
 
+    // Closed to connections (ALLOW_CONNECTIONS false), for everyone, the server's administrator too.
+    static const QRegularExpression baseFechada(QStringLiteral("database \"([^\"]*)\" is not currently accepting connections"));
+    if (const QRegularExpressionMatch m = baseFechada.match(texto); m.hasMatch())
+        return {CausaFalhaLigacao::BaseFechada,
+                QStringLiteral("A empresa (base de dados \"%1\") está fechada a novas ligações no servidor, como fica "
+                               "quando uma reposição completa é interrompida.\rO administrador do servidor de base de "
+                               "dados abre-a de novo ao entrar no programa.")
+                    .arg(m.captured(1))};
+
     if (contemAlgum(texto, {QStringLiteral("too many clients"), QStringLiteral("connection slots are reserved"),
                             QStringLiteral("too many connections")}))
         return {CausaFalhaLigacao::ServidorCheio, QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
