@@ -164,14 +164,21 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     const QString passFile = QDir(pasta).filePath(QStringLiteral(".pgpass"));
     {
         QFile f(passFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QByteArray linha = QStringLiteral("*:*:*:%1:%2\n")
+                                     .arg(campoPassFile(login.UtilizadorActual.toLower()),
+                                          campoPassFile(login.PasswordActual))
+                                     .toUtf8();
+        errno = 0;
+        // Unreadable by others before the password goes in; a full work folder told as such.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(linha) != linha.size()
+            || !f.flush()) {
+            const int erroSistema = errno;
             r.erro = f.errorString();
+            r.causa = causaPastaTrabalho(pasta, erroSistema);
+            f.remove();
             return r;
         }
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(QStringLiteral("*:*:*:%1:%2\n")
-                    .arg(campoPassFile(login.UtilizadorActual.toLower()), campoPassFile(login.PasswordActual))
-                    .toUtf8());
     }
     env.insert(QStringLiteral("PGPASSFILE"), passFile);
     // The program connections' keep-alives, which libpq takes from no environment variable: a
@@ -319,16 +326,40 @@ Resultado corre(const QString &programa, const QStringList &argumentos, const Es
     return correSobre(programa, argumentos, login, pasta, entrada, {});
 }
 
-bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
+namespace {
+
+// The system's error number of a failed write (EIO when it gave none); 0 when written.
+int gravaDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
 {
     QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    errno = 0;
     const QString linha = baseDados + u'\'' + empresa + QStringLiteral("'''''''");
-    const std::string b = cp1252::codificar(linha.toStdU16String());
-    f.write(b.data(), static_cast<qint64>(b.size()));
-    f.write("\r\n");
-    return f.flush();
+    const std::string b = cp1252::codificar(linha.toStdU16String()) + "\r\n";
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b.data(), qint64(b.size())) == qint64(b.size())
+        && f.flush())
+        return 0;
+    const int erro = errno != 0 ? errno : EIO;
+    f.remove();
+    return erro;
+}
+
+} // namespace
+
+bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa)
+{
+    return gravaDbReport(caminho, baseDados, empresa) == 0;
+}
+
+Resultado escreveDescricao(const QString &pasta, const QString &baseDados, const QString &empresa)
+{
+    const QString caminho = QDir(pasta).filePath(NomeDbReport);
+    if (const int erro = gravaDbReport(caminho, baseDados, empresa); erro != 0) {
+        Resultado r{false, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(caminho),
+                                                        QString::fromLocal8Bit(std::strerror(erro)))};
+        r.causa = causaPastaTrabalho(pasta, erro);
+        return r;
+    }
+    return {true, QString()};
 }
 
 DbReport leDbReport(const QString &caminho)

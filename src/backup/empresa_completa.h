@@ -64,6 +64,9 @@ QString nomeBd(const EstadoLogin &login);
 
 // "DbReport.txt": database + "'" + company + seven "'", CR LF, in Windows-1252.
 bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa);
+// The same as `NomeDbReport` in the work folder `pasta`; a failure tells why in `causa`, as the
+// work folder's ("não foi possível gravar na pasta de trabalho ... (o disco está cheio)").
+Resultado escreveDescricao(const QString &pasta, const QString &baseDados, const QString &empresa);
 struct DbReport {
     QString baseDados, empresa, terceiro;
 };

@@ -93,11 +93,11 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
     Mervo::Fecha_Conneccao(conn);
     const QString relatorio = pasta.filePath(EmpresaCompleta::NomeDbReport);
     const QString nomeZip = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
-    EmpresaCompleta::Resultado r{true, QString()};
     estado(QStringLiteral("Abrindo Empresa !"));
     estado(QStringLiteral("Criando Relatório !"));
-    if (!EmpresaCompleta::escreveDbReport(relatorio, l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome))
-        r = {false, relatorio};
+    // A full work folder is told here as for the archive, the folder and its cause named.
+    EmpresaCompleta::Resultado r =
+        EmpresaCompleta::escreveDescricao(pasta.path(), l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome);
     if (r.ok) {
         // The dump goes straight into the archive as pg_dump writes it.
         estado(QStringLiteral("Compactando Empresa ! (Zipando)"));

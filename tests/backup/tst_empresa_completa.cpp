@@ -820,8 +820,13 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
 void TstEmpresaCompleta::pastaTrabalhoCheia_data()
 {
     QTest::addColumn<bool>("reposicao");
-    QTest::newRow("cópia") << false;
-    QTest::newRow("reposição") << true;
+    QTest::addColumn<int>("paginasLivres");
+    // A few pages left: the small files fit, a dump does not.
+    QTest::newRow("cópia") << false << 3;
+    QTest::newRow("reposição") << true << 3;
+    // Not one page: the copy's description, or the restore's password file, is the first to fail.
+    QTest::newRow("cópia, pasta sem espaço") << false << 0;
+    QTest::newRow("reposição, pasta sem espaço") << true << 0;
 }
 
 // The work folder (TEMP) on a small filesystem of the test's own with a few pages left: the
@@ -831,6 +836,7 @@ void TstEmpresaCompleta::pastaTrabalhoCheia_data()
 void TstEmpresaCompleta::pastaTrabalhoCheia()
 {
     QFETCH(bool, reposicao);
+    QFETCH(int, paginasLivres);
     enche(QSqlDatabase::database(LigacaoGeral));
     copiaCompleta();
     const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
@@ -849,13 +855,12 @@ void TstEmpresaCompleta::pastaTrabalhoCheia()
         QSKIP(qPrintable("a small filesystem cannot be mounted here (" + monta.readAll().trimmed() + ")"));
     const auto desmonta = qScopeGuard([&] { QProcess::execute("umount", {trabalho.path()}); });
     {
-        // Full but for three pages: the password file fits, a dump does not.
         QFile enche(trabalho.filePath("enche"));
         QVERIFY(enche.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray bloco(4096, 'x');
         while (enche.write(bloco) == bloco.size()) {
         }
-        QVERIFY(enche.resize(qMax<qint64>(0, enche.size() - 3 * 4096)));
+        QVERIFY(enche.resize(qMax<qint64>(0, enche.size() - paginasLivres * 4096)));
     }
     const QByteArray temp = qgetenv("TEMP");
     qputenv("TEMP", trabalho.path().toUtf8());
