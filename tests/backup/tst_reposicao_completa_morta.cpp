@@ -4,11 +4,13 @@
 // the half-made database, saying so. A company an older version left closed is opened again by
 // that login, and told in Portuguese to anyone else who tries to connect.
 #include "apoio_backup.h"
+#include "app/adatabase.h"
 #include "app/procedimento_login.h"
 #include "app/reposicao_interrompida.h"
 #include "backup/frm_segurancas.h"
 #include "backup/pasta_execucao.h"
 #include "services/falha_ligacao.h"
+#include "support/logins_empresa.h"
 #include "support/processo_filho.h"
 #include "util/empresa.h"
 
@@ -178,6 +180,29 @@ QStringList ficheirosSob(const QString &pasta)
     return r;
 }
 
+// Runs a whole restore of the archive in `destino` over `base` in a child process, with its
+// work folder under `temp`, and kills it once `momento` holds on the server; returns once the
+// server has ended all its sessions.
+void mataNoMomento(const QString &base, const QString &destino, const QString &momento, const QString &temp,
+                   bool comPassword)
+{
+    const QString antes = valor("SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
+                                "WHERE application_name LIKE 'Zelvani:%'");
+    {
+        ProcessoFilho p(QCoreApplication::applicationFilePath(),
+                        {"--filho", base, destino, temp});
+        QCOMPARE(p.linha(30000), QStringLiteral("comecou"));
+        QVERIFY2(aguarda(momento), "the restore never reached the step");
+        if (comPassword)
+            QVERIFY2(ficheirosSob(temp).filter(QStringLiteral(".pgpass")).size() == 1,
+                     qPrintable(ficheirosSob(temp).join(u',')));
+        p.mata();
+    }
+    QVERIFY(aguarda(QStringLiteral("NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name LIKE 'Zelvani:%' "
+                                   "AND NOT pid::text = ANY (string_to_array('%1', ',')))")
+                        .arg(antes)));
+}
+
 } // namespace
 
 class TstReposicaoCompletaMorta : public QObject {
@@ -190,12 +215,14 @@ private slots:
     void mortaEmCadaPasso();
     void fechadaPorVersaoAnterior();
     void reposicaoEmCursoIntocada();
+    void mortaDepoisDaTroca();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
     QString m_nome;
     QTemporaryDir m_destino;
     QStringList m_antes;
+    QStringList m_arquivo;
 };
 
 void TstReposicaoCompletaMorta::initTestCase()
@@ -205,11 +232,14 @@ void TstReposicaoCompletaMorta::initTestCase()
     // The archive's dump is named as the product's: the database takes its name.
     m_nome = "zelvani_" + m_bd->name();
     QSqlDatabase::database(LigacaoGeral, false).close();
-    QVERIFY(QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome)));
+    // The company as the program makes it: owned by its owner role, its own role alone connects.
+    apontaPara(m_nome);
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(m_nome, &erro), qPrintable(erro));
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    g.close();
     g.setDatabaseName(m_nome);
     QVERIFY(g.open());
-    apontaPara(m_nome);
     QSqlQuery q(g);
     // Enough rows that loading them takes a while.
     QVERIFY(q.exec("INSERT INTO loggeral (data, hora, utilizador, opcao, accao, descricao, detalhe) SELECT '2024-01-01', "
@@ -226,6 +256,9 @@ void TstReposicaoCompletaMorta::initTestCase()
         QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
     }
     QVERIFY(QFile::exists(m_destino.filePath("ExportMDF" + m_nome + ".zip")));
+    g.close();
+    m_arquivo = linhasDaEmpresa(m_nome);
+    QVERIFY(g.open());
     // The live company differs from the archive: a swap that went through would show.
     QVERIFY(q.exec("UPDATE tabagencias SET designacao = 'mudou'"));
     QVERIFY(q.exec("DELETE FROM loggeral WHERE numregisto % 3 = 0"));
@@ -281,22 +314,9 @@ void TstReposicaoCompletaMorta::mortaEmCadaPasso()
         QSqlDatabase::removeDatabase("outra_morta");
     });
     QTemporaryDir temp;
-    const QString antes =
-        valor("SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity WHERE application_name LIKE 'Zelvani:%'");
-    {
-        ProcessoFilho p(QCoreApplication::applicationFilePath(),
-                        {"--filho", m_nome, m_destino.path(), temp.path()});
-        QCOMPARE(p.linha(30000), QStringLiteral("comecou"));
-        QVERIFY2(aguarda(momento.arg(m_nome)), "the restore never reached the step");
-        if (comPassword)
-            QVERIFY2(ficheirosSob(temp.path()).filter(QStringLiteral(".pgpass")).size() == 1,
-                     qPrintable(ficheirosSob(temp.path()).join(u',')));
-        p.mata();
-    }
-    // Until the server has ended each of the killed program's sessions.
-    QVERIFY(aguarda(QStringLiteral("NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name LIKE 'Zelvani:%' "
-                                   "AND NOT pid::text = ANY (string_to_array('%1', ',')))")
-                        .arg(antes)));
+    mataNoMomento(m_nome, m_destino.path(), momento.arg(m_nome), temp.path(), comPassword);
+    if (QTest::currentTestFailed())
+        return;
 
     // The company is open, with the rows it had, for the workstation there and for a new one.
     QCOMPARE(valor(QStringLiteral("SELECT datallowconn FROM pg_database WHERE datname = '%1'").arg(m_nome)),
@@ -421,6 +441,56 @@ void TstReposicaoCompletaMorta::reposicaoEmCursoIntocada()
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
     QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1_reposicao'").arg(m_nome)),
              QStringLiteral("0"));
+}
+
+// Killed once the swap has committed (in whatever follows it): the company is the restored one,
+// open, and the administrator gets in without a word; the copy of the replaced one is kept.
+void TstReposicaoCompletaMorta::mortaDepoisDaTroca()
+{
+    // A clerk of the company: he follows it to the restored database.
+    const QString clerk = QStringLiteral("morta%1_clerk").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("Balcao-Reposto1");
+    QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk));
+    QString erro;
+    QVERIFY2(apoio::criaLoginDaEmpresa(postgres(), m_nome, clerk, senha, &erro), qPrintable(erro));
+    const auto removeClerk = qScopeGuard([&] { QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(clerk)); });
+    const auto entra = [&] {
+        bool abriu = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("clerk"));
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(TestCluster::get().port);
+            db.setDatabaseName(m_nome);
+            db.setUserName(clerk);
+            db.setPassword(senha);
+            abriu = db.open();
+            if (!abriu)
+                qWarning("%s", qPrintable(db.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("clerk"));
+        return abriu;
+    };
+    QVERIFY(entra());
+    QTemporaryDir temp;
+    mataNoMomento(m_nome, m_destino.path(),
+                  QStringLiteral("EXISTS (SELECT 1 FROM pg_database WHERE starts_with(datname, '%1_anterior_'))").arg(m_nome),
+                  temp.path(), false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(valor(QStringLiteral("SELECT datallowconn FROM pg_database WHERE datname = '%1'").arg(m_nome)),
+             QStringLiteral("true"));
+    QCOMPARE(linhasDaEmpresa(m_nome), m_arquivo);
+    QVERIFY(entra());
+    QSettings settings(temp.filePath("Zelvani.ini"), QSettings::IniFormat);
+    RecordingPrompter prompter;
+    QVERIFY2(administradorEntra(m_nome, settings), qPrintable(prompter.operations().join(u',')));
+    QCOMPARE(prompter.operations(), QStringList());
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1_reposicao'").arg(m_nome)),
+             QStringLiteral("0"));
+    QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM pg_database WHERE starts_with(datname, '%1_anterior_')").arg(m_nome)),
+             QStringLiteral("1"));
+    QCOMPARE(linhasDaEmpresa(m_nome), m_arquivo);
 }
 
 int main(int argc, char **argv)
