@@ -287,9 +287,15 @@ void TstFalhaLigacao::textos_data()
            "\"fe80::2\", user \"ana\", database \"zelvani\", SSL encryption\n"
         << destePosto("fe80::2");
     QTest::newRow("outra recusa, com tabulações e linhas")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  invalid value for parameter \"TimeZone\": "
+           "\"Lisboa\"\n\tHINT:  Available values are listed in pg_timezone_names.\n"
+        << "invalid value for parameter \"TimeZone\": \"Lisboa\" HINT: Available values are listed in pg_timezone_names.";
+    QTest::newRow("empresa fechada a ligações")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  database \"zelvani\" is not currently "
-           "accepting connections\n\tHINT:  Try again later.\n"
-        << "database \"zelvani\" is not currently accepting connections HINT: Try again later.";
+           "accepting connections\n"
+        << "A empresa (base de dados \"zelvani\") está fechada a novas ligações no servidor, como fica quando uma "
+           "reposição completa é interrompida.\rO administrador do servidor de base de dados abre-a de novo ao entrar "
+           "no programa.";
     QTest::newRow("sem acesso à empresa")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  permission denied for database "
            "\"zelvani\"\n\tDETAIL:  User does not have CONNECT privilege.\n"
