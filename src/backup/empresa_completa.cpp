@@ -4,6 +4,7 @@
 #include "backup/alimentador.h"
 #include "backup/copia_so_dados.h"
 #include "backup/empresa_completa_dados.h"
+#include "backup/pasta_execucao.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
@@ -71,14 +72,6 @@ QStringList ligacao(const EstadoLogin &login)
     return a;
 }
 
-// "não foi possível gravar na pasta de trabalho "<pasta>" (<cause>)", the cause from `erroSistema`
-// and the storage's state.
-QString causaPastaTrabalho(const QString &pasta, int erroSistema)
-{
-    return QStringLiteral("não foi possível gravar na pasta de trabalho \"%1\" (%2)")
-        .arg(QDir::toNativeSeparators(pasta), PastasUtilizador::causaFalhaEscrita(pasta, erroSistema));
-}
-
 // A tool that could not write a file of its own (pg_dump's output into the work folder): the
 // cause its words give, in Portuguese, from the system's words they end with. "" for any other
 // failure (the server's among them, which come as "ERROR:" lines).
@@ -104,7 +97,7 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
     for (const Causa &c : causas)
         if (texto == QLatin1String(c.ingles) || texto == QString::fromLocal8Bit(std::strerror(c.numero)))
             numero = c.numero;
-    return causaPastaTrabalho(pasta, numero);
+    return PastaExecucao::causaFalha(pasta, numero);
 }
 
 // Connections that load a whole restore's rows and make its indexes at once.
@@ -175,7 +168,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
             || !f.flush()) {
             const int erroSistema = errno;
             r.erro = f.errorString();
-            r.causa = causaPastaTrabalho(pasta, erroSistema);
+            r.causa = PastaExecucao::causaFalha(pasta, erroSistema);
             f.remove();
             return r;
         }
@@ -193,7 +186,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size() || !f.flush()) {
             const int erroSistema = errno;
             r.erro = f.errorString();
-            r.causa = causaPastaTrabalho(pasta, erroSistema);
+            r.causa = PastaExecucao::causaFalha(pasta, erroSistema);
             f.remove();
             QFile::remove(passFile);
             return r;
@@ -356,7 +349,7 @@ Resultado escreveDescricao(const QString &pasta, const QString &baseDados, const
     if (const int erro = gravaDbReport(caminho, baseDados, empresa); erro != 0) {
         Resultado r{false, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(caminho),
                                                         QString::fromLocal8Bit(std::strerror(erro)))};
-        r.causa = causaPastaTrabalho(pasta, erro);
+        r.causa = PastaExecucao::causaFalha(pasta, erro);
         return r;
     }
     return {true, QString()};
@@ -524,7 +517,7 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
         Resultado falha{false, zip.erro};
         if (zip.erroSistema != 0) {
             falha.ferramenta = QStringLiteral("pg_dump");
-            falha.causa = causaPastaTrabalho(pasta, zip.erroSistema);
+            falha.causa = PastaExecucao::causaFalha(pasta, zip.erroSistema);
         }
         return falha;
     }

@@ -121,9 +121,18 @@ void frmSegurancas::cmdExecutar_Click()
         x.destino = QDir(m_pasta).absolutePath();
         if (!x.destino.endsWith(u'/'))
             x.destino += u'/';
-        x.pasta = PastaExecucao::nova();
-        if (!x.pasta->isValid())
-            throw RuntimeError(ErroNumero::CaminhoInvalido, x.pasta->errorString());
+        QString porque;
+        x.pasta = PastaExecucao::nova(&porque);
+        if (!x.pasta->isValid()) {
+            // A full work folder, told as a full one met later in the run is.
+            const bool completa = m_optCompleta->isChecked();
+            const QString naoFeita = copia ? (completa ? QStringLiteral("A cópia de segurança completa não foi feita")
+                                                       : QStringLiteral("A cópia de segurança não foi feita"))
+                                           : (completa ? QStringLiteral("A reposição da empresa completa não foi feita")
+                                                       : QStringLiteral("A reposição não foi feita"));
+            p.alertInfo(windowTitle(), naoFeita + QStringLiteral(" porque ") + porque + u'.', 2, Ok);
+            return;
+        }
         {
             QSettings s;
             s.beginGroup(QStringLiteral("frmSegurancas"));

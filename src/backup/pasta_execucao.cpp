@@ -26,11 +26,22 @@ QString base()
 
 } // namespace
 
-std::unique_ptr<QTemporaryDir> nova()
+std::unique_ptr<QTemporaryDir> nova(QString *porque)
 {
     // Folders of runs killed half-way go now.
     PastasAbandonadas::remove(base());
-    return std::make_unique<QTemporaryDir>(PastasAbandonadas::modelo(base()));
+    errno = 0;
+    auto pasta = std::make_unique<QTemporaryDir>(PastasAbandonadas::modelo(base()));
+    const int erro = errno;
+    if (!pasta->isValid() && porque)
+        *porque = causaFalha(base(), erro);
+    return pasta;
+}
+
+QString causaFalha(const QString &pasta, int erroSistema)
+{
+    return QStringLiteral("não foi possível gravar na pasta de trabalho \"%1\" (%2)")
+        .arg(QDir::toNativeSeparators(pasta), PastasUtilizador::causaFalhaEscrita(pasta, erroSistema));
 }
 
 int removeAbandonadas() { return PastasAbandonadas::remove(base()); }

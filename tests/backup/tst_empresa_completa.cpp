@@ -821,22 +821,28 @@ void TstEmpresaCompleta::pastaTrabalhoCheia_data()
 {
     QTest::addColumn<bool>("reposicao");
     QTest::addColumn<int>("paginasLivres");
+    QTest::addColumn<bool>("semInodes");
     // A few pages left: the small files fit, a dump does not.
-    QTest::newRow("cópia") << false << 3;
-    QTest::newRow("reposição") << true << 3;
+    QTest::newRow("cópia") << false << 3 << false;
+    QTest::newRow("reposição") << true << 3 << false;
     // Not one page: the copy's description, or the restore's password file, is the first to fail.
-    QTest::newRow("cópia, pasta sem espaço") << false << 0;
-    QTest::newRow("reposição, pasta sem espaço") << true << 0;
+    QTest::newRow("cópia, pasta sem espaço") << false << 0 << false;
+    QTest::newRow("reposição, pasta sem espaço") << true << 0 << false;
+    // Not one entry left: the run's own folder cannot be made there.
+    QTest::newRow("cópia, pasta sem entradas") << false << 0 << true;
+    QTest::newRow("reposição, pasta sem entradas") << true << 0 << true;
 }
 
 // The work folder (TEMP) on a small filesystem of the test's own with a few pages left: the
-// whole copy's dump, or the restore's own structure dumped there, cannot be written. The user
+// whole copy's dump, or the restore's own structure dumped there, cannot be written; with none,
+// the first small file cannot; with no entry left, the run's own folder cannot be made. The user
 // reads one Portuguese sentence naming the folder and the full disk; the archive in the
 // destination and the live company are kept, and nothing is left in the work folder.
 void TstEmpresaCompleta::pastaTrabalhoCheia()
 {
     QFETCH(bool, reposicao);
     QFETCH(int, paginasLivres);
+    QFETCH(bool, semInodes);
     enche(QSqlDatabase::database(LigacaoGeral));
     copiaCompleta();
     const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
@@ -850,7 +856,8 @@ void TstEmpresaCompleta::pastaTrabalhoCheia()
     QTemporaryDir trabalho;
     QProcess monta;
     monta.setProcessChannelMode(QProcess::MergedChannels);
-    monta.start("mount", {"-t", "tmpfs", "-o", "size=1m", "zelvani_trabalho", trabalho.path()});
+    monta.start("mount", {"-t", "tmpfs", "-o", semInodes ? "size=1m,nr_inodes=2" : "size=1m", "zelvani_trabalho",
+                          trabalho.path()});
     if (!monta.waitForFinished(60000) || monta.exitStatus() != QProcess::NormalExit || monta.exitCode() != 0)
         QSKIP(qPrintable("a small filesystem cannot be mounted here (" + monta.readAll().trimmed() + ")"));
     const auto desmonta = qScopeGuard([&] { QProcess::execute("umount", {trabalho.path()}); });
@@ -887,8 +894,11 @@ void TstEmpresaCompleta::pastaTrabalhoCheia()
     const QString fim = QStringLiteral("\" (o disco está cheio); ")
                         + (reposicao ? QStringLiteral("a empresa actual e o arquivo foram mantidos.")
                                      : QStringLiteral("a cópia anterior no destino foi mantida."));
-    QVERIFY2(c.mensagem.startsWith(inicio) && c.mensagem.section(QStringLiteral("\r\r"), 0, 0).endsWith(fim),
-             qPrintable(c.mensagem));
+    if (semInodes)
+        QCOMPARE(c.mensagem, inicio.chopped(1) + QStringLiteral("\" (o disco está cheio)."));
+    else
+        QVERIFY2(c.mensagem.startsWith(inicio) && c.mensagem.section(QStringLiteral("\r\r"), 0, 0).endsWith(fim),
+                 qPrintable(c.mensagem));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), arquivo);
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
