@@ -162,10 +162,12 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
                                           campoPassFile(login.PasswordActual))
                                      .toUtf8();
         errno = 0;
-        // Unreadable by others before the password goes in; a full work folder told as such.
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(linha) != linha.size()
-            || !f.flush()) {
+        const bool aberto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // Unreadable by others before the password goes in.
+        if (aberto)
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // A full work folder is told as such.
+        if (!aberto || f.write(linha) != linha.size() || !f.flush()) {
             const int erroSistema = errno;
             r.erro = f.errorString();
             r.causa = PastaExecucao::causaFalha(pasta, erroSistema);
