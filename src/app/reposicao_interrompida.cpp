@@ -80,6 +80,9 @@ QStringList repara(const QSqlDatabase &servidor, const QString &empresaDada)
         }
         if (deixada) {
             try {
+                // Dropping a database waits for a checkpoint, which on a busy server may outlast the
+                // login's statement limit; this connection serves the login's check alone.
+                Consulta::executa(servidor, FragmentoSql("SELECT set_config('statement_timeout', '0', false)"));
                 executaSobre(servidor, QStringLiteral("'DROP DATABASE IF EXISTS %I WITH (FORCE)'"), meia);
                 feito << QStringLiteral("A base de dados \"%1\", deixada a meio por uma reposição completa que não "
                                         "terminou, foi apagada; a empresa não foi alterada por ela.")
