@@ -243,7 +243,7 @@ void TstReposicaoCompletaMorta::initTestCase()
     QSqlQuery q(g);
     // Enough rows that loading them takes a while.
     QVERIFY(q.exec("INSERT INTO loggeral (data, hora, utilizador, opcao, accao, descricao, detalhe) SELECT '2024-01-01', "
-                   "'10:00:00', 'ana', 'o', 'a', 'linha ' || g, md5(g::text) FROM generate_series(1, 200000) g"));
+                   "'10:00:00', 'ana', 'o', 'a', 'linha ' || g, md5(g::text) FROM generate_series(1, 300000) g"));
     QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Lisboa'), ('A2', 'Porto')"));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(EstadoLogin::actual().UtilizadorActual)));
     {
