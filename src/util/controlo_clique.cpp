@@ -23,10 +23,11 @@ bool entradaDoUtilizador(const QEvent *e)
     }
 }
 
-// The widget, or the box it lends its focus to, holds the focus.
+// The widget, or the box it lends its focus to, holds its window's focus (the window may not
+// be the active one yet when the press arrives).
 bool temFoco(const QWidget *w)
 {
-    const QWidget *foco = QApplication::focusWidget();
+    const QWidget *foco = w->window()->focusWidget();
     return foco && (foco == w || foco == w->focusProxy());
 }
 
@@ -90,7 +91,7 @@ void OrdemDoClique::entrega(QObject *janela, QEvent *e)
             entrega(janela, a.get());
             continue;
         }
-        if (recusado && !largou && a->type() == QEvent::MouseButtonRelease) {
+        if (recusado && !largou && alvo && a->type() == QEvent::MouseButtonRelease) {
             largou = true;
             const auto *m = static_cast<const QMouseEvent *>(a.get());
             const QPointF fora = alvo->mapTo(alvo->window(), QPointF(-1, -1));
