@@ -1,7 +1,9 @@
 #include "util/controlo_clique.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QWindow>
 
 namespace {
@@ -55,6 +57,17 @@ bool OrdemDoClique::eventFilter(QObject *obj, QEvent *e)
         if (!m_janela && e->type() == QEvent::MouseButtonPress && e->spontaneous()) {
             entrega(obj, e);
             return true;
+        }
+    } else if (e->type() == QEvent::Shortcut && obj->isWidgetType()) {
+        // A button's access key presses it where the focus stands: the focus goes to it first,
+        // as with a click, so that the field left runs its check; a field that refuses its value
+        // keeps the focus, and the button is not pressed.
+        auto *botao = qobject_cast<QAbstractButton *>(obj);
+        if (botao && botao->isEnabled() && botao->focusPolicy() != Qt::NoFocus
+            && !static_cast<QShortcutEvent *>(e)->isAmbiguous() && !temFoco(botao)) {
+            botao->setFocus(Qt::ShortcutFocusReason);
+            if (!temFoco(botao))
+                return true;
         }
     } else if (m_janela && !m_alvo && e->type() == QEvent::MouseButtonPress && obj->isWidgetType()) {
         // The press reaches its widget after the focus moved and the field left ran its check.

@@ -8,7 +8,8 @@
 // Here the mouse and key events of the pressed window that arrive while its press is being
 // delivered wait, and follow it in their order. When the check took the focus back into its
 // field (it refused the value and said why), the click is not made: the release then lands off
-// the button.
+// the button. A button's access key (Alt+letter) moves the focus to the button first in the same
+// way, so that the field's check runs before the button acts, or instead of it.
 
 #include <QObject>
 #include <QPointer>

@@ -322,7 +322,7 @@ void TstFrmMovViagens::gravaNovaViagemEDepoisAltera()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("5"));
 }
 
-// A mouse click on "Gravar" while a code box holds the cursor: the box's check runs first (its
+// A click on "Gravar" (or Alt+G) while a code box holds the cursor: the box's check runs first (its
 // lookup lets pending events run, where a quick click's release already waits), then the save.
 // A code the box refuses keeps the cursor there and saves nothing.
 void TstFrmMovViagens::gravarComCursorNumCodigo_data()
@@ -332,15 +332,18 @@ void TstFrmMovViagens::gravarComCursorNumCodigo_data()
     QTest::addColumn<QString>("escrito");
     QTest::addColumn<QString>("gravado");
     QTest::addColumn<bool>("recusado");
-    QTest::newRow("passenger") << "txtPassageiro" << "passageiro" << "2" << "00002" << false;
-    QTest::newRow("trip reason") << "txtMotivoViagem" << "motivoviagem" << "7" << "00007" << false;
-    QTest::newRow("ticket state") << "txtEstadoBilhete" << "estadobilhete" << "7" << "00007" << false;
-    QTest::newRow("insurer") << "txtSeguradora" << "seguradora" << "7" << "00007" << false;
-    QTest::newRow("vehicle") << "txtViatura" << "viatura" << "7" << "00007" << false;
-    QTest::newRow("agency") << "txtAgencia" << "agencia" << "7" << "00007" << false;
-    QTest::newRow("insurer emptied") << "txtSeguradora" << "seguradora" << "" << "" << false;
-    QTest::newRow("unknown passenger") << "txtPassageiro" << "passageiro" << "9" << "00001" << true;
-    QTest::newRow("unknown agency") << "txtAgencia" << "agencia" << "9" << "" << true;
+    QTest::addColumn<bool>("teclado"); // Alt+G in place of the mouse
+    QTest::newRow("passenger") << "txtPassageiro" << "passageiro" << "2" << "00002" << false << false;
+    QTest::newRow("trip reason") << "txtMotivoViagem" << "motivoviagem" << "7" << "00007" << false << false;
+    QTest::newRow("ticket state") << "txtEstadoBilhete" << "estadobilhete" << "7" << "00007" << false << false;
+    QTest::newRow("insurer") << "txtSeguradora" << "seguradora" << "7" << "00007" << false << false;
+    QTest::newRow("vehicle") << "txtViatura" << "viatura" << "7" << "00007" << false << false;
+    QTest::newRow("agency") << "txtAgencia" << "agencia" << "7" << "00007" << false << false;
+    QTest::newRow("insurer emptied") << "txtSeguradora" << "seguradora" << "" << "" << false << false;
+    QTest::newRow("unknown passenger") << "txtPassageiro" << "passageiro" << "9" << "00001" << true << false;
+    QTest::newRow("unknown agency") << "txtAgencia" << "agencia" << "9" << "" << true << false;
+    QTest::newRow("passenger, Alt+G") << "txtPassageiro" << "passageiro" << "2" << "00002" << false << true;
+    QTest::newRow("unknown agency, Alt+G") << "txtAgencia" << "agencia" << "9" << "" << true << true;
 }
 
 void TstFrmMovViagens::gravarComCursorNumCodigo()
@@ -350,6 +353,7 @@ void TstFrmMovViagens::gravarComCursorNumCodigo()
     QFETCH(QString, escrito);
     QFETCH(QString, gravado);
     QFETCH(bool, recusado);
+    QFETCH(bool, teclado);
     filtro(db(), {"", "EMI", "RES", "00007"});
     executa(db(), QStringLiteral("INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
                                  "VALUES ('00007', 'Feira', 0)"));
@@ -370,10 +374,15 @@ void TstFrmMovViagens::gravarComCursorNumCodigo()
 
     QWindow *janela = e->windowHandle();
     const QPushButton *b = e->ui().cmdGravar;
-    const QPointF p = b->mapTo(e.get(), QPointF(b->rect().center()));
-    QCoreApplication::postEvent(janela, new QMouseEvent(QEvent::MouseButtonRelease, p, p, janela->mapToGlobal(p),
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    QTest::mousePress(janela, Qt::LeftButton, {}, p.toPoint());
+    if (teclado) {
+        QTest::keyClick(e.get(), Qt::Key_G, Qt::AltModifier);
+        QTest::qWait(300); // the button's own press lasts 100 ms
+    } else {
+        const QPointF p = b->mapTo(e.get(), QPointF(b->rect().center()));
+        QCoreApplication::postEvent(janela, new QMouseEvent(QEvent::MouseButtonRelease, p, p, janela->mapToGlobal(p),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::mousePress(janela, Qt::LeftButton, {}, p.toPoint());
+    }
     QCoreApplication::processEvents();
 
     QVERIFY(!b->isDown());
@@ -388,7 +397,8 @@ void TstFrmMovViagens::gravarComCursorNumCodigo()
         QCOMPARE(prompter.calls.size(), 0);
         QCOMPARE(e->ui().lblIdProcesso->text(), QStringLiteral("0000000001"));
     }
-    QTest::mouseRelease(janela, Qt::LeftButton, {}, QPoint(1, 1));
+    if (!teclado)
+        QTest::mouseRelease(janela, Qt::LeftButton, {}, QPoint(1, 1));
 }
 
 void TstFrmMovViagens::falhaNaGravacao_data()

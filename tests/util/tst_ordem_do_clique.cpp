@@ -40,6 +40,8 @@ class TstOrdemDoClique : public QObject {
 private Q_SLOTS:
     void cliqueDepoisDaVerificacao_data();
     void cliqueDepoisDaVerificacao();
+    void teclaDeAcesso_data();
+    void teclaDeAcesso();
 };
 
 void TstOrdemDoClique::cliqueDepoisDaVerificacao_data()
@@ -99,6 +101,43 @@ void TstOrdemDoClique::cliqueDepoisDaVerificacao()
     QCOMPARE(botao->isDown(), !filtro);
     QCOMPARE(campo->hasFocus(), recusa || botaoSemFoco);
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(1, 1));
+}
+
+// Alt+G on "&Gravar" moves the focus to the button first, as a click does: the field's check
+// runs, and a field that keeps the cursor leaves the button unpressed. (Left to itself, the
+// button acts at once while the field keeps the cursor and its check never runs.)
+void TstOrdemDoClique::teclaDeAcesso_data()
+{
+    QTest::addColumn<bool>("recusa");
+    QTest::addColumn<QStringList>("esperado");
+    QTest::newRow("check accepts") << false << QStringList({"verifica", "clique"});
+    QTest::newRow("check refuses") << true << QStringList({"verifica"});
+}
+
+void TstOrdemDoClique::teclaDeAcesso()
+{
+    QFETCH(bool, recusa);
+    QFETCH(QStringList, esperado);
+    const OrdemDoClique ordemDoClique;
+    QStringList ordem;
+    QWidget janela;
+    auto *campo = new CampoVerificado(&janela);
+    campo->ordem = &ordem;
+    campo->recusa = recusa;
+    auto *botao = new QPushButton(QStringLiteral("&Gravar"), &janela);
+    auto *l = new QVBoxLayout(&janela);
+    l->addWidget(campo);
+    l->addWidget(botao);
+    connect(botao, &QPushButton::clicked, &janela, [&ordem] { ordem << QStringLiteral("clique"); });
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+    QTRY_VERIFY(campo->hasFocus());
+
+    QTest::keyClick(&janela, Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(300); // the button's own press lasts 100 ms
+    QCOMPARE(ordem, esperado);
+    QCOMPARE(campo->hasFocus(), recusa);
 }
 
 QTEST_MAIN(TstOrdemDoClique)
