@@ -322,9 +322,9 @@ void TstFrmMovViagens::gravaNovaViagemEDepoisAltera()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("5"));
 }
 
-// A click on "Gravar" (or Alt+G) while a code box holds the cursor: the box's check runs first (its
-// lookup lets pending events run, where a quick click's release already waits), then the save.
-// A code the box refuses keeps the cursor there and saves nothing.
+// A click on "Gravar" (or Alt+G) while a code box holds the cursor: the box's check runs
+// first (its lookup lets pending events run, where a quick click's release already waits), then
+// the save. A code the box refuses keeps the cursor there and saves nothing.
 void TstFrmMovViagens::gravarComCursorNumCodigo_data()
 {
     QTest::addColumn<QString>("caixa");
