@@ -34,4 +34,5 @@ void Carrega_ParamEmpresa(const Ligacao &conn)
         d.EmailSSL = EDiv::IntToBool(*linha->EmailSSL);
     if (linha->EmailPort)
         d.EmailPorta = *linha->EmailPort;
+    emit AvisoEmpresa::actual().mudou();
 }

@@ -15,7 +15,7 @@
 frmSegurancaShowInfo::frmSegurancaShowInfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSegurancaShowInfo"));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("Zelvani")); // untitled, window managers show "Untitled"
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto px = [this](int t) { return ControloBase::twipsParaPixels(this, t); };
     setFixedSize(px(9870), px(2715));

@@ -6,7 +6,12 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-AnfitriaoMdi::AnfitriaoMdi(QMdiArea *area, QWidget *janela) : m_area(area), m_janela(janela) {}
+AnfitriaoMdi::AnfitriaoMdi(QMdiArea *area, QWidget *janela) : m_area(area), m_janela(janela)
+{
+    // A closed screen gives the front to the one used before it, not to the first opened.
+    if (m_area)
+        m_area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+}
 
 QWidget *AnfitriaoMdi::aberto(const QString &form) { return m_janelas.aberto(form); }
 

@@ -381,6 +381,7 @@ void frmParamGeral::Gravar()
         return;
 
     const auto marca = [](bool sim) { return qint16(sim ? 1 : 0); };
+    ParamGeral::Linha l;
     try {
         // The file is read before anything is written: a certificate that cannot be read
         // leaves the row as it was.
@@ -392,7 +393,6 @@ void frmParamGeral::Gravar()
             modificado = QFileInfo(caminho).lastModified();
         }
 
-        ParamGeral::Linha l;
         if (utilizadorSemRestricoes(EstadoLogin::actual().UtilizadorActual)) {
             l.EmpresaDesignacao = m_designacao->text();
             l.EmpresaContribuinte = m_contribuinte->text();
@@ -432,9 +432,15 @@ void frmParamGeral::Gravar()
         return;
     }
 
-    // The next e-mail uses them at once.
+    // The rest of the session uses them at once: the next e-mail, and the company's name and
+    // taxpayer number in the status bar, the report headings and the backups' descriptions.
     DadosEmpresa &d = DadosEmpresa::actual();
+    if (l.EmpresaDesignacao)
+        d.EmpresaNome = *l.EmpresaDesignacao;
+    if (l.EmpresaContribuinte)
+        d.EmpresaContribuinte = *l.EmpresaContribuinte;
     d.EmailSSL = EDiv::IntToBool(m_ssl->isChecked() ? 1 : 0);
     d.EmailPorta = static_cast<qint16>(m_porta->valor());
+    emit AvisoEmpresa::actual().mudou();
     m_fechar->setFocus();
 }

@@ -275,6 +275,9 @@ void WMenu::constroiBarraEstado()
         else
             barra->addPermanentWidget(l);
     }
+    // A name saved in the general parameters shows at once, not at the next login.
+    connect(&AvisoEmpresa::actual(), &AvisoEmpresa::mudou, this,
+            [this] { m_paineis[0]->setText(DadosEmpresa::actual().EmpresaNome); });
 }
 
 QLabel *WMenu::painel(int n) const { return n >= 1 && n <= 5 ? m_paineis[n - 1] : nullptr; }

@@ -5,3 +5,9 @@ DadosEmpresa &DadosEmpresa::actual()
     static DadosEmpresa dados;
     return dados;
 }
+
+AvisoEmpresa &AvisoEmpresa::actual()
+{
+    static AvisoEmpresa aviso;
+    return aviso;
+}

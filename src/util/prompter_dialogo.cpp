@@ -1,5 +1,6 @@
 #include "util/prompter_dialogo.h"
 
+#include "util/controlo_clique.h"
 #include "util/frm_alert.h"
 #include "util/relatorio_erro.h"
 #include "util/teclado.h"
@@ -104,7 +105,8 @@ int PrompterDialogo::naoVoltaVer() const
 }
 
 InterfaceUtilizador::InterfaceUtilizador()
-    : m_anterior(Prompter::instalar(&m_prompter)), m_teclado(std::make_unique<FiltroTeclado>())
+    : m_anterior(Prompter::instalar(&m_prompter)), m_teclado(std::make_unique<FiltroTeclado>()),
+      m_clique(std::make_unique<OrdemDoClique>())
 {
 }
 

@@ -42,9 +42,10 @@ private:
     std::unique_ptr<frmAlert> m_dialogo;
 };
 
-// The message dialog and the keyboard routine for every screen; the program keeps one for
-// its whole run, made right after the application object.
+// The message dialog, the keyboard routine and the order of a click for every screen; the
+// program keeps one for its whole run, made right after the application object.
 class FiltroTeclado;
+class OrdemDoClique;
 class InterfaceUtilizador {
 public:
     InterfaceUtilizador();
@@ -56,4 +57,5 @@ private:
     PrompterDialogo m_prompter;
     Prompter *m_anterior = nullptr;
     std::unique_ptr<FiltroTeclado> m_teclado;
+    std::unique_ptr<OrdemDoClique> m_clique;
 };

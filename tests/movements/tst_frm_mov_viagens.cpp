@@ -6,9 +6,11 @@
 #include "controls/edatas.h"
 #include "movements/ecras_movements.h"
 #include "util/erros_numeros.h"
+#include "util/controlo_clique.h"
 #include "util/transaccao_aberta.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void gravacaoRecusada_data();
     void gravacaoRecusada();
     void gravaNovaViagemEDepoisAltera();
+    void gravarComCursorNumCodigo_data();
+    void gravarComCursorNumCodigo();
     void falhaNaGravacao_data();
     void falhaNaGravacao();
     void pernaIlegivelRecusadaAntesDaTransaccao();
@@ -316,6 +320,85 @@ void TstFrmMovViagens::gravaNovaViagemEDepoisAltera()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens")), QStringLiteral("4"));
     QCOMPARE(linhas(db(), QStringLiteral("SELECT DISTINCT accao FROM loggeral")), QStringList({"Alterou"}));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral")), QStringLiteral("5"));
+}
+
+// A click on "Gravar" (or Alt+G) while a code box holds the cursor: the box's check runs
+// first (its lookup lets pending events run, where a quick click's release already waits), then
+// the save. A code the box refuses keeps the cursor there and saves nothing.
+void TstFrmMovViagens::gravarComCursorNumCodigo_data()
+{
+    QTest::addColumn<QString>("caixa");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<QString>("gravado");
+    QTest::addColumn<bool>("recusado");
+    QTest::addColumn<bool>("teclado"); // Alt+G in place of the mouse
+    QTest::newRow("passenger") << "txtPassageiro" << "passageiro" << "2" << "00002" << false << false;
+    QTest::newRow("trip reason") << "txtMotivoViagem" << "motivoviagem" << "7" << "00007" << false << false;
+    QTest::newRow("ticket state") << "txtEstadoBilhete" << "estadobilhete" << "7" << "00007" << false << false;
+    QTest::newRow("insurer") << "txtSeguradora" << "seguradora" << "7" << "00007" << false << false;
+    QTest::newRow("vehicle") << "txtViatura" << "viatura" << "7" << "00007" << false << false;
+    QTest::newRow("agency") << "txtAgencia" << "agencia" << "7" << "00007" << false << false;
+    QTest::newRow("insurer emptied") << "txtSeguradora" << "seguradora" << "" << "" << false << false;
+    QTest::newRow("unknown passenger") << "txtPassageiro" << "passageiro" << "9" << "00001" << true << false;
+    QTest::newRow("unknown agency") << "txtAgencia" << "agencia" << "9" << "" << true << false;
+    QTest::newRow("passenger, Alt+G") << "txtPassageiro" << "passageiro" << "2" << "00002" << false << true;
+    QTest::newRow("unknown agency, Alt+G") << "txtAgencia" << "agencia" << "9" << "" << true << true;
+}
+
+void TstFrmMovViagens::gravarComCursorNumCodigo()
+{
+    QFETCH(QString, caixa);
+    QFETCH(QString, coluna);
+    QFETCH(QString, escrito);
+    QFETCH(QString, gravado);
+    QFETCH(bool, recusado);
+    QFETCH(bool, teclado);
+    filtro(db(), {"", "EMI", "RES", "00007"});
+    executa(db(), QStringLiteral("INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
+                                 "VALUES ('00007', 'Feira', 0)"));
+    for (const char *t : {"tabestadosbilhete (estadobilhete", "tabseguradoras (seguradora", "tabviaturas (viatura",
+                          "tabagencias (agencia"})
+        executa(db(), QStringLiteral("INSERT INTO %1, designacao) VALUES ('00007', 'Sete')").arg(QLatin1String(t)));
+    const OrdemDoClique ordem;
+    RecordingPrompter prompter;
+    auto e = abre();
+    e->show();
+    QVERIFY(QTest::qWaitForWindowActive(e.get()));
+    selecciona(*e, QStringLiteral("0000000001"));
+    auto *c = e->findChild<QLineEdit *>(caixa);
+    c->setFocus();
+    QTRY_VERIFY(c->hasFocus());
+    c->setText(escrito);
+    executa(db(), QStringLiteral("DELETE FROM loggeral"));
+
+    QWindow *janela = e->windowHandle();
+    const QPushButton *b = e->ui().cmdGravar;
+    if (teclado) {
+        QTest::keyClick(e.get(), Qt::Key_G, Qt::AltModifier);
+        QTest::qWait(300); // the button's own press lasts 100 ms
+    } else {
+        const QPointF p = b->mapTo(e.get(), QPointF(b->rect().center()));
+        QCoreApplication::postEvent(janela, new QMouseEvent(QEvent::MouseButtonRelease, p, p, janela->mapToGlobal(p),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::mousePress(janela, Qt::LeftButton, {}, p.toPoint());
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(!b->isDown());
+    QCOMPARE(valor(db(), QStringLiteral("SELECT (count(*) > 0)::int FROM loggeral")), recusado ? "0" : "1");
+    QCOMPARE(valor(db(), QStringLiteral("SELECT %1 FROM movviagens WHERE idprocesso = '0000000001'").arg(coluna)),
+             gravado);
+    if (recusado) {
+        QCOMPARE(prompter.calls.size(), 1);
+        QVERIFY(prompter.calls[0].mensagem.contains(QStringLiteral("não foi encontrado")));
+        QVERIFY(c->hasFocus());
+    } else {
+        QCOMPARE(prompter.calls.size(), 0);
+        QCOMPARE(e->ui().lblIdProcesso->text(), QStringLiteral("0000000001"));
+    }
+    if (!teclado)
+        QTest::mouseRelease(janela, Qt::LeftButton, {}, QPoint(1, 1));
 }
 
 void TstFrmMovViagens::falhaNaGravacao_data()

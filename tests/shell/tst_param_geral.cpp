@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -329,14 +330,20 @@ void TstParamGeral::empresaSoParaSupervisor()
     QFETCH(QString, login);
     QFETCH(bool, grava);
     EstadoLogin::actual().UtilizadorActual = login;
+    DadosEmpresa::actual().EmpresaNome = QStringLiteral("Não definida"); // as the main window read it
     auto f = abre();
     QCOMPARE(campo(*f, "txtEmpresa_Designacao")->isEnabled(), grava);
     QCOMPARE(campo(*f, "txtEmpresa_Contribuinte")->isEnabled(), grava);
     campo(*f, "txtEmpresa_Designacao")->setText(QStringLiteral("Viagens, Lda."));
     campo(*f, "txtEmpresa_Contribuinte")->setText(QStringLiteral("500000000"));
+    const QSignalSpy avisos(&AvisoEmpresa::actual(), &AvisoEmpresa::mudou);
     f->Gravar();
     QCOMPARE(apoio::valor(bd(), QStringLiteral("SELECT empresa_designacao, empresa_contribuinte FROM paramgeral")),
              grava ? QStringLiteral("Viagens, Lda.|500000000") : QStringLiteral("Não definida|<null>"));
+    // The session takes the saved name and number at once (status bar, headings, backups).
+    QCOMPARE(avisos.count(), 1);
+    QCOMPARE(DadosEmpresa::actual().EmpresaNome, grava ? QStringLiteral("Viagens, Lda.") : QStringLiteral("Não definida"));
+    QCOMPARE(DadosEmpresa::actual().EmpresaContribuinte, grava ? QStringLiteral("500000000") : QString());
 }
 
 void TstParamGeral::escolhaDoCertificado()

@@ -448,6 +448,10 @@ void TstWMenu::cargaPreencheBarraGlobaisELog()
     QCOMPARE(d.EmpresaContribuinte, QStringLiteral("500100200"));
     QVERIFY(d.EmailSSL);
     QCOMPARE(d.EmailPorta, qint16(465));
+    // A name saved later in the session (the general parameters' save tells it) shows at once.
+    DadosEmpresa::actual().EmpresaNome = QStringLiteral("Viagens & Férias, S.A.");
+    emit AvisoEmpresa::actual().mudou();
+    QCOMPARE(m->painel(1)->text(), QStringLiteral("Viagens & Férias, S.A."));
     QCOMPARE(EstadoLogin::actual().NomeMaquina, QSysInfo::machineHostName());
     QCOMPARE(log(), QStringList{QStringLiteral("Menu do Zelvani|Entrou|Zelvani|")});
     // 33023 = 255 + 256 x 128: red 255, green 128 (the users' table spells the login in capitals).
