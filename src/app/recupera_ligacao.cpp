@@ -6,6 +6,7 @@
 #include "services/pesquisa_tabelas.h"
 #include "services/presenca_recuperacao.h"
 #include "services/servidor_texto.h"
+#include "services/vigia_ligacao.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
@@ -20,12 +21,7 @@
 
 #include <libpq-fe.h>
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -58,47 +54,18 @@ bool servidorResponde(const EstadoLogin &login)
     return PQpingParams(k.data(), v.data(), 0) == PQPING_OK;
 }
 
-// Whether the server's machine cannot be reached at all (the network cut, the machine gone), as
-// against one that answers and refuses while its server restarts: told by a TCP connection
-// attempt's own outcome, never by libpq's words (which the locale translates).
-bool maquinaSemResposta(const EstadoLogin &login)
-{
-    const EnderecoServidor endereco = EnderecoDoServidor(login.ServidorActual);
-    // A socket folder has no network in between.
-    if (endereco.host.isEmpty())
-        return false;
-    addrinfo dicas{};
-    dicas.ai_socktype = SOCK_STREAM;
-    addrinfo *lista = nullptr;
-    const std::string porta = std::to_string(endereco.porta > 0 ? endereco.porta : 5432);
-    if (getaddrinfo(endereco.host.toStdString().c_str(), porta.c_str(), &dicas, &lista) != 0)
-        return true;
-    bool semResposta = true;
-    for (const addrinfo *a = lista; a && semResposta; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (s < 0)
-            continue;
-        int erro = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (erro == EINPROGRESS) {
-            pollfd p{s, POLLOUT, 0};
-            socklen_t n = sizeof erro;
-            if (::poll(&p, 1, 3000) != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0)
-                erro = ETIMEDOUT;
-        }
-        ::close(s);
-        semResposta = erro != 0 && erro != ECONNREFUSED;
-    }
-    freeaddrinfo(lista);
-    return semResposta;
-}
-
 enum class Resposta { Responde, NaoResponde, SemRede };
 
+// Whether the server's machine can be reached at all is asked first, by a TCP connection's own
+// outcome (never by libpq's words, which the locale translates) and bounded short: a network cut
+// is told within moments of being found, not after libpq's connect_timeout. A machine that
+// refuses (its server restarting) answers. A socket folder has no network in between.
 Resposta perguntaAoServidor(const EstadoLogin &login)
 {
-    if (servidorResponde(login))
-        return Resposta::Responde;
-    return maquinaSemResposta(login) ? Resposta::SemRede : Resposta::NaoResponde;
+    const EnderecoServidor endereco = EnderecoDoServidor(login.ServidorActual);
+    if (!endereco.host.isEmpty() && !VigiaLigacao::maquinaResponde(endereco.host, endereco.porta))
+        return Resposta::SemRede;
+    return servidorResponde(login) ? Resposta::Responde : Resposta::NaoResponde;
 }
 
 } // namespace
@@ -161,10 +128,13 @@ RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
     Ligacao geral = Ligacao::geral();
     QElapsedTimer relogio;
     relogio.start();
+    m_semRede = false; // as the progress window says when it opens
     while (true) {
         falha = QSqlError();
         // The server answering says nothing of this login: the opening itself tells why not.
         const Resposta resposta = servidorRespondeAgora(login);
+        if ((resposta == Resposta::SemRede) != m_semRede && m_ganchos.semRede)
+            m_ganchos.semRede(!m_semRede);
         m_semRede = resposta == Resposta::SemRede;
         m_cortada = m_cortada || m_semRede;
         if (resposta == Resposta::Responde) {

@@ -4,6 +4,17 @@
 
 #include <QStringList>
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
 namespace VigiaLigacao {
 
 QList<QPair<QString, QString>> parametrosLibpq()
@@ -42,6 +53,107 @@ bool defineNaSessao(const QSqlDatabase &db)
          QStringLiteral("%1s").arg(SegundosSemConfirmacao), QStringLiteral("%1s").arg(SegundosVerificacaoCliente)});
     QSqlQuery q(db);
     return executaIsolado(q, db, sql);
+}
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+int milissegundosAte(Relogio::time_point fim)
+{
+    const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()).count();
+    return resto > 0 ? int(resto) : 0;
+}
+
+// One connection attempt to `endereco`: true when it is taken or refused before `fim`.
+bool atende(const sockaddr *endereco, socklen_t tamanho, Relogio::time_point fim)
+{
+    const int s = ::socket(endereco->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return true; // nothing learned of the machine: not counted against it
+    int erro = ::connect(s, endereco, tamanho) == 0 ? 0 : errno;
+    if (erro == EINPROGRESS) {
+        pollfd p{s, POLLOUT, 0};
+        int n;
+        while ((n = ::poll(&p, 1, milissegundosAte(fim))) < 0 && errno == EINTR) {
+        }
+        socklen_t t = sizeof erro;
+        if (n != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &t) != 0)
+            erro = ETIMEDOUT;
+    }
+    ::close(s);
+    return erro == 0 || erro == ECONNREFUSED;
+}
+
+bool tcp(int socket)
+{
+    sockaddr_storage a{};
+    socklen_t t = sizeof a;
+    return ::getsockname(socket, reinterpret_cast<sockaddr *>(&a), &t) == 0
+           && (a.ss_family == AF_INET || a.ss_family == AF_INET6);
+}
+
+bool defineTempoUtilizador(int socket, unsigned milissegundos)
+{
+    return ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &milissegundos, sizeof milissegundos) == 0;
+}
+
+} // namespace
+
+bool maquinaResponde(const QString &host, int porta, int milissegundos)
+{
+    const auto fim = Relogio::now() + std::chrono::milliseconds(milissegundos);
+    addrinfo dicas{};
+    dicas.ai_socktype = SOCK_STREAM;
+    addrinfo *lista = nullptr;
+    const std::string servico = std::to_string(porta > 0 ? porta : 5432);
+    if (::getaddrinfo(host.toStdString().c_str(), servico.c_str(), &dicas, &lista) != 0)
+        return false;
+    bool responde = false;
+    for (const addrinfo *a = lista; a && !responde && milissegundosAte(fim) > 0; a = a->ai_next)
+        responde = atende(a->ai_addr, a->ai_addrlen, fim);
+    ::freeaddrinfo(lista);
+    return responde;
+}
+
+FluxoParaServidor::FluxoParaServidor(int socket) : m_socket(socket)
+{
+    m_rede = socket >= 0 && tcp(socket) && defineTempoUtilizador(socket, 0);
+}
+
+FluxoParaServidor::~FluxoParaServidor()
+{
+    if (m_rede && !m_cortada)
+        defineTempoUtilizador(m_socket, unsigned(PostoSegundosSemResposta) * 1000);
+}
+
+short FluxoParaServidor::espera(short eventos)
+{
+    if (m_cortada)
+        return 0;
+    auto fim = Relogio::now() + std::chrono::seconds(SegundosFluxoParado);
+    for (;;) {
+        pollfd p{m_socket, eventos, 0};
+        const int n = ::poll(&p, 1, m_rede ? milissegundosAte(fim) : -1);
+        if (n > 0)
+            return p.revents;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return POLLERR;
+        }
+        // Nothing moved: a busy server's machine still takes a connection, a cut one does not.
+        sockaddr_storage par{};
+        socklen_t t = sizeof par;
+        if (::getpeername(m_socket, reinterpret_cast<sockaddr *>(&par), &t) == 0
+            && !atende(reinterpret_cast<const sockaddr *>(&par), t,
+                       Relogio::now() + std::chrono::milliseconds(MilissegundosSondaMaquina))) {
+            m_cortada = true;
+            ::shutdown(m_socket, SHUT_RDWR);
+            return 0;
+        }
+        fim = Relogio::now() + std::chrono::seconds(SegundosFluxoParado);
+    }
 }
 
 } // namespace VigiaLigacao

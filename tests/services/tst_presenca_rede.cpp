@@ -3,7 +3,8 @@
 // answering it. On the workstation, a statement sent into the dead network, or sent once an idle
 // connection's keep-alives went unanswered, gives up as a lost connection within
 // SegundosDeteccaoPosto instead of waiting as long as the network stays dead; the user reads
-// the reconnection's words that the connection was cut, never libpq's. Workstations are this binary re-invoked inside a network namespace of their
+// the reconnection's words that the connection was cut, never libpq's, and the progress window
+// says so within SegundosDeteccaoPosto of the cut, long before the reconnection stops waiting. Workstations are this binary re-invoked inside a network namespace of their
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
@@ -56,7 +57,17 @@ int posto(const QString &servidor, const QString &login)
     e.PasswordActual = Password;
     e.TipoAutenticacao = QStringLiteral("SQL");
     bool terminou = false;
-    RecuperaLigacao recupera(GanchosRecuperacao{{}, [&terminou](int) { terminou = true; }, 3});
+    // Since the last "GRAVA": the progress window's step is written as "SEM REDE <ms>" when the
+    // reconnection finds the server's machine silent, "COM REDE <ms>" when it answers again.
+    QElapsedTimer relogio;
+    relogio.start();
+    // The program's own wait before the question: the cut must be told long before it ends.
+    RecuperaLigacao recupera(GanchosRecuperacao{
+        .espera = {},
+        .terminar = [&terminou](int) { terminou = true; },
+        .semRede = [&relogio](bool semRede) {
+            std::cout << (semRede ? "SEM REDE " : "COM REDE ") << relogio.elapsed() << std::endl;
+        }});
     Ligacao geral = Ligacao::geral();
     QString tipo = QStringLiteral("SQL"), password = Password;
     QSqlError erro;
@@ -78,8 +89,7 @@ int posto(const QString &servidor, const QString &login)
         else if (linha == "GRAVA") {
             // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then a
             // line "DITO <operation>|<message>" for each box the user read.
-            QElapsedTimer relogio;
-            relogio.start();
+            relogio.restart();
             QSqlQuery q(geral.bd());
             try {
                 Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
@@ -90,7 +100,7 @@ int posto(const QString &servidor, const QString &login)
                 prompter.answers = {2};
                 PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
                                                     QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
-                const QDeadlineTimer fim(60'000);
+                const QDeadlineTimer fim(120'000);
                 while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 for (const PromptCall &c : std::as_const(prompter.calls))
@@ -208,6 +218,16 @@ public:
     bool cortaCabo() const { return noPosto({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
                                              m_vethPosto, QStringLiteral("down")}); }
 
+    // The network dropping everything on the way, both links up: each end's frames go to a
+    // hardware address nobody has, so nothing is refused or reported, nothing arrives.
+    bool buracoNegro() const
+    {
+        const QString ninguem = QStringLiteral("02:00:00:00:5a:01");
+        return noPosto({"ip", "neigh", "replace", m_ipHost, "lladdr", ninguem, "dev", m_vethPosto, "nud", "permanent"})
+               && corre(QStringLiteral("ip"), {"neigh", "replace", m_ipPosto, "lladdr", ninguem, "dev", m_vethHost,
+                                               "nud", "permanent"});
+    }
+
     const QString &ns() const { return m_ns; }
     const QString &ipPosto() const { return m_ipPosto; }
     QString servidorRede() const { return QStringLiteral("%1:%2").arg(m_ipHost).arg(m_porta); }
@@ -257,6 +277,7 @@ class TstPresencaRede : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void postoQuePerdeARedeLibertaOLogin();
+    void gravacaoNumaRedeCortadaDesiste_data();
     void gravacaoNumaRedeCortadaDesiste();
 };
 
@@ -333,8 +354,18 @@ void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
     Mervo::Fecha_Conneccao(geral);
 }
 
+void TstPresencaRede::gravacaoNumaRedeCortadaDesiste_data()
+{
+    QTest::addColumn<bool>("buracoNegro");
+    // The workstation's own link down: its kernel refuses at once.
+    QTest::newRow("cabo") << false;
+    // Somewhere on the way: the workstation's packets vanish without a word.
+    QTest::newRow("buraco negro") << true;
+}
+
 void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
 {
+    QFETCH(bool, buracoNegro);
     RedeIsolada rede;
     QString porque;
     if (!rede.criaNamespace(porque))
@@ -361,7 +392,7 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     Posto parado(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte_parado"));
     QCOMPARE(enviaJa.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(parado.linha(), QStringLiteral("PRONTO"));
-    QVERIFY(rede.cortaCabo());
+    QVERIFY(buracoNegro ? rede.buracoNegro() : rede.cortaCabo());
     QElapsedTimer relogio;
     relogio.start();
     enviaJa.manda("GRAVA");
@@ -370,8 +401,15 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     QVERIFY2(resposta.startsWith(u"FALHOU ") && resposta.endsWith(u" PERDIDA"), qPrintable(resposta));
     QVERIFY2(resposta.section(u' ', 1, 1).toLongLong() <= VigiaLigacao::SegundosDeteccaoPosto * 1000,
              qPrintable(resposta));
+    // The progress window says at once that the server does not answer on the network, within the
+    // bound of the cut itself, while the reconnection goes on waiting.
+    const QString dito = enviaJa.linha();
+    const qint64 ditoMs = relogio.elapsed();
+    qInfo("the progress window told the cut %lld ms after it: \"%s\"", ditoMs, qPrintable(dito));
+    QVERIFY2(dito.startsWith(u"SEM REDE "), qPrintable(dito));
+    QVERIFY2(ditoMs <= VigiaLigacao::SegundosDeteccaoPosto * 1000, qPrintable(QString::number(ditoMs)));
     // The error box stays silent: the reconnection finds no server and says the connection was cut.
-    QCOMPARE(enviaJa.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(enviaJa.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
     QCOMPARE(enviaJa.linha(), QStringLiteral("FIM DITOS"));
 
     const qint64 espera = VigiaLigacao::SegundosDeteccaoPosto * 1000 - relogio.elapsed();
@@ -386,7 +424,11 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     QVERIFY2(respostaParado.startsWith(u"FALHOU ") && respostaParado.endsWith(u" PERDIDA")
                  && respostaParado.section(u' ', 1, 1).toLongLong() < VigiaLigacao::PostoSegundosSemResposta * 1000 / 2,
              qPrintable(respostaParado));
-    QCOMPARE(parado.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    const QString ditoParado = parado.linha();
+    QVERIFY2(ditoParado.startsWith(u"SEM REDE ")
+                 && ditoParado.section(u' ', 2, 2).toLongLong() <= VigiaLigacao::SegundosDeteccaoPosto * 1000,
+             qPrintable(ditoParado));
+    QCOMPARE(parado.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
     QCOMPARE(parado.linha(), QStringLiteral("FIM DITOS"));
     QVERIFY(prompter.calls.isEmpty());
 }
