@@ -8,6 +8,7 @@
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
+#include "backup/transferencia_dados.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/vigia_ligacao.h"
@@ -107,6 +108,27 @@ int posto(const QString &servidor, const QString &login)
                     std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
                               << std::endl;
                 std::cout << "FIM DITOS" << std::endl;
+            }
+        }
+        else if (linha == "CARGA") {
+            // Rows streamed to the server as a restore streams them, without end: "A CARREGAR"
+            // once a few megabytes went, then "FALHOU PERDIDA|<text>" when the stream gives up.
+            try {
+                TransferenciaDados::Carga carga(geral.bd(), QStringLiteral("fluxo"),
+                                                {QStringLiteral("id"), QStringLiteral("texto")});
+                QByteArray bloco;
+                for (qint64 i = 1, blocos = 0;; ++i) {
+                    bloco += QByteArray::number(i) + "\tuma linha a caminho do servidor\n";
+                    if (bloco.size() < 1 << 16)
+                        continue;
+                    carga.linhasTexto(bloco);
+                    bloco.clear();
+                    if (++blocos == 64)
+                        std::cout << "A CARREGAR" << std::endl;
+                }
+            } catch (const RuntimeError &erro) {
+                std::cout << "FALHOU " << (ligacaoPerdida(geral.bd().driver(), QSqlError()) ? "PERDIDA|" : "OUTRA|")
+                          << qPrintable(erro.info().description) << std::endl;
             }
         }
         else if (linha == "FIM")
@@ -279,6 +301,7 @@ private Q_SLOTS:
     void postoQuePerdeARedeLibertaOLogin();
     void gravacaoNumaRedeCortadaDesiste_data();
     void gravacaoNumaRedeCortadaDesiste();
+    void cargaNumaRedeCortadaDesiste();
 };
 
 void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
@@ -430,6 +453,46 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
              qPrintable(ditoParado));
     QCOMPARE(parado.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
     QCOMPARE(parado.linha(), QStringLiteral("FIM DITOS"));
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+// A stream of rows runs without the user timeout (a server that stops reading is waited for):
+// a network that drops everything in the middle of it is still found within the workstation's
+// bound, by the stream asking the server's machine, and told as a lost connection.
+void TstPresencaRede::cargaNumaRedeCortadaDesiste()
+{
+    RedeIsolada rede;
+    QString porque;
+    if (!rede.criaNamespace(porque))
+        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
+                                        "network is not tested")
+                             .arg(porque.trimmed())));
+    QString saida;
+    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
+    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    RecordingPrompter prompter;
+    {
+        Ligacao geral = Ligacao::geral();
+        QString tipo = QStringLiteral("SQL"), nada;
+        QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
+                                     QString(), tipo, 30, 10));
+        valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+        valor(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(Role));
+        valor(QStringLiteral("CREATE TABLE fluxo (id bigint, texto text)"));
+        valor(QStringLiteral("GRANT INSERT ON fluxo TO %1").arg(Role));
+        Mervo::Fecha_Conneccao(geral);
+    }
+
+    Posto posto(rede.ns(), rede.servidorRede(), QStringLiteral("posto_carga"));
+    QCOMPARE(posto.linha(), QStringLiteral("PRONTO"));
+    QCOMPARE(posto.pergunta("CARGA"), QStringLiteral("A CARREGAR"));
+    QVERIFY(rede.buracoNegro());
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString resposta = posto.linha(LimiteCorteMs);
+    qInfo("a stream into the cut network: \"%s\" (%lld ms after the cut)", qPrintable(resposta), relogio.elapsed());
+    QCOMPARE(resposta, QStringLiteral("FALHOU PERDIDA|COPY: ") + VigiaLigacao::FluxoParaServidor::TextoCortado);
+    QVERIFY2(relogio.elapsed() <= VigiaLigacao::PostoSegundosSemResposta * 1000, qPrintable(resposta));
     QVERIFY(prompter.calls.isEmpty());
 }
 
