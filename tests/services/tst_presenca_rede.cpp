@@ -77,6 +77,14 @@ int posto(const QString &servidor, const QString &login)
         std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
         return 1;
     }
+    // A screen's own connection beside the shared one, as a screen opens it.
+    Ligacao propria = Ligacao::nova();
+    QString tipoPropria = QStringLiteral("SQL"), passwordPropria = Password;
+    if (!Mervo::Abre_Connexao(propria, servidor, QStringLiteral("postgres"), Role, passwordPropria, QString(),
+                              tipoPropria, 30, 10, true, &erro)) {
+        std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
+        return 1;
+    }
     std::cout << "PRONTO" << std::endl;
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -87,11 +95,11 @@ int posto(const QString &servidor, const QString &login)
             q.exec(QStringLiteral("SELECT pg_sleep(2)"));
             std::cout << "OCUPADO" << std::endl;
         }
-        else if (linha == "GRAVA") {
+        else if (linha == "GRAVA" || linha == "GRAVA PROPRIA") {
             // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then a
             // line "DITO <operation>|<message>" for each box the user read.
             relogio.restart();
-            QSqlQuery q(geral.bd());
+            QSqlQuery q(linha == "GRAVA" ? geral.bd() : propria.bd());
             try {
                 Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
                 std::cout << "FEITO " << relogio.elapsed() << std::endl;
@@ -380,15 +388,20 @@ void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
 void TstPresencaRede::gravacaoNumaRedeCortadaDesiste_data()
 {
     QTest::addColumn<bool>("buracoNegro");
+    QTest::addColumn<bool>("ecra");
     // The workstation's own link down: its kernel refuses at once.
-    QTest::newRow("cabo") << false;
+    QTest::newRow("cabo") << false << false;
     // Somewhere on the way: the workstation's packets vanish without a word.
-    QTest::newRow("buraco negro") << true;
+    QTest::newRow("buraco negro") << true << false;
+    // The statement on a screen's own connection, the shared one idle meanwhile.
+    QTest::newRow("buraco negro, ecrã") << true << true;
 }
 
 void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
 {
     QFETCH(bool, buracoNegro);
+    QFETCH(bool, ecra);
+    const char *const grava = ecra ? "GRAVA PROPRIA" : "GRAVA";
     RedeIsolada rede;
     QString porque;
     if (!rede.criaNamespace(porque))
@@ -418,7 +431,7 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     QVERIFY(buracoNegro ? rede.buracoNegro() : rede.cortaCabo());
     QElapsedTimer relogio;
     relogio.start();
-    enviaJa.manda("GRAVA");
+    enviaJa.manda(grava);
     const QString resposta = enviaJa.linha(LimiteCorteMs);
     qInfo("a statement into the cut network: \"%s\" (%lld ms here)", qPrintable(resposta), relogio.elapsed());
     QVERIFY2(resposta.startsWith(u"FALHOU ") && resposta.endsWith(u" PERDIDA"), qPrintable(resposta));
@@ -439,7 +452,7 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     if (espera > 0)
         QTest::qWait(int(espera));
     relogio.restart();
-    parado.manda("GRAVA");
+    parado.manda(grava);
     const QString respostaParado = parado.linha(LimiteCorteMs);
     qInfo("a statement on a connection idle since the cut, %d s later: \"%s\" (%lld ms here)",
           VigiaLigacao::SegundosDeteccaoPosto, qPrintable(respostaParado), relogio.elapsed());
