@@ -1,5 +1,6 @@
 #include "services/vigia_ligacao.h"
 
+#include "util/ligacao_pq.h"
 #include "util/transaccao.h"
 
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -65,26 +65,6 @@ int milissegundosAte(Relogio::time_point fim)
     return resto > 0 ? int(resto) : 0;
 }
 
-// One connection attempt to `endereco`: true when it is taken or refused before `fim`.
-bool atende(const sockaddr *endereco, socklen_t tamanho, Relogio::time_point fim)
-{
-    const int s = ::socket(endereco->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return true; // nothing learned of the machine: not counted against it
-    int erro = ::connect(s, endereco, tamanho) == 0 ? 0 : errno;
-    if (erro == EINPROGRESS) {
-        pollfd p{s, POLLOUT, 0};
-        int n;
-        while ((n = ::poll(&p, 1, milissegundosAte(fim))) < 0 && errno == EINTR) {
-        }
-        socklen_t t = sizeof erro;
-        if (n != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &t) != 0)
-            erro = ETIMEDOUT;
-    }
-    ::close(s);
-    return erro == 0 || erro == ECONNREFUSED;
-}
-
 bool tcp(int socket)
 {
     sockaddr_storage a{};
@@ -111,7 +91,7 @@ bool maquinaResponde(const QString &host, int porta, int milissegundos)
         return false;
     bool responde = false;
     for (const addrinfo *a = lista; a && !responde && milissegundosAte(fim) > 0; a = a->ai_next)
-        responde = atende(a->ai_addr, a->ai_addrlen, fim);
+        responde = enderecoAtende(a->ai_addr, a->ai_addrlen, milissegundosAte(fim));
     ::freeaddrinfo(lista);
     return responde;
 }
@@ -143,11 +123,7 @@ short FluxoParaServidor::espera(short eventos)
             return POLLERR;
         }
         // Nothing moved: a busy server's machine still takes a connection, a cut one does not.
-        sockaddr_storage par{};
-        socklen_t t = sizeof par;
-        if (::getpeername(m_socket, reinterpret_cast<sockaddr *>(&par), &t) == 0
-            && !atende(reinterpret_cast<const sockaddr *>(&par), t,
-                       Relogio::now() + std::chrono::milliseconds(MilissegundosSondaMaquina))) {
+        if (!parAtende(m_socket, MilissegundosSondaMaquina)) {
             m_cortada = true;
             ::shutdown(m_socket, SHUT_RDWR);
             return 0;

@@ -15,6 +15,8 @@
 // slower than the workstation's on purpose: a workstation that reads a long list a screen at a
 // time leaves the server's data unacknowledged while the user looks.
 
+#include "util/ligacao_pq.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -35,9 +37,8 @@ inline constexpr int SegundosDeteccaoPosto = 15;
 static_assert(PostoSegundosSemResposta + PostoSegundosEntreSondas < SegundosDeteccaoPosto);
 
 // How long the reconnection, and a stream that stalls, wait for the server's machine to take (or
-// refuse) a TCP connection before counting it as cut off: a live machine on the office's network
-// answers within a round trip; two of the kernel's connection attempts go out meanwhile.
-inline constexpr int MilissegundosSondaMaquina = 2000;
+// refuse) a TCP connection before counting it as cut off (util/ligacao_pq.h).
+inline constexpr int MilissegundosSondaMaquina = MilissegundosSondaRede;
 // A stream to the server (COPY FROM STDIN) that moves nothing for this long asks whether the
 // server's machine still answers (see FluxoParaServidor).
 inline constexpr int SegundosFluxoParado = 6;
@@ -56,10 +57,8 @@ QString opcoesLibpq(int segundosLigacao);
 // client_connection_check_interval for this session (a setting the server does not know is left out). Allowed to fail: false then.
 bool defineNaSessao(const QSqlDatabase &db);
 
-// Whether the machine at `host`:`porta` takes or refuses a TCP connection within `milissegundos`:
-// false when nothing answers (the network cut, the machine gone) or the name does not resolve. A
-// server restarting refuses, and so answers. A bare connection opened and closed leaves no line
-// in the server's log.
+// Whether the machine at `host`:`porta` takes or refuses a TCP connection within `milissegundos`
+// (enderecoAtende): false also when the name does not resolve.
 bool maquinaResponde(const QString &host, int porta, int milissegundos = MilissegundosSondaMaquina);
 
 // A connection that streams data to the server, for as long as the object lives. A server that

@@ -1,5 +1,6 @@
 #include "util/ligacao_perdida.h"
 
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,10 @@ bool responde(PGconn *c)
         return false;
     if (PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return true;
+    // A server's machine that no longer answers on the network is asked nothing: a statement sent
+    // into the cut would wait out the kernel's user timeout first, while the user reads nothing.
+    if (!parAtende(PQsocket(c)))
+        return false;
     PGresult *r = PQexec(c, "");
     const ExecStatusType estado = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     const QString codigo = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();

@@ -85,6 +85,21 @@ int posto(const QString &servidor, const QString &login)
         std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
         return 1;
     }
+    // The failure in the error box, as a screen reports it; then a line "DITO <operation>|<message>"
+    // for each box the user read, and "FIM DITOS".
+    const auto diz = [&](const RuntimeError &erro) {
+        prompter.answers = {2};
+        PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
+                                            QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
+        const QDeadlineTimer fim(120'000);
+        while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (const PromptCall &c : std::as_const(prompter.calls))
+            std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
+                      << std::endl;
+        prompter.calls.clear();
+        std::cout << "FIM DITOS" << std::endl;
+    };
     std::cout << "PRONTO" << std::endl;
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -96,8 +111,8 @@ int posto(const QString &servidor, const QString &login)
             std::cout << "OCUPADO" << std::endl;
         }
         else if (linha == "GRAVA" || linha == "GRAVA PROPRIA") {
-            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then a
-            // line "DITO <operation>|<message>" for each box the user read.
+            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then what the
+            // user reads (diz).
             relogio.restart();
             QSqlQuery q(linha == "GRAVA" ? geral.bd() : propria.bd());
             try {
@@ -106,23 +121,15 @@ int posto(const QString &servidor, const QString &login)
             } catch (const RuntimeError &erro) {
                 std::cout << "FALHOU " << relogio.elapsed() << ' '
                           << (ligacaoPerdida(q.driver(), q.lastError()) ? "PERDIDA" : "OUTRA") << std::endl;
-                prompter.answers = {2};
-                PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
-                                                    QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
-                const QDeadlineTimer fim(120'000);
-                while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                for (const PromptCall &c : std::as_const(prompter.calls))
-                    std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
-                              << std::endl;
-                std::cout << "FIM DITOS" << std::endl;
+                diz(erro);
             }
         }
         else if (linha == "CARGA") {
-            // Rows streamed to the server as a restore streams them, without end: "A CARREGAR"
-            // once a few megabytes went, then "FALHOU PERDIDA|<text>" when the stream gives up.
+            // Rows streamed to the server on the screen's own connection as a table restore
+            // streams them, without end: "A CARREGAR" once a few megabytes went, then "FALHOU
+            // PERDIDA|<text>" when the stream gives up, and what the user reads (diz).
             try {
-                TransferenciaDados::Carga carga(geral.bd(), QStringLiteral("fluxo"),
+                TransferenciaDados::Carga carga(propria.bd(), QStringLiteral("fluxo"),
                                                 {QStringLiteral("id"), QStringLiteral("texto")});
                 QByteArray bloco;
                 for (qint64 i = 1, blocos = 0;; ++i) {
@@ -131,12 +138,15 @@ int posto(const QString &servidor, const QString &login)
                         continue;
                     carga.linhasTexto(bloco);
                     bloco.clear();
-                    if (++blocos == 64)
+                    if (++blocos == 64) {
                         std::cout << "A CARREGAR" << std::endl;
+                        relogio.restart();
+                    }
                 }
             } catch (const RuntimeError &erro) {
-                std::cout << "FALHOU " << (ligacaoPerdida(geral.bd().driver(), QSqlError()) ? "PERDIDA|" : "OUTRA|")
+                std::cout << "FALHOU " << (ligacaoPerdida(propria.bd().driver(), QSqlError()) ? "PERDIDA|" : "OUTRA|")
                           << qPrintable(erro.info().description) << std::endl;
+                diz(erro);
             }
         }
         else if (linha == "FIM")
@@ -506,6 +516,14 @@ void TstPresencaRede::cargaNumaRedeCortadaDesiste()
     qInfo("a stream into the cut network: \"%s\" (%lld ms after the cut)", qPrintable(resposta), relogio.elapsed());
     QCOMPARE(resposta, QStringLiteral("FALHOU PERDIDA|COPY: ") + VigiaLigacao::FluxoParaServidor::TextoCortado);
     QVERIFY2(relogio.elapsed() <= VigiaLigacao::PostoSegundosSemResposta * 1000, qPrintable(resposta));
+    // The error box hands it to the reconnection, whose progress window says so within the bound
+    // of the cut: the shared connection, idle meanwhile, is not left to find it on its own.
+    const QString dito = posto.linha();
+    qInfo("the progress window told the cut %lld ms after it: \"%s\"", relogio.elapsed(), qPrintable(dito));
+    QVERIFY2(dito.startsWith(u"SEM REDE "), qPrintable(dito));
+    QVERIFY2(relogio.elapsed() <= VigiaLigacao::SegundosDeteccaoPosto * 1000, qPrintable(dito));
+    QCOMPARE(posto.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(posto.linha(), QStringLiteral("FIM DITOS"));
     QVERIFY(prompter.calls.isEmpty());
 }
 
