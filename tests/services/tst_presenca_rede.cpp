@@ -533,6 +533,10 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    // Each cut case waits out the reconnection's own 30 s twice: QtTest's five minutes per
+    // function are too few for the table of them.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(LimiteCorteMs));
     QCoreApplication app(argc, argv);
     TstPresencaRede tc;
     QTEST_SET_MAIN_SOURCE_PATH
