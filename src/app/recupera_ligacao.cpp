@@ -99,6 +99,12 @@ void RecuperaLigacao::perdida(const QSqlDriver *driver, Momento momento)
         QTimer::singleShot(0, &m_contexto, [this] { recupera(); });
 }
 
+void RecuperaLigacao::semRede()
+{
+    if (m_pendente && !m_aRecuperar)
+        m_semRedeSabido = true;
+}
+
 namespace {
 
 // One question to the server, on a worker so that the window goes on painting.
@@ -128,7 +134,11 @@ RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
     Ligacao geral = Ligacao::geral();
     QElapsedTimer relogio;
     relogio.start();
-    m_semRede = false; // as the progress window says when it opens
+    // As the progress window says when it opens, unless the loss came known as a cut network: then
+    // told before the first question, which takes a while to find nothing.
+    m_semRede = std::exchange(m_semRedeSabido, false);
+    if (m_semRede && m_ganchos.semRede)
+        m_ganchos.semRede(true);
     while (true) {
         falha = QSqlError();
         // The server answering says nothing of this login: the opening itself tells why not.
@@ -170,7 +180,7 @@ bool RecuperaLigacao::recupera()
     // The error rows' connection went with the server too.
     PesquisaTabelas::partilhado().FechaLigacaoErros();
     const auto termina = [this](int estado) {
-        m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
+        m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = m_semRedeSabido = false;
         if (m_ganchos.terminar)
             m_ganchos.terminar(estado);
         return false;
@@ -215,6 +225,6 @@ bool RecuperaLigacao::recupera()
     prompter.alertInfo(Titulo,
                        m_naConfirmacao ? TextoRepostaNaGravacao : m_cortada ? TextoRepostaCortada : TextoReposta, 2,
                        QStringLiteral("&Ok"));
-    m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
+    m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = m_semRedeSabido = false;
     return true;
 }

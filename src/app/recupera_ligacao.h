@@ -67,6 +67,7 @@ public:
 
     void perdida(const QSqlDriver *driver, Momento momento) override;
     bool pendente() const override { return m_pendente; }
+    void semRede() override;
 
     // Mends a loss noted by perdida() now (the event loop does it on its own). True when the
     // program goes on with the shared connection open and the presence held.
@@ -84,4 +85,5 @@ private:
     bool m_naConfirmacao = false;
     bool m_cortada = false; // the machine found unreachable during this loss
     bool m_semRede = false; // ... at the last question
+    bool m_semRedeSabido = false; // ... already found when the loss was handed over
 };
