@@ -63,18 +63,25 @@ int main(int argc, char *argv[])
     JanelaPrevisao::instalarFabrica(&WVSPrint::cria); // reports open their preview window
     // A lost shared connection is opened again, the server awaited in the progress window.
     RecuperaLigacao recuperaLigacao(GanchosRecuperacao{
-        [](bool mostra) {
-            if (!mostra) {
+        .espera =
+            [](bool mostra) {
+                if (!mostra) {
+                    if (frmProcessando::carregada())
+                        frmProcessando::instancia().UnloadForm();
+                    return;
+                }
+                frmProcessando &janela = frmProcessando::instancia();
+                janela.frame()->setTitle(RecuperaLigacao::TextoEspera);
+                janela.ShowForm();
+                janela.pgBar()->setRange(0, 0); // no end known: the bar runs to and fro
+            },
+        .terminar = [](int estado) { TerminaJa(estado); },
+        .semRede =
+            [](bool semRede) {
                 if (frmProcessando::carregada())
-                    frmProcessando::instancia().UnloadForm();
-                return;
-            }
-            frmProcessando &janela = frmProcessando::instancia();
-            janela.frame()->setTitle(QStringLiteral("A restabelecer a ligação ao servidor..."));
-            janela.ShowForm();
-            janela.pgBar()->setRange(0, 0); // no end known: the bar runs to and fro
-        },
-        [](int estado) { TerminaJa(estado); }});
+                    frmProcessando::instancia().frame()->setTitle(semRede ? RecuperaLigacao::TextoEsperaSemRede
+                                                                          : RecuperaLigacao::TextoEspera);
+            }});
 
     // Each screen library hands its screens to the registry here, so that no library links another.
     RegistaEcrasShell(RegistoEcras::programa());

@@ -6,6 +6,7 @@
 #include "services/pesquisa_tabelas.h"
 #include "services/presenca_recuperacao.h"
 #include "services/servidor_texto.h"
+#include "services/vigia_ligacao.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
@@ -20,12 +21,7 @@
 
 #include <libpq-fe.h>
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -58,47 +54,18 @@ bool servidorResponde(const EstadoLogin &login)
     return PQpingParams(k.data(), v.data(), 0) == PQPING_OK;
 }
 
-// Whether the server's machine cannot be reached at all (the network cut, the machine gone), as
-// against one that answers and refuses while its server restarts: told by a TCP connection
-// attempt's own outcome, never by libpq's words (which the locale translates).
-bool maquinaSemResposta(const EstadoLogin &login)
-{
-    const EnderecoServidor endereco = EnderecoDoServidor(login.ServidorActual);
-    // A socket folder has no network in between.
-    if (endereco.host.isEmpty())
-        return false;
-    addrinfo dicas{};
-    dicas.ai_socktype = SOCK_STREAM;
-    addrinfo *lista = nullptr;
-    const std::string porta = std::to_string(endereco.porta > 0 ? endereco.porta : 5432);
-    if (getaddrinfo(endereco.host.toStdString().c_str(), porta.c_str(), &dicas, &lista) != 0)
-        return true;
-    bool semResposta = true;
-    for (const addrinfo *a = lista; a && semResposta; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (s < 0)
-            continue;
-        int erro = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (erro == EINPROGRESS) {
-            pollfd p{s, POLLOUT, 0};
-            socklen_t n = sizeof erro;
-            if (::poll(&p, 1, 3000) != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0)
-                erro = ETIMEDOUT;
-        }
-        ::close(s);
-        semResposta = erro != 0 && erro != ECONNREFUSED;
-    }
-    freeaddrinfo(lista);
-    return semResposta;
-}
-
 enum class Resposta { Responde, NaoResponde, SemRede };
 
+// Whether the server's machine can be reached at all is asked first, by a TCP connection's own
+// outcome (never by libpq's words, which the locale translates) and bounded short: a network cut
+// is told within moments of being found, not after libpq's connect_timeout. A machine that
+// refuses (its server restarting) answers. A socket folder has no network in between.
 Resposta perguntaAoServidor(const EstadoLogin &login)
 {
-    if (servidorResponde(login))
-        return Resposta::Responde;
-    return maquinaSemResposta(login) ? Resposta::SemRede : Resposta::NaoResponde;
+    const EnderecoServidor endereco = EnderecoDoServidor(login.ServidorActual);
+    if (!endereco.host.isEmpty() && !VigiaLigacao::maquinaResponde(endereco.host, endereco.porta))
+        return Resposta::SemRede;
+    return servidorResponde(login) ? Resposta::Responde : Resposta::NaoResponde;
 }
 
 } // namespace
@@ -132,6 +99,12 @@ void RecuperaLigacao::perdida(const QSqlDriver *driver, Momento momento)
         QTimer::singleShot(0, &m_contexto, [this] { recupera(); });
 }
 
+void RecuperaLigacao::semRede()
+{
+    if (m_pendente && !m_aRecuperar)
+        m_semRedeSabido = true;
+}
+
 namespace {
 
 // One question to the server, on a worker so that the window goes on painting.
@@ -161,10 +134,17 @@ RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
     Ligacao geral = Ligacao::geral();
     QElapsedTimer relogio;
     relogio.start();
+    // As the progress window says when it opens, unless the loss came known as a cut network: then
+    // told before the first question, which takes a while to find nothing.
+    m_semRede = std::exchange(m_semRedeSabido, false);
+    if (m_semRede && m_ganchos.semRede)
+        m_ganchos.semRede(true);
     while (true) {
         falha = QSqlError();
         // The server answering says nothing of this login: the opening itself tells why not.
         const Resposta resposta = servidorRespondeAgora(login);
+        if ((resposta == Resposta::SemRede) != m_semRede && m_ganchos.semRede)
+            m_ganchos.semRede(!m_semRede);
         m_semRede = resposta == Resposta::SemRede;
         m_cortada = m_cortada || m_semRede;
         if (resposta == Resposta::Responde) {
@@ -200,7 +180,7 @@ bool RecuperaLigacao::recupera()
     // The error rows' connection went with the server too.
     PesquisaTabelas::partilhado().FechaLigacaoErros();
     const auto termina = [this](int estado) {
-        m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
+        m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = m_semRedeSabido = false;
         if (m_ganchos.terminar)
             m_ganchos.terminar(estado);
         return false;
@@ -245,6 +225,6 @@ bool RecuperaLigacao::recupera()
     prompter.alertInfo(Titulo,
                        m_naConfirmacao ? TextoRepostaNaGravacao : m_cortada ? TextoRepostaCortada : TextoReposta, 2,
                        QStringLiteral("&Ok"));
-    m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = false;
+    m_aRecuperar = m_pendente = m_naConfirmacao = m_cortada = m_semRedeSabido = false;
     return true;
 }

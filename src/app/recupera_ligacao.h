@@ -23,11 +23,19 @@ struct GanchosRecuperacao {
     Terminar terminar;
     // How long one attempt waits for the server before asking the user.
     int segundosEspera = 30;
+    // While the progress window shows: the server's machine found not to answer on the network
+    // (true), or answering again (false). Told as soon as found, the wait going on.
+    std::function<void(bool)> semRede = {};
 };
 
 class RecuperaLigacao final : public VigiaLigacaoPerdida {
 public:
     inline static const QString Titulo = QStringLiteral("ATENÇÃO!");
+    // The progress window's step while the server is awaited, and while its machine does not
+    // answer on the network.
+    inline static const QString TextoEspera = QStringLiteral("A restabelecer a ligação ao servidor...");
+    inline static const QString TextoEsperaSemRede =
+        QStringLiteral("O servidor deixou de responder pela rede. A restabelecer a ligação...");
     inline static const QString TextoReposta =
         QStringLiteral("A ligação ao servidor perdeu-se e foi restabelecida, mas a última operação não foi "
                        "feita e tem de ser repetida.");
@@ -59,6 +67,7 @@ public:
 
     void perdida(const QSqlDriver *driver, Momento momento) override;
     bool pendente() const override { return m_pendente; }
+    void semRede() override;
 
     // Mends a loss noted by perdida() now (the event loop does it on its own). True when the
     // program goes on with the shared connection open and the presence held.
@@ -76,4 +85,5 @@ private:
     bool m_naConfirmacao = false;
     bool m_cortada = false; // the machine found unreachable during this loss
     bool m_semRede = false; // ... at the last question
+    bool m_semRedeSabido = false; // ... already found when the loss was handed over
 };

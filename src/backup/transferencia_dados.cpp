@@ -2,6 +2,7 @@
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
+#include "services/vigia_ligacao.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -587,6 +588,7 @@ Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &c
     PQclear(r);
     if (!ok)
         throw RuntimeError(ErroNumero::FalhaLigacao, tabela + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+    m_fluxo = std::make_unique<VigiaLigacao::FluxoParaServidor>(PQsocket(pq));
     m_aberta = true;
     m_bloco.reserve(TamanhoBloco + 65536);
     // The rows go out while the next ones are being made: libpq queues a block without
@@ -676,7 +678,7 @@ void Carga::avanca()
         m_proximoEnvio += PassoEnvio;
         const int f = PQflush(ligacaoPq(m_db));
         if (f < 0)
-            falhaPq(ligacaoPq(m_db), QStringLiteral("COPY"));
+            falha(ligacaoPq(m_db));
         m_pendente = f == 1;
     }
 }
@@ -685,15 +687,26 @@ bool Carga::esvazia(pg_conn *pq)
 {
     int f;
     while ((f = PQflush(pq)) == 1) {
-        pollfd p{PQsocket(pq), POLLOUT | POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+        const short eventos = m_fluxo->espera(POLLOUT | POLLIN);
+        if (!eventos)
             return false;
         // A server that answers mid-way (an error) is read, so that it can go on reading.
-        if ((p.revents & POLLIN) && !PQconsumeInput(pq))
+        if ((eventos & POLLIN) && !PQconsumeInput(pq))
             return false;
     }
     m_pendente = false;
     return f == 0;
+}
+
+void Carga::falha(pg_conn *pq)
+{
+    if (m_fluxo && m_fluxo->cortada()) {
+        PQconsumeInput(pq); // libpq finds the socket shut and counts the connection lost
+        throw RuntimeError(ErroNumero::FalhaLigacao,
+                           QStringLiteral("COPY: ") + VigiaLigacao::FluxoParaServidor::TextoCortado,
+                           QStringLiteral("PostgreSQL"));
+    }
+    falhaPq(pq, QStringLiteral("COPY"));
 }
 
 void Carga::envia()
@@ -703,18 +716,18 @@ void Carga::envia()
     pg_conn *pq = ligacaoPq(m_db);
     // At most one block waits in libpq: the one before must be on its way first.
     if (!esvazia(pq))
-        falhaPq(pq, QStringLiteral("COPY"));
+        falha(pq);
     int r;
     while ((r = PQputCopyData(pq, m_bloco.constData(), static_cast<int>(m_bloco.size()))) == 0)
         if (!esvazia(pq))
             break;
     if (r != 1)
-        falhaPq(pq, QStringLiteral("COPY"));
+        falha(pq);
     m_bloco.resize(0);
     m_proximoEnvio = PassoEnvio;
     const int f = PQflush(pq);
     if (f < 0)
-        falhaPq(pq, QStringLiteral("COPY"));
+        falha(pq);
     m_pendente = f == 1;
 }
 
@@ -723,10 +736,16 @@ void Carga::termina()
     envia();
     pg_conn *pq = ligacaoPq(m_db);
     m_aberta = false;
-    if (!esvazia(pq) || PQsetnonblocking(pq, 0) != 0)
-        falhaPq(pq, QStringLiteral("COPY"));
-    if (PQputCopyEnd(pq, nullptr) != 1)
-        falhaPq(pq, QStringLiteral("COPY"));
+    // The end goes out as the rows did, and the answer is awaited the same way: a server still
+    // busy with the rows is waited for, a cut network is not.
+    if (!esvazia(pq) || PQputCopyEnd(pq, nullptr) != 1 || !esvazia(pq))
+        falha(pq);
+    while (PQisBusy(pq))
+        if (!m_fluxo->espera(POLLIN) || !PQconsumeInput(pq))
+            falha(pq);
+    if (PQsetnonblocking(pq, 0) != 0)
+        falha(pq);
+    m_fluxo.reset();
     exigeResultado(pq, QStringLiteral("COPY"));
 }
 

@@ -15,10 +15,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct pg_conn;
 class LeituraLimitada;
+namespace VigiaLigacao {
+class FluxoParaServidor;
+}
 
 namespace TransferenciaDados {
 
@@ -157,7 +161,12 @@ private:
     // Waits until libpq has handed every queued byte to the socket; false when it cannot.
     bool esvazia(pg_conn *pq);
 
+    // The stream's failure, a network found cut told as such.
+    [[noreturn]] void falha(pg_conn *pq);
+
     QSqlDatabase m_db;
+    // No user timeout while the rows go, the stalls asked about.
+    std::unique_ptr<VigiaLigacao::FluxoParaServidor> m_fluxo;
     QByteArray m_bloco;
     bool m_aberta = false;
     bool m_inicioLinha = true;

@@ -1,5 +1,6 @@
 #include "util/ligacao_perdida.h"
 
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -40,25 +41,31 @@ PGconn *ligacaoLibpq(const QSqlDriver *driver)
     return *static_cast<PGconn *const *>(h.constData());
 }
 
-// Asks the server for nothing (an empty statement, one round trip): false when the answer shows
-// the connection gone. A connection that idled through a server restart still looks well to
-// libpq until something is sent on it. One running a statement is not disturbed.
-bool responde(PGconn *c)
+enum class Resposta { Responde, Perdida, SemRede };
+
+// Asks the server for nothing (an empty statement, one round trip): whether the answer shows the
+// connection gone. A connection that idled through a server restart still looks well to libpq
+// until something is sent on it. One running a statement is not disturbed. A server's machine
+// that no longer answers on the network is asked nothing: a statement sent into the cut would
+// wait out the kernel's user timeout first, while the user reads nothing.
+Resposta responde(PGconn *c)
 {
     if (PQstatus(c) == CONNECTION_BAD)
-        return false;
+        return Resposta::Perdida;
     if (PQtransactionStatus(c) == PQTRANS_ACTIVE)
-        return true;
+        return Resposta::Responde;
+    if (!parAtende(PQsocket(c)))
+        return Resposta::SemRede;
     PGresult *r = PQexec(c, "");
     const ExecStatusType estado = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     const QString codigo = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
     PQclear(r);
     if (PQstatus(c) == CONNECTION_BAD)
-        return false;
+        return Resposta::Perdida;
     if (estado == PGRES_EMPTY_QUERY || estado == PGRES_COMMAND_OK)
-        return true;
+        return Resposta::Responde;
     // The server's own refusal (an aborted transaction) leaves the connection working.
-    return !codigo.isEmpty() && !estadoDeLigacaoPerdida(codigo);
+    return !codigo.isEmpty() && !estadoDeLigacaoPerdida(codigo) ? Resposta::Responde : Resposta::Perdida;
 }
 
 } // namespace
@@ -107,8 +114,11 @@ bool perdaEntregueAoVigia()
     // failure shown may have met another connection (a screen's own, a worker's) while this one
     // idled through the same loss: the server is asked.
     PGconn *c = geral.isValid() ? ligacaoLibpq(geral.driver()) : nullptr;
-    if (!c || responde(c))
+    const Resposta resposta = c ? responde(c) : Resposta::Responde;
+    if (resposta == Resposta::Responde)
         return false;
     vigia.perdida(geral.driver(), VigiaLigacaoPerdida::Momento::Comando);
+    if (resposta == Resposta::SemRede)
+        vigia.semRede();
     return vigia.pendente();
 }

@@ -27,6 +27,9 @@ public:
     // True from a loss until it is mended: the error reports of the operation it broke stay
     // silent, its own message says what became of it.
     virtual bool pendente() const = 0;
+    // The connection just handed over went because its server's machine no longer answers on the
+    // network (found by perdaEntregueAoVigia's question): the watcher may say so before it asks.
+    virtual void semRede() {}
 
     // The installed one; a silent one until another is installed.
     static VigiaLigacaoPerdida &actual();

@@ -8,6 +8,13 @@
 
 #include <libpq-fe.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <memory>
 
 PGconn *ligacaoPq(const QSqlDatabase &db)
@@ -41,4 +48,37 @@ QString verificadorScram(const QSqlDatabase &db, const QString &role, const QStr
                               : QStringLiteral("Não foi possível calcular a palavra-passe do login."),
                            QStringLiteral("PostgreSQL"));
     return QString::fromUtf8(verificador.get());
+}
+
+bool enderecoAtende(const sockaddr *endereco, unsigned tamanho, int milissegundos)
+{
+    const int s = ::socket(endereco->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return true; // nothing learned of the machine: not counted against it
+    int erro = ::connect(s, endereco, socklen_t(tamanho)) == 0 ? 0 : errno;
+    if (erro == EINPROGRESS) {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(milissegundos);
+        pollfd p{s, POLLOUT, 0};
+        int n;
+        do {
+            const auto resto =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now()).count();
+            n = ::poll(&p, 1, int(resto > 0 ? resto : 0));
+        } while (n < 0 && errno == EINTR);
+        socklen_t t = sizeof erro;
+        if (n != 1 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &t) != 0)
+            erro = ETIMEDOUT;
+    }
+    ::close(s);
+    return erro == 0 || erro == ECONNREFUSED;
+}
+
+bool parAtende(int socket, int milissegundos)
+{
+    sockaddr_storage par{};
+    socklen_t t = sizeof par;
+    if (socket < 0 || ::getpeername(socket, reinterpret_cast<sockaddr *>(&par), &t) != 0
+        || (par.ss_family != AF_INET && par.ss_family != AF_INET6))
+        return true;
+    return enderecoAtende(reinterpret_cast<const sockaddr *>(&par), t, milissegundos);
 }

@@ -3,10 +3,12 @@
 // answering it. On the workstation, a statement sent into the dead network, or sent once an idle
 // connection's keep-alives went unanswered, gives up as a lost connection within
 // SegundosDeteccaoPosto instead of waiting as long as the network stays dead; the user reads
-// the reconnection's words that the connection was cut, never libpq's. Workstations are this binary re-invoked inside a network namespace of their
+// the reconnection's words that the connection was cut, never libpq's, and the progress window
+// says so within SegundosDeteccaoPosto of the cut, long before the reconnection stops waiting. Workstations are this binary re-invoked inside a network namespace of their
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
+#include "backup/transferencia_dados.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/vigia_ligacao.h"
@@ -56,7 +58,17 @@ int posto(const QString &servidor, const QString &login)
     e.PasswordActual = Password;
     e.TipoAutenticacao = QStringLiteral("SQL");
     bool terminou = false;
-    RecuperaLigacao recupera(GanchosRecuperacao{{}, [&terminou](int) { terminou = true; }, 3});
+    // Since the last "GRAVA": the progress window's step is written as "SEM REDE <ms>" when the
+    // reconnection finds the server's machine silent, "COM REDE <ms>" when it answers again.
+    QElapsedTimer relogio;
+    relogio.start();
+    // The program's own wait before the question: the cut must be told long before it ends.
+    RecuperaLigacao recupera(GanchosRecuperacao{
+        .espera = {},
+        .terminar = [&terminou](int) { terminou = true; },
+        .semRede = [&relogio](bool semRede) {
+            std::cout << (semRede ? "SEM REDE " : "COM REDE ") << relogio.elapsed() << std::endl;
+        }});
     Ligacao geral = Ligacao::geral();
     QString tipo = QStringLiteral("SQL"), password = Password;
     QSqlError erro;
@@ -65,6 +77,29 @@ int posto(const QString &servidor, const QString &login)
         std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
         return 1;
     }
+    // A screen's own connection beside the shared one, as a screen opens it.
+    Ligacao propria = Ligacao::nova();
+    QString tipoPropria = QStringLiteral("SQL"), passwordPropria = Password;
+    if (!Mervo::Abre_Connexao(propria, servidor, QStringLiteral("postgres"), Role, passwordPropria, QString(),
+                              tipoPropria, 30, 10, true, &erro)) {
+        std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
+        return 1;
+    }
+    // The failure in the error box, as a screen reports it; then a line "DITO <operation>|<message>"
+    // for each box the user read, and "FIM DITOS".
+    const auto diz = [&](const RuntimeError &erro) {
+        prompter.answers = {2};
+        PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
+                                            QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
+        const QDeadlineTimer fim(120'000);
+        while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (const PromptCall &c : std::as_const(prompter.calls))
+            std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
+                      << std::endl;
+        prompter.calls.clear();
+        std::cout << "FIM DITOS" << std::endl;
+    };
     std::cout << "PRONTO" << std::endl;
     std::string linha;
     while (std::getline(std::cin, linha)) {
@@ -75,28 +110,43 @@ int posto(const QString &servidor, const QString &login)
             q.exec(QStringLiteral("SELECT pg_sleep(2)"));
             std::cout << "OCUPADO" << std::endl;
         }
-        else if (linha == "GRAVA") {
-            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then a
-            // line "DITO <operation>|<message>" for each box the user read.
-            QElapsedTimer relogio;
-            relogio.start();
-            QSqlQuery q(geral.bd());
+        else if (linha == "GRAVA" || linha == "GRAVA PROPRIA") {
+            // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then what the
+            // user reads (diz).
+            relogio.restart();
+            QSqlQuery q(linha == "GRAVA" ? geral.bd() : propria.bd());
             try {
                 Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
                 std::cout << "FEITO " << relogio.elapsed() << std::endl;
             } catch (const RuntimeError &erro) {
                 std::cout << "FALHOU " << relogio.elapsed() << ' '
                           << (ligacaoPerdida(q.driver(), q.lastError()) ? "PERDIDA" : "OUTRA") << std::endl;
-                prompter.answers = {2};
-                PesquisaTabelas::partilhado().Erros(erro.number(), erro.info().description,
-                                                    QStringLiteral("Movimentos de Viagens"), QStringLiteral("Gravar"));
-                const QDeadlineTimer fim(60'000);
-                while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                for (const PromptCall &c : std::as_const(prompter.calls))
-                    std::cout << "DITO " << qPrintable(c.operation + u'|' + QString(c.mensagem).replace(u'\n', u' '))
-                              << std::endl;
-                std::cout << "FIM DITOS" << std::endl;
+                diz(erro);
+            }
+        }
+        else if (linha == "CARGA") {
+            // Rows streamed to the server on the screen's own connection as a table restore
+            // streams them, without end: "A CARREGAR" once a few megabytes went, then "FALHOU
+            // PERDIDA|<text>" when the stream gives up, and what the user reads (diz).
+            try {
+                TransferenciaDados::Carga carga(propria.bd(), QStringLiteral("fluxo"),
+                                                {QStringLiteral("id"), QStringLiteral("texto")});
+                QByteArray bloco;
+                for (qint64 i = 1, blocos = 0;; ++i) {
+                    bloco += QByteArray::number(i) + "\tuma linha a caminho do servidor\n";
+                    if (bloco.size() < 1 << 16)
+                        continue;
+                    carga.linhasTexto(bloco);
+                    bloco.clear();
+                    if (++blocos == 64) {
+                        std::cout << "A CARREGAR" << std::endl;
+                        relogio.restart();
+                    }
+                }
+            } catch (const RuntimeError &erro) {
+                std::cout << "FALHOU " << (ligacaoPerdida(propria.bd().driver(), QSqlError()) ? "PERDIDA|" : "OUTRA|")
+                          << qPrintable(erro.info().description) << std::endl;
+                diz(erro);
             }
         }
         else if (linha == "FIM")
@@ -208,6 +258,16 @@ public:
     bool cortaCabo() const { return noPosto({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
                                              m_vethPosto, QStringLiteral("down")}); }
 
+    // The network dropping everything on the way, both links up: each end's frames go to a
+    // hardware address nobody has, so nothing is refused or reported, nothing arrives.
+    bool buracoNegro() const
+    {
+        const QString ninguem = QStringLiteral("02:00:00:00:5a:01");
+        return noPosto({"ip", "neigh", "replace", m_ipHost, "lladdr", ninguem, "dev", m_vethPosto, "nud", "permanent"})
+               && corre(QStringLiteral("ip"), {"neigh", "replace", m_ipPosto, "lladdr", ninguem, "dev", m_vethHost,
+                                               "nud", "permanent"});
+    }
+
     const QString &ns() const { return m_ns; }
     const QString &ipPosto() const { return m_ipPosto; }
     QString servidorRede() const { return QStringLiteral("%1:%2").arg(m_ipHost).arg(m_porta); }
@@ -257,7 +317,9 @@ class TstPresencaRede : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void postoQuePerdeARedeLibertaOLogin();
+    void gravacaoNumaRedeCortadaDesiste_data();
     void gravacaoNumaRedeCortadaDesiste();
+    void cargaNumaRedeCortadaDesiste();
 };
 
 void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
@@ -333,8 +395,23 @@ void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
     Mervo::Fecha_Conneccao(geral);
 }
 
+void TstPresencaRede::gravacaoNumaRedeCortadaDesiste_data()
+{
+    QTest::addColumn<bool>("buracoNegro");
+    QTest::addColumn<bool>("ecra");
+    // The workstation's own link down: its kernel refuses at once.
+    QTest::newRow("cabo") << false << false;
+    // Somewhere on the way: the workstation's packets vanish without a word.
+    QTest::newRow("buraco negro") << true << false;
+    // The statement on a screen's own connection, the shared one idle meanwhile.
+    QTest::newRow("buraco negro, ecrã") << true << true;
+}
+
 void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
 {
+    QFETCH(bool, buracoNegro);
+    QFETCH(bool, ecra);
+    const char *const grava = ecra ? "GRAVA PROPRIA" : "GRAVA";
     RedeIsolada rede;
     QString porque;
     if (!rede.criaNamespace(porque))
@@ -361,24 +438,31 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     Posto parado(rede.ns(), rede.servidorRede(), QStringLiteral("posto_corte_parado"));
     QCOMPARE(enviaJa.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(parado.linha(), QStringLiteral("PRONTO"));
-    QVERIFY(rede.cortaCabo());
+    QVERIFY(buracoNegro ? rede.buracoNegro() : rede.cortaCabo());
     QElapsedTimer relogio;
     relogio.start();
-    enviaJa.manda("GRAVA");
+    enviaJa.manda(grava);
     const QString resposta = enviaJa.linha(LimiteCorteMs);
     qInfo("a statement into the cut network: \"%s\" (%lld ms here)", qPrintable(resposta), relogio.elapsed());
     QVERIFY2(resposta.startsWith(u"FALHOU ") && resposta.endsWith(u" PERDIDA"), qPrintable(resposta));
     QVERIFY2(resposta.section(u' ', 1, 1).toLongLong() <= VigiaLigacao::SegundosDeteccaoPosto * 1000,
              qPrintable(resposta));
+    // The progress window says at once that the server does not answer on the network, within the
+    // bound of the cut itself, while the reconnection goes on waiting.
+    const QString dito = enviaJa.linha();
+    const qint64 ditoMs = relogio.elapsed();
+    qInfo("the progress window told the cut %lld ms after it: \"%s\"", ditoMs, qPrintable(dito));
+    QVERIFY2(dito.startsWith(u"SEM REDE "), qPrintable(dito));
+    QVERIFY2(ditoMs <= VigiaLigacao::SegundosDeteccaoPosto * 1000, qPrintable(QString::number(ditoMs)));
     // The error box stays silent: the reconnection finds no server and says the connection was cut.
-    QCOMPARE(enviaJa.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(enviaJa.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
     QCOMPARE(enviaJa.linha(), QStringLiteral("FIM DITOS"));
 
     const qint64 espera = VigiaLigacao::SegundosDeteccaoPosto * 1000 - relogio.elapsed();
     if (espera > 0)
         QTest::qWait(int(espera));
     relogio.restart();
-    parado.manda("GRAVA");
+    parado.manda(grava);
     const QString respostaParado = parado.linha(LimiteCorteMs);
     qInfo("a statement on a connection idle since the cut, %d s later: \"%s\" (%lld ms here)",
           VigiaLigacao::SegundosDeteccaoPosto, qPrintable(respostaParado), relogio.elapsed());
@@ -386,8 +470,60 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     QVERIFY2(respostaParado.startsWith(u"FALHOU ") && respostaParado.endsWith(u" PERDIDA")
                  && respostaParado.section(u' ', 1, 1).toLongLong() < VigiaLigacao::PostoSegundosSemResposta * 1000 / 2,
              qPrintable(respostaParado));
-    QCOMPARE(parado.linha(60'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    const QString ditoParado = parado.linha();
+    QVERIFY2(ditoParado.startsWith(u"SEM REDE ")
+                 && ditoParado.section(u' ', 2, 2).toLongLong() <= VigiaLigacao::SegundosDeteccaoPosto * 1000,
+             qPrintable(ditoParado));
+    QCOMPARE(parado.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
     QCOMPARE(parado.linha(), QStringLiteral("FIM DITOS"));
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+// A stream of rows runs without the user timeout (a server that stops reading is waited for):
+// a network that drops everything in the middle of it is still found within the workstation's
+// bound, by the stream asking the server's machine, and told as a lost connection.
+void TstPresencaRede::cargaNumaRedeCortadaDesiste()
+{
+    RedeIsolada rede;
+    QString porque;
+    if (!rede.criaNamespace(porque))
+        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
+                                        "network is not tested")
+                             .arg(porque.trimmed())));
+    QString saida;
+    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
+    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    RecordingPrompter prompter;
+    {
+        Ligacao geral = Ligacao::geral();
+        QString tipo = QStringLiteral("SQL"), nada;
+        QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), QStringLiteral("postgres"), rede.superuser(), nada,
+                                     QString(), tipo, 30, 10));
+        valor(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Role, Password));
+        valor(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(Role));
+        valor(QStringLiteral("CREATE TABLE fluxo (id bigint, texto text)"));
+        valor(QStringLiteral("GRANT INSERT ON fluxo TO %1").arg(Role));
+        Mervo::Fecha_Conneccao(geral);
+    }
+
+    Posto posto(rede.ns(), rede.servidorRede(), QStringLiteral("posto_carga"));
+    QCOMPARE(posto.linha(), QStringLiteral("PRONTO"));
+    QCOMPARE(posto.pergunta("CARGA"), QStringLiteral("A CARREGAR"));
+    QVERIFY(rede.buracoNegro());
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString resposta = posto.linha(LimiteCorteMs);
+    qInfo("a stream into the cut network: \"%s\" (%lld ms after the cut)", qPrintable(resposta), relogio.elapsed());
+    QCOMPARE(resposta, QStringLiteral("FALHOU PERDIDA|COPY: ") + VigiaLigacao::FluxoParaServidor::TextoCortado);
+    QVERIFY2(relogio.elapsed() <= VigiaLigacao::PostoSegundosSemResposta * 1000, qPrintable(resposta));
+    // The error box hands it to the reconnection, whose progress window says so within the bound
+    // of the cut: the shared connection, idle meanwhile, is not left to find it on its own.
+    const QString dito = posto.linha();
+    qInfo("the progress window told the cut %lld ms after it: \"%s\"", relogio.elapsed(), qPrintable(dito));
+    QVERIFY2(dito.startsWith(u"SEM REDE "), qPrintable(dito));
+    QVERIFY2(relogio.elapsed() <= VigiaLigacao::SegundosDeteccaoPosto * 1000, qPrintable(dito));
+    QCOMPARE(posto.linha(120'000), QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada);
+    QCOMPARE(posto.linha(), QStringLiteral("FIM DITOS"));
     QVERIFY(prompter.calls.isEmpty());
 }
 
@@ -397,6 +533,10 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    // Each cut case waits out the reconnection's own 30 s twice: QtTest's five minutes per
+    // function are too few for the table of them.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(LimiteCorteMs));
     QCoreApplication app(argc, argv);
     TstPresencaRede tc;
     QTEST_SET_MAIN_SOURCE_PATH
