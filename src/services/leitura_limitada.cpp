@@ -302,3 +302,21 @@ void AberturaLimitada::conclui()
         throw EsperaExcedida(inicio, {});
     throw EsperaExcedida::pelos(geral, bloqueios, inicio);
 }
+
+bool AberturaLimitada::executa(const QString &inicio, const std::function<void()> &abre)
+{
+    try {
+        AberturaLimitada abertura(inicio);
+        try {
+            abre();
+        } catch (const RuntimeError &e) {
+            if (!abertura.assume(e))
+                throw;
+        }
+        abertura.conclui();
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        return false;
+    }
+    return true;
+}

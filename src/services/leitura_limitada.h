@@ -54,6 +54,10 @@ public:
     // cut short in the opening; nothing otherwise, or in an opening inside another.
     void conclui();
 
+    // Runs `abre`, a window's opening reads, as one opening: false when a wait was cut short in
+    // it, already told to the user (the window is then not shown). Other failures pass as they came.
+    static bool executa(const QString &inicio, const std::function<void()> &abre);
+
 private:
     QString m_inicio;
     bool m_dono = false;
