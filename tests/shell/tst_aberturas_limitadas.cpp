@@ -6,6 +6,10 @@
 #include "app/anfitriao_ecras.h"
 #include "app/registo_ecras.h"
 #include "backup/ecras_backup.h"
+#include "lists/grid_view.h"
+#include "lists/wpesquisa_nova.h"
+#include "movements/frm_mov_viagens_centro_custos.h"
+#include "movements/frm_mov_viagens_despesas.h"
 #include "controls/selopta.h"
 #include "movements/ecras_movements.h"
 #include "reports/ecra_listagem.h"
@@ -15,12 +19,16 @@
 #include "services/pesquisa_tabelas.h"
 #include "shell/apoio_shell.h"
 #include "shell/ecras_shell.h"
+#include "support/executor_modal_guiado.h"
 #include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "tables/ecras_tables.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -70,6 +78,9 @@ private slots:
     void ecraComTabelaRetida();
     void listagemComTabelaRetida_data();
     void listagemComTabelaRetida();
+    void ecraQueDizOSeu();
+    void janelaComTabelaRetida_data();
+    void janelaComTabelaRetida();
     void ecraComTabelaLivre();
 
 private:
@@ -245,6 +256,85 @@ void TstAberturasLimitadas::listagemComTabelaRetida()
         QVERIFY2(prompter.calls[0].mensagem.contains(titulo), qPrintable(prompter.calls[0].mensagem));
     QVERIFY(titular.solta());
     QCOMPARE(esperaDaLigacao(), QStringLiteral("0"));
+}
+
+// A screen that bounds a read itself and opens without it (the backups' counts) still opens, its
+// own message the only one.
+void TstAberturasLimitadas::ecraQueDizOSeu()
+{
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    RecordingPrompter prompter;
+    qint64 ms = 0;
+    QVERIFY(abre(QStringLiteral("frmSegurancas"), ms));
+    QVERIFY2(ms < 2 * Limite.count(), qPrintable(QString::number(ms)));
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QVERIFY2(prompter.calls[0].mensagem.startsWith(QStringLiteral("O número de registos da tabela TabAgencias não foi lido")),
+             qPrintable(prompter.calls[0].mensagem));
+    QVERIFY(titular.solta());
+}
+
+void TstAberturasLimitadas::janelaComTabelaRetida_data()
+{
+    QTest::addColumn<QString>("janela");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("inicio");
+    QTest::newRow("despesas da viagem") << "despesas" << "MovViagens" << "A janela «Aplicação de Custos na Viagem» não abriu";
+    QTest::newRow("centros de custo da viagem")
+        << "centros" << "MovViagens_CCustos" << "A janela «Definição de Centro de Custos» não abriu";
+    QTest::newRow("pesquisa") << "pesquisa" << "TabPassageiros" << "A pesquisa «Passageiros» não abriu";
+}
+
+// The windows a screen opens over itself, bounded the same way: not shown, the holder named.
+void TstAberturasLimitadas::janelaComTabelaRetida()
+{
+    QFETCH(QString, janela);
+    QFETCH(QString, tabela);
+    QFETCH(QString, inicio);
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tabela));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    RecordingPrompter prompter;
+    ExecutorModalGuiado executor;
+    // A search shown in spite of it would wait for a click: closed, and counted as shown.
+    bool pesquisaMostrada = false;
+    QTimer fecho;
+    fecho.setInterval(100);
+    connect(&fecho, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            pesquisaMostrada = true;
+            d->reject();
+        }
+    });
+    fecho.start();
+    QElapsedTimer relogio;
+    relogio.start();
+    if (janela == u"despesas") {
+        QString modo = QStringLiteral("Cartão");
+        frmMovViagens_Despesas::Abrir(nullptr, 0, QString(), modo);
+        QCOMPARE(modo, QStringLiteral("Cartão"));
+    } else if (janela == u"centros") {
+        GridView grelha;
+        frmMovViagens_CentroCustos::Abrir(QStringLiteral("0000000001"), &grelha);
+    } else {
+        PedidoPesquisa p;
+        p.especColunas = QStringLiteral("Código,1200/Designação,4000/");
+        p.tabelaBase = QStringLiteral("TabPassageiros");
+        p.select = QStringLiteral("Select Passageiro,Designacao from TabPassageiros");
+        p.campos = {{QStringLiteral("Passageiro"), QStringLiteral("Código")},
+                    {QStringLiteral("Designacao"), QStringLiteral("Designação")}};
+        p.caption = QStringLiteral("Passageiros");
+        QVariantList retorno{QVariant(), QStringLiteral("antes"), QStringLiteral("antes")};
+        WPesquisaNOVA::Pesquisa(p, retorno);
+        // As a cancel: nothing chosen.
+        QCOMPARE(retorno, (QVariantList{QVariant(), QVariant(), QVariant()}));
+    }
+    const qint64 ms = relogio.elapsed();
+    QVERIFY2(ms < 2 * Limite.count(), qPrintable(QString::number(ms)));
+    QCOMPARE(executor.mostrados, 0);
+    QVERIFY(!pesquisaMostrada);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].mensagem, textoDeEspera(inicio, tabela));
+    QVERIFY(titular.solta());
 }
 
 // Nothing held: the screen opens as before, its connection's lock wait its own again.
