@@ -7,6 +7,8 @@
 #include "app/registo_ecras.h"
 #include "backup/ecras_backup.h"
 #include "lists/grid_view.h"
+#include "lists/historico_documentos.h"
+#include "lists/historico_documentos_entrada.h"
 #include "lists/wpesquisa_nova.h"
 #include "movements/frm_mov_viagens_centro_custos.h"
 #include "movements/frm_mov_viagens_despesas.h"
@@ -283,6 +285,7 @@ void TstAberturasLimitadas::janelaComTabelaRetida_data()
     QTest::newRow("centros de custo da viagem")
         << "centros" << "MovViagens_CCustos" << "A janela «Definição de Centro de Custos» não abriu";
     QTest::newRow("pesquisa") << "pesquisa" << "TabPassageiros" << "A pesquisa «Passageiros» não abriu";
+    QTest::newRow("documentos") << "documentos" << "MovDocumentos" << "A janela «Documentos» não abriu";
 }
 
 // The windows a screen opens over itself, bounded the same way: not shown, the holder named.
@@ -295,13 +298,14 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
     RecordingPrompter prompter;
     ExecutorModalGuiado executor;
-    // A search shown in spite of it would wait for a click: closed, and counted as shown.
-    bool pesquisaMostrada = false;
+    // A search or a documents' list shown in spite of it would wait for a click: closed, and
+    // counted as shown.
+    bool mostrada = false;
     QTimer fecho;
     fecho.setInterval(100);
     connect(&fecho, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            pesquisaMostrada = true;
+            mostrada = true;
             d->reject();
         }
     });
@@ -315,6 +319,8 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
     } else if (janela == u"centros") {
         GridView grelha;
         frmMovViagens_CentroCustos::Abrir(QStringLiteral("0000000001"), &grelha);
+    } else if (janela == u"documentos") {
+        frmHistDocBin::ShowDocumentos(QStringLiteral("Passageiro_00001"), QStringLiteral("Documentos"), QString());
     } else {
         PedidoPesquisa p;
         p.especColunas = QStringLiteral("Código,1200/Designação,4000/");
@@ -331,7 +337,7 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
     const qint64 ms = relogio.elapsed();
     QVERIFY2(ms < 2 * Limite.count(), qPrintable(QString::number(ms)));
     QCOMPARE(executor.mostrados, 0);
-    QVERIFY(!pesquisaMostrada);
+    QVERIFY(!mostrada);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].mensagem, textoDeEspera(inicio, tabela));
     QVERIFY(titular.solta());
