@@ -14,6 +14,8 @@
 #include "movements/frm_mov_viagens_despesas.h"
 #include "controls/selopta.h"
 #include "movements/ecras_movements.h"
+#include "report/documento_relatorio.h"
+#include "report/exporta_pdf_janela.h"
 #include "reports/ecra_listagem.h"
 #include "reports/ecras_reports.h"
 #include "reports/frm_imp_tabela.h"
@@ -286,6 +288,8 @@ void TstAberturasLimitadas::janelaComTabelaRetida_data()
         << "centros" << "MovViagens_CCustos" << "A janela «Definição de Centro de Custos» não abriu";
     QTest::newRow("pesquisa") << "pesquisa" << "TabPassageiros" << "A pesquisa «Passageiros» não abriu";
     QTest::newRow("documentos") << "documentos" << "MovDocumentos" << "A janela «Documentos» não abriu";
+    QTest::newRow("exportação da pré-visualização")
+        << "exportacao" << "ParamGeral" << "A janela «Selecione o Destino :» não abriu";
 }
 
 // The windows a screen opens over itself, bounded the same way: not shown, the holder named.
@@ -319,6 +323,9 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
     } else if (janela == u"centros") {
         GridView grelha;
         frmMovViagens_CentroCustos::Abrir(QStringLiteral("0000000001"), &grelha);
+    } else if (janela == u"exportacao") {
+        ReportDocument documento;
+        WVSExportPDF::ShowExport(nullptr, documento);
     } else if (janela == u"documentos") {
         frmHistDocBin::ShowDocumentos(QStringLiteral("Passageiro_00001"), QStringLiteral("Documentos"), QString());
     } else {
