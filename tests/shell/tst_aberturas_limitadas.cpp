@@ -24,6 +24,7 @@
 #include "shell/apoio_shell.h"
 #include "shell/ecras_shell.h"
 #include "support/executor_modal_guiado.h"
+#include "support/espera_bloqueio.h"
 #include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -36,7 +37,10 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -85,6 +89,7 @@ private slots:
     void ecraQueDizOSeu();
     void janelaComTabelaRetida_data();
     void janelaComTabelaRetida();
+    void ecraComTabelaSoltaNaEspera();
     void ecraComTabelaLivre();
 
 private:
@@ -348,6 +353,46 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].mensagem, textoDeEspera(inicio, tabela));
     QVERIFY(titular.solta());
+}
+
+// The holder lets go while the opening waits for it: the screen opens whole, nobody told anything.
+void TstAberturasLimitadas::ecraComTabelaSoltaNaEspera()
+{
+    // Long enough for the holder's thread to see the wait and let go within it on a busy machine.
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(20000));
+    const auto repoe = qScopeGuard([] { EsperaExcedida::defineLimite(Limite); });
+    std::promise<QString> tomada;
+    std::atomic<bool> esperou{false};
+    const QString base = m_bd->name();
+    std::thread titular([&] {
+        const QString nome = QStringLiteral("titular_fio");
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(nome, base);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("BEGIN"))
+                || !q.exec(QStringLiteral("LOCK TABLE loggeral IN ACCESS EXCLUSIVE MODE"))) {
+                tomada.set_value(q.lastError().text() + db.lastError().text());
+            } else {
+                tomada.set_value(QString());
+                // Let go once the opening waits for it.
+                esperou = outraSessaoEspera(db, [] { return false; }, 15000);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+    });
+    const QString erro = tomada.get_future().get();
+    RecordingPrompter prompter;
+    qint64 ms = 0;
+    const bool aberto = erro.isEmpty() && abre(QStringLiteral("frmLogGeral"), ms);
+    titular.join();
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    QVERIFY(esperou);
+    QVERIFY(aberto);
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(m_anfitriao.ecras.size(), std::size_t(1));
+    QCOMPARE(esperaDaLigacao(), QStringLiteral("0"));
 }
 
 // Nothing held: the screen opens as before, its connection's lock wait its own again.
