@@ -23,6 +23,10 @@
 
 namespace {
 
+// Reads bounded on their own (LeituraLimitada::executa) under way on this thread: they tell their
+// own failure.
+thread_local int leiturasProprias = 0;
+
 // What an opening set on one connection, and what to put back.
 struct LigacaoVigiada {
     QPointer<QSqlDriver> driver;
@@ -45,7 +49,6 @@ public:
     std::vector<LigacaoVigiada> ligacoes;
     QStringList cortadas; // the statements whose wait was cut short
     bool cortada = false;
-    int leiturasProprias = 0;
 
     bool nesteFio() const { return QThread::currentThreadId() == fio.load(); }
 
@@ -59,7 +62,6 @@ public:
         }
         cortadas.clear();
         cortada = false;
-        leiturasProprias = 0;
         janela = QThread::currentThreadId();
         fio.store(janela);
     }
@@ -214,14 +216,14 @@ void LeituraLimitada::executa(const std::function<void()> &le, const QString &in
         Consulta::executa(m_db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)",
                                              {QString::number(resto) + QStringLiteral("ms")}));
         // Its failure is this read's to tell, not an opening's round it.
-        ++vigia.leiturasProprias;
+        ++leiturasProprias;
         try {
             le();
         } catch (...) {
-            --vigia.leiturasProprias;
+            --leiturasProprias;
             throw;
         }
-        --vigia.leiturasProprias;
+        --leiturasProprias;
         t.confirmar();
     } catch (const RuntimeError &e) {
         if (!EsperaExcedida::causa(e))
@@ -250,9 +252,8 @@ AberturaLimitada::AberturaLimitada(QString inicio) : m_inicio(std::move(inicio))
     // Stays installed: a connection busy when the opening ended gets its own wait back later.
     VigiaEsperas::instalar(&vigia);
     // The shared connection is bounded before anything else runs on it: a first statement in a
-    // transaction taken back would leave it unbounded.
-    // A read still coming there (a preview being drawn) is left alone: the first statement of the
-    // opening cuts it and is bounded then.
+    // transaction taken back would leave it unbounded. A read still coming there (a preview being
+    // drawn) is left alone: the opening's first statement there cuts it and is bounded then.
     if (QSqlDatabase::contains(LigacaoGeral)) {
         const QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
         if (geral.isOpen() && !Consulta::leituraEmCurso(geral.driver()))
@@ -290,8 +291,9 @@ void AberturaLimitada::conclui()
         bloqueios += FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(tabela, true) + FragmentoSql(")");
     }
     QString inicio = m_inicio;
+    // No table held whole now: a row another session keeps locked, or a table let go meanwhile.
     if (tabelas.isEmpty())
-        inicio += QStringLiteral(": uma tabela esteve bloqueada");
+        inicio += QStringLiteral(": os dados que lê estão bloqueados");
     else if (tabelas.size() == 1)
         inicio += QStringLiteral(": a tabela ") + tabelas.first() + QStringLiteral(" está bloqueada");
     else

@@ -24,6 +24,7 @@
 #include "shell/apoio_shell.h"
 #include "shell/ecras_shell.h"
 #include "support/executor_modal_guiado.h"
+#include "support/casa_temporaria.h"
 #include "support/espera_bloqueio.h"
 #include "support/linhas_sql.h"
 #include "support/recording_prompter.h"
@@ -100,6 +101,7 @@ private:
         return apoio::valor(m_bd->connection(), QStringLiteral("SELECT current_setting('lock_timeout')"));
     }
 
+    std::unique_ptr<CasaTemporaria> m_casa;
     std::unique_ptr<TestDatabase> m_bd;
     std::unique_ptr<RegistoEcras> m_registo;
     std::unique_ptr<Acessos> m_acessos;
@@ -110,6 +112,8 @@ private:
 
 void TstAberturasLimitadas::initTestCase()
 {
+    // The screens keep their settings in a home of their own: tests running beside this one read theirs.
+    m_casa = std::make_unique<CasaTemporaria>();
     // Only read: one company database for every case.
     m_bd = apoio_shell::baseDados(QStringLiteral("aberturas"), TestCluster::get().superuser);
     EstadoLogin::actual().SuperUtilizador = true;
@@ -135,6 +139,7 @@ void TstAberturasLimitadas::cleanupTestCase()
     m_registo.reset();
     PesquisaTabelas::partilhado().FechaLigacaoErros();
     m_bd.reset();
+    m_casa.reset();
 }
 
 // The program's sessions have a statement time limit: a read that waited past it failed unnamed.
