@@ -125,9 +125,14 @@ public:
         cortadas << sql;
     }
 
-    bool falaPor(qint32 numero) const override
+    // A wait cut short elsewhere and brought here (a worker's read, thrown again by the window's
+    // wait for its rows) is the opening's to tell as well.
+    bool falaPor(qint32 numero) override
     {
-        return nesteFio() && cortada && numero == ErroNumero::BloqueioIndisponivel;
+        if (!nesteFio() || leiturasProprias > 0 || numero != ErroNumero::BloqueioIndisponivel)
+            return false;
+        cortada = true;
+        return true;
     }
 
     // Drops the rest of a read the statement coming would drop anyway (marked as cut by then);

@@ -26,6 +26,6 @@ void avisaFalhaDoComando(const QSqlDriver *driver, const QSqlError &erro, const 
 
 bool esperaFaladaPeloVigia(qint32 numero)
 {
-    const VigiaEsperas *v = VigiaEsperas::actual();
+    VigiaEsperas *v = VigiaEsperas::actual();
     return v && v->falaPor(numero);
 }

@@ -21,8 +21,8 @@ public:
     // The statement `sql` on the connection of `driver` failed with `erro`, on whatever thread.
     virtual void falhou(const QSqlDriver *driver, const QSqlError &erro, const QString &sql) = 0;
     // True when a failure numbered `numero`, about to be shown on this thread, is told by the
-    // watcher itself: the box stays silent.
-    virtual bool falaPor(qint32 numero) const = 0;
+    // watcher itself (it takes it over then): the box stays silent.
+    virtual bool falaPor(qint32 numero) = 0;
 
     // The installed one, or nullptr.
     static VigiaEsperas *actual();
