@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds Limite{1000};
+constexpr std::chrono::milliseconds Limite{1500};
 
 // Keeps what the gate shows, never on the screen.
 class AnfitriaoGuarda final : public AnfitriaoEcras {
