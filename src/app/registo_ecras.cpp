@@ -1,11 +1,43 @@
 #include "app/registo_ecras.h"
 
 #include "app/acessos_chaves.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 
 #include <QSet>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+// Every screen's load, whatever it reads and however it reports a failed read, waits for tables
+// another session holds whole one bound in all; past it the screen is not shown and the user is
+// told which table and who holds it (the gate drops a screen whose load throws).
+EntradaEcra::Carga aberturaLimitada(const QString &caption, EntradaEcra::Carga carrega)
+{
+    return [caption, carrega = std::move(carrega)](QWidget *w) {
+        if (CriandoAcessos) {
+            carrega(w);
+            return;
+        }
+        try {
+            AberturaLimitada abertura(QStringLiteral("O ecrã «") + caption + QStringLiteral("» não abriu"));
+            try {
+                carrega(w);
+            } catch (const RuntimeError &e) {
+                if (!abertura.assume(e))
+                    throw;
+            }
+            abertura.conclui();
+        } catch (const EsperaExcedida &e) {
+            e.avisa();
+            throw;
+        }
+    };
+}
+
+} // namespace
 
 RegistoEcras::RegistoEcras(QList<EntradaEcra> entradas) : m_entradas(std::move(entradas)) {}
 
@@ -22,7 +54,7 @@ bool RegistoEcras::registarFabrica(QStringView form, EntradaEcra::Fabrica constr
     for (EntradaEcra &e : m_entradas)
         if (QStringView(e.form).compare(form, Qt::CaseInsensitive) == 0) {
             e.constroi = std::move(constroi);
-            e.carrega = std::move(carrega);
+            e.carrega = carrega ? aberturaLimitada(e.caption, std::move(carrega)) : EntradaEcra::Carga();
             return true;
         }
     return false;

@@ -7,6 +7,7 @@
 #include "lists/grid_view.h"
 #include "lists/historico_documentos_dados.h"
 #include "lists/historico_documentos_entrada.h"
+#include "services/leitura_limitada.h"
 #include "services/ligacao.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -76,7 +77,11 @@ frmHistDocBin::~frmHistDocBin() { descarrega(); }
 void frmHistDocBin::ShowDocumentos(const QString &strIDProcesso, const QString &strCaption, const QString &Assunto)
 {
     frmHistDocBin janela(QApplication::activeWindow());
-    if (janela.prepara(strIDProcesso, strCaption, Assunto))
+    // A table held whole elsewhere is waited for one bound; past it the window is not shown.
+    bool preparada = false;
+    if (AberturaLimitada::executa(QStringLiteral("A janela «") + strCaption + QStringLiteral("» não abriu"),
+                                  [&] { preparada = janela.prepara(strIDProcesso, strCaption, Assunto); })
+        && preparada)
         janela.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "lists/carga_sql.h"
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
+#include "services/leitura_limitada.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -148,7 +149,15 @@ WPesquisaNOVA::~WPesquisaNOVA() = default;
 void WPesquisaNOVA::Pesquisa(const PedidoPesquisa &pedido, QVariantList &varRetorno)
 {
     WPesquisaNOVA janela(QApplication::activeWindow());
-    janela.prepara(pedido);
+    // A table held whole elsewhere is waited for one bound; past it the window is not shown and
+    // the search ends as a cancel does.
+    const QString titulo = pedido.caption.isEmpty() ? janela.windowTitle() : pedido.caption;
+    if (!AberturaLimitada::executa(QStringLiteral("A pesquisa «") + titulo + QStringLiteral("» não abriu"),
+                                   [&] { janela.prepara(pedido); })) {
+        janela.reject();
+        janela.escreveRetorno(varRetorno);
+        return;
+    }
     janela.exec();
     janela.escreveRetorno(varRetorno);
 }

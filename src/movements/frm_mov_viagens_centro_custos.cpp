@@ -5,6 +5,7 @@
 #include "lists/mervo_listas.h"
 #include "movements/frm_mov_viagens_centro_custos_calculo.h"
 #include "movements/viagens_ccustos_lista.h"
+#include "services/leitura_limitada.h"
 #include "util/ediv.h"
 #include "util/numeros.h"
 #include "util/prompter.h"
@@ -103,7 +104,9 @@ frmMovViagens_CentroCustos::frmMovViagens_CentroCustos(QWidget *parent)
 void frmMovViagens_CentroCustos::Abrir(const QString &strIDProcesso_, GridView *lvwMyLista)
 {
     frmMovViagens_CentroCustos f(lvwMyLista ? lvwMyLista->window() : nullptr);
-    f.prepara(strIDProcesso_, lvwMyLista);
+    if (!AberturaLimitada::executa(QStringLiteral("A janela «") + f.windowTitle() + QStringLiteral("» não abriu"),
+                                   [&] { f.prepara(strIDProcesso_, lvwMyLista); }))
+        return;
     if (f.mostra())
         f.devolve(lvwMyLista);
 }

@@ -3,6 +3,7 @@
 #include "controls/valor.h"
 #include "lists/grid_view.h"
 #include "movements/frm_mov_viagens_despesas_dados.h"
+#include "services/leitura_limitada.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/prompter.h"
@@ -126,7 +127,9 @@ void frmMovViagens_Despesas::Abrir(GridView *lvwMyLista, int intDiasViagem, cons
                                    QString &strAdiantamentoModo_RET)
 {
     frmMovViagens_Despesas f(lvwMyLista ? lvwMyLista->window() : nullptr);
-    f.prepara(lvwMyLista, intDiasViagem, strSeguradora, strAdiantamentoModo_RET);
+    if (!AberturaLimitada::executa(QStringLiteral("A janela «") + f.windowTitle() + QStringLiteral("» não abriu"),
+                                   [&] { f.prepara(lvwMyLista, intDiasViagem, strSeguradora, strAdiantamentoModo_RET); }))
+        return;
     if (!f.mostra())
         return;
     Viagens::CarregaCustos(lvwMyLista, f.custos());

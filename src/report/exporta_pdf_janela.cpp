@@ -6,6 +6,7 @@
 #include "report/envio_email_janela.h"
 #include "report/envio_listagem.h"
 #include "report/saida_documento.h"
+#include "services/leitura_limitada.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/memoria_esgotada.h"
@@ -161,7 +162,10 @@ void WVSExportPDF::ShowExport(QWidget *previsao, const ReportDocument &documento
 {
     WVSExportPDF janela(previsao);
     janela.m_viaShowExport = true;
-    janela.prepara(previsao ? previsao->windowTitle() : QString(), &documento);
+    // The mail settings held whole elsewhere are waited for one bound; past it the window is not shown.
+    if (!AberturaLimitada::executa(QStringLiteral("A janela «") + janela.windowTitle() + QStringLiteral("» não abriu"),
+                                   [&] { janela.prepara(previsao ? previsao->windowTitle() : QString(), &documento); }))
+        return;
     janela.exec();
 }
 

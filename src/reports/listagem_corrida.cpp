@@ -3,6 +3,8 @@
 #include "report/cprinter.h"
 #include "report/frm_print_alert.h"
 #include "report/rodape_listagem.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/empresa.h"
 #include "util/memoria_esgotada.h"
@@ -31,6 +33,20 @@ void rodape(cPrinter &p, const Listagem &l)
 
 } // namespace
 
+qsizetype primeiraLeitura(Listagem &l)
+{
+    AberturaLimitada abertura(QStringLiteral("A listagem «") + l.titulo() + QStringLiteral("» não foi impressa"));
+    qsizetype n = 0;
+    try {
+        n = l.ler();
+    } catch (const RuntimeError &e) {
+        if (!abertura.assume(e))
+            throw;
+    }
+    abertura.conclui();
+    return n;
+}
+
 void fonteLinhaListagem(cPrinter &p)
 {
     p.PFont(QStringLiteral("Times New Roman"), 8.0, false, false);
@@ -56,7 +72,10 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
 {
     qsizetype n = 0;
     try {
-        n = l.ler();
+        n = primeiraLeitura(l);
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        return FimListagem::Falhou;
     } catch (const RuntimeError &e) {
         reportaFalha(l, e);
         return FimListagem::Falhou;

@@ -48,6 +48,10 @@ enum class FimListagem { SemRegistos, Falhou, Desistiu, InicioFalhou, Cancelada,
 
 FimListagem correListagem(Listagem &listagem, const SaidaListagem &saida = {});
 
+// A run's first read, `ler`: tables another session holds whole are waited for one bound in all,
+// on whatever connections it reads; past it EsperaExcedida names the tables and who holds them.
+qsizetype primeiraLeitura(Listagem &listagem);
+
 // The common header of every listing page; returns the first row's y.
 double cabecalhoListagem(cPrinter &p, const Listagem &listagem);
 // The text, size and weight every row starts in.

@@ -3,6 +3,7 @@
 #include "report/cprinter.h"
 #include "report/frm_print_alert.h"
 #include "report/rodape_listagem.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
@@ -58,13 +59,16 @@ void ListagemTabela::linha(cPrinter &p, qsizetype, double &y)
 FimListagem correListagemTabela(ListagemTabela &l, const SaidaListagem &saida)
 {
     try {
-        if (l.ler() == 0) {
+        if (primeiraLeitura(l) == 0) {
             l.fecha();
             Prompter::actual().alertInfo(QStringLiteral("Impressão de Documentos"),
                                          QStringLiteral("Não existem registos para imprimir!"), 0,
                                          QStringLiteral("&Ok"));
             return FimListagem::SemRegistos;
         }
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        return FimListagem::Falhou;
     } catch (const RuntimeError &e) {
         // A statement that cannot run says so: the table is not taken for empty.
         reportaFalha(l, e);

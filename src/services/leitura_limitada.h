@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class RuntimeError;
+
 class LeituraLimitada {
 public:
     // The bound starts now.
@@ -27,4 +29,36 @@ public:
 private:
     QSqlDatabase m_db;
     QElapsedTimer m_relogio;
+};
+
+// A screen's opening or a report's first read: one bound, EsperaExcedida::limite(), for every
+// lock wait of the window's thread meanwhile, on whatever connection (the shared one, a screen's
+// own, a worker's cloned from them), without the screen or the report doing anything for it.
+// Past the bound the waits end at once, and the error boxes of the reads cut short stay silent:
+// the opening is told once, by conclui, naming the tables held and who holds them. A read the
+// screen bounds itself (LeituraLimitada::executa) tells its own. An opening inside another is
+// part of it. Only the window's thread opens one.
+class AberturaLimitada {
+public:
+    // `inicio` says what did not happen: "O ecrã «Passageiros» não abriu".
+    explicit AberturaLimitada(QString inicio);
+    // Puts back every connection's own lock wait.
+    ~AberturaLimitada();
+    AberturaLimitada(const AberturaLimitada &) = delete;
+    AberturaLimitada &operator=(const AberturaLimitada &) = delete;
+
+    // Takes `e`, a failure the opening raised, as a lock wait cut short when it is one (true): it
+    // is then told by conclui.
+    bool assume(const RuntimeError &e);
+    // Throws the EsperaExcedida that names the tables held and their holders when a lock wait was
+    // cut short in the opening; nothing otherwise, or in an opening inside another.
+    void conclui();
+
+    // Runs `abre`, a window's opening reads, as one opening: false when a wait was cut short in
+    // it, already told to the user (the window is then not shown). Other failures pass as they came.
+    static bool executa(const QString &inicio, const std::function<void()> &abre);
+
+private:
+    QString m_inicio;
+    bool m_dono = false;
 };

@@ -10,6 +10,7 @@
 #include "util/prompter.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
+#include "util/vigia_esperas.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -111,7 +112,7 @@ void PesquisaTabelas::Erros(qint32 lngNumeroERRO, QString &strDescricaoERRO, QSt
 {
     // A lost connection's own message tells what became of the operation; the server is not
     // there to keep the row either.
-    if (perdaEntregueAoVigia())
+    if (perdaEntregueAoVigia() || esperaFaladaPeloVigia(lngNumeroERRO))
         return;
     const QString texto = TextoErroReportado(lngNumeroERRO);
     LancaErros(strCaptionForm + u'/' + strOpcao, strDescricaoERRO);

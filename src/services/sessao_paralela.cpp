@@ -20,8 +20,9 @@
 
 namespace {
 
-// What the program sets on its sessions after opening them.
-constexpr const char *Definicoes[] = {"role", "statement_timeout", "application_name"};
+// What the program sets on its sessions after opening them; the lock wait too, so that a worker
+// started while a bounded opening runs waits no longer than what is left of its bound.
+constexpr const char *Definicoes[] = {"role", "statement_timeout", "application_name", "lock_timeout"};
 
 } // namespace
 
@@ -29,7 +30,7 @@ SessaoParalela::SessaoParalela(const QSqlDatabase &programa) : m_origem(programa
 {
     QSqlQuery q = Consulta::executa(
         programa, FragmentoSql("SELECT current_setting('role'), current_setting('statement_timeout'), "
-                               "current_setting('application_name')"));
+                               "current_setting('application_name'), current_setting('lock_timeout')"));
     if (!Consulta::proxima(q))
         return;
     for (int i = 0; i < int(std::size(Definicoes)); ++i) {

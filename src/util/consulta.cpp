@@ -5,6 +5,7 @@
 #include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
+#include "util/vigia_esperas.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -59,6 +60,7 @@ bool corre(QSqlQuery &q, const FragmentoSql &sql)
             marca(driverDe(q), LeituraAberta, idDe(q));
         return true;
     }
+    avisaFalhaDoComando(q.driver(), q.lastError(), sql.texto);
     assinalaSePerdida(q.driver(), q.lastError());
     return false;
 }
@@ -105,6 +107,7 @@ bool proxima(QSqlQuery &q)
         marca(d, LeituraCortada, 0);
         throw RuntimeError(ErroNumero::FalhaLigacao, QString::fromUtf16(LeituraInterrompida));
     }
+    avisaFalhaDoComando(d, erro, q.lastQuery());
     assinalaSePerdida(d, erro);
     throw RuntimeError(ErroBaseDados(erro));
 }
@@ -136,10 +139,12 @@ bool leituraEmCurso(const QSqlDriver *driver)
 
 void antesDeOutroComando(QSqlDriver *driver)
 {
-    if (!leituraEmCurso(driver))
-        return;
-    marca(driver, LeituraCortada, marcada(driver, LeituraAberta));
-    marca(driver, LeituraAberta, 0);
+    if (leituraEmCurso(driver)) {
+        marca(driver, LeituraCortada, marcada(driver, LeituraAberta));
+        marca(driver, LeituraAberta, 0);
+    }
+    // Once a read cut here is marked as cut: the watcher may then end it itself.
+    avisaAntesDoComando(driver);
 }
 
 std::optional<QSqlRecord> primeiraLinha(const QSqlDatabase &db, const FragmentoSql &sql)

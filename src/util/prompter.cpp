@@ -1,6 +1,7 @@
 #include "util/prompter.h"
 
 #include "util/ligacao_perdida.h"
+#include "util/vigia_esperas.h"
 
 #include <QDebug>
 
@@ -60,7 +61,7 @@ int Prompter::alertFalha(const QString &titulo, const QString &mensagem, int ico
 int Prompter::alertError(const QString &formCaption, const QString &procName, int passo, qint32 errorNumber,
                          const QString &errorDescription, const ErrorInfo *pending)
 {
-    if (perdaEntregueAoVigia())
+    if (perdaEntregueAoVigia() || esperaFaladaPeloVigia(pending ? pending->number : errorNumber))
         return 1;
     return mostraErro(formCaption, procName, passo, errorNumber, errorDescription, pending);
 }
