@@ -10,8 +10,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include <poll.h>
 
 namespace CopiaSoDados {
 
@@ -161,6 +164,14 @@ const QHash<QString, QString> &tiposComCodigo()
         {QStringLiteral("SUBSCRIPTION"), QStringLiteral("a subscrição")},
     };
     return t;
+}
+
+// A column the program never leaves null: the activity log's detail ("" when there is none).
+bool colunaSemNulo(const TabelaEsquema &t, const QString &coluna)
+{
+    static const TabelaEsquema *const log = Esquema::tabela(QStringLiteral("LogGeral"));
+    static const ColunaEsquema *const detalhe = log ? log->coluna(QStringLiteral("Detalhe")) : nullptr;
+    return &t == log && detalhe && detalhe->nome == coluna;
 }
 
 QString chave(const EntradaToc &e) { return e.tipo + u'\n' + e.esquema + u'\n' + e.nome; }
@@ -330,7 +341,7 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas, con
                 m_db, FragmentoSql(QStringLiteral("SELECT pg_get_indexdef(to_regclass(?))"), {i.nomePg}));
             if (definicao.isNull())
                 continue;
-            m_indices << definicao.toString();
+            m_indices.append({t, definicao.toString()});
             Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX %1").arg(i.nomePg)));
         }
     }
@@ -392,13 +403,30 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
 {
     leIdentidades(linhas);
     // An amount an earlier version let be NaN comes in as 0, as the schema pass makes it in a
-    // live database: the table's CHECK refuses NaN.
-    if (m_dinheiro.isEmpty() || !linhas.contains("NaN")) {
+    // live database: the table's CHECK refuses NaN. A log line's null detail comes in as an empty
+    // text, as the schema pass of an earlier version left it, so that the pass after the restore
+    // need not look through the whole log for one.
+    const bool nan = !m_dinheiro.isEmpty() && linhas.contains("NaN");
+    const bool nulo = !m_semNulo.isEmpty() && linhas.contains("\\N");
+    if (!nan && !nulo) {
         envia(linhas);
         return;
     }
-    QByteArray semNan;
-    semNan.reserve(linhas.size());
+    QByteArray mudadas;
+    mudadas.reserve(linhas.size());
+    if (!nan && m_colunas.size() > 1 && m_semNulo == QList<qsizetype>{m_colunas.size() - 1}) {
+        // The usual case, the detail last: "\t\\N\n" ends exactly the rows whose last field is
+        // null (a tab or an end of line inside a value is written escaped).
+        qsizetype de = 0;
+        for (qsizetype i = linhas.indexOf("\t\\N\n"); i >= 0; i = linhas.indexOf("\t\\N\n", de)) {
+            mudadas.append(linhas.data() + de, i + 1 - de);
+            mudadas.append('\n');
+            de = i + 4;
+        }
+        mudadas.append(linhas.data() + de, linhas.size() - de);
+        envia(mudadas);
+        return;
+    }
     const char *p = linhas.data();
     const char *const fim = p + linhas.size();
     while (p < fim) {
@@ -409,29 +437,31 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
             const char *sep = c;
             while (sep < eol && *sep != '\t' && *sep != '\n')
                 ++sep;
-            if (QByteArrayView(c, sep - c) == "NaN" && m_dinheiro.contains(coluna))
-                semNan.append('0');
-            else
-                semNan.append(c, sep - c);
+            const QByteArrayView campo(c, sep - c);
+            if (campo == "NaN" && m_dinheiro.contains(coluna))
+                mudadas.append('0');
+            else if (!(campo == "\\N" && m_semNulo.contains(coluna)))
+                mudadas.append(c, sep - c);
             if (sep < eol)
-                semNan.append(*sep);
+                mudadas.append(*sep);
             c = sep + 1;
             ++coluna;
         }
         p = eol;
     }
-    envia(semNan);
+    envia(mudadas);
 }
 
 void CargaScript::envia(QByteArrayView linhas)
 {
     if (linhas.isEmpty())
         return;
-    // A few blocks to one connection, then the next: each COPY gets rows enough to send whole
-    // blocks, and every server process has work while the others take theirs.
-    constexpr qint64 PorVez = 1 << 20;
+    // A block to one connection, then the next that can take one at once: each COPY gets rows
+    // enough to send whole blocks, and no server process waits for rows while the program waits
+    // for another (one slower to read them gets fewer).
+    constexpr qint64 PorVez = 256 << 10;
     if (m_enviados >= PorVez) {
-        m_vez = (m_vez + 1) % m_ligacoes.size();
+        m_vez = proximaLivre();
         m_enviados = 0;
     }
     std::unique_ptr<TransferenciaDados::Carga> &c = m_cargas[static_cast<std::size_t>(m_vez)];
@@ -439,6 +469,26 @@ void CargaScript::envia(QByteArrayView linhas)
         c = std::make_unique<TransferenciaDados::Carga>(m_ligacoes[m_vez], m_tabela, m_colunas);
     c->linhasTexto(linhas);
     m_enviados += linhas.size();
+    m_bytes[m_tabela] += linhas.size();
+}
+
+qsizetype CargaScript::proximaLivre()
+{
+    const qsizetype n = m_ligacoes.size();
+    for (;;) {
+        std::vector<pollfd> espera;
+        for (qsizetype k = 1; k <= n; ++k) {
+            const qsizetype i = (m_vez + k) % n;
+            TransferenciaDados::Carga *c = m_cargas[static_cast<std::size_t>(i)].get();
+            if (!c || c->livre())
+                return i;
+            espera.push_back({c->socket(), POLLOUT | POLLIN, 0});
+        }
+        if (::poll(espera.data(), espera.size(), -1) < 0 && errno != EINTR)
+            throw RuntimeError(ErroNumero::FalhaLigacao,
+                               QStringLiteral("COPY: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                               QStringLiteral("PostgreSQL"));
+    }
 }
 
 void CargaScript::fechaTabela()
@@ -538,11 +588,14 @@ void CargaScript::cabecalho(QByteArrayView texto)
     m_carregadas << t->nome;
     m_identidades.clear();
     m_dinheiro.clear();
+    m_semNulo.clear();
     for (qsizetype i = 0; i < colunas.size(); ++i) {
         if (t->coluna(colunas[i])->tipo == TipoColuna::Identidade)
             m_identidades.append({colunas[i], i, std::nullopt, true});
         else if (t->coluna(colunas[i])->tipo == TipoColuna::Dinheiro)
             m_dinheiro.append(i);
+        if (colunaSemNulo(*t, colunas[i]))
+            m_semNulo.append(i);
     }
     m_colunas = colunas;
     m_cargas.clear();
@@ -561,10 +614,38 @@ void CargaScript::fimDosDados()
         recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
 }
 
-void CargaScript::fazIndices()
+void CargaScript::fazIndices(const QStringList &aoMesmoTempo)
 {
-    TransferenciaDados::executaEmParalelo(m_ligacoes, m_indices);
+    // The largest tables' first, so that the last to finish is a small one.
+    QStringList instrucoes = aoMesmoTempo;
+    for (const QString &t : porTamanho())
+        for (const auto &[tabela, definicao] : m_indices)
+            if (tabela == t)
+                instrucoes << definicao;
+    TransferenciaDados::executaEmParalelo(m_ligacoes, instrucoes);
 }
+
+QStringList CargaScript::porTamanho() const
+{
+    QStringList tabelas = m_tabelas;
+    std::stable_sort(tabelas.begin(), tabelas.end(),
+                     [this](const QString &a, const QString &b) { return m_bytes.value(a) > m_bytes.value(b); });
+    return tabelas;
+}
+
+QStringList CargaScript::estatisticas(bool comIndices) const
+{
+    QStringList r;
+    for (const QString &t : porTamanho())
+        if (std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
+            == comIndices)
+            r << QStringLiteral("ANALYZE %1").arg(Esquema::tabela(t)->nomePg());
+    return r;
+}
+
+QStringList CargaScript::estatisticasSemIndices() const { return estatisticas(false); }
+
+QStringList CargaScript::estatisticasComIndices() const { return estatisticas(true); }
 
 void CargaScript::termina()
 {

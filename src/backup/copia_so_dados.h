@@ -72,8 +72,16 @@ public:
     // The script's end: refuses one that ends inside a table's rows.
     void fimDosDados();
     // The catalogue's indexes made over the rows, as the schema pass made them, as many at once
-    // as there are loading connections (each must see every row committed).
-    void fazIndices();
+    // as there are loading connections (each must see every row committed); `aoMesmoTempo`
+    // first, on the connections the indexes leave free (estatisticasSemIndices(): no index is
+    // being made on those tables, so nothing waits for another).
+    void fazIndices(const QStringList &aoMesmoTempo = {});
+    // ANALYZE of the tables filled, the largest first, to be run as many at once as there are
+    // loading connections, each having seen every row committed: of those that have no index,
+    // and of those that have (after their indexes are committed: ANALYZE waits for an index
+    // being made, and gathers the statistics of its expression).
+    QStringList estatisticasSemIndices() const;
+    QStringList estatisticasComIndices() const;
     // The sequences placed right behind the rows' highest numbers, the triggers back on.
     // Refuses a table whose numbers leave none for new lines.
     void termina();
@@ -88,8 +96,14 @@ private:
     void enviaLinhas(QByteArrayView linhas);
     // Whole rows of the table loading, to the next loading connection in turn.
     void envia(QByteArrayView linhas);
+    // The next loading connection that takes a block without waiting, waiting for one when
+    // every one is still sending.
+    qsizetype proximaLivre();
     // Every COPY of the table loading ended.
     void fechaTabela();
+    // The tables filled, the largest first.
+    QStringList porTamanho() const;
+    QStringList estatisticas(bool comIndices) const;
 
     // An identity column's highest number (of those its numbering goes on behind), read from the
     // rows as they pass, so that placing its sequence needs no scan of the table; `lida` false
@@ -112,10 +126,12 @@ private:
     QStringList m_colunas;
     QString m_tabela;
     QStringList m_carregadas;
+    QHash<QString, qint64> m_bytes; // per table filled, the bytes of its rows
     QList<Identidade> m_identidades; // of the table loading
     QList<qsizetype> m_dinheiro; // the positions of its amounts among the COPY's columns
+    QList<qsizetype> m_semNulo; // those of its columns a null never stays in
     QHash<QString, QList<Identidade>> m_lidas; // per table loaded
-    QStringList m_indices; // their definitions, as the schema pass made them
+    QList<std::pair<QString, QString>> m_indices; // table, definition as the schema pass made it
     QByteArray m_resto; // the start of a line not yet whole
 };
 
