@@ -438,8 +438,10 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
             while (sep < eol && *sep != '\t' && *sep != '\n')
                 ++sep;
             const QByteArrayView campo(c, sep - c);
-            if (campo == "NaN" && m_dinheiro.contains(coluna))
+            if (campo == "NaN" && m_dinheiro.contains(coluna)) {
                 mudadas.append('0');
+                m_comNan.insert(m_tabela);
+            }
             else if (!(campo == "\\N" && m_semNulo.contains(coluna)))
                 mudadas.append(c, sep - c);
             if (sep < eol)
@@ -636,9 +638,12 @@ QStringList CargaScript::porTamanho() const
 QStringList CargaScript::estatisticas(bool comIndices) const
 {
     QStringList r;
+    // A table left empty has nothing to sample: analisa() after the swap does them all in one
+    // statement.
     for (const QString &t : porTamanho())
-        if (std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
-            == comIndices)
+        if (m_bytes.value(t) > 0
+            && std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
+                   == comIndices)
             r << QStringLiteral("ANALYZE %1").arg(Esquema::tabela(t)->nomePg());
     return r;
 }
@@ -690,6 +695,11 @@ void CargaScript::termina()
     }
     for (const QString &t : m_tabelas)
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
+    // An amount that came in as 0 for a NaN changed what the budget rows sum: they are counted
+    // again by their trigger, as the schema pass counts them on a database of an earlier version.
+    if (m_comNan.contains(QStringLiteral("MovViagens_CCustos")) || m_comNan.contains(QStringLiteral("MovCentroCustosOrc")))
+        Consulta::executa(m_db, FragmentoSql(QStringLiteral("UPDATE %1 SET executado = executado")
+                                                 .arg(Esquema::tabela(u"MovCentroCustosOrc")->nomePg())));
 }
 
 } // namespace CopiaSoDados

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -56,7 +57,8 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 //     committed before any row goes, or the loading connections would wait for its locks;
 //   - bloco() then fimDosDados(), on `cargas` (`db` among them, or alone): the rows; committed;
 //   - fazIndices(), on `cargas`: the indexes made again, several at once; committed;
-//   - termina(), on `db`: sequences placed, triggers back on.
+//   - termina(), on `db`: sequences placed, triggers back on, budgets counted again when an
+//     amount came in as 0 for a NaN.
 class CargaScript {
 public:
     // `tabelas`: the tables to be filled. `cargas`: the connections that load them (`db` alone
@@ -76,13 +78,14 @@ public:
     // first, on the connections the indexes leave free (estatisticasSemIndices(): no index is
     // being made on those tables, so nothing waits for another).
     void fazIndices(const QStringList &aoMesmoTempo = {});
-    // ANALYZE of the tables filled, the largest first, to be run as many at once as there are
+    // ANALYZE of the tables that received rows, the largest first, to be run as many at once as there are
     // loading connections, each having seen every row committed: of those that have no index,
     // and of those that have (after their indexes are committed: ANALYZE waits for an index
     // being made, and gathers the statistics of its expression).
     QStringList estatisticasSemIndices() const;
     QStringList estatisticasComIndices() const;
-    // The sequences placed right behind the rows' highest numbers, the triggers back on.
+    // The sequences placed right behind the rows' highest numbers, the triggers back on, the
+    // budget rows counted again when a trip's or a budget's amount came in as 0 for a NaN.
     // Refuses a table whose numbers leave none for new lines.
     void termina();
 
@@ -127,6 +130,7 @@ private:
     QString m_tabela;
     QStringList m_carregadas;
     QHash<QString, qint64> m_bytes; // per table filled, the bytes of its rows
+    QSet<QString> m_comNan; // the tables where an amount came in as 0 for a NaN
     QList<Identidade> m_identidades; // of the table loading
     QList<qsizetype> m_dinheiro; // the positions of its amounts among the COPY's columns
     QList<qsizetype> m_semNulo; // those of its columns a null never stays in

@@ -662,8 +662,8 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         }
         {
             // The statistics of the tables that have indexes, once these are in, several tables
-            // at once: every table is analysed before the database takes the live one's place,
-            // and analisa() after the swap leaves them.
+            // at once: every table that has rows is analysed before the database takes the live
+            // one's place, and analisa() after the swap leaves them.
             TransaccoesDono estatisticas(cargas);
             TransferenciaDados::executaEmParalelo(cargas, carga->estatisticasComIndices());
             estatisticas.confirmar();
