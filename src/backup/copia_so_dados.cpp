@@ -26,6 +26,11 @@ namespace {
 // CHECK lets in) does not leave the table without numbers for its new lines.
 constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
 
+// COPYs into one table at once: more of them spend their time waiting for each other to extend
+// the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
+// four). The indexes and the statistics still take every loading connection.
+constexpr qsizetype CopiasPorTabela = 2;
+
 [[noreturn]] void recusa(const QString &texto)
 {
     throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("EmpresaCompleta"));
@@ -476,7 +481,7 @@ void CargaScript::envia(QByteArrayView linhas)
 
 qsizetype CargaScript::proximaLivre()
 {
-    const qsizetype n = m_ligacoes.size();
+    const qsizetype n = std::min<qsizetype>(m_ligacoes.size(), CopiasPorTabela);
     for (;;) {
         std::vector<pollfd> espera;
         for (qsizetype k = 1; k <= n; ++k) {

@@ -48,9 +48,9 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 // The rows of pg_restore's data-only script loaded line by line, with the sessions acting as the
 // owner role. Each COPY header is checked against the catalogue before its rows go; every other
 // statement of the script is left unsent (a sequence's position among them: the rows' highest
-// number places it). The rows of each table are spread in blocks over the loading connections,
-// each its own COPY in its own transaction, so that the server fills the table with several
-// processes at once. Raises RuntimeError.
+// number places it). The rows of each table are spread in blocks over two of the loading
+// connections, each its own COPY in its own transaction, so that the server fills the table with
+// two processes at once. Raises RuntimeError.
 //
 // In four steps, each in transactions of the caller's, as the owner role:
 //   - construction, on `db`: the tables emptied, their triggers off and their indexes dropped;

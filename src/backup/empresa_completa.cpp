@@ -107,7 +107,8 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
     return causaPastaTrabalho(pasta, numero);
 }
 
-// Connections that load a whole restore's rows and make its indexes at once.
+// Connections that make a whole restore's indexes and statistics at once (two of them load its rows:
+// copia_so_dados.cpp).
 constexpr int LigacoesCarga = 4;
 
 // Each connection in a transaction of its own as the owner role; confirmar() commits them all.
