@@ -5,9 +5,12 @@
 // megabytes as the server counts the database, 1024 by default: ten years of trips and of
 // activity log): the backup at most 1.3 times what a user would run instead, each anchor
 // measured: pg_dump's custom format with its own compression, and its uncompressed output piped
-// into zip (each file checked as readable: pg_restore -l, unzip -t); the restore (read straight
-// from the archive) at most 1.1 times pg_restore of the same dump with the program's options and
-// at most pg_restore -j 4's time, the backup's work folder at its peak at most the archive's size
+// into zip (each file checked as readable: pg_restore -l, unzip -t); the restore as the screen
+// runs it (read straight from the archive into a new database, swap, forced structure pass,
+// statistics) at most 1.1 times pg_restore of the same dump with the program's options and at
+// most pg_restore -j 4's time (neither of which gathers statistics), a forced structure pass on
+// the restored company, already of this version, within a second whatever its size, the
+// backup's work folder at its peak at most the archive's size
 // and 64 MB (the dump goes straight into the archive),
 // the rows of both restored databases counted against the company's. All measured in the same
 // run, the restores a few times each, the fastest compared.
@@ -58,6 +61,8 @@ constexpr double RazaoMaximaReposicao = 1.1;
 constexpr double RazaoMaximaReposicaoJ4 = 1.0;
 // The table copy and restore beside COPY: what the file format and the archive may cost.
 constexpr double RazaoMaximaTabela = 2.5;
+// A forced structure pass over a company already of this version, whatever its size.
+constexpr double PassagemActualizadaMaxima = 1.0;
 // Turns of pg_restore and of the program's restore (ZELVANI_BENCH_VOLTAS, 3 by default).
 const int Voltas = qEnvironmentVariableIsSet("ZELVANI_BENCH_VOLTAS") ? qMax(1, qEnvironmentVariableIntValue("ZELVANI_BENCH_VOLTAS")) : 3;
 
@@ -387,7 +392,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
     // Named as the program names its dumps: the restore checks the name.
     const QString dump = pasta.filePath(QStringLiteral("Zelvani_") + l.BaseDadosActual + QStringLiteral(".dump"));
     const QString relatorio = trabalho.filePath(EmpresaCompleta::NomeDbReport);
-    double base = 0, baseFc = 0, nossa = 0, baseRepoe = 0, baseRepoe4 = 0, nossaRepoe = 0;
+    double base = 0, baseFc = 0, nossa = 0, baseRepoe = 0, baseRepoe4 = 0, nossaRepoe = 0, passagemActualizada = 0;
     qint64 picoTrabalho = 0, tamanhoArquivo = 0;
     for (auto _ : state) {
         Limites::programa().inicioMedida();
@@ -443,7 +448,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
         Medida passo;
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
-        std::vector<double> passosRestauro;
+        std::vector<double> passosRestauro, passosEstrutura, passosEstatisticas, passosActualizada;
         bool linhasCertas = !linhasEmpresa.isEmpty();
         // A failed step says why: a figure of work not done must never pass for a fast one.
         const auto passou = [](const char *etapa, const EmpresaCompleta::Resultado &r) {
@@ -489,7 +494,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
             return t;
         };
         // The program's whole restore: the archive's description and dump checked, new database,
-        // the dump streamed from the archive into pg_restore, swap.
+        // the dump streamed from the archive into pg_restore, swap, structure pass, statistics.
         const auto reposicao = [&] {
             QSqlDatabase::database(LigacaoGeral).close();
             Medida mr;
@@ -521,12 +526,31 @@ void BM_EmpresaCompleta(benchmark::State &state)
             }
             if (!ok)
                 EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_reposicao"));
+            // Then as the screen goes on: the forced structure pass and the statistics on the
+            // restored company, through the program's connection opened again.
+            QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral);
+            passo.reinicia();
+            ok = ok && geral.isOpen()
+                 && ADataBase::ActualizaEstrutura(geral, true).estado == ADataBase::EstadoEstrutura::Feita;
+            passosEstrutura.push_back(passo.fecha(state, "reposicao_estrutura"));
+            passo.reinicia();
+            ok = ok && EmpresaCompleta::analisa(geral);
+            passosEstatisticas.push_back(passo.fecha(state, "reposicao_estatisticas"));
             const double t = mr.fecha(state, "reposicao");
+            if (!ok)
+                std::fprintf(stderr, "full restore, structure pass or statistics failed\n");
             linhasCertas = linhasCertas && linhasDe(viva) == linhasEmpresa;
+            // The same pass once more, outside the measure: what a forced pass costs on a company
+            // already of this version, and the log's details all there.
+            passo.reinicia();
+            ok = ok && ADataBase::ActualizaEstrutura(geral, true).estado == ADataBase::EstadoEstrutura::Feita;
+            passosActualizada.push_back(passo.fecha(state, "passagem_actualizada"));
+            QSqlQuery nulos(geral);
+            ok = ok && nulos.exec(QStringLiteral("SELECT count(*) FROM loggeral WHERE detalhe IS NULL")) && nulos.next()
+                 && nulos.value(0).toLongLong() == 0;
             // The safety copy goes before the next turn, outside the measure: a first restore has
             // no older copy to drop. (A null name to keep would match none.)
             EmpresaCompletaDados::apagaAnteriores(admin, viva, QStringLiteral("-"));
-            QSqlDatabase::database(LigacaoGeral).open();
             return t;
         };
         std::vector<double> bases, bases4, nossas;
@@ -552,6 +576,10 @@ void BM_EmpresaCompleta(benchmark::State &state)
         state.counters["reposicao_mediana_s"] = mediana(nossas);
         state.counters["reposicao_razao_mediana"] = mediana(nossas) / mediana(bases);
         state.counters["reposicao_pg_restore_s"] = menor(passosRestauro);
+        state.counters["reposicao_estrutura_s"] = menor(passosEstrutura);
+        state.counters["reposicao_estatisticas_s"] = menor(passosEstatisticas);
+        passagemActualizada = menor(passosActualizada);
+        state.counters["passagem_actualizada_s"] = passagemActualizada;
 
         // Reading the archive's dump once through, checksum included: what checking it whole
         // before the restore would add (the restore checks it as it reads instead).
@@ -583,6 +611,10 @@ void BM_EmpresaCompleta(benchmark::State &state)
                                          "pg_restore with the program's options", baseRepoe, RazaoMaximaReposicao, "s");
     Limites::programa().comparaComAncora(("full restore, " + tamanho).c_str(), nossaRepoe, "pg_restore -j 4", baseRepoe4,
                                          RazaoMaximaReposicaoJ4, "s");
+    // Next to nothing: the pass reads the catalogue and sends the program's SQL again, and looks
+    // through no table of the company's.
+    Limites::programa().figura(("forced structure pass on an up-to-date company, " + tamanho).c_str(),
+                               passagemActualizada, PassagemActualizadaMaxima, "s");
     // The backup writes no uncompressed dump: the work folder holds little more than the archive.
     Limites::programa().comparaComAncora(("full backup's work folder peak, " + tamanho).c_str(),
                                          double(picoTrabalho) / (1 << 20), "the archive's size + 64 MB",

@@ -115,6 +115,7 @@ struct Existente {
     QSet<QString> dominios;
     QHash<QString, QStringList> armazenamento; // table -> its storage parameters ("fillfactor=70")
     QHash<QString, bool> restricoes; // the tables' CHECKs -> validated
+    QSet<QString> gatilhosLigados;  // the triggers on, by name
     bool lido = false;
 };
 
@@ -166,16 +167,28 @@ Existente lerExistente(Passagem &p)
         return ex;
     while (Consulta::proxima(qr))
         ex.restricoes.insert(qr.value(0).toString().toLower(), qr.value(1).toBool());
+    QSqlQuery qg(p.db());
+    if (!p.passo(qg, QStringLiteral("SELECT g.tgname FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                                    "WHERE NOT g.tgisinternal AND g.tgenabled <> 'D' "
+                                    "AND c.relnamespace = current_schema()::regnamespace"),
+                 {}, nullptr))
+        return ex;
+    while (Consulta::proxima(qg))
+        ex.gatilhosLigados.insert(qg.value(0).toString().toLower());
     ex.lido = true;
     return ex;
 }
 
-// The steps that follow the columns of three tables.
-void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex)
+// The steps that follow the columns of three tables. `antiga`: the database was stamped by an
+// earlier version (or never), whose writers may have left what these steps mend; on a database
+// of this version they cost next to nothing, as nothing of this version writes a null detail
+// (the whole restore loads one as an empty text) and the log has no index to find one by.
+void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex, bool antiga)
 {
     const QString nome = t.nomePg();
     if (nome == u"loggeral") {
-        p.obrigatorio(QStringLiteral("UPDATE loggeral SET detalhe = '' WHERE detalhe IS NULL"));
+        if (antiga)
+            p.obrigatorio(QStringLiteral("UPDATE loggeral SET detalhe = '' WHERE detalhe IS NULL"));
     } else if (nome == u"paramgeral") {
         p.obrigatorio(QStringLiteral("INSERT INTO paramgeral (empresa_designacao) "
                                      "SELECT ? WHERE NOT EXISTS (SELECT 1 FROM paramgeral)"),
@@ -329,7 +342,16 @@ void retiraGatilhosEstranhos(Passagem &p)
         p.obrigatorio(sql);
 }
 
-void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, bool antesDaSeparacao)
+// The budget triggers, which keep every budget row's Executado in step with the trips' rows.
+const QStringList &gatilhosOrcamento()
+{
+    static const QStringList nomes{QStringLiteral("m_trigger_orc"), QStringLiteral("m_trigger_insercao"),
+                                   QStringLiteral("m_trigger_alteracao"), QStringLiteral("m_trigger_eliminacao")};
+    return nomes;
+}
+
+// `antiga`: stamped by an earlier version or never (passoExtra).
+void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, bool antesDaSeparacao, bool antiga)
 {
     for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
         QSqlQuery q(p.db());
@@ -366,7 +388,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
                                   .arg(nome, c.nomePg(), c.padrao));
             }
         }
-        passoExtra(p, t, ex);
+        passoExtra(p, t, ex, antiga);
         for (const IndiceEsquema &i : t.indices)
             if (!ex.indices.contains(i.nomePg))
                 p.indice(criaIndice(t, i));
@@ -399,9 +421,13 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
     } catch (const RuntimeError &e) {
         p.anotaFalha(QSqlError(QString(), e.info().description));
     }
-    // Budgets whose amounts drifted (written while the triggers were missing) are made right.
-    p.obrigatorio(QStringLiteral("SELECT zelvani_bloqueia(?)"), {Esquema::BloqueioOrcamento});
-    p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    // Budgets whose amounts drifted (written while the triggers were missing or off) are made
+    // right; with the triggers on since this version's last pass there is nothing to mend.
+    if (antiga || std::any_of(gatilhosOrcamento().cbegin(), gatilhosOrcamento().cend(),
+                              [&](const QString &g) { return !ex.gatilhosLigados.contains(g); })) {
+        p.obrigatorio(QStringLiteral("SELECT zelvani_bloqueia(?)"), {Esquema::BloqueioOrcamento});
+        p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    }
 
     if (p.falhou())
         return;
@@ -468,7 +494,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
                                                     {QString::fromLatin1(Esquema::DonoBase)}));
         }
         // 0.1.2 stopped letting "SA" and "SUPERVISOR" logins act as the owner role.
-        passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2));
+        passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2), armazenado < programa);
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro(), p.primeiroNumero()};

@@ -10,8 +10,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include <poll.h>
 
 namespace CopiaSoDados {
 
@@ -22,6 +25,11 @@ namespace {
 // went on behind them, so that a row typed up to Esquema::MaiorNumeroRegisto (which the tables'
 // CHECK lets in) does not leave the table without numbers for its new lines.
 constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
+
+// COPYs into one table at once: more of them spend their time waiting for each other to extend
+// the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
+// four). The indexes and the statistics still take every loading connection.
+constexpr qsizetype CopiasPorTabela = 2;
 
 [[noreturn]] void recusa(const QString &texto)
 {
@@ -161,6 +169,14 @@ const QHash<QString, QString> &tiposComCodigo()
         {QStringLiteral("SUBSCRIPTION"), QStringLiteral("a subscrição")},
     };
     return t;
+}
+
+// A column the program never leaves null: the activity log's detail ("" when there is none).
+bool colunaSemNulo(const TabelaEsquema &t, const QString &coluna)
+{
+    static const TabelaEsquema *const log = Esquema::tabela(QStringLiteral("LogGeral"));
+    static const ColunaEsquema *const detalhe = log ? log->coluna(QStringLiteral("Detalhe")) : nullptr;
+    return &t == log && detalhe && detalhe->nome == coluna;
 }
 
 QString chave(const EntradaToc &e) { return e.tipo + u'\n' + e.esquema + u'\n' + e.nome; }
@@ -330,7 +346,7 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas, con
                 m_db, FragmentoSql(QStringLiteral("SELECT pg_get_indexdef(to_regclass(?))"), {i.nomePg}));
             if (definicao.isNull())
                 continue;
-            m_indices << definicao.toString();
+            m_indices.append({t, definicao.toString()});
             Consulta::executa(m_db, FragmentoSql(QStringLiteral("DROP INDEX %1").arg(i.nomePg)));
         }
     }
@@ -392,13 +408,30 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
 {
     leIdentidades(linhas);
     // An amount an earlier version let be NaN comes in as 0, as the schema pass makes it in a
-    // live database: the table's CHECK refuses NaN.
-    if (m_dinheiro.isEmpty() || !linhas.contains("NaN")) {
+    // live database: the table's CHECK refuses NaN. A log line's null detail comes in as an empty
+    // text, as the schema pass of an earlier version left it, so that the pass after the restore
+    // need not look through the whole log for one.
+    const bool nan = !m_dinheiro.isEmpty() && linhas.contains("NaN");
+    const bool nulo = !m_semNulo.isEmpty() && linhas.contains("\\N");
+    if (!nan && !nulo) {
         envia(linhas);
         return;
     }
-    QByteArray semNan;
-    semNan.reserve(linhas.size());
+    QByteArray mudadas;
+    mudadas.reserve(linhas.size());
+    if (!nan && m_colunas.size() > 1 && m_semNulo == QList<qsizetype>{m_colunas.size() - 1}) {
+        // The usual case, the detail last: "\t\\N\n" ends exactly the rows whose last field is
+        // null (a tab or an end of line inside a value is written escaped).
+        qsizetype de = 0;
+        for (qsizetype i = linhas.indexOf("\t\\N\n"); i >= 0; i = linhas.indexOf("\t\\N\n", de)) {
+            mudadas.append(linhas.data() + de, i + 1 - de);
+            mudadas.append('\n');
+            de = i + 4;
+        }
+        mudadas.append(linhas.data() + de, linhas.size() - de);
+        envia(mudadas);
+        return;
+    }
     const char *p = linhas.data();
     const char *const fim = p + linhas.size();
     while (p < fim) {
@@ -409,29 +442,33 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
             const char *sep = c;
             while (sep < eol && *sep != '\t' && *sep != '\n')
                 ++sep;
-            if (QByteArrayView(c, sep - c) == "NaN" && m_dinheiro.contains(coluna))
-                semNan.append('0');
-            else
-                semNan.append(c, sep - c);
+            const QByteArrayView campo(c, sep - c);
+            if (campo == "NaN" && m_dinheiro.contains(coluna)) {
+                mudadas.append('0');
+                m_comNan.insert(m_tabela);
+            }
+            else if (!(campo == "\\N" && m_semNulo.contains(coluna)))
+                mudadas.append(c, sep - c);
             if (sep < eol)
-                semNan.append(*sep);
+                mudadas.append(*sep);
             c = sep + 1;
             ++coluna;
         }
         p = eol;
     }
-    envia(semNan);
+    envia(mudadas);
 }
 
 void CargaScript::envia(QByteArrayView linhas)
 {
     if (linhas.isEmpty())
         return;
-    // A few blocks to one connection, then the next: each COPY gets rows enough to send whole
-    // blocks, and every server process has work while the others take theirs.
-    constexpr qint64 PorVez = 1 << 20;
+    // A block to one connection, then the next that can take one at once: each COPY gets rows
+    // enough to send whole blocks, and no server process waits for rows while the program waits
+    // for another (one slower to read them gets fewer).
+    constexpr qint64 PorVez = 256 << 10;
     if (m_enviados >= PorVez) {
-        m_vez = (m_vez + 1) % m_ligacoes.size();
+        m_vez = proximaLivre();
         m_enviados = 0;
     }
     std::unique_ptr<TransferenciaDados::Carga> &c = m_cargas[static_cast<std::size_t>(m_vez)];
@@ -439,6 +476,26 @@ void CargaScript::envia(QByteArrayView linhas)
         c = std::make_unique<TransferenciaDados::Carga>(m_ligacoes[m_vez], m_tabela, m_colunas);
     c->linhasTexto(linhas);
     m_enviados += linhas.size();
+    m_bytes[m_tabela] += linhas.size();
+}
+
+qsizetype CargaScript::proximaLivre()
+{
+    const qsizetype n = std::min<qsizetype>(m_ligacoes.size(), CopiasPorTabela);
+    for (;;) {
+        std::vector<pollfd> espera;
+        for (qsizetype k = 1; k <= n; ++k) {
+            const qsizetype i = (m_vez + k) % n;
+            TransferenciaDados::Carga *c = m_cargas[static_cast<std::size_t>(i)].get();
+            if (!c || c->livre())
+                return i;
+            espera.push_back({c->socket(), POLLOUT | POLLIN, 0});
+        }
+        if (::poll(espera.data(), espera.size(), -1) < 0 && errno != EINTR)
+            throw RuntimeError(ErroNumero::FalhaLigacao,
+                               QStringLiteral("COPY: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                               QStringLiteral("PostgreSQL"));
+    }
 }
 
 void CargaScript::fechaTabela()
@@ -538,11 +595,14 @@ void CargaScript::cabecalho(QByteArrayView texto)
     m_carregadas << t->nome;
     m_identidades.clear();
     m_dinheiro.clear();
+    m_semNulo.clear();
     for (qsizetype i = 0; i < colunas.size(); ++i) {
         if (t->coluna(colunas[i])->tipo == TipoColuna::Identidade)
             m_identidades.append({colunas[i], i, std::nullopt, true});
         else if (t->coluna(colunas[i])->tipo == TipoColuna::Dinheiro)
             m_dinheiro.append(i);
+        if (colunaSemNulo(*t, colunas[i]))
+            m_semNulo.append(i);
     }
     m_colunas = colunas;
     m_cargas.clear();
@@ -561,10 +621,41 @@ void CargaScript::fimDosDados()
         recusa(QStringLiteral("A cópia de segurança termina a meio dos dados da tabela %1.").arg(m_tabela));
 }
 
-void CargaScript::fazIndices()
+void CargaScript::fazIndices(const QStringList &aoMesmoTempo)
 {
-    TransferenciaDados::executaEmParalelo(m_ligacoes, m_indices);
+    // The largest tables' first, so that the last to finish is a small one.
+    QStringList instrucoes = aoMesmoTempo;
+    for (const QString &t : porTamanho())
+        for (const auto &[tabela, definicao] : m_indices)
+            if (tabela == t)
+                instrucoes << definicao;
+    TransferenciaDados::executaEmParalelo(m_ligacoes, instrucoes);
 }
+
+QStringList CargaScript::porTamanho() const
+{
+    QStringList tabelas = m_tabelas;
+    std::stable_sort(tabelas.begin(), tabelas.end(),
+                     [this](const QString &a, const QString &b) { return m_bytes.value(a) > m_bytes.value(b); });
+    return tabelas;
+}
+
+QStringList CargaScript::estatisticas(bool comIndices) const
+{
+    QStringList r;
+    // A table left empty has nothing to sample: analisa() after the swap does them all in one
+    // statement.
+    for (const QString &t : porTamanho())
+        if (m_bytes.value(t) > 0
+            && std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
+                   == comIndices)
+            r << QStringLiteral("ANALYZE %1").arg(Esquema::tabela(t)->nomePg());
+    return r;
+}
+
+QStringList CargaScript::estatisticasSemIndices() const { return estatisticas(false); }
+
+QStringList CargaScript::estatisticasComIndices() const { return estatisticas(true); }
 
 void CargaScript::termina()
 {
@@ -609,6 +700,11 @@ void CargaScript::termina()
     }
     for (const QString &t : m_tabelas)
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
+    // An amount that came in as 0 for a NaN changed what the budget rows sum: they are counted
+    // again by their trigger, as the schema pass counts them on a database of an earlier version.
+    if (m_comNan.contains(QStringLiteral("MovViagens_CCustos")) || m_comNan.contains(QStringLiteral("MovCentroCustosOrc")))
+        Consulta::executa(m_db, FragmentoSql(QStringLiteral("UPDATE %1 SET executado = executado")
+                                                 .arg(Esquema::tabela(u"MovCentroCustosOrc")->nomePg())));
 }
 
 } // namespace CopiaSoDados

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -47,16 +48,17 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 // The rows of pg_restore's data-only script loaded line by line, with the sessions acting as the
 // owner role. Each COPY header is checked against the catalogue before its rows go; every other
 // statement of the script is left unsent (a sequence's position among them: the rows' highest
-// number places it). The rows of each table are spread in blocks over the loading connections,
-// each its own COPY in its own transaction, so that the server fills the table with several
-// processes at once. Raises RuntimeError.
+// number places it). The rows of each table are spread in blocks over two of the loading
+// connections, each its own COPY in its own transaction, so that the server fills the table with
+// two processes at once. Raises RuntimeError.
 //
 // In four steps, each in transactions of the caller's, as the owner role:
 //   - construction, on `db`: the tables emptied, their triggers off and their indexes dropped;
 //     committed before any row goes, or the loading connections would wait for its locks;
 //   - bloco() then fimDosDados(), on `cargas` (`db` among them, or alone): the rows; committed;
 //   - fazIndices(), on `cargas`: the indexes made again, several at once; committed;
-//   - termina(), on `db`: sequences placed, triggers back on.
+//   - termina(), on `db`: sequences placed, triggers back on, budgets counted again when an
+//     amount came in as 0 for a NaN.
 class CargaScript {
 public:
     // `tabelas`: the tables to be filled. `cargas`: the connections that load them (`db` alone
@@ -72,9 +74,18 @@ public:
     // The script's end: refuses one that ends inside a table's rows.
     void fimDosDados();
     // The catalogue's indexes made over the rows, as the schema pass made them, as many at once
-    // as there are loading connections (each must see every row committed).
-    void fazIndices();
-    // The sequences placed right behind the rows' highest numbers, the triggers back on.
+    // as there are loading connections (each must see every row committed); `aoMesmoTempo`
+    // first, on the connections the indexes leave free (estatisticasSemIndices(): no index is
+    // being made on those tables, so nothing waits for another).
+    void fazIndices(const QStringList &aoMesmoTempo = {});
+    // ANALYZE of the tables that received rows, the largest first, to be run as many at once as there are
+    // loading connections, each having seen every row committed: of those that have no index,
+    // and of those that have (after their indexes are committed: ANALYZE waits for an index
+    // being made, and gathers the statistics of its expression).
+    QStringList estatisticasSemIndices() const;
+    QStringList estatisticasComIndices() const;
+    // The sequences placed right behind the rows' highest numbers, the triggers back on, the
+    // budget rows counted again when a trip's or a budget's amount came in as 0 for a NaN.
     // Refuses a table whose numbers leave none for new lines.
     void termina();
 
@@ -88,8 +99,14 @@ private:
     void enviaLinhas(QByteArrayView linhas);
     // Whole rows of the table loading, to the next loading connection in turn.
     void envia(QByteArrayView linhas);
+    // The next loading connection that takes a block without waiting, waiting for one when
+    // every one is still sending.
+    qsizetype proximaLivre();
     // Every COPY of the table loading ended.
     void fechaTabela();
+    // The tables filled, the largest first.
+    QStringList porTamanho() const;
+    QStringList estatisticas(bool comIndices) const;
 
     // An identity column's highest number (of those its numbering goes on behind), read from the
     // rows as they pass, so that placing its sequence needs no scan of the table; `lida` false
@@ -112,10 +129,13 @@ private:
     QStringList m_colunas;
     QString m_tabela;
     QStringList m_carregadas;
+    QHash<QString, qint64> m_bytes; // per table filled, the bytes of its rows
+    QSet<QString> m_comNan; // the tables where an amount came in as 0 for a NaN
     QList<Identidade> m_identidades; // of the table loading
     QList<qsizetype> m_dinheiro; // the positions of its amounts among the COPY's columns
+    QList<qsizetype> m_semNulo; // those of its columns a null never stays in
     QHash<QString, QList<Identidade>> m_lidas; // per table loaded
-    QStringList m_indices; // their definitions, as the schema pass made them
+    QList<std::pair<QString, QString>> m_indices; // table, definition as the schema pass made it
     QByteArray m_resto; // the start of a line not yet whole
 };
 

@@ -100,7 +100,8 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
     return PastaExecucao::causaFalha(pasta, numero);
 }
 
-// Connections that load a whole restore's rows and make its indexes at once.
+// Connections that make a whole restore's indexes and statistics at once (two of them load its rows:
+// copia_so_dados.cpp).
 constexpr int LigacoesCarga = 4;
 
 // Each connection in a transaction of its own as the owner role; confirmar() commits them all.
@@ -681,9 +682,18 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
             linhas.confirmar();
         }
         {
+            // Meanwhile the planner's statistics of the tables that have no index.
             TransaccoesDono indices(cargas);
-            carga->fazIndices();
+            carga->fazIndices(carga->estatisticasSemIndices());
             indices.confirmar();
+        }
+        {
+            // The statistics of the tables that have indexes, once these are in, several tables
+            // at once: every table that has rows is analysed before the database takes the live
+            // one's place, and analisa() after the swap leaves them.
+            TransaccoesDono estatisticas(cargas);
+            TransferenciaDados::executaEmParalelo(cargas, carga->estatisticasComIndices());
+            estatisticas.confirmar();
         }
         TransaccoesDono fim({db});
         carga->termina();
@@ -701,10 +711,16 @@ bool analisa(const QSqlDatabase &db)
     try {
         Transaccao t(db);
         const ADataBase::PapelDono dono(db);
-        // Its own tables only: the shared catalogues are the superuser's, each skipped with a warning.
+        // Its own tables only: the shared catalogues are the superuser's, each skipped with a
+        // warning. A table analysed before (the whole restore analyses its tables before the
+        // swap) is not read again: statistics that grow old are autovacuum's to renew, as they
+        // are every day.
         const QString tabelas = Consulta::primeiroValor(
-            db, FragmentoSql(QStringLiteral("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
-                                            "FROM pg_tables WHERE tableowner = current_user"))).toString();
+            db, FragmentoSql(QStringLiteral(
+                    "SELECT string_agg(format('%I.%I', t.schemaname, t.tablename), ', ') FROM pg_tables t "
+                    "LEFT JOIN pg_stat_all_tables s ON s.schemaname = t.schemaname AND s.relname = t.tablename "
+                    "WHERE t.tableowner = current_user "
+                    "AND s.last_analyze IS NULL AND s.last_autoanalyze IS NULL"))).toString();
         if (!tabelas.isEmpty())
             Consulta::executa(db, FragmentoSql(QStringLiteral("ANALYZE ") + tabelas));
         t.confirmar();

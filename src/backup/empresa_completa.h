@@ -122,8 +122,9 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
 // reaches it.
 Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
 
-// The planner's statistics of every table of `db`, gathered as the owner role: the only role the
-// server lets analyse them (any other's ANALYZE skips each table). False when it failed.
+// The planner's statistics of every table of `db` never analysed, gathered as the owner role: the
+// only role the server lets analyse them (any other's ANALYZE skips each table). False when it
+// failed.
 bool analisa(const QSqlDatabase &db);
 
 } // namespace EmpresaCompleta

@@ -731,6 +731,23 @@ void Carga::envia()
     m_pendente = f == 1;
 }
 
+bool Carga::livre()
+{
+    if (!m_pendente)
+        return true;
+    pg_conn *pq = ligacaoPq(m_db);
+    // A server that answers mid-way (an error) is read, so that it can go on reading.
+    if (!PQconsumeInput(pq))
+        falhaPq(pq, QStringLiteral("COPY"));
+    const int f = PQflush(pq);
+    if (f < 0)
+        falhaPq(pq, QStringLiteral("COPY"));
+    m_pendente = f == 1;
+    return !m_pendente;
+}
+
+int Carga::socket() const { return PQsocket(ligacaoPq(m_db)); }
+
 void Carga::termina()
 {
     envia();

@@ -149,6 +149,11 @@ public:
     // Whole rows already in COPY's text form, each with its end of line.
     void linhasTexto(QByteArrayView linhas);
     void termina();
+    // Whether the next block goes out without waiting: libpq has handed the server all it held.
+    // Never waits; reads what the server has said meanwhile.
+    bool livre();
+    // The connection's socket, for a wait on several COPYs at once until one is free.
+    int socket() const;
 
 private:
     // While a block is still on its way, a part of the next one is pushed out every this much.

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void oldAnomaliesTableGetsItsDefault();
     void existeTabela();
     void storageParametersAlsoOnAnOldDatabase();
+    void passMendsWhatEarlierWritersLeft_data();
+    void passMendsWhatEarlierWritersLeft();
 };
 
 // The catalogue's own rules, whatever tables it holds: a new table that keeps them needs no test
@@ -517,6 +519,59 @@ void TstEsquema::storageParametersAlsoOnAnOldDatabase()
     tdb.exec(QStringLiteral("ALTER TABLE movcentrocustosorc SET (fillfactor = 100)"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::linhas(db, leitura), esperado);
+}
+
+
+void TstEsquema::passMendsWhatEarlierWritersLeft_data()
+{
+    QTest::addColumn<QStringList>("antes");
+    // The budget drifted while its trigger was off, and turned on again, or not.
+    const QString deriva = QStringLiteral("ALTER TABLE movcentrocustosorc DISABLE TRIGGER m_trigger_orc; "
+                                          "UPDATE movcentrocustosorc SET executado = 999");
+    const QString ligaOrc = QStringLiteral("ALTER TABLE movcentrocustosorc ENABLE TRIGGER m_trigger_orc");
+    QTest::newRow("stamp of an earlier version")
+        << QStringList{deriva, ligaOrc, QStringLiteral("UPDATE actualiza SET versao = '000000000001'")};
+    QTest::newRow("never stamped") << QStringList{deriva, ligaOrc, QStringLiteral("DELETE FROM actualiza")};
+    QTest::newRow("budget trigger left off") << QStringList{deriva};
+    QTest::newRow("centre rows written with their trigger off")
+        << QStringList{QStringLiteral("ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao"),
+                       QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                                      "VALUES ('2', 'CC1', '2024', '03', 10)"),
+                       QStringLiteral("UPDATE movcentrocustosorc SET executado = 999")};
+}
+
+// A database an earlier version stamped (or none) gets its null log details and drifted budgets
+// mended; one of this version gets its budgets counted again only when a budget trigger was off.
+void TstEsquema::passMendsWhatEarlierWritersLeft()
+{
+    QFETCH(QStringList, antes);
+    TestDatabase tdb(QStringLiteral("esq_mends"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) "
+                            "VALUES ('CC1', '2024', '03', 1000, 0)"));
+    tdb.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                            "VALUES ('1', 'CC1', '2024', '03', 100.5)"));
+    tdb.exec(QStringLiteral("INSERT INTO loggeral (accao, detalhe) VALUES ('a', NULL), ('b', 'x')"));
+    for (const QString &sql : antes)
+        tdb.exec(sql);
+    const bool antiga = apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza WHERE versao = '")
+                                             + ADataBase::VersaoPrograma() + u'\'')
+                        == u"0";
+
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado = (SELECT sum(valor) FROM movviagens_ccustos) "
+                                             "FROM movcentrocustosorc")),
+             QStringLiteral("true"));
+    if (antiga)
+        QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT accao || '=' || detalhe FROM loggeral ORDER BY 1")),
+                 (QStringList{"a=", "b=x"}));
+    // The triggers are on again: a new centre row moves the budget.
+    tdb.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                            "VALUES ('3', 'CC1', '2024', '03', 1)"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado = (SELECT sum(valor) FROM movviagens_ccustos) "
+                                             "FROM movcentrocustosorc")),
+             QStringLiteral("true"));
 }
 
 QTEST_GUILESS_MAIN(TstEsquema)

@@ -38,6 +38,8 @@ private slots:
     void numeracao();
     void dinheiroNan_data();
     void dinheiroNan();
+    void detalheNulo_data();
+    void detalheNulo();
 };
 
 void TstCopiaSoDados::leToc()
@@ -312,6 +314,56 @@ void TstCopiaSoDados::dinheiroNan()
     QCOMPARE(apoio::linhas(db, "SELECT idprocesso || '|' || peso || '|' || valor || '|' || coalesce(eliminar, 'NULL') "
                                "FROM movviagens_ccustos ORDER BY numregisto"),
              (QStringList{"NaN|0.0000|5.5000|N", "P2|1.0000|0.0000|S", "P3|7.0000|0.0000|NULL"}));
+}
+
+void TstCopiaSoDados::detalheNulo_data()
+{
+    QTest::addColumn<int>("pedaco");
+    QTest::addColumn<QByteArray>("script");
+    const QByteArray noFim = "COPY public.loggeral (numregisto, accao, detalhe) FROM stdin;\n"
+                             "1\ta\t\\N\n"
+                             "2\tb\tx\n"
+                             "3\tc\t\\\\N\n"
+                             "4\t\\N\t\\N\n"
+                             "5\te\ty\\t\\\\N\n"
+                             "\\.\n";
+    const QByteArray noMeio = "COPY public.loggeral (numregisto, detalhe, accao) FROM stdin;\n"
+                              "1\t\\N\ta\n"
+                              "2\tx\tb\n"
+                              "3\t\\\\N\tc\n"
+                              "4\t\\N\t\\N\n"
+                              "5\ty\\t\\\\N\te\n"
+                              "\\.\n";
+    for (const int pedaco : {1, 3, 65536}) {
+        QTest::addRow("detail last, %d bytes", pedaco) << pedaco << noFim;
+        QTest::addRow("detail first, %d bytes", pedaco) << pedaco << noMeio;
+    }
+}
+
+// A log line's null detail (an archive of an earlier version, or rows written past the log
+// function) comes in as an empty text, as the schema pass makes it; a detail that reads "\N"
+// stays, and so does any other column's null.
+void TstCopiaSoDados::detalheNulo()
+{
+    QFETCH(int, pedaco);
+    QFETCH(QByteArray, script);
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, {"LogGeral"});
+        for (qsizetype i = 0; i < script.size(); i += pedaco)
+            carga.bloco(QByteArrayView(script).sliced(i, qMin<qsizetype>(pedaco, script.size() - i)));
+        carga.fimDosDados();
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, "SELECT coalesce(accao, 'NULL') || '|' || coalesce(detalhe, 'NULL') FROM loggeral "
+                               "ORDER BY numregisto"),
+             (QStringList{"a|", "b|x", "c|\\N", "NULL|", "e|y\t\\N"}));
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)

@@ -122,6 +122,7 @@ private slots:
     void copiaEsperaLimitada_data();
     void copiaEsperaLimitada();
     void reposicaoTroca();
+    void estatisticasSoOndeFaltam();
     void reposicaoLevaOsLoginsDaEmpresa();
     void reposicaoRecusas_data();
     void reposicaoRecusas();
@@ -315,6 +316,29 @@ void TstEmpresaCompleta::reposicaoTroca()
     QCOMPARE(apoio::linhas(g, "SELECT accao, sucesso FROM logsegurancas ORDER BY numregisto"), QStringList({"2|1", "1|1"}));
     QCOMPARE(apoio::linhas(g, "SELECT accao, descricao FROM loggeral WHERE opcao = 'Seguranças e Reposição da Base de Dados'"),
              QStringList{"Executou|Reposição de Segurança"});
+}
+
+// Statistics are gathered where a table was never analysed: the rows of a table analysed before
+// are not read again (the whole restore analyses its tables before the swap, the screen asks
+// for the rest after it).
+void TstEmpresaCompleta::estatisticasSoOndeFaltam()
+{
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral);
+    const QString quando = "SELECT relname || '|' || coalesce(last_analyze::text, '-') FROM pg_stat_user_tables "
+                           "WHERE schemaname = 'public' AND relname IN ('tabagencias', 'movviagens') ORDER BY 1";
+    QSqlQuery q(g);
+    QVERIFY(q.exec("ANALYZE movviagens"));
+    const QStringList antes = apoio::linhas(g, quando);
+    QCOMPARE(antes.size(), 2);
+    QVERIFY2(!antes[0].endsWith(u"|-") && antes[1].endsWith(u"|-"), qPrintable(antes.join(u',')));
+    QVERIFY(EmpresaCompleta::analisa(g));
+    const QStringList depois = apoio::linhas(g, quando);
+    QCOMPARE(depois.size(), 2);
+    QCOMPARE(depois[0], antes[0]);
+    QVERIFY2(!depois[1].endsWith(u"|-"), qPrintable(depois[1]));
+    QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'public' "
+                              "AND last_analyze IS NULL AND last_autoanalyze IS NULL"),
+             QStringList{"0"});
 }
 
 // The restored company is a new database under the same name: its logins follow it, their notes
