@@ -181,13 +181,13 @@ Existente lerExistente(Passagem &p)
 
 // The steps that follow the columns of three tables. `antiga`: the database was stamped by an
 // earlier version (or never), whose writers may have left what these steps mend; on a database
-// of this version they cost next to nothing, as nothing of this version writes a null detail
-// (the whole restore loads one as an empty text) and the log has no index to find one by.
+// of this version they cost next to nothing: its log's trigger turns a null detail into an empty
+// one as it is written, and the log has no index to find one by.
 void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex, bool antiga)
 {
     const QString nome = t.nomePg();
     if (nome == u"loggeral") {
-        if (antiga)
+        if (antiga || !ex.gatilhosLigados.contains(QStringLiteral("loggeral_detalhe")))
             p.obrigatorio(QStringLiteral("UPDATE loggeral SET detalhe = '' WHERE detalhe IS NULL"));
     } else if (nome == u"paramgeral") {
         p.obrigatorio(QStringLiteral("INSERT INTO paramgeral (empresa_designacao) "

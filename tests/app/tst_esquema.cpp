@@ -209,7 +209,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
              (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
-             (QStringList{"acessos_guarda|acessos", "logsegurancas_servidor|logsegurancas",
+             (QStringList{"acessos_guarda|acessos", "loggeral_detalhe|loggeral", "logsegurancas_servidor|logsegurancas",
                           "m_trigger_alteracao|movviagens_ccustos", "m_trigger_eliminacao|movviagens_ccustos",
                           "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
                           "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
@@ -442,7 +442,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("12"));
+             QStringLiteral("13"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);
@@ -538,10 +538,13 @@ void TstEsquema::passMendsWhatEarlierWritersLeft_data()
                        QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                                       "VALUES ('2', 'CC1', '2024', '03', 10)"),
                        QStringLiteral("UPDATE movcentrocustosorc SET executado = 999")};
+    QTest::newRow("log line written with its trigger off")
+        << QStringList{QStringLiteral("ALTER TABLE loggeral DISABLE TRIGGER loggeral_detalhe"),
+                       QStringLiteral("UPDATE loggeral SET detalhe = NULL WHERE accao = 'a'")};
 }
 
 // A database an earlier version stamped (or none) gets its null log details and drifted budgets
-// mended; one of this version gets its budgets counted again only when a budget trigger was off.
+// mended; one of this version only what was written with a trigger off.
 void TstEsquema::passMendsWhatEarlierWritersLeft()
 {
     QFETCH(QStringList, antes);
@@ -555,18 +558,15 @@ void TstEsquema::passMendsWhatEarlierWritersLeft()
     tdb.exec(QStringLiteral("INSERT INTO loggeral (accao, detalhe) VALUES ('a', NULL), ('b', 'x')"));
     for (const QString &sql : antes)
         tdb.exec(sql);
-    const bool antiga = apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza WHERE versao = '")
-                                             + ADataBase::VersaoPrograma() + u'\'')
-                        == u"0";
-
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado = (SELECT sum(valor) FROM movviagens_ccustos) "
                                              "FROM movcentrocustosorc")),
              QStringLiteral("true"));
-    if (antiga)
-        QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT accao || '=' || detalhe FROM loggeral ORDER BY 1")),
-                 (QStringList{"a=", "b=x"}));
-    // The triggers are on again: a new centre row moves the budget.
+    // The triggers are on again: a null detail is written as an empty one, a new centre row moves
+    // the budget.
+    tdb.exec(QStringLiteral("INSERT INTO loggeral (accao, detalhe) VALUES ('c', NULL)"));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT accao || '=' || detalhe FROM loggeral ORDER BY 1")),
+             (QStringList{"a=", "b=x", "c="}));
     tdb.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                             "VALUES ('3', 'CC1', '2024', '03', 1)"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT executado = (SELECT sum(valor) FROM movviagens_ccustos) "

@@ -64,5 +64,25 @@ CREATE OR REPLACE TRIGGER tabanomalias_servidor
     BEFORE INSERT ON @esquema@.tabanomalias
     FOR EACH ROW EXECUTE FUNCTION @esquema@.tabanomalias_servidor();
 
+-- # loggeral_detalhe: an activity-log line never holds a null detail, whoever writes it (a table
+-- restore, the owner by hand), so the schema pass need not read the whole log to mend one. The
+-- WHEN keeps the rows that bring a detail from calling the function at all.
+CREATE OR REPLACE FUNCTION @esquema@.loggeral_detalhe()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    NEW.detalhe := '';
+    RETURN NEW;
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER loggeral_detalhe
+    BEFORE INSERT OR UPDATE OF detalhe ON @esquema@.loggeral
+    FOR EACH ROW WHEN (NEW.detalhe IS NULL) EXECUTE FUNCTION @esquema@.loggeral_detalhe();
+
 -- # Nobody calls them; they run for the rows alone.
-REVOKE ALL ON FUNCTION @esquema@.logsegurancas_servidor(), @esquema@.tabanomalias_servidor() FROM PUBLIC;
+REVOKE ALL ON FUNCTION @esquema@.logsegurancas_servidor(), @esquema@.tabanomalias_servidor(),
+    @esquema@.loggeral_detalhe() FROM PUBLIC;
