@@ -5,6 +5,7 @@
 #include "backup/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
+#include "services/espera_excedida.h"
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
 #include "support/logins_empresa.h"
@@ -20,8 +21,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -258,6 +259,10 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
                     .exec("ALTER TABLE tabagencias DROP CONSTRAINT tabagencias_numregisto_limite"));
     apoio::TitularBloqueio titular(m_nome, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    // The program's bound, shortened: what is checked is that the wait ends and what it says.
+    const auto limiteAntes = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limiteAntes] { EsperaExcedida::defineLimite(limiteAntes); });
 
     QTemporaryDir t;
     QElapsedTimer relogio;
