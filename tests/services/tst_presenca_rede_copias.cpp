@@ -145,23 +145,33 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta_data()
 {
     QTest::addColumn<bool>("reposicao");
     QTest::addColumn<QString>("momento");
+    // Another session in the company meanwhile.
+    QTest::addColumn<bool>("outraSessao");
     // pg_dump waiting for the server's answer: a table it must lock is held by another session.
     QTest::newRow("cópia, pg_dump a correr") << false
                                                << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE "
                                                                  "application_name LIKE 'Zelvani:%' AND "
-                                                                 "wait_event_type = 'Lock')");
+                                                                 "wait_event_type = 'Lock')")
+                                               << true;
     // The restore's rows on their way to the new database.
     QTest::newRow("reposição, linhas a carregar")
         << true
         << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '%1_reposicao' AND query "
                           "LIKE 'COPY %')")
-               .arg(Empresa);
+               .arg(Empresa)
+        << false;
+    // The swap's first rename waiting for another session to leave the company.
+    QTest::newRow("reposição, troca") << true
+                                      << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE query LIKE "
+                                                        "'ALTER DATABASE % RENAME TO %')")
+                                      << true;
 }
 
 void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
 {
     QFETCH(bool, reposicao);
     QFETCH(QString, momento);
+    QFETCH(bool, outraSessao);
     RedeIsolada rede;
     QString porque;
     if (!rede.criaNamespace(porque))
@@ -242,8 +252,9 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
     QCOMPARE(posto.linha(30000), QStringLiteral("A TRABALHAR"));
     // Once the screen has read its counts, another session holds the table pg_dump must lock
     // (the copy's own check of the rows does not read it while its constraint stands).
-    if (!reposicao) {
+    if (outraSessao)
         QVERIFY(titular.open());
+    if (!reposicao) {
         QVERIFY(titular.transaction());
         valor(titular, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
     }
