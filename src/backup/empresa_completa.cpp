@@ -13,11 +13,11 @@
 #include "util/consulta.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/relatorio_erro.h"
 #include "util/runtime_error.h"
-#include "util/ligacao_pq.h"
 #include "util/transaccao.h"
 
 #include <QDir>

@@ -12,12 +12,12 @@
 #include "services/zip_archive.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/ligacao_perdida.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/relatorio_erro.h"
 #include "util/relogio.h"
 #include "util/sessao.h"
-#include "util/ligacao_perdida.h"
 #include "util/transaccao_aberta.h"
 
 #include <QDir>
