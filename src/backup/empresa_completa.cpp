@@ -13,6 +13,7 @@
 #include "util/consulta.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/relatorio_erro.h"
@@ -33,9 +34,12 @@
 #include <cerrno>
 #include <thread>
 
+#include <libpq-fe.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,25 +108,55 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
 // copia_so_dados.cpp).
 constexpr int LigacoesCarga = 4;
 
+// The connection's socket shut: libpq fails what it still sends as a lost connection.
+void encerra(const QSqlDatabase &db)
+{
+    PGconn *c = ligacaoPq(db);
+    if (c && PQsocket(c) >= 0)
+        ::shutdown(PQsocket(c), SHUT_RDWR);
+}
+
 // Each connection in a transaction of its own as the owner role; confirmar() commits them all.
 // Unconfirmed, they roll back.
 class TransaccoesDono {
 public:
-    explicit TransaccoesDono(const QList<QSqlDatabase> &ligacoes)
+    // `semRede`, when given: set once the failure is found to be a cut network, and then not asked again.
+    TransaccoesDono(const QList<QSqlDatabase> &ligacoes, const EstadoLogin &login, bool *semRede = nullptr)
+        : m_ligacoes(ligacoes), m_login(login), m_semRede(semRede)
     {
         for (const QSqlDatabase &db : ligacoes) {
             m_transaccoes.push_back(std::make_unique<Transaccao>(db));
             m_papeis.push_back(std::make_unique<ADataBase::PapelDono>(db));
         }
     }
+    // Unconfirmed into a cut network: each rollback would wait out the user timeout in turn.
+    ~TransaccoesDono()
+    {
+        if (m_confirmadas || m_ligacoes.isEmpty())
+            return;
+        const bool sabido = m_semRede && *m_semRede;
+        if (!sabido && !cortaSeSemRede(m_ligacoes.first(), m_login))
+            return;
+        if (m_semRede)
+            *m_semRede = true;
+        for (const QSqlDatabase &db : std::as_const(m_ligacoes))
+            encerra(db);
+    }
+    TransaccoesDono(const TransaccoesDono &) = delete;
+    TransaccoesDono &operator=(const TransaccoesDono &) = delete;
     void confirmar()
     {
         m_papeis.clear();
         for (auto &t : m_transaccoes)
             t->confirmar();
+        m_confirmadas = true;
     }
 
 private:
+    QList<QSqlDatabase> m_ligacoes;
+    const EstadoLogin &m_login;
+    bool *m_semRede;
+    bool m_confirmadas = false;
     std::vector<std::unique_ptr<Transaccao>> m_transaccoes;
     std::vector<std::unique_ptr<ADataBase::PapelDono>> m_papeis;
 };
@@ -513,6 +547,8 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
                                                              QStringLiteral("-d"), nomeBd(login)},
                                 login, pasta, nullptr, {}, {}, fds[1]);
     arquivando.join();
+    // The snapshot's transaction is not rolled back into a cut network.
+    const bool semRede = (!zip.ok || !r.ok) && cortaSeSemRede(instante.bd(), login);
     if (!zip.ok) {
         // The archive's own failure (a full work folder, ...) is the cause; pg_dump then only
         // met the closed pipe.
@@ -522,10 +558,14 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
             falha.ferramenta = QStringLiteral("pg_dump");
             falha.causa = PastaExecucao::causaFalha(pasta, zip.erroSistema);
         }
+        falha.semRede = semRede;
         return falha;
     }
     if (!r.ok) {
         QFile::remove(arquivo);
+        r.semRede = semRede;
+        if (semRede)
+            return r;
         if (const QString espera = esperaDoDump(login, r.erro); !espera.isEmpty())
             r.erro = espera;
     }
@@ -580,7 +620,11 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
                  Entrada{&copia.arquivo(), copia.dump(), false});
 }
 
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
+namespace {
+
+// `semRede` is set when a step's failure met a server's machine silent on the network.
+Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
+                     bool &semRede)
 {
     const Entrada dump{&copia.arquivo(), copia.dump(), false};
     const auto juntaTexto = [](QByteArray &destinoTexto) {
@@ -663,14 +707,14 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         std::unique_ptr<CopiaSoDados::CargaScript> carga;
         {
             // The tables made ready (emptied, triggers and indexes off), committed before any row.
-            TransaccoesDono preparo({db});
+            TransaccoesDono preparo({db}, login, &semRede);
             for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
                 TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
             carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc), cargas);
             preparo.confirmar();
         }
         {
-            TransaccoesDono linhas(cargas);
+            TransaccoesDono linhas(cargas, login, &semRede);
             r = correSobre(QStringLiteral("pg_restore"),
                            {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                             QStringLiteral("-")},
@@ -683,7 +727,7 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         }
         {
             // Meanwhile the planner's statistics of the tables that have no index.
-            TransaccoesDono indices(cargas);
+            TransaccoesDono indices(cargas, login, &semRede);
             carga->fazIndices(carga->estatisticasSemIndices());
             indices.confirmar();
         }
@@ -691,11 +735,11 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
             // The statistics of the tables that have indexes, once these are in, several tables
             // at once: every table that has rows is analysed before the database takes the live
             // one's place, and analisa() after the swap leaves them.
-            TransaccoesDono estatisticas(cargas);
+            TransaccoesDono estatisticas(cargas, login, &semRede);
             TransferenciaDados::executaEmParalelo(cargas, carga->estatisticasComIndices());
             estatisticas.confirmar();
         }
-        TransaccoesDono fim({db});
+        TransaccoesDono fim({db}, login, &semRede);
         carga->termina();
         fim.confirmar();
     } catch (const RuntimeError &e) {
@@ -704,6 +748,26 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
         return falha;
     }
     return {true, QString()};
+}
+
+} // namespace
+
+Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
+{
+    bool semRede = false;
+    Resultado r = restauraEm(login, pasta, copia, destino, semRede);
+    r.semRede = !r.ok && semRede;
+    return r;
+}
+
+bool cortaSeSemRede(const QSqlDatabase &db, const EstadoLogin &login)
+{
+    const EnderecoServidor e = EnderecoDoServidor(login.ServidorActual);
+    if (e.host.isEmpty() || !e.pastaSocket.isEmpty()
+        || VigiaLigacao::maquinaResponde(e.host, e.porta > 0 ? e.porta : 5432))
+        return false;
+    encerra(db);
+    return true;
 }
 
 bool analisa(const QSqlDatabase &db)

@@ -39,6 +39,8 @@ struct Resultado {
     // could not ("não foi possível gravar na pasta de trabalho "..." (o disco está cheio)"): to
     // follow "não foi feita porque". "" when the tool's words say nothing the program knows.
     QString causa;
+    // The failure met a server's machine that no longer answers on the network (cortaSeSemRede).
+    bool semRede = false;
 };
 
 // Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event
@@ -126,5 +128,11 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
 // only role the server lets analyse them (any other's ANALYZE skips each table). False when it
 // failed.
 bool analisa(const QSqlDatabase &db);
+
+// After a failure on `db`, a connection to `login`'s server: true when the server's machine no
+// longer answers on the network (asked by its address: the connection's own socket may be gone
+// already). `db`'s socket is shut then, so that what is still sent on it (a rollback, a clean-up)
+// fails at once instead of waiting out the kernel's user timeout. False for a Unix-domain socket.
+bool cortaSeSemRede(const QSqlDatabase &db, const EstadoLogin &login);
 
 } // namespace EmpresaCompleta

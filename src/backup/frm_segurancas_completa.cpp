@@ -12,6 +12,7 @@
 #include "services/zip_archive.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/ligacao_perdida.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/relatorio_erro.h"
@@ -64,6 +65,25 @@ const Frase CopiaNaoFeita{QStringLiteral("A cópia de segurança completa não f
                           QStringLiteral("a cópia anterior no destino foi mantida")};
 const Frase ReposicaoNaoFeita{QStringLiteral("A reposição da empresa completa não foi feita"),
                               QStringLiteral("a empresa actual e o arquivo foram mantidos")};
+
+// A connection to the shared connection's server found it silent on the network: the
+// reconnection takes over at once and says so, instead of after the shared connection's own
+// question, or a clean-up's statements each waiting out the kernel's user timeout.
+void entregaSemRede()
+{
+    VigiaLigacaoPerdida &vigia = VigiaLigacaoPerdida::actual();
+    vigia.perdida(QSqlDatabase::database(LigacaoGeral, false).driver(), VigiaLigacaoPerdida::Momento::Comando);
+    vigia.semRede();
+}
+
+// A failure's log row: none while the reconnection has the shared connection, whose statement
+// would only wait out the kernel's user timeout in a cut network before the user is told.
+std::optional<bool> semLogSeEntregue()
+{
+    if (VigiaLigacaoPerdida::actual().pendente())
+        return std::nullopt;
+    return false;
+}
 
 // TransaccaoAberta for the swap: no notices check starts on the shared connection meanwhile.
 class SemVerificacoes {
@@ -124,8 +144,10 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
     }
     estado(QString());
     if (!r.ok) {
+        if (r.semRede)
+            entregaSemRede();
         reportaFalha(windowTitle(), QStringLiteral("ExportMDFLDF"), CopiaNaoFeita, r);
-        return false;
+        return semLogSeEntregue();
     }
     // The log's destination is the folder + the file the full copy made.
     x.arquivo = nomeZip;
@@ -163,7 +185,7 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     EDiv::ControlEnabled(this, true);
     if (ok)
         p.alertInfo(QStringLiteral("Reposição da Informação"), QStringLiteral("Importação Completa!"), 0, Ok);
-    return ok;
+    return ok ? std::optional<bool>(true) : semLogSeEntregue();
 }
 
 bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
@@ -247,7 +269,11 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
     EmpresaCompletaDados::criaComo(db, nova, descricao);
     const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova);
     if (!restauro.ok) {
-        EmpresaCompletaDados::apaga(db, nova);
+        // Into a cut network the half-made database is left to the administrator's next login.
+        if (restauro.semRede || EmpresaCompleta::cortaSeSemRede(db, l))
+            entregaSemRede();
+        else
+            EmpresaCompletaDados::apaga(db, nova);
         reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, restauro);
         return false;
     }
@@ -259,8 +285,11 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
         QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
         const bool geralAberta = geral.isOpen();
         geral.close();
+        // Not into a cut network, where the opening would wait its whole connect timeout.
         const auto reabre = [&] {
-            if (geralAberta) {
+            if (geralAberta && EmpresaCompleta::cortaSeSemRede(db, l)) {
+                entregaSemRede();
+            } else if (geralAberta) {
                 Ligacao g = Ligacao::geral();
                 Mervo::Abre_Connexao_Local(g, 600, 60, true, false, false);
                 Mervo::Utilizador_Entrada(loginEntrada);
@@ -270,8 +299,13 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
         try {
             t = EmpresaCompletaDados::troca(db, viva, nova, anterior, 5000);
         } catch (...) {
-            EmpresaCompletaDados::apaga(db, nova);
-            reabre();
+            if (EmpresaCompleta::cortaSeSemRede(db, l)) {
+                if (geralAberta)
+                    entregaSemRede();
+            } else {
+                EmpresaCompletaDados::apaga(db, nova);
+                reabre();
+            }
             throw;
         }
         if (t == EmpresaCompletaDados::Troca::EmUso) {
