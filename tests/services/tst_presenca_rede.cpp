@@ -196,14 +196,11 @@ private Q_SLOTS:
 void TstPresencaRede::postoQuePerdeARedeLibertaOLogin()
 {
     RedeIsolada rede;
-    QString porque;
-    if (!rede.criaNamespace(porque))
-        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the lost "
-                                        "workstation is not tested")
-                             .arg(porque.trimmed())));
-    QString saida;
-    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
-    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    bool semNamespace = false;
+    const QString falha = rede.prepara(semNamespace);
+    if (semNamespace)
+        QSKIP(qPrintable(falha + QStringLiteral("; the lost workstation is not tested")));
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
 
     // This process is the other workstation, on the server's own socket.
     RecordingPrompter prompter;
@@ -284,14 +281,11 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
     QFETCH(bool, ecra);
     const char *const grava = ecra ? "GRAVA PROPRIA" : "GRAVA";
     RedeIsolada rede;
-    QString porque;
-    if (!rede.criaNamespace(porque))
-        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
-                                        "network is not tested")
-                             .arg(porque.trimmed())));
-    QString saida;
-    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
-    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    bool semNamespace = false;
+    const QString falha = rede.prepara(semNamespace);
+    if (semNamespace)
+        QSKIP(qPrintable(falha + QStringLiteral("; the cut network is not tested")));
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     RecordingPrompter prompter;
     {
         Ligacao geral = Ligacao::geral();
@@ -356,14 +350,11 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
 void TstPresencaRede::cargaNumaRedeCortadaDesiste()
 {
     RedeIsolada rede;
-    QString porque;
-    if (!rede.criaNamespace(porque))
-        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
-                                        "network is not tested")
-                             .arg(porque.trimmed())));
-    QString saida;
-    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
-    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    bool semNamespace = false;
+    const QString falha = rede.prepara(semNamespace);
+    if (semNamespace)
+        QSKIP(qPrintable(falha + QStringLiteral("; the cut network is not tested")));
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     RecordingPrompter prompter;
     {
         Ligacao geral = Ligacao::geral();

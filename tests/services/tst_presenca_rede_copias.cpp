@@ -173,14 +173,11 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
     QFETCH(QString, momento);
     QFETCH(bool, outraSessao);
     RedeIsolada rede;
-    QString porque;
-    if (!rede.criaNamespace(porque))
-        QSKIP(qPrintable(QStringLiteral("network namespaces are not permitted here (ip netns add: %1); the cut "
-                                        "network is not tested")
-                             .arg(porque.trimmed())));
-    QString saida;
-    QVERIFY2(rede.ligaPar(saida), qPrintable(saida));
-    QVERIFY2(rede.iniciaCluster(saida), qPrintable(saida));
+    bool semNamespace = false;
+    const QString falha = rede.prepara(semNamespace);
+    if (semNamespace)
+        QSKIP(qPrintable(falha + QStringLiteral("; the cut network is not tested")));
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
 
     // The company as the program makes it, on the server's own socket, by its administrator,
     // who logs in over the network with a password.

@@ -62,6 +62,21 @@ public:
         return m_nsCriado;
     }
 
+    // The namespace, the pair and the cluster, as every test of a lost network starts: an empty
+    // text when all are up; else what failed, with `semNamespace` set when the system does not
+    // let this process make namespaces at all (the test is then skipped, not failed).
+    QString prepara(bool &semNamespace)
+    {
+        QString porque;
+        semNamespace = !criaNamespace(porque);
+        if (semNamespace)
+            return QStringLiteral("network namespaces are not permitted here (ip netns add: %1)").arg(porque.trimmed());
+        QString saida;
+        if (!ligaPar(saida) || !iniciaCluster(saida))
+            return saida.isEmpty() ? QStringLiteral("the network or its cluster could not be made") : saida;
+        return {};
+    }
+
     // The veth pair, addressed and up; nothing else leaves the namespace.
     bool ligaPar(QString &saida)
     {
