@@ -30,6 +30,8 @@ constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
 // the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
 // four). The indexes and the statistics still take every loading connection.
 constexpr qsizetype CopiasPorTabela = 2;
+// How long the loader waits for any of its streams before it waits for one alone.
+constexpr int EsperaEntreCargasMs = 1000;
 
 [[noreturn]] void recusa(const QString &texto)
 {
@@ -491,10 +493,18 @@ qsizetype CargaScript::proximaLivre()
                 return i;
             espera.push_back({c->socket(), POLLOUT | POLLIN, 0});
         }
-        if (::poll(espera.data(), espera.size(), -1) < 0 && errno != EINTR)
+        const int prontas = ::poll(espera.data(), espera.size(), EsperaEntreCargasMs);
+        if (prontas < 0 && errno != EINTR)
             throw RuntimeError(ErroNumero::FalhaLigacao,
                                QStringLiteral("COPY: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
                                QStringLiteral("PostgreSQL"));
+        if (prontas == 0) {
+            // None moves: the next one is waited for as its own stream waits, which asks whether
+            // the server's machine still answers; a bare poll would wait on a cut network forever.
+            const qsizetype i = (m_vez + 1) % n;
+            m_cargas[static_cast<std::size_t>(i)]->esperaLivre();
+            return i;
+        }
     }
 }
 

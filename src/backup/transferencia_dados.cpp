@@ -748,6 +748,13 @@ bool Carga::livre()
 
 int Carga::socket() const { return PQsocket(ligacaoPq(m_db)); }
 
+void Carga::esperaLivre()
+{
+    pg_conn *pq = ligacaoPq(m_db);
+    if (!esvazia(pq))
+        falha(pq);
+}
+
 void Carga::termina()
 {
     envia();

@@ -154,6 +154,9 @@ public:
     bool livre();
     // The connection's socket, for a wait on several COPYs at once until one is free.
     int socket() const;
+    // Waits as the stream's own sends do until livre(): a server still reading is waited for, a
+    // network found cut raises.
+    void esperaLivre();
 
 private:
     // While a block is still on its way, a part of the next one is pushed out every this much.
