@@ -337,11 +337,32 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas, con
     : m_db(db), m_ligacoes(cargas.isEmpty() ? QList<QSqlDatabase>{db} : cargas), m_tabelas(tabelas)
 {
     // The rows are the archive's as they were: what the schema pass put in goes, and the
-    // program's triggers (which check who changes what) stay off while they load, as they
-    // would have been made after the rows. The catalogue's indexes go too, to be made over the
-    // rows once they are in, as the schema pass made them: filled row by row they cost more.
+    // program's triggers (which check who changes what) are not there while they load, as they
+    // would have been made after the rows. They are dropped, not disabled: a row trigger run
+    // before the insert, even disabled, makes the server take COPY's rows one at a time, each
+    // with its own log record. The catalogue's indexes go too, to be made over the rows once
+    // they are in, as the schema pass made them: filled row by row they cost more.
     for (const QString &t : m_tabelas) {
-        Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t)));
+        // Each as it is made again (and left as the schema pass left it, when not enabled), and
+        // the statement that drops it, in the server's own quoting.
+        QSqlQuery gatilhos = Consulta::executa(
+            m_db, FragmentoSql(QStringLiteral(
+                                   "SELECT pg_get_triggerdef(oid), "
+                                   "CASE tgenabled WHEN 'O' THEN NULL ELSE format('ALTER TABLE %1$s %2$s TRIGGER %3$I', "
+                                   "tgrelid::regclass, CASE tgenabled WHEN 'D' THEN 'DISABLE' WHEN 'R' THEN "
+                                   "'ENABLE REPLICA' ELSE 'ENABLE ALWAYS' END, tgname) END, "
+                                   "format('DROP TRIGGER %I ON %s', tgname, tgrelid::regclass) FROM pg_trigger "
+                                   "WHERE tgrelid = to_regclass(?) AND NOT tgisinternal ORDER BY tgname"),
+                               {t}));
+        QStringList largar;
+        while (Consulta::proxima(gatilhos)) {
+            m_gatilhos << gatilhos.value(0).toString();
+            if (!gatilhos.value(1).isNull())
+                m_gatilhos << gatilhos.value(1).toString();
+            largar << gatilhos.value(2).toString();
+        }
+        for (const QString &instrucao : std::as_const(largar))
+            Consulta::executa(m_db, FragmentoSql(instrucao));
         Consulta::executa(m_db, FragmentoSql(QStringLiteral("DELETE FROM %1").arg(t)));
         for (const IndiceEsquema &i : Esquema::tabela(t)->indices) {
             const QVariant definicao = Consulta::primeiroValor(
@@ -708,8 +729,8 @@ void CargaScript::termina()
                                                      {sequencia}));
         }
     }
-    for (const QString &t : m_tabelas)
-        Consulta::executa(m_db, FragmentoSql(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t)));
+    for (const QString &instrucao : std::as_const(m_gatilhos))
+        Consulta::executa(m_db, FragmentoSql(instrucao));
     // An amount that came in as 0 for a NaN changed what the budget rows sum: they are counted
     // again by their trigger, as the schema pass counts them on a database of an earlier version.
     if (m_comNan.contains(QStringLiteral("MovViagens_CCustos")) || m_comNan.contains(QStringLiteral("MovCentroCustosOrc")))

@@ -53,11 +53,11 @@ QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArr
 // two processes at once. Raises RuntimeError.
 //
 // In four steps, each in transactions of the caller's, as the owner role:
-//   - construction, on `db`: the tables emptied, their triggers off and their indexes dropped;
+//   - construction, on `db`: the tables emptied, their triggers and indexes dropped;
 //     committed before any row goes, or the loading connections would wait for its locks;
 //   - bloco() then fimDosDados(), on `cargas` (`db` among them, or alone): the rows; committed;
 //   - fazIndices(), on `cargas`: the indexes made again, several at once; committed;
-//   - termina(), on `db`: sequences placed, triggers back on, budgets counted again when an
+//   - termina(), on `db`: sequences placed, triggers made again, budgets counted again when an
 //     amount came in as 0 for a NaN.
 class CargaScript {
 public:
@@ -84,7 +84,7 @@ public:
     // being made, and gathers the statistics of its expression).
     QStringList estatisticasSemIndices() const;
     QStringList estatisticasComIndices() const;
-    // The sequences placed right behind the rows' highest numbers, the triggers back on, the
+    // The sequences placed right behind the rows' highest numbers, the triggers made again, the
     // budget rows counted again when a trip's or a budget's amount came in as 0 for a NaN.
     // Refuses a table whose numbers leave none for new lines.
     void termina();
@@ -136,6 +136,7 @@ private:
     QList<qsizetype> m_semNulo; // those of its columns a null never stays in
     QHash<QString, QList<Identidade>> m_lidas; // per table loaded
     QList<std::pair<QString, QString>> m_indices; // table, definition as the schema pass made it
+    QStringList m_gatilhos; // the statements that make the tables' triggers again, as they were
     QByteArray m_resto; // the start of a line not yet whole
 };
 

@@ -3,6 +3,7 @@
 
 #include "apoio_backup.h"
 #include "backup/copia_so_dados.h"
+#include "util/esquema.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -40,6 +41,7 @@ private slots:
     void dinheiroNan();
     void detalheNulo_data();
     void detalheNulo();
+    void gatilhosRefeitos();
 };
 
 void TstCopiaSoDados::leToc()
@@ -364,6 +366,41 @@ void TstCopiaSoDados::detalheNulo()
     QCOMPARE(apoio::linhas(db, "SELECT coalesce(accao, 'NULL') || '|' || coalesce(detalhe, 'NULL') FROM loggeral "
                                "ORDER BY numregisto"),
              (QStringList{"a|", "b|x", "c|\\N", "NULL|", "e|y\t\\N"}));
+}
+
+// The tables' triggers are not there while the rows load (a row trigger, even disabled, makes the
+// server insert COPY's rows one by one), and come back after as they were, a disabled one
+// disabled, whatever rows went in.
+void TstCopiaSoDados::gatilhosRefeitos()
+{
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    bd->exec("ALTER TABLE loggeral DISABLE TRIGGER loggeral_detalhe");
+    const char *gatilhos = "SELECT tgrelid::regclass || '|' || tgenabled::text || '|' || pg_get_triggerdef(oid) FROM pg_trigger "
+                           "WHERE NOT tgisinternal ORDER BY 1";
+    const QStringList antes = apoio::linhas(db, gatilhos);
+    QVERIFY(antes.size() > 5);
+    QVERIFY(antes.contains(QStringLiteral("loggeral|D|") + apoio::linhas(db, "SELECT pg_get_triggerdef(oid) FROM "
+                                                                             "pg_trigger WHERE tgname = 'loggeral_detalhe'")
+                                                               .value(0)));
+    QStringList todas;
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        todas << t.nome;
+    const QByteArray script = "COPY public.loggeral (numregisto, accao, detalhe) FROM stdin;\n1\ta\t\\N\n\\.\n";
+    try {
+        Transaccao t(db);
+        const ADataBase::PapelDono dono(db);
+        CopiaSoDados::CargaScript carga(db, todas);
+        QCOMPARE(apoio::linhas(db, gatilhos), QStringList{});
+        carga.bloco(script);
+        carga.fimDosDados();
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, gatilhos), antes);
+    QCOMPARE(apoio::linhas(db, "SELECT coalesce(detalhe, 'NULL') FROM loggeral"), QStringList{""});
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)
