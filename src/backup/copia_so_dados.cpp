@@ -15,6 +15,7 @@
 #include <limits>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace CopiaSoDados {
 
@@ -29,7 +30,7 @@ constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
 // COPYs into one table at once: more of them spend their time waiting for each other to extend
 // the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
 // four). The indexes and the statistics still take every loading connection.
-constexpr qsizetype CopiasPorTabela = 2;
+constexpr qsizetype CopiasPorTabela = 4;
 // How long the loader waits for any of its streams before it waits for one alone.
 constexpr int EsperaEntreCargasMs = 1000;
 
@@ -375,10 +376,65 @@ CargaScript::CargaScript(const QSqlDatabase &db, const QStringList &tabelas, con
     }
 }
 
+bool Reparto::toma(const QString &tabela)
+{
+    const std::lock_guard<std::mutex> trinco(m_mutex);
+    if (m_tomadas.contains(tabela))
+        return false;
+    m_tomadas.insert(tabela);
+    return true;
+}
+
+void Reparto::regista(int socket)
+{
+    const std::lock_guard<std::mutex> trinco(m_mutex);
+    m_sockets << socket;
+    if (m_parado)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+bool Reparto::para()
+{
+    const std::lock_guard<std::mutex> trinco(m_mutex);
+    if (m_parado.exchange(true))
+        return false;
+    for (const int s : std::as_const(m_sockets))
+        ::shutdown(s, SHUT_RDWR);
+    return true;
+}
+
+CargaScript::CargaScript(const CargaScript &preparada, const QList<QSqlDatabase> &cargas,
+                         std::shared_ptr<Reparto> reparto)
+    : m_db(cargas.first()), m_ligacoes(cargas), m_tabelas(preparada.m_tabelas), m_reparto(std::move(reparto)),
+      m_indices(preparada.m_indices)
+{
+}
+
 CargaScript::~CargaScript() = default;
+
+CargaScript::Lido CargaScript::lido() const { return {m_carregadas, m_lidas, m_bytes, m_comNan}; }
+
+void CargaScript::junta(const Lido &lido)
+{
+    for (const QString &t : lido.carregadas) {
+        m_carregadas << t;
+        m_deOutras.insert(t);
+        m_lidas.insert(t, lido.identidades.value(t));
+        m_bytes.insert(t, lido.bytes.value(t));
+    }
+    m_comNan.unite(lido.comNan);
+}
+
+bool CargaScript::minha(const QString &tabela) const
+{
+    return m_reparto ? m_carregadas.contains(tabela) : !m_deOutras.contains(tabela);
+}
 
 void CargaScript::bloco(QByteArrayView dados)
 {
+    if (m_reparto && m_reparto->parado())
+        throw RuntimeError(ErroNumero::FalhaLigacao, QStringLiteral("A reposição parou: outra parte falhou."),
+                           QStringLiteral("PostgreSQL"));
     if (!m_resto.isEmpty()) {
         // The line begun before, whole once its end comes (a long row arrives in many pieces).
         const qsizetype fim = dados.indexOf('\n');
@@ -412,14 +468,20 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
         while (marca > inicio && dados.at(marca - 1) != '\n')
             marca = dados.indexOf("\\.\n", marca + 1);
         if (marca >= 0) {
-            enviaLinhas(dados.sliced(inicio, marca - inicio));
-            fechaTabela();
+            if (m_saltar) {
+                m_saltar = false;
+                m_aCarregar = false;
+            } else {
+                enviaLinhas(dados.sliced(inicio, marca - inicio));
+                fechaTabela();
+            }
             inicio = marca + 3;
             continue;
         }
         const qsizetype ultima = dados.lastIndexOf('\n');
         if (ultima >= inicio) {
-            enviaLinhas(dados.sliced(inicio, ultima + 1 - inicio));
+            if (!m_saltar)
+                enviaLinhas(dados.sliced(inicio, ultima + 1 - inicio));
             inicio = ultima + 1;
         }
         break;
@@ -609,7 +671,7 @@ void CargaScript::cabecalho(QByteArrayView texto)
     const QString linha = QString::fromUtf8(texto);
     const QRegularExpressionMatch m = re.match(linha);
     const TabelaEsquema *t = m.hasMatch() ? Esquema::tabela(identificador(m.captured(1))) : nullptr;
-    if (!t || !m_tabelas.contains(t->nome) || m_carregadas.contains(t->nome))
+    if (!t || !m_tabelas.contains(t->nome) || m_vistas.contains(t->nome))
         recusa(QStringLiteral("A cópia de segurança não pode ser reposta: traz dados que este programa não sabe onde "
                               "pôr (%1).")
                    .arg(linha.left(200)));
@@ -622,7 +684,13 @@ void CargaScript::cabecalho(QByteArrayView texto)
                        .arg(t->nome, bruta.left(100)));
         colunas << c->nome;
     }
+    m_vistas.insert(t->nome);
     m_tabela = t->nome;
+    if (m_reparto && !m_reparto->toma(t->nome)) {
+        m_saltar = true;
+        m_aCarregar = true;
+        return;
+    }
     m_carregadas << t->nome;
     m_identidades.clear();
     m_dinheiro.clear();
@@ -658,7 +726,7 @@ void CargaScript::fazIndices(const QStringList &aoMesmoTempo)
     QStringList instrucoes = aoMesmoTempo;
     for (const QString &t : porTamanho())
         for (const auto &[tabela, definicao] : m_indices)
-            if (tabela == t)
+            if (tabela == t && minha(t))
                 instrucoes << definicao;
     TransferenciaDados::executaEmParalelo(m_ligacoes, instrucoes);
 }
@@ -677,7 +745,7 @@ QStringList CargaScript::estatisticas(bool comIndices) const
     // A table left empty has nothing to sample: analisa() after the swap does them all in one
     // statement.
     for (const QString &t : porTamanho())
-        if (m_bytes.value(t) > 0
+        if (m_bytes.value(t) > 0 && minha(t)
             && std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
                    == comIndices)
             r << QStringLiteral("ANALYZE %1").arg(Esquema::tabela(t)->nomePg());

@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,27 @@ QStringList tabelasComDados(const QList<EntradaToc> &copia);
 // table (the catalogue's name), the widening the program's own structure step makes.
 QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes);
 
+// What several loaders of one archive share, each reading the whole script from its own
+// pg_restore: a table's rows go to the first loader that reaches them, and the others pass over
+// them, so that a loader held by a large table leaves the tables after it to another. The first
+// loader that fails stops the others: their connections are shut, their scripts refused.
+class Reparto {
+public:
+    // Whether the caller is the first to reach `tabela`.
+    bool toma(const QString &tabela);
+    // A loader's connection, shut when another fails.
+    void regista(int socket);
+    // The first call only: every other loader stopped. Whether this was the first.
+    bool para();
+    bool parado() const { return m_parado; }
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_tomadas;
+    QList<int> m_sockets;
+    std::atomic<bool> m_parado{false};
+};
+
 // The rows of pg_restore's data-only script loaded line by line, with the sessions acting as the
 // owner role. Each COPY header is checked against the catalogue before its rows go; every other
 // statement of the script is left unsent (a sequence's position among them: the rows' highest
@@ -64,6 +87,10 @@ public:
     // `tabelas`: the tables to be filled. `cargas`: the connections that load them (`db` alone
     // when empty).
     CargaScript(const QSqlDatabase &db, const QStringList &tabelas, const QList<QSqlDatabase> &cargas = {});
+    // A loader of the tables `preparada` made ready, on `cargas` (the first one's for the
+    // statements of its own), of the rows `reparto` gives it: its indexes and statistics are of
+    // those tables only, and lido() goes to preparada's junta() before its termina().
+    CargaScript(const CargaScript &preparada, const QList<QSqlDatabase> &cargas, std::shared_ptr<Reparto> reparto);
     ~CargaScript();
     CargaScript(const CargaScript &) = delete;
     CargaScript &operator=(const CargaScript &) = delete;
@@ -89,6 +116,26 @@ public:
     // Refuses a table whose numbers leave none for new lines.
     void termina();
 
+    // An identity column's highest number (of those its numbering goes on behind), read from the
+    // rows as they pass, so that placing its sequence needs no scan of the table; `lida` false
+    // when a value was no number (the server then reads the highest itself).
+    struct Identidade {
+        QString coluna;
+        qsizetype posicao = 0; // among the COPY's columns
+        std::optional<qint64> maior;
+        bool lida = true;
+    };
+    // What a loader read of the rows it loaded.
+    struct Lido {
+        QStringList carregadas;
+        QHash<QString, QList<Identidade>> identidades;
+        QHash<QString, qint64> bytes;
+        QSet<QString> comNan;
+    };
+    Lido lido() const;
+    // A loader's tables, their indexes and statistics made: termina() places their sequences.
+    void junta(const Lido &lido);
+
 private:
     // The whole lines at the start of `dados`: the bytes they took.
     qsizetype linhas(QByteArrayView dados);
@@ -108,15 +155,9 @@ private:
     QStringList porTamanho() const;
     QStringList estatisticas(bool comIndices) const;
 
-    // An identity column's highest number (of those its numbering goes on behind), read from the
-    // rows as they pass, so that placing its sequence needs no scan of the table; `lida` false
-    // when a value was no number (the server then reads the highest itself).
-    struct Identidade {
-        QString coluna;
-        qsizetype posicao = 0; // among the COPY's columns
-        std::optional<qint64> maior;
-        bool lida = true;
-    };
+    // Whether this one makes the table's indexes and statistics: a loader those of the tables it
+    // loaded, the one that made them ready those no loader took.
+    bool minha(const QString &tabela) const;
 
     QSqlDatabase m_db;
     QList<QSqlDatabase> m_ligacoes; // the loading connections
@@ -129,6 +170,10 @@ private:
     QStringList m_colunas;
     QString m_tabela;
     QStringList m_carregadas;
+    QSet<QString> m_vistas; // the tables whose rows this script carried
+    QSet<QString> m_deOutras; // the tables loaders took (junta())
+    std::shared_ptr<Reparto> m_reparto;
+    bool m_saltar = false; // the rows of the table under way are another loader's
     QHash<QString, qint64> m_bytes; // per table filled, the bytes of its rows
     QSet<QString> m_comNan; // the tables where an amount came in as 0 for a NaN
     QList<Identidade> m_identidades; // of the table loading

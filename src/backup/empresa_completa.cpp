@@ -28,8 +28,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QThread>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <cerrno>
 #include <thread>
@@ -104,9 +107,12 @@ QString causaEscritaLocal(const QString &erro, const QString &pasta)
     return PastaExecucao::causaFalha(pasta, numero);
 }
 
-// Connections that make a whole restore's indexes and statistics at once (two of them load its rows:
-// copia_so_dados.cpp).
-constexpr int LigacoesCarga = 4;
+// Loaders of a whole restore's rows at once, each with its connections: a loader held by a large
+// table leaves the tables after it to another, which makes their indexes and statistics meanwhile.
+constexpr std::size_t Carregadores = 2;
+// Each loader's connections: the rows of one table go through two COPYs at once (copia_so_dados.cpp),
+// and its indexes are made two at a time.
+constexpr std::size_t LigacoesPorCarregador = 2;
 
 // The connection's socket shut: libpq fails what it still sends as a lost connection.
 void encerra(const QSqlDatabase &db)
@@ -583,7 +589,7 @@ bool cabecalhoDump(const QString &ficheiro)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "PGDMP";
 }
 
-ArquivoCopia::ArquivoCopia(const QString &caminho) : m_arquivo(caminho)
+ArquivoCopia::ArquivoCopia(const QString &caminho) : m_caminho(caminho), m_arquivo(caminho)
 {
     for (const QString &nome : m_arquivo.nomes())
         if (m_dump.isEmpty() && nome.endsWith(QStringLiteral(".dump"), Qt::CaseInsensitive))
@@ -621,6 +627,141 @@ Resultado verifica(const EstadoLogin &login, const QString &pasta, const Arquivo
 }
 
 namespace {
+
+// What one loader of a whole restore came to.
+struct Carregador {
+    Resultado r{true, QString()};
+    bool semRede = false;
+    CopiaSoDados::CargaScript::Lido lido;
+};
+
+// One loader, on a thread of its own: its connections to the new database, its own reading of the
+// archive through its own pg_restore, the rows of the tables `reparto` gives it, then their indexes
+// and statistics while the other loaders go on. Each step commits: nothing but this restore uses
+// the database until it is renamed into place, and a failure drops it whole.
+Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &membro,
+                   const QString &destino, const CopiaSoDados::CargaScript &preparada,
+                   const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
+{
+    Carregador c;
+    const auto falhou = [&](Resultado r) {
+        c.r = std::move(r);
+        c.r.ok = false;
+        reparto->para();
+        return c;
+    };
+    const ZipArchive::Leitura leitura(arquivo);
+    if (!leitura.aberta())
+        return falhou({false, leitura.erro()});
+    std::vector<Ligacao> ligacoes(LigacoesPorCarregador);
+    const auto fecha = qScopeGuard([&] {
+        for (Ligacao &l : ligacoes)
+            Mervo::Fecha_Conneccao(l);
+    });
+    QList<QSqlDatabase> cargas;
+    for (Ligacao &l : ligacoes) {
+        QString password = login.PasswordActual;
+        QString tipo = login.TipoAutenticacao;
+        QSqlError falha;
+        // No statement limit: one table's rows go in one COPY, however long it takes.
+        if (!Mervo::Abre_Connexao(l, login.ServidorActual, destino, login.UtilizadorActual, password, QString(), tipo,
+                                  0, 60, true, &falha))
+            return falhou({false, DescricaoFalhaLigacao(falha)});
+        cargas << l.bd();
+        if (PGconn *pq = ligacaoPq(l.bd()))
+            reparto->regista(PQsocket(pq));
+    }
+    try {
+        CopiaSoDados::CargaScript carga(preparada, cargas, reparto);
+        {
+            TransaccoesDono linhas(cargas, login, &c.semRede);
+            Resultado r = correSobre(QStringLiteral("pg_restore"),
+                                     {QStringLiteral("--data-only"), QStringLiteral("--schema=public"),
+                                      QStringLiteral("-f"), QStringLiteral("-")},
+                                     login, pasta, Entrada{&leitura, membro, true},
+                                     [&carga](QByteArrayView d) { carga.bloco(d); });
+            if (!r.ok)
+                return falhou(std::move(r));
+            carga.fimDosDados();
+            linhas.confirmar();
+        }
+        {
+            // Meanwhile the planner's statistics of its tables that have no index.
+            TransaccoesDono indices(cargas, login, &c.semRede);
+            carga.fazIndices(carga.estatisticasSemIndices());
+            indices.confirmar();
+        }
+        {
+            // The statistics of its tables that have indexes, once these are in, several tables
+            // at once: every table that has rows is analysed before the database takes the live
+            // one's place, and analisa() after the swap leaves them.
+            TransaccoesDono estatisticas(cargas, login, &c.semRede);
+            TransferenciaDados::executaEmParalelo(cargas, carga.estatisticasComIndices());
+            estatisticas.confirmar();
+        }
+        c.lido = carga.lido();
+    } catch (const RuntimeError &e) {
+        Resultado falha{false, e.info().description};
+        falha.numero = e.info().number;
+        return falhou(std::move(falha));
+    }
+    return c;
+}
+
+// The rows of the archive by Carregadores loaders at once, each in a work folder of its own;
+// what they read joined into `preparada`. The first failure is the one told; the interface
+// goes on meanwhile.
+Resultado carregaEmParalelo(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia,
+                            const QString &destino, CopiaSoDados::CargaScript &preparada, bool &semRede)
+{
+    const auto reparto = std::make_shared<CopiaSoDados::Reparto>();
+    std::vector<Carregador> carregadores(Carregadores);
+    std::vector<std::unique_ptr<QThread>> linhas;
+    std::mutex mutex;
+    std::optional<Resultado> primeira;
+    QEventLoop espera;
+    int vivos = 0;
+    for (std::size_t k = 0; k < carregadores.size(); ++k) {
+        const QString propria = QDir(pasta).filePath(QStringLiteral("carga%1").arg(k + 1));
+        errno = 0;
+        if (!QDir().mkpath(propria)) {
+            Resultado falha{false, QStringLiteral("%1: %2").arg(propria, QString::fromLocal8Bit(std::strerror(errno)))};
+            falha.causa = PastaExecucao::causaFalha(pasta, errno);
+            carregadores[k].r = falha;
+            reparto->para();
+            break;
+        }
+        linhas.push_back(std::unique_ptr<QThread>(QThread::create([&, k, propria] {
+            Carregador c = carrega(login, propria, copia.caminho(), copia.dump(), destino, preparada, reparto);
+            const std::lock_guard<std::mutex> trinco(mutex);
+            if (!c.r.ok && !primeira)
+                primeira = c.r;
+            carregadores[k] = std::move(c);
+        })));
+        QObject::connect(linhas.back().get(), &QThread::finished, &espera,
+                         [&] {
+                             if (--vivos == 0)
+                                 espera.quit();
+                         },
+                         Qt::QueuedConnection);
+        ++vivos;
+        linhas.back()->start();
+    }
+    if (vivos > 0)
+        espera.exec();
+    for (const auto &l : linhas)
+        l->wait();
+    for (const Carregador &c : carregadores)
+        semRede = semRede || c.semRede;
+    if (primeira)
+        return *primeira;
+    for (const Carregador &c : carregadores) {
+        if (!c.r.ok)
+            return c.r;
+        preparada.junta(c.lido);
+    }
+    return {true, QString()};
+}
 
 // `semRede` is set when a step's failure met a server's machine silent on the network.
 Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
@@ -683,25 +824,6 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
         return r;
     const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
 
-    // More connections to the new database: the rows and the indexes are made by several server
-    // processes at once. Nothing but this restore uses the database until it is renamed into
-    // place, and a failure drops it whole, so the steps commit one by one.
-    std::vector<Ligacao> extras(LigacoesCarga - 1);
-    const auto fechaExtras = qScopeGuard([&] {
-        for (Ligacao &e : extras)
-            Mervo::Fecha_Conneccao(e);
-    });
-    QList<QSqlDatabase> cargas{nova.bd()};
-    for (Ligacao &e : extras) {
-        QString p = login.PasswordActual;
-        QString t = login.TipoAutenticacao;
-        if (!Mervo::Abre_Connexao(e, login.ServidorActual, destino, login.UtilizadorActual, p, QString(), t, 0, 60, true,
-                                  &falha))
-            return {false, DescricaoFalhaLigacao(falha)};
-        cargas << e.bd();
-    }
-
-    // The rows, as data, by the owner role: pg_restore writes them out and sends nothing.
     try {
         const QSqlDatabase db = nova.bd();
         std::unique_ptr<CopiaSoDados::CargaScript> carga;
@@ -710,36 +832,16 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
             TransaccoesDono preparo({db}, login, &semRede);
             for (auto a = alargar.cbegin(); a != alargar.cend(); ++a)
                 TransferenciaDados::mudaEstrutura(db, a.key(), a.value());
-            carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc), cargas);
+            carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc));
             preparo.confirmar();
         }
-        {
-            TransaccoesDono linhas(cargas, login, &semRede);
-            r = correSobre(QStringLiteral("pg_restore"),
-                           {QStringLiteral("--data-only"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
-                            QStringLiteral("-")},
-                           login, pasta, Entrada{&copia.arquivo(), copia.dump(), true},
-                           [&carga](QByteArrayView d) { carga->bloco(d); });
-            if (!r.ok)
-                return r;
-            carga->fimDosDados();
-            linhas.confirmar();
-        }
-        {
-            // Meanwhile the planner's statistics of the tables that have no index.
-            TransaccoesDono indices(cargas, login, &semRede);
-            carga->fazIndices(carga->estatisticasSemIndices());
-            indices.confirmar();
-        }
-        {
-            // The statistics of the tables that have indexes, once these are in, several tables
-            // at once: every table that has rows is analysed before the database takes the live
-            // one's place, and analisa() after the swap leaves them.
-            TransaccoesDono estatisticas(cargas, login, &semRede);
-            TransferenciaDados::executaEmParalelo(cargas, carga->estatisticasComIndices());
-            estatisticas.confirmar();
-        }
+        r = carregaEmParalelo(login, pasta, copia, destino, *carga, semRede);
+        if (!r.ok)
+            return r;
         TransaccoesDono fim({db}, login, &semRede);
+        // The indexes of a table no loader took (its rows were not in the script), then sequences
+        // and triggers.
+        carga->fazIndices();
         carga->termina();
         fim.confirmar();
     } catch (const RuntimeError &e) {

@@ -96,6 +96,8 @@ public:
     explicit ArquivoCopia(const QString &caminho);
 
     const ZipArchive::Leitura &arquivo() const { return m_arquivo; }
+    // Its path, for a reading of its own on another thread.
+    const QString &caminho() const { return m_caminho; }
     // The archive opened and holding a whole description.
     bool temDescricao() const { return m_temDescricao; }
     const DbReport &descricao() const { return m_descricao; }
@@ -105,6 +107,7 @@ public:
     bool dumpValido() const;
 
 private:
+    QString m_caminho;
     ZipArchive::Leitura m_arquivo;
     QString m_dump;
     DbReport m_descricao;

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // The program's own list, as pg_restore --list gives it.
@@ -42,6 +44,7 @@ private slots:
     void detalheNulo_data();
     void detalheNulo();
     void gatilhosRefeitos();
+    void doisCarregadores();
 };
 
 void TstCopiaSoDados::leToc()
@@ -401,6 +404,71 @@ void TstCopiaSoDados::gatilhosRefeitos()
     }
     QCOMPARE(apoio::linhas(db, gatilhos), antes);
     QCOMPARE(apoio::linhas(db, "SELECT coalesce(detalhe, 'NULL') FROM loggeral"), QStringList{""});
+}
+
+// Two loaders of one script, each on its own connection: each table's rows go in once, by the
+// loader that reached them first, while the other passes over them; each makes the indexes of
+// its own tables, and the numbering goes on behind the rows once both are joined. A loader that
+// fails stops the other.
+void TstCopiaSoDados::doisCarregadores()
+{
+    const auto bd = apoio_backup::baseDados("copia_so_dados");
+    const QSqlDatabase db = bd->connection();
+    const QByteArray agencias = "COPY public.tabagencias (numregisto, agencia) FROM stdin;\n7\tA1\n8\tA2\n\\.\n";
+    const QByteArray log = "COPY public.loggeral (numregisto, accao, detalhe) FROM stdin;\n3\ta\t\\N\n\\.\n";
+    const QString indices = QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename IN ('tabagencias', 'loggeral')");
+    const QString antes = apoio::linhas(db, indices).value(0);
+    QSqlDatabase a = QSqlDatabase::cloneDatabase(db, QStringLiteral("carregador_a"));
+    QSqlDatabase b = QSqlDatabase::cloneDatabase(db, QStringLiteral("carregador_b"));
+    QVERIFY(a.open() && b.open());
+    const auto reparto = std::make_shared<CopiaSoDados::Reparto>();
+    try {
+        std::unique_ptr<CopiaSoDados::CargaScript> preparada;
+        {
+            Transaccao t(db);
+            preparada = std::make_unique<CopiaSoDados::CargaScript>(db, QStringList{"TabAgencias", "LogGeral"});
+            t.confirmar();
+        }
+        CopiaSoDados::CargaScript::Lido lidoA, lidoB;
+        {
+            CopiaSoDados::CargaScript cargaA(*preparada, {a}, reparto);
+            CopiaSoDados::CargaScript cargaB(*preparada, {b}, reparto);
+            Transaccao ta(a);
+            Transaccao tb(b);
+            cargaA.bloco(agencias);
+            cargaB.bloco(agencias + log);
+            cargaA.bloco(log);
+            cargaA.fimDosDados();
+            cargaB.fimDosDados();
+            cargaA.fazIndices();
+            cargaB.fazIndices();
+            ta.confirmar();
+            tb.confirmar();
+            lidoA = cargaA.lido();
+            lidoB = cargaB.lido();
+        }
+        QCOMPARE(lidoA.carregadas, QStringList{"TabAgencias"});
+        QCOMPARE(lidoB.carregadas, QStringList{"LogGeral"});
+        Transaccao t(db);
+        preparada->junta(lidoA);
+        preparada->junta(lidoB);
+        preparada->fazIndices();
+        preparada->termina();
+        t.confirmar();
+        reparto->para();
+        CopiaSoDados::CargaScript parada(*preparada, {a}, reparto);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, parada.bloco(log));
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(apoio::linhas(db, "SELECT string_agg(agencia, ',' ORDER BY numregisto) FROM tabagencias"), QStringList{"A1,A2"});
+    QCOMPARE(apoio::linhas(db, "SELECT coalesce(detalhe, 'NULL') FROM loggeral"), QStringList{""});
+    QCOMPARE(apoio::linhas(db, indices).value(0), antes);
+    bd->exec("INSERT INTO tabagencias (agencia) VALUES ('A3')");
+    bd->exec("INSERT INTO loggeral (accao) VALUES ('b')");
+    QCOMPARE(apoio::linhas(db, "SELECT (SELECT max(numregisto) FROM tabagencias) || '|' || (SELECT max(numregisto) FROM "
+                               "loggeral)"),
+             QStringList{"9|4"});
 }
 
 QTEST_GUILESS_MAIN(TstCopiaSoDados)

@@ -194,7 +194,7 @@ void mataNoMomento(const QString &base, const QString &destino, const QString &m
         QCOMPARE(p.linha(30000), QStringLiteral("comecou"));
         QVERIFY2(aguarda(momento), "the restore never reached the step");
         if (comPassword)
-            QVERIFY2(ficheirosSob(temp).filter(QStringLiteral(".pgpass")).size() == 1,
+            QVERIFY2(!ficheirosSob(temp).filter(QStringLiteral(".pgpass")).isEmpty(),
                      qPrintable(ficheirosSob(temp).join(u',')));
         p.mata();
     }
