@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <cstring>
@@ -635,13 +636,55 @@ struct Carregador {
     CopiaSoDados::CargaScript::Lido lido;
 };
 
+// The moment the loaders may begin: once the tables are ready, or never.
+class Partida {
+public:
+    // `preparada` nullptr: the restore stopped before its rows.
+    void da(const CopiaSoDados::CargaScript *preparada)
+    {
+        const std::lock_guard<std::mutex> trinco(m_mutex);
+        m_preparada = preparada;
+        m_dada = true;
+        m_sinal.notify_all();
+    }
+    const CopiaSoDados::CargaScript *espera()
+    {
+        std::unique_lock<std::mutex> trinco(m_mutex);
+        m_sinal.wait(trinco, [this] { return m_dada; });
+        return m_preparada;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_sinal;
+    bool m_dada = false;
+    const CopiaSoDados::CargaScript *m_preparada = nullptr;
+};
+
+// Waits for the threads in a local event loop: the interface goes on meanwhile.
+void esperaLinhas(const std::vector<std::unique_ptr<QThread>> &linhas)
+{
+    QEventLoop espera;
+    const auto todas = [&] {
+        return std::all_of(linhas.cbegin(), linhas.cend(), [](const auto &l) { return l->isFinished(); });
+    };
+    for (const auto &l : linhas)
+        QObject::connect(l.get(), &QThread::finished, &espera, [&] {
+            if (todas())
+                espera.quit();
+        }, Qt::QueuedConnection);
+    if (!todas())
+        espera.exec();
+    for (const auto &l : linhas)
+        l->wait();
+}
+
 // One loader, on a thread of its own: its connections to the new database, its own reading of the
 // archive through its own pg_restore, the rows of the tables `reparto` gives it, then their indexes
 // and statistics while the other loaders go on. Each step commits: nothing but this restore uses
 // the database until it is renamed into place, and a failure drops it whole.
 Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &membro,
-                   const QString &destino, const CopiaSoDados::CargaScript &preparada,
-                   const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
+                   const QString &destino, Partida &partida, const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
 {
     Carregador c;
     const auto falhou = [&](Resultado r) {
@@ -671,8 +714,11 @@ Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString
         if (PGconn *pq = ligacaoPq(l.bd()))
             reparto->regista(PQsocket(pq));
     }
+    const CopiaSoDados::CargaScript *preparada = partida.espera();
+    if (!preparada)
+        return c;
     try {
-        CopiaSoDados::CargaScript carga(preparada, cargas, reparto);
+        CopiaSoDados::CargaScript carga(*preparada, cargas, reparto);
         {
             TransaccoesDono linhas(cargas, login, &c.semRede);
             Resultado r = correSobre(QStringLiteral("pg_restore"),
@@ -708,60 +754,72 @@ Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString
     return c;
 }
 
-// The rows of the archive by Carregadores loaders at once, each in a work folder of its own;
-// what they read joined into `preparada`. The first failure is the one told; the interface
-// goes on meanwhile.
-Resultado carregaEmParalelo(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia,
-                            const QString &destino, CopiaSoDados::CargaScript &preparada, bool &semRede)
-{
-    const auto reparto = std::make_shared<CopiaSoDados::Reparto>();
-    std::vector<Carregador> carregadores(Carregadores);
-    std::vector<std::unique_ptr<QThread>> linhas;
-    std::mutex mutex;
-    std::optional<Resultado> primeira;
-    QEventLoop espera;
-    int vivos = 0;
-    for (std::size_t k = 0; k < carregadores.size(); ++k) {
-        const QString propria = QDir(pasta).filePath(QStringLiteral("carga%1").arg(k + 1));
-        errno = 0;
-        if (!QDir().mkpath(propria)) {
-            Resultado falha{false, QStringLiteral("%1: %2").arg(propria, QString::fromLocal8Bit(std::strerror(errno)))};
-            falha.causa = PastaExecucao::causaFalha(pasta, errno);
-            carregadores[k].r = falha;
-            reparto->para();
-            break;
+// The rows of the archive by Carregadores loaders at once, each in a work folder of its own.
+// They open their connections and the archive while the tables are made ready, and load once
+// termina() is given the preparation, into which what they read is then joined. The first
+// failure is the one told.
+class CargaParalela {
+public:
+    CargaParalela(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino)
+        : m_carregadores(Carregadores)
+    {
+        for (std::size_t k = 0; k < m_carregadores.size(); ++k) {
+            const QString propria = QDir(pasta).filePath(QStringLiteral("carga%1").arg(k + 1));
+            errno = 0;
+            if (!QDir().mkpath(propria)) {
+                Resultado falha{false,
+                                QStringLiteral("%1: %2").arg(propria, QString::fromLocal8Bit(std::strerror(errno)))};
+                falha.causa = PastaExecucao::causaFalha(pasta, errno);
+                m_primeira = falha;
+                m_reparto->para();
+                break;
+            }
+            m_linhas.push_back(std::unique_ptr<QThread>(
+                QThread::create([this, k, propria, &login, caminho = copia.caminho(), membro = copia.dump(), destino] {
+                    Carregador c = carrega(login, propria, caminho, membro, destino, m_partida, m_reparto);
+                    const std::lock_guard<std::mutex> trinco(m_mutex);
+                    if (!c.r.ok && !m_primeira)
+                        m_primeira = c.r;
+                    m_carregadores[k] = std::move(c);
+                })));
+            m_linhas.back()->start();
         }
-        linhas.push_back(std::unique_ptr<QThread>(QThread::create([&, k, propria] {
-            Carregador c = carrega(login, propria, copia.caminho(), copia.dump(), destino, preparada, reparto);
-            const std::lock_guard<std::mutex> trinco(mutex);
-            if (!c.r.ok && !primeira)
-                primeira = c.r;
-            carregadores[k] = std::move(c);
-        })));
-        QObject::connect(linhas.back().get(), &QThread::finished, &espera,
-                         [&] {
-                             if (--vivos == 0)
-                                 espera.quit();
-                         },
-                         Qt::QueuedConnection);
-        ++vivos;
-        linhas.back()->start();
     }
-    if (vivos > 0)
-        espera.exec();
-    for (const auto &l : linhas)
-        l->wait();
-    for (const Carregador &c : carregadores)
-        semRede = semRede || c.semRede;
-    if (primeira)
-        return *primeira;
-    for (const Carregador &c : carregadores) {
-        if (!c.r.ok)
-            return c.r;
-        preparada.junta(c.lido);
+    // Stopped before its rows: the loaders go without loading.
+    ~CargaParalela()
+    {
+        if (m_terminada)
+            return;
+        m_partida.da(nullptr);
+        esperaLinhas(m_linhas);
     }
-    return {true, QString()};
-}
+    CargaParalela(const CargaParalela &) = delete;
+    CargaParalela &operator=(const CargaParalela &) = delete;
+
+    // The tables ready: the loaders load, and the interface goes on until they are done.
+    Resultado termina(CopiaSoDados::CargaScript &preparada, bool &semRede)
+    {
+        m_partida.da(&preparada);
+        esperaLinhas(m_linhas);
+        m_terminada = true;
+        for (const Carregador &c : m_carregadores)
+            semRede = semRede || c.semRede;
+        if (m_primeira)
+            return *m_primeira;
+        for (const Carregador &c : m_carregadores)
+            preparada.junta(c.lido);
+        return {true, QString()};
+    }
+
+private:
+    std::vector<Carregador> m_carregadores;
+    const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
+    Partida m_partida;
+    std::mutex m_mutex;
+    std::optional<Resultado> m_primeira;
+    std::vector<std::unique_ptr<QThread>> m_linhas;
+    bool m_terminada = false;
+};
 
 // `semRede` is set when a step's failure met a server's machine silent on the network.
 Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
@@ -780,6 +838,8 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
     const QList<CopiaSoDados::EntradaToc> toc = CopiaSoDados::leToc(lista);
     if (const QString e = CopiaSoDados::tabelasEstranhas(toc); !e.isEmpty())
         return {false, e};
+    // The loaders connect meanwhile.
+    CargaParalela carregamento(login, pasta, copia, destino);
 
     // The structure is the program's own, made by its schema pass as at creation.
     Ligacao nova;
@@ -798,28 +858,41 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
         return falha;
     }
 
-    // Code is allowed only where the program's own schema has the same object.
-    const QString proprio = QDir(pasta).filePath(QStringLiteral("estrutura_propria.dump"));
+    // Code is allowed only where the program's own schema has the same object: its list read
+    // on a thread of its own, in a folder of its own, while the archive's definitions are read.
+    const QString pastaPropria = QDir(pasta).filePath(QStringLiteral("estrutura"));
+    if (errno = 0; !QDir().mkpath(pastaPropria)) {
+        Resultado falha{false, QStringLiteral("%1: %2").arg(pastaPropria, QString::fromLocal8Bit(std::strerror(errno)))};
+        falha.causa = PastaExecucao::causaFalha(pasta, errno);
+        return falha;
+    }
+    const QString proprio = QDir(pastaPropria).filePath(QStringLiteral("estrutura_propria.dump"));
     const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
-    r = corre(QStringLiteral("pg_dump"),
-              ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"), esperaBloqueio(),
-                                           QStringLiteral("-f"), proprio, QStringLiteral("-d"), destino},
-              login, pasta);
-    if (!r.ok)
-        return r;
     QByteArray listaPropria;
-    r = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login, pasta, nullptr,
-                      juntaTexto(listaPropria));
-    if (!r.ok)
-        return r;
-    if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
-        return {false, e};
+    Resultado rProprio;
+    std::vector<std::unique_ptr<QThread>> propria;
+    propria.push_back(std::unique_ptr<QThread>(QThread::create([&] {
+        rProprio = corre(QStringLiteral("pg_dump"),
+                         ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"),
+                                                      esperaBloqueio(), QStringLiteral("-f"), proprio,
+                                                      QStringLiteral("-d"), destino},
+                         login, pastaPropria);
+        if (rProprio.ok)
+            rProprio = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login,
+                                     pastaPropria, nullptr, juntaTexto(listaPropria));
+    })));
+    propria.back()->start();
     // The archive's definitions, read as text for the widths of its text columns.
     QByteArray definicoes;
     r = correSobre(QStringLiteral("pg_restore"),
                    {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                     QStringLiteral("-")},
                    login, pasta, dump, juntaTexto(definicoes));
+    esperaLinhas(propria);
+    if (!rProprio.ok)
+        return rProprio;
+    if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
+        return {false, e};
     if (!r.ok)
         return r;
     const QHash<QString, TransferenciaDados::MudancaEstrutura> alargar = CopiaSoDados::alargamentos(definicoes);
@@ -835,7 +908,7 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
             carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc));
             preparo.confirmar();
         }
-        r = carregaEmParalelo(login, pasta, copia, destino, *carga, semRede);
+        r = carregamento.termina(*carga, semRede);
         if (!r.ok)
             return r;
         TransaccoesDono fim({db}, login, &semRede);
