@@ -29,8 +29,8 @@ constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
 
 // COPYs into one table at once: more of them spend their time waiting for each other to extend
 // the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
-// four). The indexes and the statistics still take every loading connection.
-constexpr qsizetype CopiasPorTabela = 4;
+// four). Each loader has as many connections, for the indexes and the statistics as well.
+constexpr qsizetype CopiasPorTabela = 2;
 // How long the loader waits for any of its streams before it waits for one alone.
 constexpr int EsperaEntreCargasMs = 1000;
 
