@@ -636,6 +636,21 @@ struct Carregador {
     CopiaSoDados::CargaScript::Lido lido;
 };
 
+// A folder of its own in the work folder `pasta`, for a tool that runs beside another (each
+// writes its password file where it runs); nothing when it cannot be made, told as the work
+// folder's failure.
+std::optional<Resultado> fazSubpasta(const QString &pasta, const QString &nome, QString &caminho)
+{
+    caminho = QDir(pasta).filePath(nome);
+    errno = 0;
+    if (QDir().mkpath(caminho))
+        return std::nullopt;
+    const int erroSistema = errno;
+    Resultado falha{false, QStringLiteral("%1: %2").arg(caminho, QString::fromLocal8Bit(std::strerror(erroSistema)))};
+    falha.causa = PastaExecucao::causaFalha(pasta, erroSistema);
+    return falha;
+}
+
 // The moment the loaders may begin: once the tables are ready, or never.
 class Partida {
 public:
@@ -764,13 +779,9 @@ public:
         : m_carregadores(Carregadores)
     {
         for (std::size_t k = 0; k < m_carregadores.size(); ++k) {
-            const QString propria = QDir(pasta).filePath(QStringLiteral("carga%1").arg(k + 1));
-            errno = 0;
-            if (!QDir().mkpath(propria)) {
-                Resultado falha{false,
-                                QStringLiteral("%1: %2").arg(propria, QString::fromLocal8Bit(std::strerror(errno)))};
-                falha.causa = PastaExecucao::causaFalha(pasta, errno);
-                m_primeira = falha;
+            QString propria;
+            if (auto falha = fazSubpasta(pasta, QStringLiteral("carga%1").arg(k + 1), propria)) {
+                m_primeira = std::move(falha);
                 m_reparto->para();
                 break;
             }
@@ -860,12 +871,9 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
 
     // Code is allowed only where the program's own schema has the same object: its list read
     // on a thread of its own, in a folder of its own, while the archive's definitions are read.
-    const QString pastaPropria = QDir(pasta).filePath(QStringLiteral("estrutura"));
-    if (errno = 0; !QDir().mkpath(pastaPropria)) {
-        Resultado falha{false, QStringLiteral("%1: %2").arg(pastaPropria, QString::fromLocal8Bit(std::strerror(errno)))};
-        falha.causa = PastaExecucao::causaFalha(pasta, errno);
-        return falha;
-    }
+    QString pastaPropria;
+    if (auto falha = fazSubpasta(pasta, QStringLiteral("estrutura"), pastaPropria))
+        return *falha;
     const QString proprio = QDir(pastaPropria).filePath(QStringLiteral("estrutura_propria.dump"));
     const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
     QByteArray listaPropria;
