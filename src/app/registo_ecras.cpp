@@ -1,7 +1,6 @@
 #include "app/registo_ecras.h"
 
 #include "app/acessos_chaves.h"
-#include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
 
 #include <QSet>
@@ -21,19 +20,8 @@ EntradaEcra::Carga aberturaLimitada(const QString &caption, EntradaEcra::Carga c
             carrega(w);
             return;
         }
-        try {
-            AberturaLimitada abertura(QStringLiteral("O ecrã «") + caption + QStringLiteral("» não abriu"));
-            try {
-                carrega(w);
-            } catch (const RuntimeError &e) {
-                if (!abertura.assume(e))
-                    throw;
-            }
-            abertura.conclui();
-        } catch (const EsperaExcedida &e) {
-            e.avisa();
-            throw;
-        }
+        AberturaLimitada::executaOuLanca(QStringLiteral("O ecrã «") + caption + QStringLiteral("» não abriu"),
+                                         [&] { carrega(w); });
     };
 }
 

@@ -310,7 +310,7 @@ void AberturaLimitada::conclui()
     throw EsperaExcedida::pelos(geral, bloqueios, inicio);
 }
 
-bool AberturaLimitada::executa(const QString &inicio, const std::function<void()> &abre)
+void AberturaLimitada::executaOuLanca(const QString &inicio, const std::function<void()> &abre)
 {
     try {
         AberturaLimitada abertura(inicio);
@@ -323,6 +323,15 @@ bool AberturaLimitada::executa(const QString &inicio, const std::function<void()
         abertura.conclui();
     } catch (const EsperaExcedida &e) {
         e.avisa();
+        throw;
+    }
+}
+
+bool AberturaLimitada::executa(const QString &inicio, const std::function<void()> &abre)
+{
+    try {
+        executaOuLanca(inicio, abre);
+    } catch (const EsperaExcedida &) {
         return false;
     }
     return true;

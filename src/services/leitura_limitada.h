@@ -57,6 +57,9 @@ public:
     // Runs `abre`, a window's opening reads, as one opening: false when a wait was cut short in
     // it, already told to the user (the window is then not shown). Other failures pass as they came.
     static bool executa(const QString &inicio, const std::function<void()> &abre);
+    // The same, the wait cut short told and then thrown on (EsperaExcedida) for a caller that
+    // drops what throws.
+    static void executaOuLanca(const QString &inicio, const std::function<void()> &abre);
 
 private:
     QString m_inicio;
