@@ -393,14 +393,19 @@ void Reparto::regista(int socket)
         ::shutdown(socket, SHUT_RDWR);
 }
 
-bool Reparto::para()
+void Reparto::retira(int socket)
+{
+    const std::lock_guard<std::mutex> trinco(m_mutex);
+    m_sockets.removeOne(socket);
+}
+
+void Reparto::para()
 {
     const std::lock_guard<std::mutex> trinco(m_mutex);
     if (m_parado.exchange(true))
-        return false;
+        return;
     for (const int s : std::as_const(m_sockets))
         ::shutdown(s, SHUT_RDWR);
-    return true;
 }
 
 CargaScript::CargaScript(const CargaScript &preparada, const QList<QSqlDatabase> &cargas,

@@ -55,10 +55,12 @@ class Reparto {
 public:
     // Whether the caller is the first to reach `tabela`.
     bool toma(const QString &tabela);
-    // A loader's connection, shut when another fails.
+    // A loader's connection, shut when another fails; retira() before it is closed (its number
+    // may then be another's).
     void regista(int socket);
-    // The first call only: every other loader stopped. Whether this was the first.
-    bool para();
+    void retira(int socket);
+    // Every loader stopped (once).
+    void para();
     bool parado() const { return m_parado; }
 
 private:

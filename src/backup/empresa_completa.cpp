@@ -713,8 +713,11 @@ Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString
         return falhou({false, leitura.erro()});
     std::vector<Ligacao> ligacoes(LigacoesPorCarregador);
     const auto fecha = qScopeGuard([&] {
-        for (Ligacao &l : ligacoes)
+        for (Ligacao &l : ligacoes) {
+            if (PGconn *pq = ligacaoPq(l.bd()))
+                reparto->retira(PQsocket(pq));
             Mervo::Fecha_Conneccao(l);
+        }
     });
     QList<QSqlDatabase> cargas;
     for (Ligacao &l : ligacoes) {
