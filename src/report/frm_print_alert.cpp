@@ -6,6 +6,7 @@
 #include "lists/grid_view.h"
 #include "report/catalogo_impressoras.h"
 #include "util/ediv.h"
+#include "util/executor_modal.h"
 #include "util/registo_forms.h"
 
 #include <QCloseEvent>
@@ -26,7 +27,7 @@ const QString Campo = QStringLiteral("Printer");
 qint16 frmPrintAlert::ShowPrintAlert(const QString &FormName, QString &ByRefPrinterName)
 {
     frmPrintAlert janela(FormName);
-    janela.exec();
+    ExecutorModal::actual().executa(janela);
     ByRefPrinterName = janela.impressoraEscolhida();
     const qint16 escolha = janela.escolha();
     janela.grava();

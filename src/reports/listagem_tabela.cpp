@@ -107,10 +107,11 @@ FimListagem correListagemTabela(ListagemTabela &l, const SaidaListagem &saida)
             try {
                 haLinha = l.proxima();
             } catch (const RuntimeError &e) {
-                // The pages drawn so far are shown as after a cancel; nothing more is read.
+                // Part of a table that looks like all of it is worse than none: nothing is shown.
+                l.fecha();
+                p.Abort();
                 reportaFalha(l, e);
-                fim = FimListagem::Falhou;
-                break;
+                return FimListagem::Falhou;
             }
         }
         l.fecha();

@@ -1,7 +1,7 @@
 #pragma once
 // One master-table listing printed on the common listing header and footer. Its rows are read
-// as they are drawn, so the run tests for a first row instead of counting them, and a printout
-// cut short (cancel, or a read that fails) is still shown with the pages drawn so far.
+// as they are drawn, so the run tests for a first row instead of counting them; a printout the
+// user cancels is still shown with the pages drawn so far, one whose read fails is not shown.
 
 #include "reports/listagem_corrida.h"
 #include "reports/listagens_tabelas_dados.h"

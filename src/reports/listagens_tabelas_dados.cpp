@@ -1,8 +1,12 @@
 #include "reports/listagens_tabelas_dados.h"
 
+#include "services/sessao_paralela.h"
 #include "util/consulta.h"
+#include "util/runtime_error.h"
 
 #include <QSqlRecord>
+
+#include <utility>
 
 namespace ListagensTabelas {
 
@@ -19,12 +23,32 @@ FragmentoSql consulta(const ListagemTabelaDescricao &d, const QString &ordem, co
     return sql;
 }
 
-LeitorListagem::LeitorListagem(const QSqlDatabase &db, const ListagemTabelaDescricao &d, const FragmentoSql &sql)
-    : m_q(Consulta::executa(db, sql))
+LeitorListagem::LeitorListagem(const QSqlDatabase &programa, const ListagemTabelaDescricao &d, const FragmentoSql &sql)
 {
     for (const ColunaListagemTabela &c : d.colunas)
         m_campos << c.campo;
+    // A failure here is the program connection's, and the listing's to tell.
+    const SessaoParalela sessao(programa);
+    const QString nome = SessaoParalela::nomeNovo();
+    QSqlDatabase propria;
+    try {
+        propria = sessao.abre(nome);
+    } catch (const RuntimeError &) {
+        // No other connection to be had (the server or the login at its limit): the rows come
+        // whole, and nothing run on the program connection meanwhile can cut them.
+        m_q = Consulta::executaInteira(programa, sql);
+        return;
+    }
+    m_ligacao = nome;
+    try {
+        m_q = Consulta::executa(propria, sql);
+    } catch (...) {
+        fecha();
+        throw;
+    }
 }
+
+LeitorListagem::~LeitorListagem() { fecha(); }
 
 bool LeitorListagem::proxima()
 {
@@ -44,6 +68,12 @@ QVariant LeitorListagem::valor(qsizetype i) const
     return indice < 0 ? QVariant() : m_q.value(indice);
 }
 
-void LeitorListagem::fecha() { m_q.finish(); }
+void LeitorListagem::fecha()
+{
+    // The query lets go of its connection before that goes.
+    m_q = QSqlQuery();
+    if (!m_ligacao.isEmpty())
+        SessaoParalela::fecha(std::exchange(m_ligacao, QString()));
+}
 
 } // namespace ListagensTabelas

@@ -1,5 +1,6 @@
 // The listing screens as the menu opens them through the gate: their form, controls and orders,
-// the passengers' region list, and two printouts in a row with the chosen order and region.
+// the passengers' region list, two printouts in a row with the chosen order and region, and each
+// listing printed to the screen whole through the output chooser and the preview themselves.
 #include "apoio_listagens.h"
 #include "app/acessos_direitos.h"
 #include "app/apoio_acessos.h"
@@ -8,12 +9,18 @@
 #include "controls/selopta.h"
 #include "reports/ecras_reports.h"
 #include "reports/frm_imp_tabela.h"
+#include "report/wvs_print.h"
+#include "support/executor_modal_guiado.h"
 #include "support/recording_prompter.h"
 #include "util/sessao.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -37,12 +44,19 @@ private slots:
         EstadoLogin::actual().UtilizadorActual = TestCluster::get().superuser;
         EstadoLogin::actual().SuperUtilizador = true;
     }
-    void cleanup() { m_bd.reset(); }
+    void cleanup()
+    {
+        m_bd.reset();
+        EstadoLogin::actual().ServidorActual.clear();
+        EstadoLogin::actual().BaseDadosActual.clear();
+    }
     void abrePeloMenu_data();
     void abrePeloMenu();
     void regioes();
     void regioesSemLigacao();
     void imprimeDuasVezes();
+    void inteiraPeloEcra_data();
+    void inteiraPeloEcra();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -159,6 +173,100 @@ void TstFrmImpTabela::imprimeDuasVezes()
     QCOMPARE(f.eselOrder()->chave(), QStringLiteral("Designacao"));
     QCOMPARE(primeira.documento->numeroPaginas(), 1);
     QVERIFY(prompter.calls.isEmpty());
+}
+
+void TstFrmImpTabela::inteiraPeloEcra_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const ListagemTabelaDescricao &d : ListagensTabelas::todas())
+        QTest::newRow(qPrintable(d.form)) << d.form;
+}
+
+// As the menu runs it: the screen through the gate, "&Imprimir" and the chooser's "&Ecrã" pressed
+// with the mouse, the preview shown while the rows are drawn. The chooser keeps its list's layout
+// and the preview opens on the program's connection while the rows are still coming: every row
+// of the table is drawn, in order, and nothing is reported.
+void TstFrmImpTabela::inteiraPeloEcra()
+{
+    QFETCH(QString, form);
+    const ListagemTabelaDescricao &d = *ListagensTabelas::descricao(form);
+    const QString chave = d.colunas.first().campo;
+    // More rows than a read brings in one go, so that most are still to come when the chooser opens.
+    constexpr int Linhas = 2500;
+    if (d.tabela == u"TabUtilizadores")
+        m_bd->exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador, email_conta) SELECT 'u' || lpad(g::text, 5, "
+                                  "'0'), 'u' || g || '@ostrel.pt' FROM generate_series(1, %1) g")
+                       .arg(Linhas));
+    else
+        m_bd->exec(QStringLiteral("INSERT INTO %1 (%2, designacao) SELECT lpad(g::text, 5, '0'), 'Nome ' || g "
+                                  "FROM generate_series(1, %3) g")
+                       .arg(d.tabela, chave)
+                       .arg(Linhas));
+    QStringList esperados;
+    {
+        QSqlQuery q(m_bd->connection());
+        QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE numregisto > 0 ORDER BY %1").arg(chave, d.tabela)));
+        while (q.next())
+            esperados << q.value(0).toString();
+    }
+    QCOMPARE(esperados.size(), Linhas);
+
+    // Logged in as at a workstation, so that the chooser keeps its list's layout on the server.
+    const TestCluster &cluster = TestCluster::get();
+    EstadoLogin &login = EstadoLogin::actual();
+    login.ServidorActual = QStringLiteral("%1:%2").arg(cluster.socketDir).arg(cluster.port);
+    login.TipoAutenticacao = QStringLiteral("WIN");
+    login.UtilizadorActual = cluster.peerUser;
+    login.BaseDadosActual = m_bd->name();
+
+    const auto fabricaAntes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    RegistoEcras registo(ecrasDoPrograma());
+    RegistaEcrasReports(registo);
+    Acessos acessos(registo);
+    apoio_acessos::AnfitriaoGravador anfitriao;
+    RecordingPrompter prompter;
+    QVERIFY(acessos.FormAcessos(form, true, false));
+    auto *f = qobject_cast<frmImpTabela *>(anfitriao.aberto(form));
+    QVERIFY(f);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+
+    ExecutorModalGuiado escolha({[](QDialog &janela) {
+        QCOMPARE(janela.objectName(), QStringLiteral("frmPrintAlert"));
+        auto *ecra = janela.findChild<QPushButton *>(QStringLiteral("cmdEcra"));
+        QVERIFY(ecra);
+        QTest::mouseClick(ecra, Qt::LeftButton);
+    }});
+    // The preview, once its document is whole: every page's codes, then closed.
+    QStringList codigos;
+    int paginas = 0;
+    bool vista = false;
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        auto *w = qobject_cast<WVSPrint *>(QApplication::activeModalWidget());
+        if (!w || !w->accao(6)->isEnabled())
+            return;
+        espera.stop();
+        vista = true;
+        paginas = w->documento().numeroPaginas();
+        static const QRegularExpression codigo(QStringLiteral("^u?\\d{5}@"));
+        for (int pg = 1; pg <= paginas; ++pg)
+            for (const QString &texto : apoio::linhas(w->documento().pagina(pg)))
+                if (codigo.match(texto).hasMatch())
+                    codigos << texto.section(u'@', 0, 0);
+        w->reject();
+    });
+    espera.start(5);
+    QTest::mouseClick(f->cmdImprimir(), Qt::LeftButton);
+    espera.stop();
+    JanelaPrevisao::instalarFabrica(fabricaAntes);
+
+    QCOMPARE(escolha.mostrados, 1);
+    QVERIFY(vista);
+    QCOMPARE(prompter.operations(), QStringList{});
+    QVERIFY(paginas > 1);
+    QCOMPARE(codigos.size(), esperados.size());
+    QCOMPARE(codigos, esperados);
 }
 
 QTEST_MAIN(TstFrmImpTabela)

@@ -89,6 +89,7 @@ private slots:
     void fins_data();
     void fins();
     void leituraFalhaAMeio();
+    void semOutraLigacao();
 
 private:
     FimListagem imprime(apoio_listagens::Corrida &c, const QString &form, const QString &ordem,
@@ -387,24 +388,59 @@ void TstListagensTabelas::leituraFalhaAMeio()
     apoio_listagens::Corrida c;
     SaidaListagem saida = c.saida();
     bool terminada = false;
-    const qint64 pid = pidDe(m_bd->connection());
     saida.continua = [&](cPrinter &p) {
         if (!terminada && p.VSPrinter()->numeroPaginas() == 2) {
             terminada = true;
-            terminaSessao(pid, m_bd->name());
+            // The rows stream on the listing's own session: every other one of the database.
+            QSqlQuery q(m_bd->connection());
+            if (!q.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                       "current_database() AND pid <> pg_backend_pid()")))
+                qWarning("%s", qPrintable(q.lastError().text()));
         }
         return true;
     };
     ListagemTabela l(m_bd->connection(), descricao("frmImpTabPassageiros"), "Passageiro");
     QCOMPARE(correListagemTabela(l, saida), FimListagem::Falhou);
+    QVERIFY(terminada);
     QCOMPARE(prompter.operations(), QStringList{"alertError"});
     QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Impressão da Tabela de Passageiros"));
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("cmdImprimir_Click"));
-    // Shown with the pages read before the failure, the last one without its footer.
-    QVERIFY(c.mostrado);
-    const int paginas = c.documento->numeroPaginas();
-    QVERIFY2(paginas >= 2 && paginas < 60000 / 58, qPrintable(QString::number(paginas)));
-    QCOMPARE(c.desenhado.filter(QStringLiteral("Data Emissão")).size(), paginas - 1);
+    // Part of the table is never shown as if it were all of it.
+    QVERIFY(!c.mostrado);
+}
+
+// A server that takes no other connection: the rows come whole on the program's, and a statement
+// run there while they are drawn cuts nothing.
+void TstListagensTabelas::semOutraLigacao()
+{
+    RecordingPrompter prompter;
+    m_bd->exec("INSERT INTO tabviaturas (viatura, designacao) SELECT lpad(g::text, 5, '0'), 'V' "
+               "FROM generate_series(1, 3000) g");
+    {
+        QSqlDatabase outra = TestCluster::get().superuserConnection(QStringLiteral("carrasco"), m_bd->name());
+        QVERIFY(outra.open());
+        QSqlQuery q(outra);
+        QVERIFY(q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(m_bd->name())));
+        outra.close();
+    }
+    apoio_listagens::Corrida c;
+    SaidaListagem saida = c.saida();
+    int lidas = 0;
+    saida.continua = [&](cPrinter &) {
+        QSqlQuery q(m_bd->connection());
+        if (q.exec(QStringLiteral("SELECT 1")) && q.next())
+            ++lidas;
+        return true;
+    };
+    ListagemTabela l(m_bd->connection(), descricao("frmImpTabViaturas"), "Viatura");
+    const FimListagem fim = correListagemTabela(l, saida);
+    m_bd->exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(m_bd->name()));
+    QCOMPARE(fim, FimListagem::Mostrada);
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(lidas, 3000);
+    QCOMPARE(c.documento->numeroPaginas(), (3000 + 57) / 58);
+    const QStringList ultima = linhasDaPagina(c.desenhado, c.documento->numeroPaginas());
+    QVERIFY2(!ultima.filter(QStringLiteral("|10|03000")).isEmpty(), qPrintable(ultima.join(u',')));
 }
 
 QTEST_MAIN(TstListagensTabelas)
