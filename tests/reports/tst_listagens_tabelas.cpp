@@ -417,10 +417,11 @@ void TstListagensTabelas::semOutraLigacao()
     m_bd->exec("INSERT INTO tabviaturas (viatura, designacao) SELECT lpad(g::text, 5, '0'), 'V' "
                "FROM generate_series(1, 3000) g");
     {
-        QSqlDatabase outra = TestCluster::get().superuserConnection(QStringLiteral("carrasco"), m_bd->name());
+        QSqlDatabase outra = TestCluster::get().superuserConnection(QStringLiteral("carrasco"), QStringLiteral("postgres"));
         QVERIFY(outra.open());
         QSqlQuery q(outra);
-        QVERIFY(q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(m_bd->name())));
+        QVERIFY2(q.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(m_bd->name())),
+                 qPrintable(q.lastError().text()));
         outra.close();
     }
     apoio_listagens::Corrida c;
