@@ -3,7 +3,7 @@
 // reader reports the failure; none hands over the rows before it as the whole. The trip journal
 // read in parts shows every trip as it stood at one instant, whatever is saved meanwhile, and
 // stops at once when cancelled while a part is still seconds away; and a statement run on a
-// report's connection while it is drawn leaves it whole or reported.
+// report's connection while it is drawn leaves it whole.
 #include "apoio_listagens.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -347,11 +347,12 @@ void TstLeiturasInterrompidas::outroComandoADesenhar()
         QCOMPARE(c.desenhado.filter(QRegularExpression(QStringLiteral("\\|10\\|\\d{10}$"))).size(), Viagens);
         return;
     }
+    // Its rows stream on a connection of its own: the statement on the program's cuts nothing.
     ListagemTabela l(bd->connection(), *ListagensTabelas::descricao(u"frmImpTabPassageiros"), QStringLiteral("Passageiro"));
-    QCOMPARE(correListagemTabela(l, saida), FimListagem::Falhou);
+    QCOMPARE(correListagemTabela(l, saida), FimListagem::Mostrada);
     QVERIFY(correu);
-    QCOMPARE(prompter.operations(), QStringList{"alertError"});
-    QCOMPARE(prompter.calls.first().errorDescription, QString::fromUtf16(Consulta::LeituraInterrompida));
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(c.desenhado.filter(QRegularExpression(QStringLiteral("\\|10\\|\\d{5}$"))).size(), Viagens);
 }
 
 QTEST_MAIN(TstLeiturasInterrompidas)
