@@ -67,7 +67,10 @@ WVSPrint::WVSPrint(const QString &titulo, QWidget *parent)
     ActLabelPag();
 }
 
-WVSPrint::~WVSPrint() = default;
+WVSPrint::~WVSPrint()
+{
+    qApp->removeEventFilter(this);
+}
 
 void WVSPrint::constroi()
 {
@@ -142,9 +145,6 @@ void WVSPrint::constroi()
     m_vista->setDocumento(&m_doc);
     principal->addWidget(m_barra);
     principal->addWidget(m_vista, 1);
-
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
 }
 
 void WVSPrint::activaSaidas(bool activas)
@@ -297,17 +297,25 @@ bool WVSPrint::tecla(QKeyEvent *k)
     return !k->text().isEmpty();
 }
 
+// The keys of this window, whichever of its controls (or none) has the focus. Enter on a
+// focused push button stays the button's, as on every screen.
 bool WVSPrint::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress)
-        return tecla(static_cast<QKeyEvent *>(e));
-    return QDialog::eventFilter(o, e);
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType() || static_cast<QWidget *>(o)->window() != this)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && qobject_cast<QPushButton *>(o))
+        return false;
+    return tecla(k);
 }
 
 bool WVSPrint::event(QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && tecla(static_cast<QKeyEvent *>(e)))
-        return true;
+    // The window reads its keys before the program's keyboard routine, which would take Esc on
+    // the first control (the zoom list, focused on opening) for a move back and swallow it: an
+    // application filter installed last runs first, so it goes in again at every show.
+    if (e->type() == QEvent::Show)
+        qApp->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
         m_pronto = false;
         m_zoom->setCurrentIndex(entradaDoModo(m_doc.modoZoom()));
