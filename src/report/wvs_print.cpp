@@ -1,6 +1,7 @@
 #include "report/wvs_print.h"
 
 #include "app/decora_form.h"
+#include "report/catalogo_impressoras.h"
 #include "report/registo_itens.h"
 #include "report/saida_documento.h"
 #include "report/saidas_relatorio.h"
@@ -227,6 +228,13 @@ void WVSPrint::botao(int indice)
             saidas.ExportExcel(this, m_ficheiroExcel, windowTitle());
         else if (indice == 14 && saidas.ExportExcelClean && registoPronto())
             saidas.ExportExcelClean(this, m_ficheiroExcel, windowTitle());
+        // The dialog offers the printers there are; printing at once takes the document's own.
+        if (indice == 4 || indice == 6) {
+            const QString impressora =
+                indice == 6 ? m_doc.nomeDispositivo() : PrinterCatalog::actual().names().value(0);
+            if (!relatorio::impressoraPronta(impressora, windowTitle()))
+                return;
+        }
         const double factor = m_doc.factorZoom();
         if (indice == 4) {
             m_vista->hide();
