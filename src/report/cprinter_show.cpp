@@ -211,7 +211,7 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
         m_registo.grava();
         const QString impressora =
             m_deviceName.trimmed().isEmpty() ? PrinterCatalog::actual().defaultName() : m_deviceName;
-        // No such printer here: told plainly, nothing printed, the run ends as if abandoned.
+        // No such printer here: the user is told so in words and nothing is printed.
         if (relatorio::impressoraPronta(impressora, m_tituloDocumento)) {
             try {
                 relatorio::imprime(d, impressora);

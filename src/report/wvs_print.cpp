@@ -70,7 +70,8 @@ WVSPrint::WVSPrint(const QString &titulo, QWidget *parent)
 
 WVSPrint::~WVSPrint()
 {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 void WVSPrint::constroi()
