@@ -1,6 +1,7 @@
 #include "report/catalogo_impressoras.h"
 
 #include "report/impressora_padrao_cups.h"
+#include "util/prompter.h"
 
 #include <QPrinterInfo>
 
@@ -35,6 +36,27 @@ bool PrinterCatalog::available(const QString &name) const
 {
     const QString nome = name.trimmed().isEmpty() ? defaultName() : name;
     return !nome.isEmpty() && names().contains(nome);
+}
+
+QString PrinterCatalog::faltaDe(const QString &name) const
+{
+    if (available(name))
+        return {};
+    const QString nome = name.trimmed().isEmpty() ? defaultName() : name;
+    if (!nome.trimmed().isEmpty())
+        return QStringLiteral("A impressora «") + nome + QStringLiteral("» não está disponível neste posto.");
+    if (names().isEmpty())
+        return QStringLiteral("Não há nenhuma impressora instalada neste posto.");
+    return QStringLiteral("Não há nenhuma impressora predefinida neste posto.");
+}
+
+bool relatorio::impressoraPronta(const QString &impressora, const QString &titulo)
+{
+    const QString falta = PrinterCatalog::actual().faltaDe(impressora);
+    if (falta.isEmpty())
+        return true;
+    Prompter::actual().alertInfo(titulo, falta, 2, QStringLiteral("&Ok"));
+    return false;
 }
 
 namespace {

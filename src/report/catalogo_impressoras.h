@@ -23,6 +23,9 @@ public:
     virtual QPageSize defaultPageSize(const QString &name) const;
     // Whether `name` (the default printer when blank) can be printed on.
     virtual bool available(const QString &name) const;
+    // Why `name` (the default printer when blank) cannot be printed on, as told to the user;
+    // "" when it can.
+    QString faltaDe(const QString &name) const;
 
     static PrinterCatalog &actual();
     // Installs `c` (not owned) and returns the one replaced; nullptr restores the print system's.
@@ -31,3 +34,11 @@ public:
 protected:
     int m_estadoDefault = 0;
 };
+
+namespace relatorio {
+
+// Whether `impressora` (the default printer when blank) can be printed on; when it cannot, the
+// user is told why under `titulo`, as a warning.
+bool impressoraPronta(const QString &impressora, const QString &titulo);
+
+} // namespace relatorio

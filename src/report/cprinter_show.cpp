@@ -211,10 +211,8 @@ qint32 cPrinter::Show(const OpcoesShow &o, QString &strNomeFicheiro)
         m_registo.grava();
         const QString impressora =
             m_deviceName.trimmed().isEmpty() ? PrinterCatalog::actual().defaultName() : m_deviceName;
-        if (!PrinterCatalog::actual().available(impressora)) {
-            Prompter::actual().alertError(m_tituloDocumento, QStringLiteral("Show"), 0, 0,
-                                          QStringLiteral("Impressora não disponível: ") + impressora);
-        } else {
+        // No such printer here: the user is told so in words and nothing is printed.
+        if (relatorio::impressoraPronta(impressora, m_tituloDocumento)) {
             try {
                 relatorio::imprime(d, impressora);
             } catch (...) {

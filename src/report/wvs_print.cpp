@@ -1,6 +1,7 @@
 #include "report/wvs_print.h"
 
 #include "app/decora_form.h"
+#include "report/catalogo_impressoras.h"
 #include "report/registo_itens.h"
 #include "report/saida_documento.h"
 #include "report/saidas_relatorio.h"
@@ -67,7 +68,11 @@ WVSPrint::WVSPrint(const QString &titulo, QWidget *parent)
     ActLabelPag();
 }
 
-WVSPrint::~WVSPrint() = default;
+WVSPrint::~WVSPrint()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 void WVSPrint::constroi()
 {
@@ -142,9 +147,6 @@ void WVSPrint::constroi()
     m_vista->setDocumento(&m_doc);
     principal->addWidget(m_barra);
     principal->addWidget(m_vista, 1);
-
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
 }
 
 void WVSPrint::activaSaidas(bool activas)
@@ -227,6 +229,13 @@ void WVSPrint::botao(int indice)
             saidas.ExportExcel(this, m_ficheiroExcel, windowTitle());
         else if (indice == 14 && saidas.ExportExcelClean && registoPronto())
             saidas.ExportExcelClean(this, m_ficheiroExcel, windowTitle());
+        // The dialog offers the printers there are; printing at once takes the document's own.
+        if (indice == 4 || indice == 6) {
+            const QString impressora =
+                indice == 6 ? m_doc.nomeDispositivo() : PrinterCatalog::actual().names().value(0);
+            if (!relatorio::impressoraPronta(impressora, windowTitle()))
+                return;
+        }
         const double factor = m_doc.factorZoom();
         if (indice == 4) {
             m_vista->hide();
@@ -297,17 +306,25 @@ bool WVSPrint::tecla(QKeyEvent *k)
     return !k->text().isEmpty();
 }
 
+// The keys of this window, whichever of its controls (or none) has the focus. Enter on a
+// focused push button stays the button's, as on every screen.
 bool WVSPrint::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress)
-        return tecla(static_cast<QKeyEvent *>(e));
-    return QDialog::eventFilter(o, e);
+    if (e->type() != QEvent::KeyPress || !o->isWidgetType() || static_cast<QWidget *>(o)->window() != this)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && qobject_cast<QPushButton *>(o))
+        return false;
+    return tecla(k);
 }
 
 bool WVSPrint::event(QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && tecla(static_cast<QKeyEvent *>(e)))
-        return true;
+    // The window reads its keys before the program's keyboard routine, which would take Esc on
+    // the first control (the zoom list, focused on opening) for a move back and swallow it: an
+    // application filter installed last runs first, so it goes in again at every show.
+    if (e->type() == QEvent::Show)
+        qApp->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
         m_pronto = false;
         m_zoom->setCurrentIndex(entradaDoModo(m_doc.modoZoom()));

@@ -72,6 +72,7 @@ private slots:
     void emailComNomeEmBrancoUsaOTitulo();
     void pdf();
     void soRegisto();
+    void impressoraInexistenteReportada_data();
     void impressoraInexistenteReportada();
     void documentoDadoVaiPelaImpressora();
 
@@ -266,28 +267,43 @@ void TstCPrinterShow::soRegisto()
     QVERIFY(!p.logOnly());
 }
 
-// No such printer: the printer road says so instead of closing as if it had printed.
+void TstCPrinterShow::impressoraInexistenteReportada_data()
+{
+    QTest::addColumn<QStringList>("instaladas");
+    QTest::addColumn<QString>("omissao");
+    QTest::addColumn<QString>("escolhida");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("nenhuma instalada") << QStringList() << QString() << QString()
+                                       << QStringLiteral("Não há nenhuma impressora instalada neste posto.");
+    QTest::newRow("a escolhida saiu") << QStringList{"Sala"} << QStringLiteral("Sala") << QStringLiteral("Removida")
+                                      << QStringLiteral("A impressora «Removida» não está disponível neste posto.");
+    QTest::newRow("nenhuma predefinida") << QStringList{"Sala"} << QString() << QString()
+                                         << QStringLiteral("Não há nenhuma impressora predefinida neste posto.");
+}
+
+// No such printer: the printer road says so in words, prints nothing and leaves nothing behind.
 void TstCPrinterShow::impressoraInexistenteReportada()
 {
+    QFETCH(QStringList, instaladas);
+    QFETCH(QString, omissao);
+    QFETCH(QString, escolhida);
+    QFETCH(QString, aviso);
     RecordingPrompter prompter;
-    m_catalogo.nomes.clear();
-    m_catalogo.omissao.clear();
+    m_catalogo.nomes = instaladas;
+    m_catalogo.omissao = omissao;
     cPrinter &p = superficie(QStringLiteral("P"));
-    p.Show();
-    QCOMPARE(prompter.calls.size(), 1);
-    QCOMPARE(prompter.calls[0].operation, QStringLiteral("alertError"));
+    p.setDeviceName(escolhida);
+    const QString registo = p.registo().ficheiro();
+    QCOMPARE(p.Show(), 0);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Listagem"));
-    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Show"));
-    QCOMPARE(prompter.calls[0].errorDescription, QStringLiteral("Impressora não disponível: "));
+    QCOMPARE(prompter.calls[0].mensagem, aviso);
+    QCOMPARE(prompter.calls[0].icon, 2);
+    QCOMPARE(prompter.calls[0].botoes, QStringList{QStringLiteral("&Ok")});
     QVERIFY(m_janela.chamadas.contains(QStringLiteral("destruida")));
-
-    m_catalogo.nomes = {QStringLiteral("Sala")};
-    prompter.calls.clear();
-    cPrinter &q = superficie(QStringLiteral("P"));
-    q.setDeviceName(QStringLiteral("Removida"));
-    q.Show();
-    QCOMPARE(prompter.calls.size(), 1);
-    QCOMPARE(prompter.calls[0].errorDescription, QStringLiteral("Impressora não disponível: Removida"));
+    QVERIFY(!m_janela.chamadas.contains(QStringLiteral("modal")));
+    QVERIFY(!registo.isEmpty());
+    QVERIFY(!QFile::exists(registo)); // the item log written for the printer is gone again
 }
 
 void TstCPrinterShow::documentoDadoVaiPelaImpressora()

@@ -2,6 +2,7 @@
 #include "apoio_relatorio.h"
 #include "support/recording_prompter.h"
 
+#include "report/catalogo_impressoras.h"
 #include "report/registo_itens.h"
 #include "report/saidas_relatorio.h"
 #include "report/vista_pagina.h"
@@ -148,6 +149,13 @@ void TstWVSPrint::listaDeZoom()
 
 void TstWVSPrint::teclas()
 {
+    // A printer to print on, whatever this machine has.
+    struct UmaImpressora final : PrinterCatalog {
+        PrinterCatalog *antes = PrinterCatalog::instalar(this);
+        ~UmaImpressora() override { PrinterCatalog::instalar(antes); }
+        QStringList names() const override { return {QStringLiteral("Sala")}; }
+        QString defaultName() const override { return QStringLiteral("Sala"); }
+    } impressora;
     WVSPrint w;
     enche(w.documento(), 2);
     QStringList impressoes;
