@@ -1,5 +1,6 @@
 #include "backup/impressao_log_segurancas.h"
 
+#include "report/catalogo_impressoras.h"
 #include "report/cprinter.h"
 #include "report/frm_print_alert.h"
 #include "report/rodape_listagem.h"
@@ -74,6 +75,9 @@ FimImpressaoLog imprimeLogSegurancas(const QString &titulo, const FiltrosImpress
     const qint16 escolha =
         saida.escolhe ? saida.escolhe(titulo, impressora) : frmPrintAlert::ShowPrintAlert(titulo, impressora);
     if (escolha != 1 && escolha != 2)
+        return FimImpressaoLog::Desistiu;
+    // Told before the pages are drawn, not after.
+    if (escolha == 2 && !relatorio::impressoraPronta(impressora, titulo))
         return FimImpressaoLog::Desistiu;
 
     cPrinter p;

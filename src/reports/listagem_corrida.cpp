@@ -1,5 +1,6 @@
 #include "reports/listagem_corrida.h"
 
+#include "report/catalogo_impressoras.h"
 #include "report/cprinter.h"
 #include "report/frm_print_alert.h"
 #include "report/rodape_listagem.h"
@@ -94,6 +95,9 @@ FimListagem correListagem(Listagem &l, const SaidaListagem &saida)
     if (escolha != 1 && escolha != 2)
         return FimListagem::Desistiu;
     const bool paraImpressora = escolha == 2;
+    // Told before the pages are drawn, not after.
+    if (paraImpressora && !relatorio::impressoraPronta(impressora, l.titulo()))
+        return FimListagem::Desistiu;
     const QString modo = paraImpressora ? QStringLiteral("P") : QStringLiteral("S");
 
     cPrinter p;

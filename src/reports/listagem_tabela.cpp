@@ -1,5 +1,6 @@
 #include "reports/listagem_tabela.h"
 
+#include "report/catalogo_impressoras.h"
 #include "report/cprinter.h"
 #include "report/frm_print_alert.h"
 #include "report/rodape_listagem.h"
@@ -78,6 +79,9 @@ FimListagem correListagemTabela(ListagemTabela &l, const SaidaListagem &saida)
     const qint16 escolha = saida.escolhe ? saida.escolhe(l.formulario(), impressora)
                                          : frmPrintAlert::ShowPrintAlert(l.formulario(), impressora);
     if (escolha != 1 && escolha != 2)
+        return FimListagem::Desistiu;
+    // Told before the pages are drawn, not after.
+    if (escolha == 2 && !relatorio::impressoraPronta(impressora, l.titulo()))
         return FimListagem::Desistiu;
 
     cPrinter p;

@@ -2,6 +2,7 @@
 // Shared by the report tests: a document measured with a fixed pitch (every character 100
 // twips wide, every line 200 high) and a readable form of what a page holds.
 
+#include "report/catalogo_impressoras.h"
 #include "report/documento_relatorio.h"
 
 #include <QStringList>
@@ -9,6 +10,21 @@
 #include <memory>
 
 namespace apoio {
+
+// A print system of one printer, "PDF", the default, for as long as the object lives.
+class ImpressoraPdf final : public PrinterCatalog {
+public:
+    ImpressoraPdf() { m_antigo = PrinterCatalog::instalar(this); }
+    ~ImpressoraPdf() override { PrinterCatalog::instalar(m_antigo); }
+    ImpressoraPdf(const ImpressoraPdf &) = delete;
+    ImpressoraPdf &operator=(const ImpressoraPdf &) = delete;
+    QStringList names() const override { return {QStringLiteral("PDF")}; }
+    QString defaultName() const override { return QStringLiteral("PDF"); }
+    bool available(const QString &name) const override { return name.isEmpty() || name == u"PDF"; }
+
+private:
+    PrinterCatalog *m_antigo = nullptr;
+};
 
 inline relatorio::Fonte fonte(const QString &nome, double tamanho, bool negrito = false, bool italico = false,
                               bool sublinhado = false, bool riscado = false)

@@ -51,6 +51,7 @@ inline QStringList itens(const cPrinter &p)
 
 // A run answered with `escolha` that draws on its own document and writes it to a PDF file.
 struct Corrida {
+    apoio::ImpressoraPdf impressoras; // the printer the runs choose
     std::unique_ptr<ReportDocument> documento = apoio::documentoFixo();
     QTemporaryDir pasta;
     QStringList desenhado;

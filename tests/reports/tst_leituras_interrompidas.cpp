@@ -252,6 +252,7 @@ void TstLeiturasInterrompidas::canceladaAEsperarUmaParte()
     QSqlDatabase vigia = TestCluster::get().superuserConnection(QStringLiteral("vigia_partes"), bd->name());
     QVERIFY(vigia.open());
     const JanelaPrevisao::Fabrica antes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    const apoio::ImpressoraPdf impressoras;
     SaidaListagem s;
     s.escolhe = [impressora](const QString &, QString &nome) -> qint16 {
         if (!impressora)

@@ -318,6 +318,7 @@ void TstListagemCorrida::canceladaDuranteAEspera()
     });
     utilizador.start(1);
     const JanelaPrevisao::Fabrica antes = JanelaPrevisao::instalarFabrica(&WVSPrint::cria);
+    const apoio::ImpressoraPdf impressoras;
     SaidaListagem s;
     s.escolhe = [](const QString &, QString &impressora) -> qint16 {
         impressora = QStringLiteral("PDF");

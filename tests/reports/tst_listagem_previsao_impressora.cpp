@@ -111,7 +111,8 @@ void TstListagemPrevisaoImpressora::escDuranteODesenho()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-// "&Impressora" with no printer installed: said in words, nothing printed, nothing left open.
+// "&Impressora" with no printer installed: said in words before anything is drawn, nothing
+// printed, nothing left open.
 void TstListagemPrevisaoImpressora::impressoraSemNenhumaInstalada()
 {
     RecordingPrompter prompter;
@@ -126,7 +127,7 @@ void TstListagemPrevisaoImpressora::impressoraSemNenhumaInstalada()
     };
     const FimListagem fim = correListagem(l, s);
     PrinterCatalog::instalar(antes);
-    QVERIFY(fim != FimListagem::Falhou);
+    QCOMPARE(fim, FimListagem::Desistiu);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Números"));
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Não há nenhuma impressora instalada neste posto."));
