@@ -136,13 +136,13 @@ class TstPresencaRedeCopias : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void corteDuranteAEmpresaCompleta_data();
-    void corteDuranteAEmpresaCompleta();
+    void corteDuranteCopiaOuReposicao_data();
+    void corteDuranteCopiaOuReposicao();
 };
 
 void TstPresencaRedeCopias::initTestCase() { nomesDaAplicacao(); }
 
-void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta_data()
+void TstPresencaRedeCopias::corteDuranteCopiaOuReposicao_data()
 {
     QTest::addColumn<bool>("reposicao");
     QTest::addColumn<bool>("tabelas");
@@ -186,7 +186,7 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta_data()
         << true << QStringLiteral("LOCK TABLE tabagencias IN ROW SHARE MODE");
 }
 
-void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
+void TstPresencaRedeCopias::corteDuranteCopiaOuReposicao()
 {
     QFETCH(bool, reposicao);
     QFETCH(bool, tabelas);
