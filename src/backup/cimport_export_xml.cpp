@@ -1,5 +1,6 @@
 #include "backup/cimport_export_xml.h"
 
+#include "backup/falha_escrita.h"
 #include "backup/ficheiro_tabela_cabecalho.h"
 #include "backup/ficheiro_tabela_dat.h"
 #include "backup/ficheiro_tabela_xml.h"
@@ -7,12 +8,14 @@
 #include "backup/transferencia_dados.h"
 #include "services/base_servidor_fechada.h"
 #include "services/espera_excedida.h"
+#include "services/falha_ligacao.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/nomes_transferencia.h"
 #include "services/zip_archive.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/ligacao_perdida.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/transaccao.h"
@@ -35,6 +38,7 @@ const QString TituloExportacao = QStringLiteral("Exportação de dados");
 const QString TituloImportacao = QStringLiteral("Importação de dados");
 const QString TituloExportacaoXml = QStringLiteral("Exportação de Informação (XML)");
 const QString TituloImportacaoXml = QStringLiteral("Importação de Informação (XML)");
+const QString LigacaoPerdida = QStringLiteral("A ligação ao servidor perdeu-se.");
 
 FicheiroTabelaDat::Coluna colunaFicheiro(const ColunaBd &c)
 {
@@ -78,26 +82,52 @@ std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const Runtim
     return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, !reposicao), inicio);
 }
 
-// Why a copy or a restore did not finish, as the user reads it (when `mostra`): a lock not
-// granted names the table and who holds it; anything else goes to the error report under
+// Why a copy or a restore did not finish, into `r`, as the user reads it (when `mostra`, under
+// `titulo`): a file the work folder could not take is left to the caller (causaPasta); a
+// connection gone is said so in Portuguese, never in libpq's words or by an error number; a lock
+// not granted names the table and who holds it; anything else goes to the error report under
 // `procedimento` and the table.
-QString falha(const Ligacao &conn, const RuntimeError &e, const QString &tabela, bool reposicao,
-              const QString &procedimento, bool mostra)
+void falha(CImportExportXML::Resultado &r, const Ligacao &conn, const RuntimeError &e, const QString &tabela,
+           bool reposicao, const QString &procedimento, const QString &titulo, bool mostra)
 {
+    r.erro = e.info().description;
+    if (const auto *escrita = dynamic_cast<const FalhaEscrita *>(&e)) {
+        r.causaPasta = PastaExecucao::causaFalha(QFileInfo(escrita->caminho()).absolutePath(), escrita->erroSistema());
+        return;
+    }
+    // Asked before anything else is sent on it: a connection gone answers nothing.
+    if (ligacaoPerdida(conn.bd().driver(), QSqlError())) {
+        r.ligacaoPerdida = true;
+        r.erro = LigacaoPerdida;
+        if (mostra)
+            Prompter::actual().alertFalha(titulo, r.erro, 2, QStringLiteral("&Ok"));
+        return;
+    }
     // A wait that already named who it waited for (the trip savers' locks of a restore).
     if (const auto *espera = dynamic_cast<const EsperaExcedida *>(&e)) {
         if (mostra)
             espera->avisa();
-        return espera->info().description;
+        r.erro = espera->info().description;
+        return;
     }
     if (const auto espera = esperaPelaTabela(conn, e, tabela, reposicao)) {
         if (mostra)
             espera->avisa();
-        return espera->info().description;
+        r.erro = espera->info().description;
+        return;
     }
     if (mostra)
         relataErro(procedimento + tabela, e);
-    return e.info().description;
+}
+
+// An extraction into the work folder `pasta` that failed: one the folder could not take is the
+// folder's cause (causaPasta), told by the caller; any other is the archive's.
+void falhaExtraccao(CImportExportXML::Resultado &r, const ZipArchive::Resultado &extraccao, const QString &pasta)
+{
+    if (extraccao.erroSistema == 0)
+        throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
+    r.erro = extraccao.erro;
+    r.causaPasta = PastaExecucao::causaFalha(pasta, extraccao.erroSistema);
 }
 
 } // namespace
@@ -165,6 +195,8 @@ void CImportExportXML::compacta(const QStringList &ficheiros, bool blnShowMSG, c
     QFile::remove(m_zip);
     const auto pack = ZipArchive::pack(m_zip, ficheiros, m_zipCompressionFactor,
                                        [this](const QString &item, int p) { emit progressoZip(item, p); });
+    if (!pack.ok && pack.erroSistema != 0)
+        throw FalhaEscrita(m_zip, pack.erroSistema, QStringLiteral("ZipArchive"));
     if (!pack.ok)
         throw RuntimeError(ErroNumero::CaminhoInvalido, pack.erro, QStringLiteral("ZipArchive"));
     accao(QStringLiteral("Exportação Terminada !"));
@@ -182,7 +214,21 @@ QString CImportExportXML::pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propri
     return propria->path();
 }
 
-bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados)
+bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados, Resultado &r, const QString &inicio,
+                                   bool mostra, const QString &titulo)
+{
+    QSqlError erro;
+    if (abreLigacao(conn, baseDados, &erro))
+        return true;
+    // libpq's own words stay in errD; the user reads the cause in Portuguese.
+    r.erro = inicio + u'\r' + DescricaoFalhaLigacao(erro);
+    r.ligacaoPerdida = CausaDaFalhaLigacao(erro) == CausaFalhaLigacao::SemServidor;
+    if (mostra)
+        Prompter::actual().alertFalha(titulo, r.erro, 3, QStringLiteral("&Ok"));
+    return false;
+}
+
+bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados, QSqlError *falha)
 {
     QString password = m_password;
     QString tipo = m_tipo;
@@ -197,6 +243,8 @@ bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados)
     if (!ok) {
         errC = NumeroErroSqlState(erro.nativeErrorCode());
         errD = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+        if (falha)
+            *falha = erro;
     }
     return ok;
 }
@@ -215,16 +263,11 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
             pasta.remove(f);
 
         accao(QStringLiteral("Abrindo Conecção com o Servidor!"));
-        if (!abreLigacao(servidor, QStringLiteral("master"))) {
-            r.erro = QStringLiteral("Falha na ligação ao servidor.\r%1 - %2").arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+        if (!abreLigacao(servidor, QStringLiteral("master"), r, QStringLiteral("Falha na ligação ao servidor."),
+                         blnShowMSG, TituloExportacao))
             return r;
-        }
-        if (!abreLigacao(origem, m_baseDados)) {
-            r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem.\r%1 - %2").arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloExportacao, r.erro, 3, QStringLiteral("&Ok"));
+        if (!abreLigacao(origem, m_baseDados, r, QStringLiteral("Erro ao tentar abrir a base de dados origem."), blnShowMSG,
+                         TituloExportacao)) {
             Mervo::Fecha_Conneccao(servidor);
             return r;
         }
@@ -265,7 +308,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataBin(bool blnShowMSG)
         compacta(ficheiros + m_addFiles, blnShowMSG, TituloExportacao);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataBin_"), blnShowMSG);
+        falha(r, origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataBin_"), TituloExportacao, blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -301,16 +344,15 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.dat"), pasta.path(),
                                                    [this](const QString &item, int p) { emit progressoZip(item, p); },
                                                    soFicheirosDasTabelas(m_prefixo, QStringLiteral(".dat")));
-        if (!extraccao.ok)
-            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
-
-        accao(QStringLiteral("Abrindo Conecções no Destino"));
-        if (!abreLigacao(destino, m_baseDados)) {
-            r.erro = QStringLiteral("Falha na ligação ao servidor (base de dados destino).\r%1 - %2").arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloImportacao, r.erro, 3, QStringLiteral("&Ok"));
+        if (!extraccao.ok) {
+            falhaExtraccao(r, extraccao, pasta.path());
             return r;
         }
+
+        accao(QStringLiteral("Abrindo Conecções no Destino"));
+        if (!abreLigacao(destino, m_baseDados, r, QStringLiteral("Falha na ligação ao servidor (base de dados destino)."),
+                         blnShowMSG, TituloImportacao))
+            return r;
         const QSqlDatabase db = destino.bd();
         QList<Alvo> alvos;
         QStringList tratadas;
@@ -399,7 +441,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataBin(bool blnShowMSG, boo
         r.feito = true;
     } catch (const RuntimeError &e) {
         faltam.clear();
-        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataBin_"), blnShowMSG);
+        falha(r, destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataBin_"), TituloImportacao, blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     if (!faltam.trimmed().isEmpty())
@@ -464,16 +506,12 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
         for (const QString &f : pasta.entryList({m_prefixo + QStringLiteral("*.xml")}, QDir::Files))
             pasta.remove(f);
         accao(QStringLiteral("Abrindo Conecção com o Servidor!"));
-        if (!abreLigacao(servidor, QStringLiteral("master"))) {
-            r.erro = QStringLiteral("Erro ao efetuar ligação com o Servidor\r%1 - %2").arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+        if (!abreLigacao(servidor, QStringLiteral("master"), r, QStringLiteral("Erro ao efetuar ligação com o Servidor"),
+                         blnShowMSG, TituloExportacaoXml))
             return r;
-        }
-        if (!abreLigacao(origem, m_baseDados)) {
-            r.erro = QStringLiteral("Erro ao tentar abrir a base de dados origem (%1)\r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloExportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+        if (!abreLigacao(origem, m_baseDados, r,
+                         QStringLiteral("Erro ao tentar abrir a base de dados origem (%1)").arg(m_baseDados), blnShowMSG,
+                         TituloExportacaoXml)) {
             Mervo::Fecha_Conneccao(servidor);
             return r;
         }
@@ -512,7 +550,7 @@ CImportExportXML::Resultado CImportExportXML::ExportDataXML(bool blnShowMSG, con
         compacta(ficheiros, blnShowMSG, TituloExportacaoXml);
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = falha(origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataXML_"), blnShowMSG);
+        falha(r, origem, e, tabelaEmCurso, false, QStringLiteral("ExportDataXML_"), TituloExportacaoXml, blnShowMSG);
     }
     Mervo::Fecha_Conneccao(origem);
     Mervo::Fecha_Conneccao(servidor);
@@ -534,15 +572,15 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         const auto extraccao = ZipArchive::extract(m_zip, QStringLiteral("*.xml"), pasta.path(),
                                                    [this](const QString &item, int p) { emit progressoZip(item, p); },
                                                    soFicheirosDasTabelas(m_prefixo, QStringLiteral(".xml")));
-        if (!extraccao.ok)
-            throw RuntimeError(ErroNumero::FicheiroNaoEncontrado, extraccao.erro, QStringLiteral("ZipArchive"));
-        accao(QStringLiteral("Abrindo Conecções no Destino"));
-        if (!abreLigacao(destino, m_baseDados)) {
-            r.erro = QStringLiteral("Erro ao tentar abrir a a base de dados destino (%1) \r%2 - %3").arg(m_baseDados).arg(errC).arg(errD);
-            if (blnShowMSG)
-                Prompter::actual().alertFalha(TituloImportacaoXml, r.erro, 3, QStringLiteral("&Ok"));
+        if (!extraccao.ok) {
+            falhaExtraccao(r, extraccao, pasta.path());
             return r;
         }
+        accao(QStringLiteral("Abrindo Conecções no Destino"));
+        if (!abreLigacao(destino, m_baseDados, r,
+                         QStringLiteral("Erro ao tentar abrir a a base de dados destino (%1) ").arg(m_baseDados),
+                         blnShowMSG, TituloImportacaoXml))
+            return r;
         {
             const QSqlDatabase db = destino.bd();
             Transaccao t(db);
@@ -624,7 +662,7 @@ CImportExportXML::Resultado CImportExportXML::ImportDataXML(bool blnShowMSG)
         accao(QStringLiteral("Transferência Terminada!"));
         r.feito = true;
     } catch (const RuntimeError &e) {
-        r.erro = falha(destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataXML_"), blnShowMSG);
+        falha(r, destino, e, tabelaEmCurso, true, QStringLiteral("ImportDataXML_"), TituloImportacaoXml, blnShowMSG);
     }
     Mervo::Fecha_Conneccao(destino);
     return r;

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QSqlError;
 class QTemporaryDir;
 
 class CImportExportXML : public QObject {
@@ -23,6 +24,14 @@ public:
         bool feito = false;
         QString erro; // why it did not finish ("" when done)
         bool alterou = false; // a restore's changes were committed
+        // The work folder could not take a file (the data files, the archive, what an extraction
+        // writes): why, as PastaExecucao::causaFalha says it, to follow "não foi feita porque".
+        // Left to the caller to tell. "" for any other failure.
+        QString causaPasta;
+        // The connection to the server was lost on the way or could not reach it (the network cut,
+        // the server gone): `erro` says so in Portuguese, and the shared connection is the
+        // reconnection's to ask about (perdaEntregueAoVigia).
+        bool ligacaoPerdida = false;
     };
 
     explicit CImportExportXML(QObject *parent = nullptr);
@@ -89,7 +98,10 @@ private:
     // restore's transaction; `tabelaEmCurso` follows them.
     void ajustaEstrutura(const QSqlDatabase &db, const QList<Alvo> &alvos, QString &tabelaEmCurso);
     QString pastaDaOperacao(std::unique_ptr<QTemporaryDir> &propria) const;
-    bool abreLigacao(class Ligacao &conn, const QString &baseDados);
+    // False with `r` saying why (in Portuguese after `inicio`) and, when `mostra`, told under `titulo`.
+    bool abreLigacao(class Ligacao &conn, const QString &baseDados, Resultado &r, const QString &inicio, bool mostra,
+                     const QString &titulo);
+    bool abreLigacao(class Ligacao &conn, const QString &baseDados, QSqlError *erro = nullptr);
     void accao(const QString &texto);
     // The status of a table's copy at `conta` rows; lets the window repaint now and then.
     void progresso(const QString &texto, qint64 conta);

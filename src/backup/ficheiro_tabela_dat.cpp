@@ -1,8 +1,8 @@
 #include "backup/ficheiro_tabela_dat.h"
 
+#include "backup/falha_escrita.h"
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
-#include "util/pastas_utilizador.h"
 #include "util/runtime_error.h"
 
 #include <QDate>
@@ -26,6 +26,12 @@ constexpr qint32 PrecisaoLonga = 2147483647;
 [[noreturn]] void falha(const QString &texto)
 {
     throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("FicheiroTabelaDat"));
+}
+
+[[noreturn]] void falhaEscrita(const QString &caminho)
+{
+    const int erro = errno;
+    throw FalhaEscrita(caminho, erro, QStringLiteral("FicheiroTabelaDat"));
 }
 
 template <typename T>
@@ -213,7 +219,7 @@ QString decimalDeBytes(const QByteArray &c)
 Escritor::Escritor(const QString &caminho) : m_ficheiro(caminho)
 {
     if (!m_ficheiro.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        falha(PastasUtilizador::falhaEscrita(caminho, errno));
+        falhaEscrita(caminho);
     m_bloco.reserve(TamanhoBloco + 4096);
 }
 
@@ -225,7 +231,7 @@ void Escritor::descarrega()
         return;
     errno = 0;
     if (m_ficheiro.write(m_bloco) != m_bloco.size())
-        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
+        falhaEscrita(m_ficheiro.fileName());
     m_bloco.resize(0);
 }
 
@@ -234,10 +240,10 @@ void Escritor::fecha()
     descarrega();
     errno = 0;
     if (!m_ficheiro.flush())
-        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
+        falhaEscrita(m_ficheiro.fileName());
     m_ficheiro.close();
     if (m_ficheiro.error() != QFileDevice::NoError)
-        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno));
+        falhaEscrita(m_ficheiro.fileName());
 }
 
 void Escritor::texto(QByteArrayView b)

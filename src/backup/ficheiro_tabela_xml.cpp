@@ -1,7 +1,7 @@
 #include "backup/ficheiro_tabela_xml.h"
 
+#include "backup/falha_escrita.h"
 #include "util/erros_numeros.h"
-#include "util/pastas_utilizador.h"
 #include "util/runtime_error.h"
 
 #include <QFileInfo>
@@ -22,6 +22,12 @@ const QString NsZ = QStringLiteral("#RowsetSchema");
 [[noreturn]] void falha(const QString &texto)
 {
     throw RuntimeError(ErroNumero::ConteudoNaoSuportadoCom, texto, QStringLiteral("FicheiroTabelaXml"));
+}
+
+[[noreturn]] void falhaEscrita(const QString &caminho)
+{
+    const int erro = errno;
+    throw FalhaEscrita(caminho, erro, QStringLiteral("FicheiroTabelaXml"));
 }
 
 QString tipoXml(Genero g)
@@ -59,7 +65,7 @@ Escritor::Escritor(const QString &caminho, const QList<Coluna> &colunas) : m_fic
 {
     errno = 0;
     if (!m_ficheiro.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        falha(PastasUtilizador::falhaEscrita(caminho, errno));
+        falhaEscrita(caminho);
     m_xml.setDevice(&m_ficheiro);
     m_xml.writeNamespace(NsS, QStringLiteral("s"));
     m_xml.writeNamespace(NsDt, QStringLiteral("dt"));
@@ -115,7 +121,7 @@ void Escritor::fecha()
     m_xml.writeEndDocument();
     errno = 0;
     if (m_xml.hasError() || !m_ficheiro.flush())
-        falha(PastasUtilizador::falhaEscrita(m_ficheiro.fileName(), errno)); // the cause, from errno or the disk
+        falhaEscrita(m_ficheiro.fileName()); // the cause, from errno or the disk
     m_ficheiro.close();
 }
 

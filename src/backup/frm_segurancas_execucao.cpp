@@ -12,6 +12,7 @@
 #include "util/ediv.h"
 #include "util/empresa.h"
 #include "util/ficheiro_normal.h"
+#include "util/ligacao_perdida.h"
 #include "util/memoria_esgotada.h"
 #include "util/pastas_utilizador.h"
 #include "util/ponteiro.h"
@@ -28,11 +29,33 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 namespace {
 
 const QString Ok = QStringLiteral("&Ok");
 const QString Sim = QStringLiteral("&Sim");
 const QString Nao = QStringLiteral("&Não");
+
+// What a run that did not get done tells, its cause after it: "A cópia de segurança não foi
+// feita porque <causa>."
+QString naoFeita(bool copia, bool completa, const QString &causa)
+{
+    const QString inicio = copia ? (completa ? QStringLiteral("A cópia de segurança completa não foi feita")
+                                             : QStringLiteral("A cópia de segurança não foi feita"))
+                                 : (completa ? QStringLiteral("A reposição da empresa completa não foi feita")
+                                             : QStringLiteral("A reposição não foi feita"));
+    return inicio + QStringLiteral(" porque ") + causa + u'.';
+}
+
+// A failed table road's log entry: none while the reconnection has the shared connection, whose
+// statement would only wait out the kernel's user timeout in a cut network before the user is told.
+std::optional<bool> falhouSemLogSeEntregue()
+{
+    if (VigiaLigacaoPerdida::actual().pendente())
+        return std::nullopt;
+    return false;
+}
 
 // EmExecucao for the scope of a run, False again on every way out.
 class EmCurso {
@@ -125,12 +148,7 @@ void frmSegurancas::cmdExecutar_Click()
         x.pasta = PastaExecucao::nova(&porque);
         if (!x.pasta->isValid()) {
             // A full work folder, told as a full one met later in the run is.
-            const bool completa = m_optCompleta->isChecked();
-            const QString naoFeita = copia ? (completa ? QStringLiteral("A cópia de segurança completa não foi feita")
-                                                       : QStringLiteral("A cópia de segurança não foi feita"))
-                                           : (completa ? QStringLiteral("A reposição da empresa completa não foi feita")
-                                                       : QStringLiteral("A reposição não foi feita"));
-            p.alertInfo(windowTitle(), naoFeita + QStringLiteral(" porque ") + porque + u'.', 2, Ok);
+            p.alertInfo(windowTitle(), naoFeita(copia, m_optCompleta->isChecked(), porque), 2, Ok);
             return;
         }
         {
@@ -202,23 +220,30 @@ std::optional<bool> frmSegurancas::copiaTabelas(Execucao &x)
         return std::nullopt;
     }
     const QDir pasta(x.pasta->path());
-    QString erro;
     const QString controlo = pasta.filePath(InfoEmpresaXML::NomeFicheiro);
+    errno = 0;
     if (!InfoEmpresaXML::escreve(controlo, {l.BaseDadosActual, DadosEmpresa::actual().EmpresaNome})) {
-        erro = QStringLiteral("%1: não foi possível escrever o ficheiro de controle.").arg(controlo);
-    } else {
-        CImportExportXML xml;
-        configuraTransferencia(xml, x, pasta.filePath(x.arquivo), excluir);
-        xml.setAddFiles(controlo);
-        EDiv::ControlEnabled(this, false);
-        const auto r = xml.ExportDataBin(false);
-        EDiv::ControlEnabled(this, true);
-        erro = r.feito ? PastaExecucao::copiaCompleta(pasta.filePath(x.arquivo), x.destino + x.arquivo) : r.erro;
-    }
-    if (!erro.isEmpty()) {
-        p.alertInfo(QStringLiteral("Seguranças da Empresa"),
-                    QStringLiteral("A cópia de segurança não terminou conforme esperado!\r") + erro, 2, Ok);
+        const int erroSistema = errno;
+        p.alertInfo(windowTitle(), naoFeita(true, false, PastaExecucao::causaFalha(pasta.path(), erroSistema)), 2, Ok);
         return false;
+    }
+    CImportExportXML xml;
+    configuraTransferencia(xml, x, pasta.filePath(x.arquivo), excluir);
+    xml.setAddFiles(controlo);
+    EDiv::ControlEnabled(this, false);
+    const auto r = xml.ExportDataBin(false);
+    EDiv::ControlEnabled(this, true);
+    if (!r.causaPasta.isEmpty()) {
+        p.alertInfo(windowTitle(), naoFeita(true, false, r.causaPasta), 2, Ok);
+        return false;
+    }
+    const QString erro = r.feito ? PastaExecucao::copiaCompleta(pasta.filePath(x.arquivo), x.destino + x.arquivo) : r.erro;
+    if (!erro.isEmpty()) {
+        // Not shown when the shared connection went with the copy's (a cut network): the
+        // reconnection tells it.
+        p.alertFalha(QStringLiteral("Seguranças da Empresa"),
+                     QStringLiteral("A cópia de segurança não terminou conforme esperado!\r") + erro, 2, Ok);
+        return falhouSemLogSeEntregue();
     }
     p.alertInfo(QStringLiteral("Seguranças da Empresa"), QStringLiteral("Exportação terminada!"), 0, Ok);
     return true;
@@ -241,6 +266,12 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
                                                      [this](const QString &i, int pc) { progresso(i, pc); },
                                                      {{InfoEmpresaXML::NomeFicheiro}, InfoEmpresaXML::TamanhoMaximo})
                                : ZipArchive::Resultado{};
+    if (!extraccao.ok && extraccao.erroSistema != 0) {
+        // The work folder could not take the control file: the archive is not judged by it.
+        p.alertInfo(windowTitle(),
+                    naoFeita(false, false, PastaExecucao::causaFalha(pasta.path(), extraccao.erroSistema)), 2, Ok);
+        return false;
+    }
     InfoEmpresaXML::Empresa empresa;
     QString recusa;
     const auto leitura = extraccao.ok && !extraccao.ficheiros.isEmpty()
@@ -313,13 +344,16 @@ std::optional<bool> frmSegurancas::reposicaoTabelas(Execucao &x)
     EDiv::ControlEnabled(this, true);
     estado(QString());
     if (!r.feito) {
-        // The import's own report may carry only the server's words: say what became of the data.
-        if (!r.alterou)
-            p.alertInfo(windowTitle(),
-                        QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram "
-                                       "como estavam."),
-                        2, Ok);
-        return false;
+        // The import's own report may carry only the server's words: say what became of the data,
+        // unless the shared connection went with the import's (the reconnection tells it).
+        if (!r.causaPasta.isEmpty())
+            p.alertInfo(windowTitle(), naoFeita(false, false, r.causaPasta), 2, Ok);
+        else if (!r.alterou)
+            p.alertFalha(windowTitle(),
+                         QStringLiteral("A reposição não se efectuou: nenhuma tabela foi reposta e os dados ficaram "
+                                        "como estavam."),
+                         2, Ok);
+        return falhouSemLogSeEntregue();
     }
     p.alertInfo(windowTitle(), QStringLiteral("Importação Terminada!"), 0, Ok);
     return true;

@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -742,14 +743,18 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
         r.erro = QStringLiteral("O arquivo %1 declara %2 MB de ficheiros a extrair, mais do que os %3 MB que há para eles "
                                 "em %4.")
                      .arg(nomeArquivo, megabytes(declarado), megabytes(total), QDir::toNativeSeparators(pasta));
+        // Bounded by the disk: the folder has no room for them.
+        if (limites.total < 0)
+            r.erroSistema = ENOSPC;
         return r;
     }
     const QDir destino(pasta);
-    const auto falha = [&r](const QString &erro) {
+    const auto falha = [&r](const QString &erro, int erroSistema = 0) {
         for (const QString &f : std::as_const(r.ficheiros))
             QFile::remove(f);
         r.ficheiros.clear();
         r.erro = erro;
+        r.erroSistema = erroSistema;
         return r;
     };
     for (const AExtrair &a : std::as_const(lista)) {
@@ -762,26 +767,35 @@ ZipArchive::Resultado ZipArchive::extract(const QString &arquivo, const QString 
         // A link or file of that name is replaced, never written through.
         QFile::remove(caminho);
         QFile saida(caminho);
+        errno = 0;
         if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            return falha(QStringLiteral("%1: %2").arg(caminho, saida.errorString()));
+            return falha(QStringLiteral("%1: %2").arg(caminho, saida.errorString()), errno);
         r.ficheiros << caminho;
         qint64 escritos = 0;
         bool maior = false;
+        int erroEscrita = 0;
         const bool lido = leEntrada(*m, [&](const char *d, qint64 t) {
             escritos += t;
             if (escritos > a.tamanho) {
                 maior = true; // more than declared: never written
                 return false;
             }
-            return saida.write(d, t) == t;
+            errno = 0;
+            if (saida.write(d, t) == t)
+                return true;
+            erroEscrita = errno;
+            return false;
         });
         if (!lido || !saida.flush()) {
+            if (lido)
+                erroEscrita = errno;
             saida.close();
             if (maior)
                 return falha(QStringLiteral("O ficheiro %1 do arquivo %2 é maior do que o arquivo declara.")
                                  .arg(a.nome, nomeArquivo));
             return falha(lido || m->erro().isEmpty() ? QStringLiteral("%1: %2").arg(a.nome, saida.errorString())
-                                                     : m->erro());
+                                                     : m->erro(),
+                         erroEscrita);
         }
         saida.close();
         if (progresso)

@@ -25,7 +25,9 @@ public:
         bool ok = false;
         QString erro;          // why it failed ("" on success)
         QStringList ficheiros; // extract: the full paths written, in archive order
-        // pack: the errno of a failed write of the archive (a full disk: ENOSPC), 0 for the rest.
+        // pack: the errno of a failed write of the archive (a full disk: ENOSPC); extract: that of a
+        // failed write of a member's file, or ENOSPC when the folder's disk has no room for what the
+        // archive declares. 0 for the rest (the archive itself at fault).
         int erroSistema = 0;
     };
 

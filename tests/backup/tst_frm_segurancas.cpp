@@ -9,6 +9,7 @@
 #include "services/espera_excedida.h"
 #include "services/zip_archive.h"
 #include "support/fixed_clock.h"
+#include "support/pasta_cheia.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "util/empresa.h"
@@ -73,6 +74,8 @@ private slots:
     void reposicaoComparaEmpresa_data();
     void reposicaoComparaEmpresa();
     void reposicaoFalhadaNaoDizTerminada();
+    void pastaTrabalhoCheia_data();
+    void pastaTrabalhoCheia();
     void reposicaoPorLoginSemDireitos_data();
     void reposicaoPorLoginSemDireitos();
     void fechoRecusadoDuranteExecucao();
@@ -484,6 +487,87 @@ void TstFrmSegurancas::reposicaoFalhadaNaoDizTerminada()
     const QStringList l = logs(m_bd->connection());
     QCOMPARE(l.size(), 1);
     QVERIFY(l[0].endsWith("|0"));
+}
+
+void TstFrmSegurancas::pastaTrabalhoCheia_data()
+{
+    QTest::addColumn<bool>("reposicao");
+    QTest::addColumn<qint64>("livres"); // left free in the work folder
+    // Not a page: the copy's control file cannot be written, nor the restore's read out of the archive.
+    QTest::newRow("cópia, pasta sem espaço") << false << qint64(0);
+    QTest::newRow("reposição, pasta sem espaço") << true << qint64(0);
+    // The copy's control file fits, the tables' data files do not; the restore's extraction finds
+    // no room beside the reserve it leaves free.
+    QTest::newRow("cópia, 256 KB livres") << false << qint64(256 << 10);
+    QTest::newRow("reposição, 256 KB livres") << true << qint64(256 << 10);
+    // The restore's control file is read and the company confirmed; its tables' data files do not fit.
+    QTest::newRow("reposição, sem lugar para as tabelas") << true << ZipArchive::ReservaDisco + (256 << 10);
+}
+
+// The work folder (TEMP) on a small filesystem of the test's own, with little or no room: the
+// user reads one sentence that names the folder and says the disk is full, never that a sound
+// archive is not valid; the archive in the destination and the company's data are kept, and
+// nothing is left in the work folder.
+void TstFrmSegurancas::pastaTrabalhoCheia()
+{
+    QFETCH(bool, reposicao);
+    QFETCH(qint64, livres);
+    // About a megabyte of rows: more than the small folder takes.
+    m_bd->exec("INSERT INTO loggeral (data, hora, utilizador, opcao, accao, descricao, detalhe) SELECT '2024-01-01', "
+               "'10:00:00', 'ana', 'o', 'a', 'linha ' || g, repeat(md5(g::text), 16) FROM generate_series(1, 2000) g");
+    const QString zip = m_destino->filePath("Exporta" + EstadoLogin::actual().BaseDadosActual + ".zip");
+    {
+        RecordingPrompter prompter;
+        frmSegurancas copia;
+        copia.Carrega();
+        copia.setPasta(m_destino->path());
+        copia.cmdExecutar_Click();
+        QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertInfo"}));
+    }
+    QFile f(zip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray arquivo = f.readAll();
+    f.close();
+    m_bd->exec("UPDATE tabagencias SET designacao = 'mudou'");
+    m_bd->exec("DELETE FROM logsegurancas");
+
+    apoio::PastaCheia trabalho(livres);
+    if (!trabalho.porque().isEmpty())
+        QSKIP(qPrintable(trabalho.porque()));
+    const QByteArray temp = qgetenv("TEMP");
+    qputenv("TEMP", trabalho.caminho().toUtf8());
+    const auto repoeTemp = qScopeGuard([&] { qputenv("TEMP", temp); });
+
+    RecordingPrompter prompter;
+    prompter.answers = {1, 1};
+    frmSegurancas ecra;
+    if (reposicao) {
+        preparaReposicao(ecra);
+    } else {
+        ecra.Carrega();
+        ecra.setPasta(m_destino->path());
+    }
+    ecra.cmdExecutar_Click();
+    QVERIFY(!prompter.calls.isEmpty());
+    QStringList antes = prompter.operations();
+    antes.removeLast();
+    QCOMPARE(antes, QStringList(antes.size(), QStringLiteral("alertYesNo")));
+    const PromptCall &c = prompter.calls.last();
+    QCOMPARE(c.operation, QStringLiteral("alertInfo"));
+    QCOMPARE(c.icon, 2);
+    const QString inicio = (reposicao ? QStringLiteral("A reposição não foi feita")
+                                      : QStringLiteral("A cópia de segurança não foi feita"))
+                           + QStringLiteral(" porque não foi possível gravar na pasta de trabalho \"") + trabalho.caminho()
+                           + u'/';
+    QVERIFY2(c.mensagem.startsWith(inicio) && c.mensagem.endsWith(QStringLiteral("\" (o disco está cheio).")),
+             qPrintable(c.mensagem));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), arquivo);
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT designacao FROM tabagencias ORDER BY numregisto"),
+             QStringList({"mudou", "mudou"}));
+    QCOMPARE(logs(m_bd->connection()).size(), 1);
+    QVERIFY(logs(m_bd->connection()).first().endsWith("|0"));
+    QCOMPARE(trabalho.outras(), QStringList());
 }
 
 void TstFrmSegurancas::reposicaoPorLoginSemDireitos_data()

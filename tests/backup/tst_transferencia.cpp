@@ -499,8 +499,11 @@ void TstTransferencia::ligacaoRecusada()
     QVERIFY(!r.feito);
     QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Exportação de dados"));
-    QVERIFY(prompter.calls[0].mensagem.startsWith(QStringLiteral("Falha na ligação ao servidor.\r")));
+    // The cause in Portuguese, never libpq's words or the error's number.
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Falha na ligação ao servidor.\rO servidor não responde ou não é "
+                                                        "acessível.\rVerifique o nome do servidor, a porta e a rede."));
     QCOMPARE(prompter.calls[0].icon, 3);
+    QVERIFY(r.ligacaoPerdida);
     QVERIFY(!QFile::exists(m_pasta.filePath("nada.zip")));
 }
 

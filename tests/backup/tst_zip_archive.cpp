@@ -1,5 +1,6 @@
 #include "apoio_zip.h"
 #include "services/zip_archive.h"
+#include "support/pasta_cheia.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QtTest>
 
 #include <zip.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -49,6 +52,8 @@ private slots:
     void nomesHostis_data();
     void nomesHostis();
     void arquivoDanificado();
+    void extraccaoSemLugar_data();
+    void extraccaoSemLugar();
     void progresso();
     void ficheiroGrande();
     void leituraNoLugar_data();
@@ -201,6 +206,8 @@ void TstZipArchive::arquivoDanificado()
     auto r = ZipArchive::extract(zip, "*.dat", destino.path());
     QVERIFY(!r.ok);
     QVERIFY(!QFile::exists(destino.filePath("a.dat")));
+    // The archive's fault, not the folder's.
+    QCOMPARE(r.erroSistema, 0);
 
     // A truncated archive.
     escreve(zip, bytes.left(bytes.size() / 2));
@@ -212,6 +219,37 @@ void TstZipArchive::arquivoDanificado()
     // Packing a file that is not there leaves no archive.
     QVERIFY(!ZipArchive::pack(pasta.filePath("novo.zip"), {pasta.filePath("nada.dat")}, 7).ok);
     QVERIFY(!QFile::exists(pasta.filePath("novo.zip")));
+}
+
+void TstZipArchive::extraccaoSemLugar_data()
+{
+    QTest::addColumn<qint64>("livres");
+    QTest::addColumn<qint64>("total"); // LimitesExtraccao::total
+    // Bounded by the disk: refused before a byte is written.
+    QTest::newRow("sem lugar declarado") << qint64(256 << 10) << qint64(-1);
+    // Bounded by the caller: the disk fills as the member is written.
+    QTest::newRow("disco cheio a meio") << qint64(256 << 10) << (qint64(1) << 30);
+}
+
+// A folder without room for what the archive holds: the failure says the folder's disk is full
+// (ENOSPC), so the caller tells the folder rather than the archive, and leaves nothing there.
+void TstZipArchive::extraccaoSemLugar()
+{
+    QFETCH(qint64, livres);
+    QFETCH(qint64, total);
+    QTemporaryDir pasta;
+    escreve(pasta.filePath("a.dat"), QByteArray("uma linha da tabela\n").repeated(50000));
+    const QString zip = pasta.filePath("x.zip");
+    QVERIFY(ZipArchive::pack(zip, {pasta.filePath("a.dat")}, 7).ok);
+    apoio::PastaCheia destino(livres);
+    if (!destino.porque().isEmpty())
+        QSKIP(qPrintable(destino.porque()));
+    ZipArchive::LimitesExtraccao limites;
+    limites.total = total;
+    const auto r = ZipArchive::extract(zip, "*.dat", destino.caminho(), {}, limites);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.erroSistema, ENOSPC);
+    QCOMPARE(destino.outras(), QStringList());
 }
 
 void TstZipArchive::progresso()

@@ -1,7 +1,7 @@
-// A whole copy (pg_dump) and a whole restore run by a workstation whose network drops everything
-// in the middle of them: the progress window says the server no longer answers on the network
-// within SegundosDeteccaoPosto of the cut, and the user then reads the reconnection's words that
-// the connection was cut, never the tool's or libpq's. The workstation is this binary re-invoked
+// A whole copy (pg_dump), a whole restore and a copy or restore by tables run by a workstation
+// whose network drops everything in the middle of them: the progress window says the server no
+// longer answers on the network within SegundosDeteccaoPosto of the cut, and the user then reads
+// the reconnection's words that the connection was cut, never the tool's or libpq's. The workstation is this binary re-invoked
 // inside a network namespace of its own (support/rede_isolada.h).
 #include "app/adatabase.h"
 #include "app/recupera_ligacao.h"
@@ -44,8 +44,8 @@ void nomesDaAplicacao()
 }
 
 // A workstation logged in to the company on `servidor` as `utilizador`: says "PRONTO"; on
-// "COPIA <pasta>" makes the whole copy into <pasta>, on "REPOE <pasta>" restores the archive
-// there, its button pressed on "VAI"; "SEM REDE" when the progress window says the server's machine does not answer, "VOLTOU"
+// "COPIA <método> <pasta>" makes the copy ("completa" or "tabelas") into <pasta>, on
+// "REPOE <método> <pasta>" restores the archive there, its button pressed on "VAI"; "SEM REDE" when the progress window says the server's machine does not answer, "VOLTOU"
 // when the screen's button returns, then "DITO <operation>|<message>" for each box the user read
 // and "FIM DITOS".
 int posto(const QString &servidor, const QString &utilizador)
@@ -79,18 +79,19 @@ int posto(const QString &servidor, const QString &utilizador)
         if (!l.startsWith(u"COPIA ") && !l.startsWith(u"REPOE "))
             break;
         const bool reposicao = l.startsWith(u"REPOE ");
+        const bool tabelas = l.section(u' ', 1, 1) == u"tabelas";
         frmSegurancas f;
         f.Carrega();
-        f.setPasta(l.mid(6));
+        f.setPasta(l.section(u' ', 2));
         if (reposicao)
             f.optReposicao()->setChecked(true);
-        f.optCompleta()->setChecked(true);
+        (tabelas ? f.optTabelas() : f.optCompleta())->setChecked(true);
         f.pedeAutorizacao = [utilizador](const QString &, const QColor &) {
             return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{utilizador, utilizador, Password});
         };
         f.confirmaEmpresa = [](const QString &, const QString &) { return true; };
         // The screen's own questions answered yes; asked whether to try again, the user leaves.
-        prompter.answers = reposicao ? QList<int>{1, 1, 1, 2} : QList<int>{1, 2};
+        prompter.answers = !reposicao ? QList<int>{1, 2} : tabelas ? QList<int>{1, 1, 2} : QList<int>{1, 1, 1, 2};
         // The screen open, its counts read: the button on "VAI".
         std::cout << "A TRABALHAR" << std::endl;
         if (!std::getline(std::cin, linha) || linha != "VAI")
@@ -135,43 +136,64 @@ class TstPresencaRedeCopias : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void corteDuranteAEmpresaCompleta_data();
-    void corteDuranteAEmpresaCompleta();
+    void corteDuranteCopiaOuReposicao_data();
+    void corteDuranteCopiaOuReposicao();
 };
 
 void TstPresencaRedeCopias::initTestCase() { nomesDaAplicacao(); }
 
-void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta_data()
+void TstPresencaRedeCopias::corteDuranteCopiaOuReposicao_data()
 {
     QTest::addColumn<bool>("reposicao");
+    QTest::addColumn<bool>("tabelas");
     QTest::addColumn<QString>("momento");
-    // Another session in the company meanwhile.
+    // Another session in the company meanwhile, and the lock it holds there ("" none).
     QTest::addColumn<bool>("outraSessao");
+    QTest::addColumn<QString>("bloqueio");
+    const QString agencias = QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE");
     // pg_dump waiting for the server's answer: a table it must lock is held by another session.
-    QTest::newRow("cópia, pg_dump a correr") << false
+    QTest::newRow("cópia, pg_dump a correr") << false << false
                                                << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE "
                                                                  "application_name LIKE 'Zelvani:%' AND "
                                                                  "wait_event_type = 'Lock')")
-                                               << true;
+                                               << true << agencias;
     // The restore's rows on their way to the new database.
     QTest::newRow("reposição, linhas a carregar")
-        << true
+        << true << false
         << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '%1_reposicao' AND query "
                           "LIKE 'COPY %')")
                .arg(Empresa)
-        << false;
+        << false << QString();
     // The swap's first rename waiting for another session to leave the company.
-    QTest::newRow("reposição, troca") << true
+    QTest::newRow("reposição, troca") << true << false
                                       << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE query LIKE "
                                                         "'ALTER DATABASE % RENAME TO %')")
-                                      << true;
+                                      << true << QString();
+    // The copy by tables waiting for the rows of a table another session holds.
+    QTest::newRow("cópia de tabelas, linhas a ler")
+        << false << true
+        << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '%1' AND query LIKE "
+                          "'COPY (SELECT %' AND wait_event_type = 'Lock')")
+               .arg(Empresa)
+        << true << agencias;
+    // The restore by tables waiting to lock a table another session reads (its check of the
+    // rights, which only deletes nothing, goes by).
+    QTest::newRow("reposição de tabelas, tabelas a bloquear")
+        << true << true
+        << QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '%1' AND query LIKE "
+                          "'LOCK TABLE %' AND wait_event_type = 'Lock')")
+               .arg(Empresa)
+        << true << QStringLiteral("LOCK TABLE tabagencias IN ROW SHARE MODE");
 }
 
-void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
+void TstPresencaRedeCopias::corteDuranteCopiaOuReposicao()
 {
     QFETCH(bool, reposicao);
+    QFETCH(bool, tabelas);
     QFETCH(QString, momento);
     QFETCH(bool, outraSessao);
+    QFETCH(QString, bloqueio);
+    const QString metodo = tabelas ? QStringLiteral("tabelas ") : QStringLiteral("completa ");
     RedeIsolada rede;
     bool semNamespace = false;
     const QString falha = rede.prepara(semNamespace);
@@ -227,10 +249,13 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
         frmSegurancas f;
         f.Carrega();
         f.setPasta(destino.path());
-        f.optCompleta()->setChecked(true);
+        (tabelas ? f.optTabelas() : f.optCompleta())->setChecked(true);
         f.cmdExecutar_Click();
-        QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
+        QCOMPARE(prompter.operations(), tabelas ? QStringList({"alertYesNo", "alertInfo"}) : QStringList{"alertYesNo"});
         prompter.calls.clear();
+        // Not in the archive: a restore by tables that does not finish leaves it.
+        if (tabelas)
+            valor(db, QStringLiteral("INSERT INTO tabagencias (agencia, designacao) VALUES ('A2', 'Porto')"));
     }
 
     QSqlDatabase titular = QSqlDatabase::cloneDatabase(db, QStringLiteral("titular"));
@@ -239,21 +264,21 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
         titular = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("titular"));
     });
-    if (reposicao)
+    if (reposicao && !tabelas)
         deixaEmpresa();
     ProcessoFilho posto(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), rede.ns(),
                                               QCoreApplication::applicationFilePath(), QString::fromLatin1(ModoPosto),
                                               rede.servidorRede(), rede.superuser()});
     QCOMPARE(posto.linha(30000), QStringLiteral("PRONTO"));
-    posto.manda(qPrintable((reposicao ? QStringLiteral("REPOE ") : QStringLiteral("COPIA ")) + destino.path()));
+    posto.manda(qPrintable((reposicao ? QStringLiteral("REPOE ") : QStringLiteral("COPIA ")) + metodo + destino.path()));
     QCOMPARE(posto.linha(30000), QStringLiteral("A TRABALHAR"));
     // Once the screen has read its counts, another session holds the table pg_dump must lock
     // (the copy's own check of the rows does not read it while its constraint stands).
     if (outraSessao)
         QVERIFY(titular.open());
-    if (!reposicao) {
+    if (!bloqueio.isEmpty()) {
         QVERIFY(titular.transaction());
-        valor(titular, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+        valor(titular, bloqueio);
     }
     posto.manda("VAI");
     if (!aguarda(db, momento)) {
@@ -276,8 +301,8 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
             voltouMs = relogio.elapsed();
         linhas << linha;
     }
-    qInfo("%s: the progress window told the cut %lld ms after it; the screen's button returned after %lld ms",
-          reposicao ? "restore" : "copy", semRedeMs, voltouMs);
+    qInfo("%s%s: the progress window told the cut %lld ms after it; the screen's button returned after %lld ms",
+          reposicao ? "restore" : "copy", tabelas ? " by tables" : "", semRedeMs, voltouMs);
     QVERIFY2(semRedeMs >= 0, qPrintable(linhas.join(u'\n')));
     QVERIFY2(semRedeMs <= VigiaLigacao::SegundosDeteccaoPosto * 1000, qPrintable(QString::number(semRedeMs)));
     // No failure box: the user reads the reconnection's words after the screen's own questions.
@@ -287,7 +312,11 @@ void TstPresencaRedeCopias::corteDuranteAEmpresaCompleta()
     QVERIFY2(ditos.filter(QRegularExpression(QStringLiteral("^DITO alertYesNo\\|"))).size() == ditos.size(),
              qPrintable(ditos.join(u'\n')));
     if (!reposicao)
-        QVERIFY(!QFile::exists(destino.filePath(QStringLiteral("ExportMDF") + Empresa + QStringLiteral(".zip"))));
+        QVERIFY(!QFile::exists(destino.filePath((tabelas ? QStringLiteral("Exporta") : QStringLiteral("ExportMDF")) + Empresa
+                                                + QStringLiteral(".zip"))));
+    if (reposicao && tabelas)
+        QCOMPARE(valor(db, QStringLiteral("SELECT string_agg(agencia, ',' ORDER BY agencia) FROM tabagencias")).toString(),
+                 QStringLiteral("A1,A2"));
     posto.manda("FIM");
     posto.mata();
 }
