@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -173,9 +172,7 @@ void frmProcurar::reject() { descarregar(); }
 
 bool frmProcurar::eventFilter(QObject *o, QEvent *e)
 {
-    // The whole text selected on entry, once the box's own focus handling is done (no events
-    // run from inside a focus change: the window may be on its way to being shown or closed).
     if (o == m_txtTexto && e->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, m_txtTexto, &QLineEdit::selectAll);
+        EDiv::SelAoEntrar(m_txtTexto);
     return QDialog::eventFilter(o, e);
 }

@@ -267,7 +267,7 @@ void Edatas::abreCalendario()
 void Edatas::focoGanho()
 {
     m_txtData->setText(m_conteudo);
-    m_txtData->selectAll();
+    EDiv::SelAoEntrar(m_txtData);
 }
 
 void Edatas::focoPerdido()

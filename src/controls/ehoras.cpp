@@ -74,7 +74,7 @@ bool EHoras::InterpretaHora()
     return true;
 }
 
-void EHoras::focoGanho() { EDiv::Sel(m_txtHora); }
+void EHoras::focoGanho() { EDiv::SelAoEntrar(m_txtHora); }
 
 void EHoras::focoPerdido() { InterpretaHora(); }
 

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -130,12 +129,7 @@ bool frmAlterarConteudos::eventFilter(QObject *obj, QEvent *e)
 {
     auto *c = qobject_cast<QLineEdit *>(obj);
     if (c && e->type() == QEvent::FocusIn) {
-        c->selectAll();
-        // A click that brought the focus places the caret after this: select again once it has.
-        QTimer::singleShot(0, c, [c] {
-            if (c->hasFocus())
-                c->selectAll();
-        });
+        EDiv::SelAoEntrar(c);
     } else if (c && e->type() == QEvent::FocusOut) {
         const auto razao = static_cast<QFocusEvent *>(e)->reason();
         if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {

@@ -2,13 +2,13 @@
 
 #include "controls/numero_lido.h"
 #include "util/cp1252.h"
+#include "util/ediv.h"
 #include "util/prompter.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -214,15 +214,7 @@ void Inteiro::trataPerdaFoco()
         m_caixa->setText(QString::number(m_maximo));
 }
 
-void Inteiro::trataGanhoFoco()
-{
-    m_caixa->selectAll();
-    // A click that brought the focus places the caret after this: select again once it has.
-    QTimer::singleShot(0, m_caixa, [c = m_caixa] {
-        if (c->hasFocus())
-            c->selectAll();
-    });
-}
+void Inteiro::trataGanhoFoco() { EDiv::SelAoEntrar(m_caixa); }
 
 void Inteiro::refoca()
 {

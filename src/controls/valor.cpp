@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -151,12 +150,7 @@ void Valor::trataGanhoFoco()
     if (Locked())
         return;
     m_caixa->setText(textoEdicao());
-    m_caixa->selectAll();
-    // A click that brought the focus places the caret after this: select again once it has.
-    QTimer::singleShot(0, m_caixa, [c = m_caixa] {
-        if (c->hasFocus())
-            c->selectAll();
-    });
+    EDiv::SelAoEntrar(m_caixa);
 }
 
 void Valor::mostra()

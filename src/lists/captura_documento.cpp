@@ -230,7 +230,7 @@ bool frmDoc::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == m_txtPath) {
         if (e->type() == QEvent::FocusIn)
-            m_txtPath->selectAll();
+            EDiv::SelAoEntrar(m_txtPath);
         else if (e->type() == QEvent::FocusOut
                  && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason
                  && static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason)

@@ -459,6 +459,6 @@ void frmHistDocBinIns::keyPressEvent(QKeyEvent *e)
 bool frmHistDocBinIns::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == m_txtAssunto && e->type() == QEvent::FocusIn)
-        m_txtAssunto->selectAll();
+        EDiv::SelAoEntrar(m_txtAssunto);
     return QDialog::eventFilter(obj, e);
 }

@@ -353,7 +353,7 @@ bool WPesquisaNOVA::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == m_txtRegVer) {
         if (e->type() == QEvent::FocusIn)
-            m_txtRegVer->selectAll();
+            EDiv::SelAoEntrar(m_txtRegVer);
         else if (e->type() == QEvent::FocusOut)
             txtRegVer_LostFocus();
     } else if (obj == m_cmbCampos && eEnter(e)) {

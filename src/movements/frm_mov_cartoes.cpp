@@ -38,7 +38,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QTimer>
 #include <QVBoxLayout>
 
 const QString frmMovCartoes::Caption = QStringLiteral("Movimentos de Cartões");
@@ -313,13 +312,8 @@ frmMovCartoes::frmMovCartoes(QWidget *parent) : QWidget(parent)
 bool frmMovCartoes::eventFilter(QObject *obj, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (auto *c = qobject_cast<QLineEdit *>(obj)) {
-            // After the click that gave the focus, or it would undo the selection.
-            QTimer::singleShot(0, c, [c] {
-                if (c->hasFocus())
-                    c->selectAll();
-            });
-        }
+        if (auto *c = qobject_cast<QLineEdit *>(obj))
+            EDiv::SelAoEntrar(c);
     } else if (perdaDeFoco(event)) {
         if (obj == m_cartao)
             txtCartao_LostFocus();

@@ -33,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QTimer>
 #include <QVBoxLayout>
 
 const QString frmMovCentroCustosOrc::Caption = QStringLiteral("Definição do Orçamento nos Centros de Custo");
@@ -237,13 +236,8 @@ frmMovCentroCustosOrc::frmMovCentroCustosOrc(QWidget *parent) : QWidget(parent)
 bool frmMovCentroCustosOrc::eventFilter(QObject *obj, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (auto *caixa = qobject_cast<QLineEdit *>(obj); caixa && caixa != m_ano->focusProxy()) {
-            // After the click that gave the focus, or it would undo the selection.
-            QTimer::singleShot(0, caixa, [caixa] {
-                if (caixa->hasFocus())
-                    caixa->selectAll();
-            });
-        }
+        if (auto *caixa = qobject_cast<QLineEdit *>(obj); caixa && caixa != m_ano->focusProxy())
+            EDiv::SelAoEntrar(caixa);
     } else if (perdaDeFoco(event)) {
         if (obj == m_centroCusto)
             txtCentroCusto_LostFocus();

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace ecra_viagens {
 
@@ -420,12 +419,7 @@ bool frmMovViagens::eventFilter(QObject *obj, QEvent *event)
     if (!caixa)
         return QWidget::eventFilter(obj, event);
     if (event->type() == QEvent::FocusIn) {
-        caixa->selectAll();
-        // A click that brought the focus places the caret after this: select again once it has.
-        QTimer::singleShot(0, caixa, [caixa] {
-            if (caixa->hasFocus())
-                caixa->selectAll();
-        });
+        EDiv::SelAoEntrar(caixa);
     } else if (event->type() == QEvent::FocusOut) {
         // A message box or pop-up borrowing the keyboard is no leaving of the box.
         const auto razao = static_cast<QFocusEvent *>(event)->reason();

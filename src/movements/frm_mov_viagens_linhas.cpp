@@ -284,6 +284,6 @@ bool frmMovViagens_Linhas::eventFilter(QObject *obj, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn
         && (obj == m_txtOrigem || obj == m_txtDestino || obj == m_txtHotel))
-        static_cast<QLineEdit *>(obj)->selectAll();
+        EDiv::SelAoEntrar(static_cast<QLineEdit *>(obj));
     return frmMovViagensDialogo::eventFilter(obj, e);
 }

@@ -237,7 +237,7 @@ void WVSExportPDF::escolheEnderecos(bool tabelas)
 bool WVSExportPDF::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn && (o == m_txtMail || o == m_txtAssunto))
-        EDiv::Sel(static_cast<QWidget *>(o));
+        EDiv::SelAoEntrar(static_cast<QWidget *>(o));
     return QDialog::eventFilter(o, e);
 }
 

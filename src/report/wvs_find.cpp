@@ -130,7 +130,7 @@ bool WVSFind::eventFilter(QObject *o, QEvent *e)
 {
     auto *caixa = qobject_cast<QLineEdit *>(o);
     if (caixa && e->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, caixa, [caixa] { caixa->selectAll(); });
+        EDiv::SelAoEntrar(caixa);
     if (caixa && (caixa == m_ini || caixa == m_fim) && e->type() == QEvent::FocusOut
         && !paginaValida(caixa->text())) {
         // Not a page number: "1", and the focus stays.

@@ -11,6 +11,7 @@
 #include "lists/pesquisa_codigos.h"
 #include "reports/lista_centros_custo.h"
 #include "services/mervo.h"
+#include "util/ediv.h"
 #include "util/registo_forms.h"
 #include "util/sessao.h"
 
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QTimer>
 
 namespace {
 
@@ -290,13 +290,8 @@ void EcraListagem::cmdFechar_Click()
 bool EcraListagem::eventFilter(QObject *obj, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (auto *c = qobject_cast<QLineEdit *>(obj)) {
-            // After the click that gave the focus, or it would undo the selection.
-            QTimer::singleShot(0, c, [c] {
-                if (c->hasFocus())
-                    c->selectAll();
-            });
-        }
+        if (auto *c = qobject_cast<QLineEdit *>(obj))
+            EDiv::SelAoEntrar(c);
     } else if (perdaDeFoco(event)) {
         for (const CampoCodigo &c : m_codigos)
             if (c.caixa == obj) {

@@ -243,15 +243,7 @@ void frmLogin::closeEvent(QCloseEvent *event)
 bool frmLogin::eventFilter(QObject *obj, QEvent *e)
 {
     if (e->type() == QEvent::FocusIn && (obj == m_login || obj == m_password)) {
-        // The whole text selected once the focus has settled, unless it has moved on meanwhile.
-        auto *caixaFoco = static_cast<QLineEdit *>(obj);
-        QMetaObject::invokeMethod(
-            caixaFoco,
-            [caixaFoco] {
-                if (caixaFoco->hasFocus())
-                    caixaFoco->selectAll();
-            },
-            Qt::QueuedConnection);
+        EDiv::SelAoEntrar(static_cast<QLineEdit *>(obj));
     } else if (e->type() == QEvent::FocusOut && obj == m_login) {
         // A message box or pop-up taking the keyboard for a moment is no leaving.
         const Qt::FocusReason razao = static_cast<QFocusEvent *>(e)->reason();

@@ -150,16 +150,7 @@ void frmLogin_AlteraPwd::keyPressEvent(QKeyEvent *e)
 
 bool frmLogin_AlteraPwd::eventFilter(QObject *obj, QEvent *e)
 {
-    if (e->type() == QEvent::FocusIn) {
-        // The whole text selected once the focus has settled, unless it has moved on meanwhile.
-        auto *caixaFoco = static_cast<QLineEdit *>(obj);
-        QMetaObject::invokeMethod(
-            caixaFoco,
-            [caixaFoco] {
-                if (caixaFoco->hasFocus())
-                    caixaFoco->selectAll();
-            },
-            Qt::QueuedConnection);
-    }
+    if (e->type() == QEvent::FocusIn)
+        EDiv::SelAoEntrar(static_cast<QLineEdit *>(obj));
     return QDialog::eventFilter(obj, e);
 }

@@ -273,11 +273,7 @@ bool frmParamGeral::eventFilter(QObject *obj, QEvent *event)
         if (obj == m_tab->tabBar()) {
             QTimer::singleShot(0, this, [this] { focoDaPagina(m_tab->currentIndex()); });
         } else if (auto *campo = qobject_cast<QLineEdit *>(obj)) {
-            // After the click that gave the focus, or it would undo the selection.
-            QTimer::singleShot(0, campo, [campo] {
-                if (campo->hasFocus())
-                    campo->selectAll();
-            });
+            EDiv::SelAoEntrar(campo);
         }
     }
     return QWidget::eventFilter(obj, event);

@@ -14,6 +14,7 @@
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
 #include "services/pesquisa_tabelas.h"
+#include "util/ediv.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -643,10 +644,7 @@ bool frmTabMestre::eventFilter(QObject *obj, QEvent *event)
             QTimer::singleShot(0, this, &frmTabMestre::ValidaCodigo);
     } else if (event->type() == QEvent::FocusIn) {
         if (auto *e = qobject_cast<QLineEdit *>(obj))
-            QTimer::singleShot(0, e, [e] {
-                if (e->hasFocus())
-                    e->selectAll();
-            });
+            EDiv::SelAoEntrar(e);
     }
     return QWidget::eventFilter(obj, event);
 }

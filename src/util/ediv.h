@@ -167,6 +167,14 @@ public:
     static void MandaTeclas(qint64 Key);
     // Focus to the field with its whole text selected; nothing for a null widget.
     static void Sel(QWidget *Hwnd);
+    // The same from a field's focus-in handler (it runs no events). Entering a field, by any
+    // means, takes in the first click into it: the press of a click places the caret, so the
+    // whole text is selected again when that click is over, whether the click brought the focus
+    // or the focus came otherwise (Tab, the program, a window opening on the field). A drag
+    // keeps what it selects, a Shift-click extends from the caret the field had before; after
+    // that click or a key, a click places the caret. Read-only fields keep the caret a click
+    // puts in them.
+    static void SelAoEntrar(QWidget *Hwnd);
 
     // --- Window, form and control helpers (ediv_janelas.cpp) ---
     // Centres a window on the primary screen (an MDI child in its area), or over `ParentForm`.

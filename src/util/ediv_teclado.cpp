@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -87,6 +88,123 @@ void EDiv::MandaTeclas(qint64 Key)
     QCoreApplication::postEvent(foco, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, texto));
 }
 
+namespace {
+
+// The widget that takes the focus and the selection for a field given by its control.
+QWidget *campoDe(QWidget *w) { return w->focusProxy() ? w->focusProxy() : w; }
+
+void seleccionaTudo(QWidget *alvo)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(alvo))
+        e->selectAll();
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(alvo))
+        s->selectAll();
+    else if (auto *t = qobject_cast<QTextEdit *>(alvo))
+        t->selectAll();
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(alvo))
+        p->selectAll();
+}
+
+// Watches an editable box just entered, its whole text selected. The first click into it is
+// part of the entry: its press places the caret (after every focus-in handler has run, when
+// the click is what brings the focus), so the text is selected again when the click is over,
+// before the box handles the release. A drag keeps what it selects and a Shift-click extends
+// from where the caret was before the entry. Waiting ends there, at the first key (the text
+// is selected again first, so the key replaces it), at another button's press and when the
+// focus leaves for another widget. One per box, made the first time it is needed.
+class SeleccaoDoClique final : public QObject {
+public:
+    static void espera(QLineEdit *caixa)
+    {
+        SeleccaoDoClique *s = nullptr;
+        for (QObject *o : caixa->children())
+            if ((s = dynamic_cast<SeleccaoDoClique *>(o)))
+                break;
+        if (!s)
+            s = new SeleccaoDoClique(caixa);
+        if (s->m_estado == Estado::Livre)
+            s->m_cursorAntes = caixa->cursorPosition();
+        s->m_estado = Estado::Espera;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (m_estado == Estado::Livre)
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto *m = static_cast<QMouseEvent *>(e);
+            if (m_estado != Estado::Espera) {
+                termina(false);
+            } else if (m->button() != Qt::LeftButton) {
+                termina(m->button() == Qt::RightButton); // the menu finds the text selected
+            } else if (m->modifiers() & Qt::ShiftModifier) {
+                caixa()->setCursorPosition(m_cursorAntes);
+                termina(false);
+            } else {
+                m_estado = Estado::Premido;
+                m_inicio = m->position().toPoint();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto *m = static_cast<QMouseEvent *>(e);
+            if (m_estado == Estado::Premido && (m->buttons() & Qt::LeftButton)
+                && (m->position().toPoint() - m_inicio).manhattanLength() >= QApplication::startDragDistance())
+                termina(false);
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_estado == Estado::Premido && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton)
+                termina(true);
+            break;
+        case QEvent::MouseButtonDblClick: termina(false); break;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod: termina(m_estado == Estado::Espera); break;
+        case QEvent::FocusOut: {
+            // A message box or a popup lending the keyboard for a moment is no leaving.
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+                termina(false);
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    enum class Estado { Livre, Espera, Premido };
+
+    explicit SeleccaoDoClique(QLineEdit *caixa) : QObject(caixa) { caixa->installEventFilter(this); }
+
+    QLineEdit *caixa() const { return static_cast<QLineEdit *>(parent()); }
+
+    void termina(bool selecciona)
+    {
+        m_estado = Estado::Livre;
+        if (selecciona)
+            caixa()->selectAll();
+    }
+
+    Estado m_estado = Estado::Livre;
+    int m_cursorAntes = 0;
+    QPoint m_inicio;
+};
+
+} // namespace
+
+void EDiv::SelAoEntrar(QWidget *Hwnd)
+{
+    if (!Hwnd)
+        return;
+    QWidget *alvo = campoDe(Hwnd);
+    if (auto *caixa = qobject_cast<QLineEdit *>(alvo); caixa && !caixa->isReadOnly())
+        SeleccaoDoClique::espera(caixa);
+    seleccionaTudo(alvo);
+}
+
 void EDiv::Sel(QWidget *Hwnd)
 {
     if (!Hwnd)
@@ -99,14 +217,6 @@ void EDiv::Sel(QWidget *Hwnd)
     QCoreApplication::processEvents();
     if (!campo)
         return;
-    QWidget *alvo = campo->focusProxy() ? campo->focusProxy() : campo.data();
-    if (auto *e = qobject_cast<QLineEdit *>(alvo))
-        e->selectAll();
-    else if (auto *s = qobject_cast<QAbstractSpinBox *>(alvo))
-        s->selectAll();
-    else if (auto *t = qobject_cast<QTextEdit *>(alvo))
-        t->selectAll();
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(alvo))
-        p->selectAll();
+    SelAoEntrar(campo);
     QCoreApplication::processEvents();
 }
