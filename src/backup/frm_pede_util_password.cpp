@@ -181,7 +181,7 @@ bool frmPedeUtilPassword::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == m_txtLogin) {
         if (e->type() == QEvent::FocusIn) {
-            m_txtLogin->selectAll();
+            EDiv::SelAoEntrar(m_txtLogin);
         } else if (e->type() == QEvent::FocusOut) {
             const QString t = m_txtLogin->text().trimmed();
             if (t.startsWith(u'\\') || t.startsWith(u'/'))

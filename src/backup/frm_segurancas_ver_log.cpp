@@ -153,6 +153,6 @@ void frmSegurancas_VerLog::closeEvent(QCloseEvent *e)
 bool frmSegurancas_VerLog::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == m_utilizador && e->type() == QEvent::FocusIn)
-        m_utilizador->selectAll();
+        EDiv::SelAoEntrar(m_utilizador);
     return QDialog::eventFilter(obj, e);
 }
