@@ -1,5 +1,6 @@
 #include "apoio_zip.h"
 #include "services/zip_archive.h"
+#include "support/main_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -469,5 +470,5 @@ void TstZipArchive::deflateSemBlocoFinal()
     }
 }
 
-QTEST_GUILESS_MAIN(TstZipArchive)
+ZELVANI_TEST_GUILESS_MAIN(TstZipArchive)
 #include "tst_zip_archive.moc"

@@ -8,6 +8,7 @@
 #include "controls/selopta.h"
 #include "reports/ecras_reports.h"
 #include "reports/frm_imp_tabela.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/sessao.h"
 
@@ -161,5 +162,5 @@ void TstFrmImpTabela::imprimeDuasVezes()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstFrmImpTabela)
+ZELVANI_TEST_MAIN(TstFrmImpTabela)
 #include "tst_frm_imp_tabela.moc"

@@ -3,6 +3,7 @@
 // cancels, or the connection fails before or during the read.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -407,5 +408,5 @@ void TstListagensTabelas::leituraFalhaAMeio()
     QCOMPARE(c.desenhado.filter(QStringLiteral("Data Emissão")).size(), paginas - 1);
 }
 
-QTEST_MAIN(TstListagensTabelas)
+ZELVANI_TEST_MAIN(TstListagensTabelas)
 #include "tst_listagens_tabelas.moc"
