@@ -12,8 +12,11 @@ pacotes=(
   libcups2-dev poppler-utils openssl python3-aiosmtpd
   # The benchmarks' anchors: PDF files joined by a command-line tool, a dump zipped by another.
   qpdf zip unzip
-  # Old-format workbooks that the trip import tests read, written by the tests themselves.
-  python3-xlwt
+  # Old-format workbooks that the trip import tests read, written by the tests themselves; the
+  # exported workbooks read back by another program.
+  python3-xlwt python3-openpyxl
+  # The users' locale, under which the tests run (generated below).
+  locales
   # The workstation's package: dpkg-shlibdeps finds the libraries it depends on.
   dpkg-dev
   # The message boxes' check on a real X server: a virtual screen and two window managers.
@@ -28,14 +31,28 @@ for p in "${pacotes[@]}"; do
     em_falta+=("$p")
   fi
 done
-[ ${#em_falta[@]} -eq 0 ] && exit 0
 
-echo "A instalar: ${em_falta[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   sudo_cmd=()
 else
   sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${em_falta[@]}"
+
+if [ ${#em_falta[@]} -gt 0 ]; then
+  echo "A instalar: ${em_falta[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${em_falta[@]}"
+fi
+
+# The users' locale: the tests run under it (tests/CMakeLists.txt). Kept in /etc/locale.gen, so
+# that a later locale-gen keeps it too.
+if ! locale -a 2>/dev/null | grep -qix 'pt_PT\.utf-\?8'; then
+  echo "A gerar o locale pt_PT.UTF-8"
+  if grep -qE '^#[[:space:]]*pt_PT\.UTF-8 UTF-8' /etc/locale.gen; then
+    "${sudo_cmd[@]}" sed -i -E 's/^#[[:space:]]*(pt_PT\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  elif ! grep -qE '^pt_PT\.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'pt_PT.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen
+fi

@@ -9,6 +9,7 @@
 #include "xls/contentor_ole.h"
 #include "xls/falha_xls.h"
 #include "xls/livro_biff.h"
+#include "util/locale_numerico.h"
 
 #include <cerrno>
 #include <csignal>
@@ -241,6 +242,7 @@ void ensaiaFalha(Saida &s)
 
 int main(int argc, char **argv)
 {
+    FixaLocaleNumerico();
     if (argc != 2)
         return 2;
     Saida s;

@@ -16,6 +16,7 @@
 #include "shell/frm_login.h"
 #include "tables/ecras_tables.h"
 #include "util/ligacoes_ao_sair.h"
+#include "util/locale_numerico.h"
 #include "util/paginas_grandes.h"
 #include "util/prompter_dialogo.h"
 #include "util/traducao_qt.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
 {
     PaginasGrandes::pedeAoAlocador(argv);
     QApplication app(argc, argv);
+    FixaLocaleNumerico(); // numbers for files, other programs and the server never follow the locale
     FechaLigacoesAoSair();
     TraducaoQt traducaoQt; // Qt's own dialogs and menus in Portuguese
     // Part of stored setting and access-right keys: never derive it from the binary's name.

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -61,10 +61,11 @@ QString LeitorFolha::textoNumero(double valor)
         return QString();
     if (valor == 0)
         return QStringLiteral("0");
-    // 15 significant digits as mantissa and exponent, then written out without the exponent.
+    // 15 significant digits as mantissa and exponent ("%.14e" with a point, whatever the
+    // locale), then written out without the exponent.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", valor);
-    const QByteArray t(buf);
+    const auto fim = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::scientific, 14).ptr;
+    const QByteArray t(buf, fim - buf);
     const qsizetype e = t.indexOf('e');
     const bool negativo = t.startsWith('-');
     QByteArray digitos = t.mid(negativo ? 1 : 0, e - (negativo ? 1 : 0));

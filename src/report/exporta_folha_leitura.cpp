@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -256,9 +257,12 @@ qint64 centesimos(Vista v, char separador)
             return qint64(std::llround((buf[0] == '-' ? -d : d) * 100.0));
         }
     }
-    char *fim = nullptr;
-    const double d = std::strtod(buf, &fim);
-    return fim == buf ? 0 : qint64(std::llround(d * 100.0));
+    // The rest (an exponent, many digits) as strtod reads it in the "C" locale, whatever the
+    // process's own: from_chars knows no locale (nor a leading "+").
+    const char *inicio = buf[0] == '+' ? buf + 1 : buf;
+    double d = 0;
+    const auto [fim, ec] = std::from_chars(inicio, buf + n, d);
+    return fim == inicio || ec != std::errc() ? 0 : qint64(std::llround(d * 100.0));
 }
 
 enum class Campo { PosX, PosY, Tipo, Valor, Tamanho, Negrito, Alinhamento, Tp, PI, PE, Pagina, Outro };

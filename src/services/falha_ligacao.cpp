@@ -3,10 +3,14 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // libpq and the server speak English here (the C locale of the server's messages; libpq has no
-// Portuguese catalogue), so the causes are recognised by their texts.
+// Portuguese catalogue), so the causes are recognised by their texts; only the system's words
+// inside libpq's (strerror) follow the workstation's language.
 bool contemAlgum(const QString &texto, const QStringList &pedacos)
 {
     for (const QString &p : pedacos)
@@ -135,14 +139,21 @@ Falha analisa(const QSqlError &erro)
         || contemAlgum(texto, {QStringLiteral("password authentication failed"), QStringLiteral("no password supplied")}))
         return {CausaFalhaLigacao::PasswordRecusada, QStringLiteral("A password está errada ou o login não existe no servidor.")};
 
-    if (contemAlgum(texto, {QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),
-                            QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
-                            QStringLiteral("could not translate host name"), QStringLiteral("Network is unreachable"),
-                            QStringLiteral("No route to host"), QStringLiteral("Connection timed out"),
-                            QStringLiteral("server closed the connection unexpectedly"),
-                            QStringLiteral("the database system is starting up"),
-                            QStringLiteral("the database system is shutting down"),
-                            QStringLiteral("the database system is not yet accepting connections")}))
+    static const QStringList semServidor = [] {
+        QStringList r{QStringLiteral("Connection refused"), QStringLiteral("could not connect to server"),
+                      QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
+                      QStringLiteral("could not translate host name"), QStringLiteral("Network is unreachable"),
+                      QStringLiteral("No route to host"), QStringLiteral("Connection timed out"),
+                      QStringLiteral("server closed the connection unexpectedly"),
+                      QStringLiteral("the database system is starting up"),
+                      QStringLiteral("the database system is shutting down"),
+                      QStringLiteral("the database system is not yet accepting connections")};
+        // The same causes in the workstation's language ("Ligação recusada").
+        for (const int numero : {ECONNREFUSED, ENOENT, ENETUNREACH, EHOSTUNREACH, ETIMEDOUT})
+            r << QString::fromLocal8Bit(std::strerror(numero));
+        return r;
+    }();
+    if (contemAlgum(texto, semServidor))
         return {CausaFalhaLigacao::SemServidor, QStringLiteral("O servidor não responde ou não é acessível.\r"
                                                           "Verifique o nome do servidor, a porta e a rede.")};
 

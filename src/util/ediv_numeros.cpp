@@ -6,8 +6,8 @@
 #include "util/regionais.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
 QString EDiv::Zerar(QString &Texto, int Nchar, QString &Caracter, bool blnZerarEsquerda)
@@ -151,8 +151,8 @@ QString fdnumSingle(float Numero, int NumDec, const QString &SMil, const QString
         dec = d.fraccao;
     } else {
         char buf[64];
-        const int len = std::snprintf(buf, sizeof buf, "%.0f", double(v));
-        inteiro = QString::fromLatin1(buf, len);
+        const auto fim = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 0).ptr;
+        inteiro = QString::fromLatin1(buf, fim - buf);
     }
     if (dec.size() < NumDec)
         dec += QString(NumDec - dec.size(), u'0');

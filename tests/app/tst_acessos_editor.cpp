@@ -3,6 +3,7 @@
 // creation offer, reload and close; the find's "+" terms, positions and wrap message.
 #include "apoio_acessos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_arvore.h"
 #include "app/acessos_direitos.h"
@@ -772,5 +773,5 @@ void TstAcessosEditor::janelaDeProcura()
     QCOMPARE(frmProcurar::instancia().lngPos(), 0);
 }
 
-QTEST_MAIN(TstAcessosEditor)
+ZELVANI_TEST_MAIN(TstAcessosEditor)
 #include "tst_acessos_editor.moc"

@@ -3,6 +3,7 @@
 // own registry of 36 screens.
 #include "apoio_acessos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
@@ -414,5 +415,5 @@ void TstAcessosInventario::registoDetectaEcraForaDoContrato()
     QVERIFY(!CriandoAcessos);
 }
 
-QTEST_MAIN(TstAcessosInventario)
+ZELVANI_TEST_MAIN(TstAcessosInventario)
 #include "tst_acessos_inventario.moc"

@@ -2,6 +2,7 @@
 // buttons it enables, what it hands to the screen host, and its failures.
 #include "apoio_acessos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
@@ -432,5 +433,5 @@ void TstAcessosPorta::osTrintaESeisEcras()
         QVERIFY2(acessos.FormAcessos(e.form, true, e.modal), qPrintable(e.form));
 }
 
-QTEST_MAIN(TstAcessosPorta)
+ZELVANI_TEST_MAIN(TstAcessosPorta)
 #include "tst_acessos_porta.moc"

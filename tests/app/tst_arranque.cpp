@@ -8,6 +8,7 @@
 #include "app/verifica_regionais.h"
 #include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
+#include "util/locale_numerico.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -356,9 +357,11 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], ModoCopia) == 0) {
         QApplication app(argc, argv);
+        FixaLocaleNumerico();
         return copia(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstArranque t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -5,6 +5,7 @@
 // the company database without being a superuser, who still creates it; the reconnection's ping
 // needs no login.
 #include "apoio_direitos.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "services/mervo.h"
@@ -264,5 +265,5 @@ void TstBasesServidor::pingSemLogin()
     }
 }
 
-QTEST_GUILESS_MAIN(TstBasesServidor)
+ZELVANI_TEST_GUILESS_MAIN(TstBasesServidor)
 #include "tst_bases_servidor.moc"

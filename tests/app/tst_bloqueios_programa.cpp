@@ -6,6 +6,7 @@
 // thousand to the rights inventory is stopped after a handful in one transaction.
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
@@ -350,6 +351,6 @@ void TstBloqueiosPrograma::administradorNaoEncheATabelaDeBloqueios()
     QVERIFY(chefe.rollback());
 }
 
-QTEST_MAIN(TstBloqueiosPrograma)
+ZELVANI_TEST_MAIN(TstBloqueiosPrograma)
 
 #include "tst_bloqueios_programa.moc"

@@ -5,6 +5,7 @@
 #include "app/frm_icons.h"
 #include "app/registo_ecras.h"
 #include "app/tabela_help_ids.h"
+#include "support/main_teste.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
 #include "util/runtime_error.h"
@@ -335,5 +336,5 @@ void TstDecoracao::caminhoDoManual()
     QCOMPARE(Ajuda::CaminhoFicheiro(pasta), QStringLiteral("/opt/zelvani/manual_Zelvani/index.html"));
 }
 
-QTEST_MAIN(TstDecoracao)
+ZELVANI_TEST_MAIN(TstDecoracao)
 #include "tst_decoracao.moc"

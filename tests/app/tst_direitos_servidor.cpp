@@ -9,6 +9,7 @@
 #include "apoio_acessos.h"
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
@@ -1419,5 +1420,5 @@ void TstDireitosServidor::limiteDeLigacoesPorLogin()
     }
 }
 
-QTEST_MAIN(TstDireitosServidor)
+ZELVANI_TEST_MAIN(TstDireitosServidor)
 #include "tst_direitos_servidor.moc"

@@ -1,6 +1,7 @@
 // The schema catalogue and the schema pass on the test cluster: what a fresh pass builds, what a
 // second one changes (nothing), stamps older, equal and newer, two passes at once, and failures.
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "util/esquema.h"
@@ -574,5 +575,5 @@ void TstEsquema::passMendsWhatEarlierWritersLeft()
              QStringLiteral("true"));
 }
 
-QTEST_GUILESS_MAIN(TstEsquema)
+ZELVANI_TEST_GUILESS_MAIN(TstEsquema)
 #include "tst_esquema.moc"

@@ -3,6 +3,7 @@
 // the file's name, never an open that blocks until someone writes into the pipe.
 #include "app/param_geral_dados.h"
 #include "services/zip_archive.h"
+#include "support/main_teste.h"
 #include "util/campos_longos.h"
 #include "util/runtime_error.h"
 
@@ -113,5 +114,5 @@ void TstFicheiroNaoNormal::recusadoComONome()
     QCOMPARE(leitura.get(), texto(caminhoInteiro ? f : QFileInfo(f).fileName()));
 }
 
-QTEST_GUILESS_MAIN(TstFicheiroNaoNormal)
+ZELVANI_TEST_GUILESS_MAIN(TstFicheiroNaoNormal)
 #include "tst_ficheiro_nao_normal.moc"

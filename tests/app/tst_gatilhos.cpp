@@ -2,6 +2,7 @@
 // follows the trips' cost-centre rows through inserts, updates, deletes, rollbacks and two
 // connections at once; lancloggeral cuts to the column widths.
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "support/espera_bloqueio.h"
@@ -468,5 +469,5 @@ void TstGatilhos::logFunctionCutsToTheColumns()
              QStringLiteral("0"));
 }
 
-QTEST_GUILESS_MAIN(TstGatilhos)
+ZELVANI_TEST_GUILESS_MAIN(TstGatilhos)
 #include "tst_gatilhos.moc"

@@ -2,6 +2,7 @@
 // cuts, '' for no detail, the caller's transaction deciding, and failures that never stop the
 // caller, told once per connection when the transaction is over.
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "app/loggeral.h"
@@ -280,5 +281,5 @@ void TstLogGeral::batchWritesEveryEntryInOrder()
     QCOMPARE(entradas(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstLogGeral)
+ZELVANI_TEST_GUILESS_MAIN(TstLogGeral)
 #include "tst_loggeral.moc"

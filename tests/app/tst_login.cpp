@@ -11,6 +11,7 @@
 #include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/locale_numerico.h"
 #include "util/prompter_dialogo.h"
 #include "util/sessao.h"
 
@@ -1217,9 +1218,11 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], ModoEstacao) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         return estacao(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstLogin t;
     return QTest::qExec(&t, argc, argv);
 }

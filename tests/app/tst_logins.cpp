@@ -5,6 +5,7 @@
 // reaches the server.
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "app/loggeral.h"
@@ -282,5 +283,5 @@ void TstLogins::loginActual()
     QCOMPARE(ADataBase::LoginActual(db), QString());
 }
 
-QTEST_GUILESS_MAIN(TstLogins)
+ZELVANI_TEST_GUILESS_MAIN(TstLogins)
 #include "tst_logins.moc"

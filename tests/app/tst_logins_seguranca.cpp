@@ -5,6 +5,7 @@
 // functions it creates, re-passwords and disables plain members of the group and nothing else.
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_arvore.h"
 #include "app/acessos_editor_dados.h"
@@ -951,5 +952,5 @@ void TstLoginsSeguranca::passagemAdoptaAntigos()
     QVERIFY(!entra(solto, QStringLiteral("Outra1")));
 }
 
-QTEST_GUILESS_MAIN(TstLoginsSeguranca)
+ZELVANI_TEST_GUILESS_MAIN(TstLoginsSeguranca)
 #include "tst_logins_seguranca.moc"

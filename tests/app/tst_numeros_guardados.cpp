@@ -5,6 +5,7 @@
 #include "app/apoio_base_empresa.h"
 #include "app/adatabase.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/esquema.h"
 #include "util/ligacao_pq.h"
@@ -292,5 +293,5 @@ void TstNumerosGuardados::passagemZeraNan()
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23514"));
 }
 
-QTEST_MAIN(TstNumerosGuardados)
+ZELVANI_TEST_MAIN(TstNumerosGuardados)
 #include "tst_numeros_guardados.moc"

@@ -11,6 +11,7 @@
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
 #include "services/pesquisa_tabelas.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
@@ -482,5 +483,5 @@ void TstRecuperaCausas::perdaSobACaixaDeReposicao()
     QVERIFY(presencaNaLigacaoGeral());
 }
 
-QTEST_MAIN(TstRecuperaCausas)
+ZELVANI_TEST_MAIN(TstRecuperaCausas)
 #include "tst_recupera_causas.moc"

@@ -2,6 +2,7 @@
 // the shared connection under both decimal separators.
 #include "app/adatabase.h"
 #include "app/texto_alteracoes.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -163,5 +164,5 @@ void TstTextoAlteracoes::newRecordAndOtherTables()
     executa(QStringLiteral("COMMIT"));
 }
 
-QTEST_GUILESS_MAIN(TstTextoAlteracoes)
+ZELVANI_TEST_GUILESS_MAIN(TstTextoAlteracoes)
 #include "tst_texto_alteracoes.moc"

@@ -1,6 +1,7 @@
 // The start-up check of the regional values: the seven refusals in their order with their
 // exact texts, and the reader over a settings file and a given locale.
 #include "app/verifica_regionais.h"
+#include "support/main_teste.h"
 
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -259,5 +260,5 @@ void TstVerificaRegionais::endsProcessAtOnceWithFailure()
     QVERIFY(WEXITSTATUS(estado) != 0);
 }
 
-QTEST_GUILESS_MAIN(TstVerificaRegionais)
+ZELVANI_TEST_GUILESS_MAIN(TstVerificaRegionais)
 #include "tst_verifica_regionais.moc"

@@ -1,5 +1,6 @@
 #include "apoio_backup.h"
 #include "app/segurancas_configura_dados.h"
+#include "support/main_teste.h"
 
 #include <QtTest>
 
@@ -86,5 +87,5 @@ void TstAgenda::lerEGravar()
     QCOMPARE(lida->dias[6], 1);
 }
 
-QTEST_GUILESS_MAIN(TstAgenda)
+ZELVANI_TEST_GUILESS_MAIN(TstAgenda)
 #include "tst_agenda.moc"

@@ -2,6 +2,7 @@
 // waits for it, an exception included, and the tool reading is stopped; nothing reaches
 // std::terminate.
 #include "backup/alimentador.h"
+#include "support/main_teste.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
@@ -108,5 +109,5 @@ void TstAlimentador::excepcaoChegaAQuemEspera()
     QCOMPARE(a.numero(), numero);
 }
 
-QTEST_GUILESS_MAIN(TstAlimentador)
+ZELVANI_TEST_GUILESS_MAIN(TstAlimentador)
 #include "tst_alimentador.moc"

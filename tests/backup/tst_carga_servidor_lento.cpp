@@ -5,6 +5,7 @@
 // timeout, and keeps that user timeout for its other statements.
 #include "backup/transferencia_dados.h"
 #include "services/vigia_ligacao.h"
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
@@ -146,5 +147,5 @@ void TstCargaServidorLento::copiaRetidaPeloServidorAcaba()
     QSqlDatabase::removeDatabase(QStringLiteral("carga"));
 }
 
-QTEST_GUILESS_MAIN(TstCargaServidorLento)
+ZELVANI_TEST_GUILESS_MAIN(TstCargaServidorLento)
 #include "tst_carga_servidor_lento.moc"

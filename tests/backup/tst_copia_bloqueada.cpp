@@ -4,6 +4,7 @@
 #include "apoio_backup.h"
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 
@@ -81,5 +82,5 @@ void TstCopiaBloqueada::esperaLimitada()
     QCOMPARE(apoio::linhas(bd->connection(), QStringLiteral("SELECT count(*) FROM loggeral")).join(u','), registos);
 }
 
-QTEST_MAIN(TstCopiaBloqueada)
+ZELVANI_TEST_MAIN(TstCopiaBloqueada)
 #include "tst_copia_bloqueada.moc"

@@ -3,6 +3,7 @@
 
 #include "apoio_backup.h"
 #include "backup/copia_so_dados.h"
+#include "support/main_teste.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -471,5 +472,5 @@ void TstCopiaSoDados::doisCarregadores()
              QStringList{"9|4"});
 }
 
-QTEST_GUILESS_MAIN(TstCopiaSoDados)
+ZELVANI_TEST_GUILESS_MAIN(TstCopiaSoDados)
 #include "tst_copia_so_dados.moc"

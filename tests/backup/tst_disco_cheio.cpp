@@ -4,6 +4,7 @@
 #include "backup/ficheiro_tabela_dat.h"
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/pasta_execucao.h"
+#include "support/main_teste.h"
 #include "util/runtime_error.h"
 
 #include <QDir>
@@ -161,5 +162,5 @@ void TstDiscoCheio::copiaDeTabela()
     QCOMPARE(mensagem, QStringLiteral("Não foi possível gravar o ficheiro \"%1\": %2").arg(caminho, causa));
 }
 
-QTEST_GUILESS_MAIN(TstDiscoCheio)
+ZELVANI_TEST_GUILESS_MAIN(TstDiscoCheio)
 #include "tst_disco_cheio.moc"

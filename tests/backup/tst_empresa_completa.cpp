@@ -9,6 +9,7 @@
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
 #include "support/logins_empresa.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "util/empresa.h"
@@ -936,5 +937,5 @@ void TstEmpresaCompleta::pastaTrabalhoCheia()
              QStringList{"enche"});
 }
 
-QTEST_MAIN(TstEmpresaCompleta)
+ZELVANI_TEST_MAIN(TstEmpresaCompleta)
 #include "tst_empresa_completa.moc"

@@ -4,6 +4,7 @@
 #include "apoio_backup.h"
 #include "app/adatabase.h"
 #include "backup/frm_segurancas.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
 #include "util/esquema.h"
@@ -209,5 +210,5 @@ void TstEmpresaCompletaNumeros::reposicaoComNanAntigo()
     QCOMPARE(apoio::linhas(g, orcamento), QStringList{"100.0000|10.0000"});
 }
 
-QTEST_MAIN(TstEmpresaCompletaNumeros)
+ZELVANI_TEST_MAIN(TstEmpresaCompletaNumeros)
 #include "tst_empresa_completa_numeros.moc"

@@ -1,6 +1,7 @@
 // The table XML writer: what XML can carry reads back as written; a character it cannot carry
 // is refused by name, never written half or reported as an unknown error.
 #include "backup/ficheiro_tabela_xml.h"
+#include "support/main_teste.h"
 #include "util/runtime_error.h"
 
 #include <QTemporaryDir>
@@ -49,5 +50,5 @@ void TstEscritorXml::valores()
     QVERIFY(!leitor.linha(linha));
 }
 
-QTEST_GUILESS_MAIN(TstEscritorXml)
+ZELVANI_TEST_GUILESS_MAIN(TstEscritorXml)
 #include "tst_escritor_xml.moc"

@@ -7,6 +7,7 @@
 #include "backup/transferencia_dados.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/runtime_error.h"
@@ -270,5 +271,5 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
     QCOMPARE(valor(contagens), antes);
 }
 
-QTEST_GUILESS_MAIN(TstEstruturaReposicao)
+ZELVANI_TEST_GUILESS_MAIN(TstEstruturaReposicao)
 #include "tst_estrutura_reposicao.moc"

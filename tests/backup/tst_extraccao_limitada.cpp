@@ -7,6 +7,7 @@
 #include "apoio_limitado.h"
 #include "apoio_zip.h"
 #include "services/zip_archive.h"
+#include "support/main_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,5 +181,5 @@ void TstExtraccaoLimitada::soOsEsperados()
     QCOMPARE(ficheiros(destino.path()), QStringList{"ZelvaniTabHoteis.dat"});
 }
 
-QTEST_GUILESS_MAIN(TstExtraccaoLimitada)
+ZELVANI_TEST_GUILESS_MAIN(TstExtraccaoLimitada)
 #include "tst_extraccao_limitada.moc"

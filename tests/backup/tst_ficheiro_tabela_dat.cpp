@@ -1,4 +1,5 @@
 #include "backup/ficheiro_tabela_dat.h"
+#include "support/main_teste.h"
 
 #include "util/runtime_error.h"
 
@@ -191,5 +192,5 @@ void TstFicheiroTabelaDat::cabecalhoSemColunas()
     }
 }
 
-QTEST_GUILESS_MAIN(TstFicheiroTabelaDat)
+ZELVANI_TEST_GUILESS_MAIN(TstFicheiroTabelaDat)
 #include "tst_ficheiro_tabela_dat.moc"

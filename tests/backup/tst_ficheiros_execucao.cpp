@@ -2,6 +2,7 @@
 #include "backup/info_empresa_xml.h"
 #include "backup/pasta_execucao.h"
 #include "backup/pastas_abandonadas.h"
+#include "support/main_teste.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,5 +186,5 @@ void TstFicheirosExecucao::discoCheioDeixaOAnterior()
     QVERIFY(!QFile::exists(montagem.filePath("Exporta.zip.part")));
 }
 
-QTEST_GUILESS_MAIN(TstFicheirosExecucao)
+ZELVANI_TEST_GUILESS_MAIN(TstFicheirosExecucao)
 #include "tst_ficheiros_execucao.moc"

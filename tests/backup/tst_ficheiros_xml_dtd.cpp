@@ -3,6 +3,7 @@
 
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/info_empresa_xml.h"
+#include "support/main_teste.h"
 #include "util/runtime_error.h"
 
 #include <QFile>
@@ -104,5 +105,5 @@ void TstFicheirosXmlDtd::semDtdLido()
     QCOMPARE(empresa.nome, QStringLiteral("Agência & Cê"));
 }
 
-QTEST_GUILESS_MAIN(TstFicheirosXmlDtd)
+ZELVANI_TEST_GUILESS_MAIN(TstFicheirosXmlDtd)
 #include "tst_ficheiros_xml_dtd.moc"

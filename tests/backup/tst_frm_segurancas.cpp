@@ -9,6 +9,7 @@
 #include "services/espera_excedida.h"
 #include "services/zip_archive.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/pasta_cheia.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -744,5 +745,5 @@ void TstFrmSegurancas::aberturaPelaAgenda()
     QCOMPARE(logs(m_bd->connection()), QStringList{m_login + "|0|POSTO1||-1"});
 }
 
-QTEST_MAIN(TstFrmSegurancas)
+ZELVANI_TEST_MAIN(TstFrmSegurancas)
 #include "tst_frm_segurancas.moc"

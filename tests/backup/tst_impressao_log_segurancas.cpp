@@ -9,6 +9,7 @@
 #include "lists/grid_view.h"
 #include "reports/apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -296,5 +297,5 @@ void TstImpressaoLogSegurancas::visor()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstImpressaoLogSegurancas)
+ZELVANI_TEST_MAIN(TstImpressaoLogSegurancas)
 #include "tst_impressao_log_segurancas.moc"

@@ -1,6 +1,7 @@
 #include "apoio_backup.h"
 #include "backup/log_segurancas_dados.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 
 #include <QtTest>
 
@@ -150,5 +151,5 @@ void TstLogSegurancas::visor()
     }
 }
 
-QTEST_MAIN(TstLogSegurancas)
+ZELVANI_TEST_MAIN(TstLogSegurancas)
 #include "tst_log_segurancas.moc"

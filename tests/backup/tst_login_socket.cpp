@@ -8,6 +8,7 @@
 #include "app/procedimento_login.h"
 #include "backup/frm_pede_util_password.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "tables/frm_tab_utilizadores.h"
 #include "util/sessao.h"
@@ -325,5 +326,5 @@ void TstLoginSocket::servidorAntigoRecusaDestaFormaEAcertaNoArranque()
     QCOMPARE(j.menus, 1);
 }
 
-QTEST_MAIN(TstLoginSocket)
+ZELVANI_TEST_MAIN(TstLoginSocket)
 #include "tst_login_socket.moc"

@@ -5,6 +5,7 @@
 #include "apoio_backup.h"
 #include "backup/frm_segurancas.h"
 #include "support/casa_temporaria.h"
+#include "support/main_teste.h"
 #include "support/pasta_so_leitura.h"
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
@@ -74,5 +75,5 @@ void TstPastaCopias::pastaSoLeitura()
     QVERIFY(!f.EmExecucao());
 }
 
-QTEST_MAIN(TstPastaCopias)
+ZELVANI_TEST_MAIN(TstPastaCopias)
 #include "tst_pasta_copias.moc"

@@ -1,5 +1,6 @@
 #include "apoio_backup.h"
 #include "backup/frm_pede_util_password.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include <QLineEdit>
@@ -110,5 +111,5 @@ void TstPedeUtilPassword::fecharNaoAutoriza()
     QVERIFY(!d.resultado());
 }
 
-QTEST_MAIN(TstPedeUtilPassword)
+ZELVANI_TEST_MAIN(TstPedeUtilPassword)
 #include "tst_pede_util_password.moc"

@@ -12,6 +12,7 @@
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -349,5 +350,5 @@ void TstRegistosServidor::anomaliasSoCrescem()
     QCOMPARE(apoio::linhas(su(), QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringList{"3"});
 }
 
-QTEST_MAIN(TstRegistosServidor)
+ZELVANI_TEST_MAIN(TstRegistosServidor)
 #include "tst_registos_servidor.moc"

@@ -13,6 +13,7 @@
 #include "support/logins_empresa.h"
 #include "support/processo_filho.h"
 #include "util/empresa.h"
+#include "util/locale_numerico.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -496,6 +497,7 @@ void TstReposicaoCompletaMorta::mortaDepoisDaTroca()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     const QStringList a = app.arguments();
     if (a.value(1) == u"--filho")
         return filho(a);

@@ -8,6 +8,7 @@
 #include "backup/frm_segurancas.h"
 #include "services/pesquisa_tabelas.h"
 #include "support/disco_servidor_pequeno.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/empresa.h"
 #include "util/erros_numeros.h"
@@ -157,5 +158,5 @@ void TstReposicaoDiscoCheio::discoCheio()
              QStringList{QStringLiteral("300|Agência 1|00300")});
 }
 
-QTEST_MAIN(TstReposicaoDiscoCheio)
+ZELVANI_TEST_MAIN(TstReposicaoDiscoCheio)
 #include "tst_reposicao_disco_cheio.moc"

@@ -10,6 +10,7 @@
 #include "backup/cimport_export_xml.h"
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 
@@ -231,5 +232,5 @@ void TstReposicaoGravacoes::vezDosGravadoresRetidaNomeiaQuem()
     QCOMPARE(valor(estado), antes);
 }
 
-QTEST_GUILESS_MAIN(TstReposicaoGravacoes)
+ZELVANI_TEST_GUILESS_MAIN(TstReposicaoGravacoes)
 #include "tst_reposicao_gravacoes.moc"

@@ -6,6 +6,7 @@
 #include "backup/cimport_export_xml.h"
 #include "backup/pasta_execucao.h"
 #include "support/processo_filho.h"
+#include "util/locale_numerico.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,6 +186,7 @@ void TstReposicaoInterrompida::pastaDaMortaRemovida()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     const QStringList a = app.arguments();
     if (a.value(1) == u"--filho")
         return filho(a);

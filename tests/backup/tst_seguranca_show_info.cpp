@@ -1,6 +1,7 @@
 // The company's confirmation before a restore: a window with a title (a window manager shows
 // "Untitled" for one without), the archive's company, and its two answers.
 #include "backup/frm_seguranca_show_info.h"
+#include "support/main_teste.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,5 +41,5 @@ void TstSegurancaShowInfo::resposta()
     QVERIFY(!janela.isVisible());
 }
 
-QTEST_MAIN(TstSegurancaShowInfo)
+ZELVANI_TEST_MAIN(TstSegurancaShowInfo)
 #include "tst_seguranca_show_info.moc"

@@ -11,6 +11,7 @@
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/casa_temporaria.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include <QDir>
@@ -389,5 +390,5 @@ void TstServidorFalso::certificadoDoEscritorio()
     QCOMPARE(linha(), QStringLiteral("PROVA CERTA controlo"));
 }
 
-QTEST_GUILESS_MAIN(TstServidorFalso)
+ZELVANI_TEST_GUILESS_MAIN(TstServidorFalso)
 #include "tst_servidor_falso.moc"

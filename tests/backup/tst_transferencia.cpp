@@ -4,6 +4,7 @@
 #include "backup/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
 #include "support/avisos_servidor.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
@@ -536,5 +537,5 @@ void TstTransferencia::xmlIdaEVolta()
     QCOMPARE(estados.last().at(0).toString(), QStringLiteral("Transferência Terminada!"));
 }
 
-QTEST_MAIN(TstTransferencia)
+ZELVANI_TEST_MAIN(TstTransferencia)
 #include "tst_transferencia.moc"

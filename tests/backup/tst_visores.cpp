@@ -12,6 +12,7 @@
 #include "lists/grid_view.h"
 #include "services/espera_excedida.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 
@@ -286,5 +287,5 @@ void TstVisores::historicoIlegivel()
     QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Histórico de Utilizador -> CarregaLista"));
 }
 
-QTEST_MAIN(TstVisores)
+ZELVANI_TEST_MAIN(TstVisores)
 #include "tst_visores.moc"

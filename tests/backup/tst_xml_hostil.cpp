@@ -8,6 +8,7 @@
 #include "backup/ficheiro_tabela_cabecalho.h"
 #include "backup/ficheiro_tabela_xml.h"
 #include "backup/info_empresa_xml.h"
+#include "support/main_teste.h"
 #include "util/runtime_error.h"
 
 #include <QFile>
@@ -240,5 +241,5 @@ void TstXmlHostil::lido()
     QVERIFY(!leitor.linha(valores));
 }
 
-QTEST_GUILESS_MAIN(TstXmlHostil)
+ZELVANI_TEST_GUILESS_MAIN(TstXmlHostil)
 #include "tst_xml_hostil.moc"

@@ -1,5 +1,6 @@
 #include "apoio_zip.h"
 #include "services/zip_archive.h"
+#include "support/main_teste.h"
 #include "support/pasta_cheia.h"
 
 #include <QDir>
@@ -507,5 +508,5 @@ void TstZipArchive::deflateSemBlocoFinal()
     }
 }
 
-QTEST_GUILESS_MAIN(TstZipArchive)
+ZELVANI_TEST_GUILESS_MAIN(TstZipArchive)
 #include "tst_zip_archive.moc"

@@ -2,6 +2,7 @@
 // the same code, and the pass-phrase rules.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/blowfish.h"
 
@@ -174,5 +175,5 @@ void TstBlowfish::roundTripEveryText()
     QCOMPARE(apoio::q(bf.DecryptString(c, u"VelaPortoSul", hex)), texto);
 }
 
-QTEST_GUILESS_MAIN(TstBlowfish)
+ZELVANI_TEST_GUILESS_MAIN(TstBlowfish)
 #include "tst_blowfish.moc"

@@ -2,6 +2,7 @@
 // taken from the pass phrase.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/des.h"
 
@@ -126,5 +127,5 @@ void TstDes::roundTrip()
     }
 }
 
-QTEST_GUILESS_MAIN(TstDes)
+ZELVANI_TEST_GUILESS_MAIN(TstDes)
 #include "tst_des.moc"

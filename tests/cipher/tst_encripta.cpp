@@ -1,6 +1,7 @@
 // The facade: every cipher number over texts of the whole Windows-1252 page, blank buffers,
 // unknown numbers, errors passed through, and the instances kept for the facade's life.
 #include "apoio_cifra.h"
+#include "support/main_teste.h"
 
 #include "cipher/encripta.h"
 
@@ -154,5 +155,5 @@ void TstEncripta::connectionPasswordCase()
     QCOMPARE(apoio::q(clsEncripta().Desencripta(0, u"VelaPortoSul", guardada)), QString::fromUtf8("Pa$$w0rd ção"));
 }
 
-QTEST_GUILESS_MAIN(TstEncripta)
+ZELVANI_TEST_GUILESS_MAIN(TstEncripta)
 #include "tst_encripta.moc"

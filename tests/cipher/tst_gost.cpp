@@ -1,6 +1,7 @@
 // This system's GOST-shaped cipher: its published S-box set, the byte-reversed round, the key
 // from the pass phrase and round trips.
 #include "apoio_cifra.h"
+#include "support/main_teste.h"
 
 #include "cipher/gost.h"
 
@@ -121,5 +122,5 @@ void TstGost::roundTripAcrossBlockBoundaries()
     QCOMPARE(apoio::q(gost.DecryptString(c, u"página", false)), apoio::q(pagina));
 }
 
-QTEST_GUILESS_MAIN(TstGost)
+ZELVANI_TEST_GUILESS_MAIN(TstGost)
 #include "tst_gost.moc"

@@ -1,6 +1,7 @@
 // The framed cipher buffer, the hexadecimal text form, the Windows-1252 rule, progress
 // events and the file operations that the cipher classes share.
 #include "apoio_cifra.h"
+#include "support/main_teste.h"
 
 #include "cipher/blowfish.h"
 #include "cipher/des.h"
@@ -517,5 +518,5 @@ void TstMoldura::failedFileOperationKeepsTarget()
     QVERIFY(!QFile::exists(pasta.filePath("x.bin")));
 }
 
-QTEST_GUILESS_MAIN(TstMoldura)
+ZELVANI_TEST_GUILESS_MAIN(TstMoldura)
 #include "tst_moldura.moc"

@@ -1,6 +1,7 @@
 // RC4: the keystreams of RFC 6229, nettle on random keys, the stream form and the key rules.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/rc4.h"
 
@@ -125,5 +126,5 @@ void TstRc4::emptyCipherTextKeepsKey()
     QVERIFY(rc4.estado() == antes);
 }
 
-QTEST_GUILESS_MAIN(TstRc4)
+ZELVANI_TEST_GUILESS_MAIN(TstRc4)
 #include "tst_rc4.moc"

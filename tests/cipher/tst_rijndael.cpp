@@ -3,6 +3,7 @@
 // the text, hexadecimal and file rules of the class.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/rijndael.h"
 #include "cipher/cifra_em_blocos.h"
@@ -383,5 +384,5 @@ void TstRijndael::files()
     QVERIFY(!QFile::exists(pasta.filePath("nada")));
 }
 
-QTEST_GUILESS_MAIN(TstRijndael)
+ZELVANI_TEST_GUILESS_MAIN(TstRijndael)
 #include "tst_rijndael.moc"

@@ -2,6 +2,7 @@
 // padded ECB text form and its edges.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/serpent.h"
 #include "cipher/serpent_nucleo.h"
@@ -226,5 +227,5 @@ void TstSerpent::groupsOfBlocksMatchBlockByBlock()
     }
 }
 
-QTEST_GUILESS_MAIN(TstSerpent)
+ZELVANI_TEST_GUILESS_MAIN(TstSerpent)
 #include "tst_serpent.moc"

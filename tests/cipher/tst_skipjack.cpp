@@ -1,6 +1,7 @@
 // Skipjack: the published test vector with a ten-byte pass phrase, the F-table, and the
 // 128-byte key buffer that repeats the pass phrase.
 #include "apoio_cifra.h"
+#include "support/main_teste.h"
 
 #include "cipher/skipjack.h"
 
@@ -108,5 +109,5 @@ void TstSkipjack::roundTripAndLengths()
     }
 }
 
-QTEST_GUILESS_MAIN(TstSkipjack)
+ZELVANI_TEST_GUILESS_MAIN(TstSkipjack)
 #include "tst_skipjack.moc"

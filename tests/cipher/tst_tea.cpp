@@ -1,6 +1,7 @@
 // TEA: the designers' routine as an independent check, its published zero-key answer, the
 // big-endian words of this system and the key from the pass phrase.
 #include "apoio_cifra.h"
+#include "support/main_teste.h"
 
 #include "cipher/tea.h"
 
@@ -100,5 +101,5 @@ void TstTea::roundTrip()
     QCOMPARE(apoio::q(tea.DecryptString(c, u"uma frase de dezasseis+", true)), apoio::q(apoio::todaAPagina()));
 }
 
-QTEST_GUILESS_MAIN(TstTea)
+ZELVANI_TEST_GUILESS_MAIN(TstTea)
 #include "tst_tea.moc"

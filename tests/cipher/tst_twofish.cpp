@@ -2,6 +2,7 @@
 // key size chosen by the pass phrase, this system's 64-bit form and the unkeyed instance.
 #include "apoio_cifra.h"
 #include "oraculo_nettle.h"
+#include "support/main_teste.h"
 
 #include "cipher/twofish.h"
 
@@ -163,5 +164,5 @@ void TstTwofish::reKeyingWithSamePassPhrase()
     QCOMPARE(apoio::emHex(b), QString("00112233445566778899"));
 }
 
-QTEST_GUILESS_MAIN(TstTwofish)
+ZELVANI_TEST_GUILESS_MAIN(TstTwofish)
 #include "tst_twofish.moc"

@@ -3,6 +3,7 @@
 #include "controls/edatas.h"
 #include "controls/frm_alterar_conteudos.h"
 #include "controls/valor.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -297,5 +298,5 @@ void TstAlterarConteudos::caixaDeValorNuncaMostrada()
     QCOMPARE(v, QVariant(QString()));
 }
 
-QTEST_MAIN(TstAlterarConteudos)
+ZELVANI_TEST_MAIN(TstAlterarConteudos)
 #include "tst_alterar_conteudos.moc"

@@ -1,6 +1,7 @@
 // What the input controls share: twips, key codes, the control as one focus unit that a
 // message box or popup does not take the focus from, the Tag and DisabledPreto.
 #include "controls/controlo_base.h"
+#include "support/main_teste.h"
 
 #include "util/teclado.h"
 
@@ -173,5 +174,5 @@ void TstControloBase::disabledPretoKeepsColours()
              normal.color(QPalette::Disabled, QPalette::Text));
 }
 
-QTEST_MAIN(TstControloBase)
+ZELVANI_TEST_MAIN(TstControloBase)
 #include "tst_controlo_base.moc"

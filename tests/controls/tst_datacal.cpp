@@ -1,6 +1,7 @@
 // The calendar window: the date it returns, cancelling, Esc and Enter doing nothing, the
 // double-click on a day, one window reused, and a whole date set at once.
 #include "controls/frm_data_cal.h"
+#include "support/main_teste.h"
 
 #include "support/fixed_clock.h"
 
@@ -149,5 +150,5 @@ void TstDataCal::windowLooks()
     QVERIFY(!frmDataCal::ShowDataCal_(data));
 }
 
-QTEST_MAIN(TstDataCal)
+ZELVANI_TEST_MAIN(TstDataCal)
 #include "tst_datacal.moc"

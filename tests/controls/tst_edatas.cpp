@@ -3,6 +3,7 @@
 // month-first settings with a fixed today.
 #include "controls/edatas.h"
 #include "controls/frm_data_cal.h"
+#include "support/main_teste.h"
 
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
@@ -554,5 +555,5 @@ void TstEdatas::sizes()
     QCOMPARE(j.data->property("Tag").toString(), QStringLiteral("1"));
 }
 
-QTEST_MAIN(TstEdatas)
+ZELVANI_TEST_MAIN(TstEdatas)
 #include "tst_edatas.moc"

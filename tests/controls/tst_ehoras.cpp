@@ -3,6 +3,7 @@
 // the control on a window: shown form, stored value, refusal, assignment and sizes.
 #include "controls/ehoras.h"
 #include "controls/interpreta_hora.h"
+#include "support/main_teste.h"
 
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
@@ -307,5 +308,5 @@ void TstEHoras::eventsAndSizes()
     QCOMPARE(j.hora->focusProxy(), j.caixa());
 }
 
-QTEST_MAIN(TstEHoras)
+ZELVANI_TEST_MAIN(TstEHoras)
 #include "tst_ehoras.moc"

@@ -6,6 +6,7 @@
 #include "controls/ehoras.h"
 #include "controls/inteiro.h"
 #include "controls/valor.h"
+#include "support/main_teste.h"
 
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
@@ -228,5 +229,5 @@ void TstEntradaPeloRato::dragSelectsWhatItCovers()
     QCOMPARE(caixa->selectedText(), caixa->text().mid(1, fim - 1));
 }
 
-QTEST_MAIN(TstEntradaPeloRato)
+ZELVANI_TEST_MAIN(TstEntradaPeloRato)
 #include "tst_entrada_pelo_rato.moc"

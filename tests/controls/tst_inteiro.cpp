@@ -1,6 +1,7 @@
 // The whole-number field driven by keys and its buttons offscreen: limits and their two
 // messages, clamping, stepping, the lock, events and size.
 #include "controls/inteiro.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -362,5 +363,5 @@ void TstInteiro::tamanho()
     QCOMPARE(j->findChild<QWidget *>(QStringLiteral("UpDown1"))->height(), j->height());
 }
 
-QTEST_MAIN(TstInteiro)
+ZELVANI_TEST_MAIN(TstInteiro)
 #include "tst_inteiro.moc"

@@ -1,6 +1,7 @@
 // Reading a typed date in the regional order: splitting with and without the separator,
 // today's parts for missing ones, the two refusal messages, every accepted order.
 #include "controls/interpreta_data.h"
+#include "support/main_teste.h"
 
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
@@ -113,5 +114,5 @@ void TstInterpretaData::interpretacao()
     QCOMPARE(r.estado, estado);
 }
 
-QTEST_GUILESS_MAIN(TstInterpretaData)
+ZELVANI_TEST_GUILESS_MAIN(TstInterpretaData)
 #include "tst_interpreta_data.moc"

@@ -2,6 +2,7 @@
 // range, release on closing, and where it opens with and without the main window.
 #include "controls/frm_processando.h"
 #include "controls/progresso_inventario_janela.h"
+#include "support/main_teste.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
 
@@ -173,5 +174,5 @@ void TstProcessando::progressoDoInventario()
     QVERIFY(dynamic_cast<ProgressoInventarioJanela *>(&ProgressoInventario::actual()) == nullptr);
 }
 
-QTEST_MAIN(TstProcessando)
+ZELVANI_TEST_MAIN(TstProcessando)
 #include "tst_processando.moc"

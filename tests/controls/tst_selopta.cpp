@@ -1,6 +1,7 @@
 // The option list: parsing the list text, preselection, keys, and exactly when the choice
 // is reported.
 #include "controls/selopta.h"
+#include "support/main_teste.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -162,5 +163,5 @@ void TstSelOpta::desactivadoMantemAspecto()
     QCOMPARE(i->chave(), QStringLiteral("A"));
 }
 
-QTEST_MAIN(TstSelOpta)
+ZELVANI_TEST_MAIN(TstSelOpta)
 #include "tst_selopta.moc"

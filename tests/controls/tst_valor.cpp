@@ -2,6 +2,7 @@
 // decimal point, the too-large message, pasting, the lock, events and size.
 #include "controls/numero_lido.h"
 #include "controls/valor.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -530,5 +531,5 @@ void TstValor::alturaMinima()
              v->Hwnd()->palette().color(QPalette::Active, QPalette::Text));
 }
 
-QTEST_MAIN(TstValor)
+ZELVANI_TEST_MAIN(TstValor)
 #include "tst_valor.moc"

@@ -3,6 +3,7 @@
 // names, the saved "Caminho" at every close, Esc; and SANE's own test device through the SANE
 // scanner, configured by the test itself.
 #include "apoio_documentos.h"
+#include "support/main_teste.h"
 
 #include "controls/edatas.h"
 #include "lists/captura_documento.h"
@@ -355,5 +356,5 @@ void TstCapturaDocumento::saneSemDispositivos()
     QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Digitalização de documentos"));
 }
 
-QTEST_MAIN(TstCapturaDocumento)
+ZELVANI_TEST_MAIN(TstCapturaDocumento)
 #include "tst_captura_documento.moc"

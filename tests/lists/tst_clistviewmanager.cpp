@@ -3,6 +3,7 @@
 // ticks, keys and the bold mark, finding, ticks from lists, filters, copies, clones and XML.
 #include "apoio_listas_teste.h"
 #include "lists/clistviewmanager.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
@@ -1018,5 +1019,5 @@ void TstCListViewManager::xml()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstCListViewManager)
+ZELVANI_TEST_MAIN(TstCListViewManager)
 #include "tst_clistviewmanager.moc"

@@ -4,6 +4,7 @@
 // columns, display positions, 1-based rows and the clicks and ticks the view reports; Space
 // ticking the current row; columns as wide as their captions and their numbers, dates and times.
 #include "lists/grid_view.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
 
@@ -423,5 +424,5 @@ void TstGrid::largurasDepoisDeLargadas()
     QVERIFY(v.header()->sectionSize(c) >= larguraSemCorte(v, QStringLiteral("12.345.678,90")));
 }
 
-QTEST_MAIN(TstGrid)
+ZELVANI_TEST_MAIN(TstGrid)
 #include "tst_grid.moc"

@@ -4,6 +4,7 @@
 // fresh read-only copies, exporting without ever losing the user's file, and deleting entries.
 #include "apoio_documentos.h"
 #include "apoio_listas_teste.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "app/registo_ecras.h"
@@ -793,5 +794,5 @@ void TstHistoricoDocumentos::teclasEFecho()
     delete h;
 }
 
-QTEST_MAIN(TstHistoricoDocumentos)
+ZELVANI_TEST_MAIN(TstHistoricoDocumentos)
 #include "tst_historico_documentos.moc"

@@ -6,6 +6,7 @@
 #include "lists/grid_view.h"
 #include "services/mervo.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/ediv.h"
@@ -282,5 +283,5 @@ void TstLayoutColunas::destrutorGuarda()
     QCOMPARE(linhas(QStringLiteral("SELECT count(*) FROM utilconfig_div")), QStringList{QStringLiteral("1")});
 }
 
-QTEST_MAIN(TstLayoutColunas)
+ZELVANI_TEST_MAIN(TstLayoutColunas)
 #include "tst_layout_colunas.moc"

@@ -6,6 +6,7 @@
 #include "apoio_listas_teste.h"
 #include "lists/clistviewmanager.h"
 #include "lists/mervo_listas.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
@@ -826,5 +827,5 @@ void TstMervoListas::moveLinha()
     QCOMPARE(colunaDaLista(v, 0), (QStringList{"1", "3", "2"}));
 }
 
-QTEST_MAIN(TstMervoListas)
+ZELVANI_TEST_MAIN(TstMervoListas)
 #include "tst_mervo_listas.moc"

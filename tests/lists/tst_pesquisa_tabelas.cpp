@@ -2,6 +2,7 @@
 // message of every member, the default label, hotel zones, searches through the search window
 // and a failing read.
 #include "apoio_documentos.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "lists/pesquisa_codigos.h"
@@ -352,5 +353,5 @@ void TstPesquisaTabelas::caixaERotuloDeUmEcra()
     QCOMPARE(rotulo->text(), QStringLiteral("Doze de TabPassageiros"));
 }
 
-QTEST_MAIN(TstPesquisaTabelas)
+ZELVANI_TEST_MAIN(TstPesquisaTabelas)
 #include "tst_pesquisa_tabelas.moc"

@@ -5,6 +5,7 @@
 #include "services/mervo.h"
 #include "lists/pesquisa_codigos.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -311,5 +312,5 @@ void TstPickers::situacoesLigadasSemStandardConformingStrings()
     QCOMPARE(linhas, (QStringList{QStringLiteral("A"), QStringLiteral("A"), hostil}));
 }
 
-QTEST_MAIN(TstPickers)
+ZELVANI_TEST_MAIN(TstPickers)
 #include "tst_pickers.moc"

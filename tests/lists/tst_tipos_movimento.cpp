@@ -1,6 +1,7 @@
 // The other products' movement types listed in a caller's list.
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
+#include "support/main_teste.h"
 #include "util/runtime_error.h"
 
 #include "services/apoio_outros_produtos.h"
@@ -103,5 +104,5 @@ private:
     std::optional<BaseOutrosProdutos> m_base;
 };
 
-QTEST_MAIN(TstTiposMovimento)
+ZELVANI_TEST_MAIN(TstTiposMovimento)
 #include "tst_tipos_movimento.moc"

@@ -3,6 +3,7 @@
 // single and multiple choice, closing without a choice, a failing load, whole statements, and
 // the time a fragment search takes over 100,000 passengers.
 #include "apoio_listas_teste.h"
+#include "support/main_teste.h"
 
 #include "app/adatabase.h"
 #include "controls/controlo_base.h"
@@ -524,5 +525,5 @@ void TstWPesquisaNova::fragmentoEmCemMilPassageiros()
     }
 }
 
-QTEST_MAIN(TstWPesquisaNova)
+ZELVANI_TEST_MAIN(TstWPesquisaNova)
 #include "tst_wpesquisa_nova.moc"

@@ -4,6 +4,7 @@
 // a failure at any step leaving everything as it was, the delete, and two workstations adding
 // 200 cards each at once.
 #include "apoio_viagens.h"
+#include "util/locale_numerico.h"
 
 #include "movements/cartoes_dados.h"
 #include "services/espera_excedida.h"
@@ -430,10 +431,12 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], ModoEstacao) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         EstadoLogin::actual().UtilizadorActual = QStringLiteral("posto");
         return estacao(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstCartoesDados tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -6,6 +6,7 @@
 // legs and centre rows changed by the store's own writers, the budget trigger's recompute and
 // the spread of an annual percentage.
 #include "apoio_postos.h"
+#include "util/locale_numerico.h"
 
 #include "movements/cartoes_dados.h"
 #include "movements/orcamentos_dados.h"
@@ -448,6 +449,7 @@ void TstEdicaoConcorrente::segundaGravacaoAposFalhaDepoisDaConfirmacao()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     if (argc == 3 && qstrcmp(argv[1], PostoFilho::Argumento) == 0)
         return PostoFilho::corre(QString::fromLocal8Bit(argv[2]));
     TstEdicaoConcorrente tc;

@@ -3,6 +3,7 @@
 // card and a budget saved, copied and deleted, a document stored and taken out, the user's own
 // settings, an error reported. And the rows every login shares stay out of his reach.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "app/apoio_base_empresa.h"
 #include "app/loggeral.h"
@@ -578,5 +579,5 @@ void TstFluxosLoginSimples::partilhadasSoParaLer()
         QVERIFY2(q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(v.tabela)), qPrintable(q.lastError().text()));
 }
 
-QTEST_MAIN(TstFluxosLoginSimples)
+ZELVANI_TEST_MAIN(TstFluxosLoginSimples)
 #include "tst_fluxos_login_simples.moc"

@@ -4,6 +4,7 @@
 // written at close and read at the next opening, the card-number warning, the keys that load a
 // card and the documents' history.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
@@ -382,5 +383,5 @@ void TstFrmMovCartoes::documentos()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TstFrmMovCartoes)
+ZELVANI_TEST_MAIN(TstFrmMovCartoes)
 #include "tst_frm_mov_cartoes.moc"

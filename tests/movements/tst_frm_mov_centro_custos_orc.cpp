@@ -3,6 +3,7 @@
 // save's checks and messages, the proposal, the delete's question (Esc keeps the row) and the
 // copy's list, and its registration for the menu.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/inteiro.h"
@@ -363,5 +364,5 @@ void TstFrmMovCentroCustosOrc::orcamentoBloqueado()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringLiteral("0"));
 }
 
-QTEST_MAIN(TstFrmMovCentroCustosOrc)
+ZELVANI_TEST_MAIN(TstFrmMovCentroCustosOrc)
 #include "tst_frm_mov_centro_custos_orc.moc"

@@ -1,6 +1,7 @@
 // The trip screen on a seeded office: the list, its filter and search, showing a trip, the save
 // with its refusals and failures, new, duplicate, delete and the dialog buttons.
 #include "apoio_ecra_viagens.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
@@ -669,5 +670,5 @@ void TstFrmMovViagens::textoHostil()
     QCOMPARE(u.txtObservacoes->toPlainText(), notas);
 }
 
-QTEST_MAIN(TstFrmMovViagens)
+ZELVANI_TEST_MAIN(TstFrmMovViagens)
 #include "tst_frm_mov_viagens.moc"

@@ -2,6 +2,7 @@
 // (every centre, the screen's working split laid over the stored one), the user's ticks,
 // "&Actualizar", sorting, and what "&Gravar" hands back to the trip screen.
 #include "apoio_dialogos_viagem.h"
+#include "support/main_teste.h"
 
 #include "controls/valor.h"
 #include "movements/frm_mov_viagens_centro_custos.h"
@@ -344,5 +345,5 @@ void TstFrmMovViagensCentroCustos::percentagemInteiraComBarra()
     QVERIFY2(fim <= largura, qPrintable(QStringLiteral("the percentages end at %1 px, the list at %2 px").arg(fim).arg(largura)));
 }
 
-QTEST_MAIN(TstFrmMovViagensCentroCustos)
+ZELVANI_TEST_MAIN(TstFrmMovViagensCentroCustos)
 #include "tst_frm_mov_viagens_centro_custos.moc"

@@ -3,6 +3,7 @@
 // (amounts from the cost list, recomputation on leaving a field, advance modes, refusals,
 // the cost list rewritten only on "&Gravar").
 #include "apoio_dialogos_viagem.h"
+#include "support/main_teste.h"
 
 #include "controls/valor.h"
 #include "movements/frm_mov_viagens_despesas.h"
@@ -300,5 +301,5 @@ void TstFrmMovViagensDespesas::somaForaDoLimite()
     QCOMPARE(MervoListas::lvw_GetValue(ecra.custos, 8, QStringLiteral("Valor")), QStringLiteral("105,00"));
 }
 
-QTEST_MAIN(TstFrmMovViagensDespesas)
+ZELVANI_TEST_MAIN(TstFrmMovViagensDespesas)
 #include "tst_frm_mov_viagens_despesas.moc"

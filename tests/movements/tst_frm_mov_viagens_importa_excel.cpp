@@ -7,6 +7,7 @@
 #include "movements/apoio_viagens.h"
 #include "movements/ecras_movements.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
+#include "support/main_teste.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_prompter.h"
 #include "util/regionais.h"
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFrmMovViagensImportaExcel)
+ZELVANI_TEST_MAIN(TstFrmMovViagensImportaExcel)
 #include "tst_frm_mov_viagens_importa_excel.moc"

@@ -2,6 +2,7 @@
 // trip screen's leg list, the return-leg offer and its second pass, the refusals of
 // "&Gravar", the place and hotel lookups, the time and check-in defaults, and the keys.
 #include "apoio_dialogos_viagem.h"
+#include "support/main_teste.h"
 
 #include "controls/edatas.h"
 #include "controls/ehoras.h"
@@ -368,5 +369,5 @@ void TstFrmMovViagensLinhas::teclas()
     QCOMPARE(ecra.viagens->linhas(), 1);
 }
 
-QTEST_MAIN(TstFrmMovViagensLinhas)
+ZELVANI_TEST_MAIN(TstFrmMovViagensLinhas)
 #include "tst_frm_mov_viagens_linhas.moc"

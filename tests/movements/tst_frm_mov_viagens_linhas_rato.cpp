@@ -2,6 +2,7 @@
 // holds and typed over. "Data", on which the dialog opens holding today, and "Data de Entrada",
 // which takes the leg's date from the hotel, keep the dates typed over them.
 #include "apoio_dialogos_viagem.h"
+#include "support/main_teste.h"
 
 #include "controls/edatas.h"
 #include "movements/frm_mov_viagens_linhas.h"
@@ -79,5 +80,5 @@ void TstFrmMovViagensLinhasRato::datesTypedOverAClickAreSaved()
              QStringList{"11-01-2027|Lisboa|Porto|00020|12-01-2027|14-01-2027"});
 }
 
-QTEST_MAIN(TstFrmMovViagensLinhasRato)
+ZELVANI_TEST_MAIN(TstFrmMovViagensLinhasRato)
 #include "tst_frm_mov_viagens_linhas_rato.moc"

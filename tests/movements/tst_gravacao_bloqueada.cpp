@@ -5,6 +5,7 @@
 // a program session's workstation too; on a database made before its presence functions, the
 // session's login.
 #include "apoio_postos.h"
+#include "util/locale_numerico.h"
 
 #include "app/apoio_base_empresa.h"
 #include "services/espera_excedida.h"
@@ -310,6 +311,7 @@ void TstGravacaoBloqueada::limiteAbaixoDoTempoDeComando()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstGravacaoBloqueada tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -5,6 +5,7 @@
 // The activity log alone on the full disk does not stop the save: its entries are left out, and
 // told once, as any failure of the log's writer is.
 #include "apoio_ecra_viagens.h"
+#include "support/main_teste.h"
 
 #include "services/pesquisa_tabelas.h"
 #include "support/disco_servidor_pequeno.h"
@@ -133,5 +134,5 @@ void TstGravacaoDiscoCheio::discoCheio()
     QCOMPARE(valor(db, sqlLog), QStringLiteral("5"));
 }
 
-QTEST_MAIN(TstGravacaoDiscoCheio)
+ZELVANI_TEST_MAIN(TstGravacaoDiscoCheio)
 #include "tst_gravacao_disco_cheio.moc"

@@ -6,6 +6,7 @@
 #include "movements/frm_mov_viagens_importa_excel.h"
 #include "support/espaco_limitado.h"
 #include "support/recording_prompter.h"
+#include "util/locale_numerico.h"
 #include "util/memoria_esgotada.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ void TstImportaSemMemoria::folhaGrandeDemais()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     if (argc == 4 && qstrcmp(argv[1], Argumento) == 0)
         return filho(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     TstImportaSemMemoria tc;

@@ -3,6 +3,7 @@
 #include "movements/apoio_viagens.h"
 #include "movements/importa_viagens_dados.h"
 #include "services/espera_excedida.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/regionais.h"
 #include "util/erros_numeros.h"
@@ -444,5 +445,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstImportaViagensDados)
+ZELVANI_TEST_GUILESS_MAIN(TstImportaViagensDados)
 #include "tst_importa_viagens_dados.moc"

@@ -2,6 +2,7 @@
 // every file it must refuse with its message, and the format's limits on crafted workbooks.
 #include "movements/apoio_folhas.h"
 #include "movements/leitor_folha.h"
+#include "support/main_teste.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 
@@ -891,5 +892,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLeitorFolha)
+ZELVANI_TEST_GUILESS_MAIN(TstLeitorFolha)
 #include "tst_leitor_folha.moc"

@@ -3,6 +3,7 @@
 // bounded time, and this process goes on. A file that claims a huge grid costs neither.
 #include "movements/apoio_folhas.h"
 #include "movements/leitor_folha.h"
+#include "support/main_teste.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 #include "xls/protocolo_leitor_xls.h"
@@ -264,5 +265,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLeitorXlsProcesso)
+ZELVANI_TEST_GUILESS_MAIN(TstLeitorXlsProcesso)
 #include "tst_leitor_xls_processo.moc"

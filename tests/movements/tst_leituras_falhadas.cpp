@@ -2,6 +2,7 @@
 // were no trips, cards or budgets: the read fails here because its table is not where the
 // statement looks for it.
 #include "apoio_ecra_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/frm_mov_cartoes.h"
 #include "movements/frm_mov_centro_custos_orc.h"
@@ -78,5 +79,5 @@ void TstLeiturasFalhadas::listaIlegivel()
     QVERIFY2(titulos.contains(titulo), qPrintable(titulos.join(u'\n')));
 }
 
-QTEST_MAIN(TstLeiturasFalhadas)
+ZELVANI_TEST_MAIN(TstLeiturasFalhadas)
 #include "tst_leituras_falhadas.moc"

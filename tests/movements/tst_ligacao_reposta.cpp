@@ -9,6 +9,7 @@
 // connections of its own, is made at the first press.
 #include "apoio_ecra_viagens.h"
 #include "reports/apoio_listagens.h"
+#include "util/locale_numerico.h"
 
 #include "app/procedimento_login.h"
 #include "app/recupera_ligacao.h"
@@ -405,6 +406,7 @@ void TstLigacaoReposta::servidorQueNaoVolta()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     // A cluster of this test's own: it is restarted and stopped here.
     QTemporaryDir pasta;
     estadoCluster() = pasta.filePath(QStringLiteral("cluster.env"));

@@ -1,6 +1,7 @@
 // The year copy of the budgets beside trips being written on another workstation, in both
 // orders: whoever comes second waits, and every budget row ends equal to its centre rows.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/importa_viagens_dados.h"
 #include "movements/orcamentos_dados.h"
@@ -150,5 +151,5 @@ void TstOrcamentosConcorrencia::gravacaoDuranteCopia()
     QCOMPARE(desacertos(db()), QStringLiteral("0"));
 }
 
-QTEST_GUILESS_MAIN(TstOrcamentosConcorrencia)
+ZELVANI_TEST_GUILESS_MAIN(TstOrcamentosConcorrencia)
 #include "tst_orcamentos_concorrencia.moc"

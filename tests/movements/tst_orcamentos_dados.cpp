@@ -3,6 +3,7 @@
 // forward, the delete, each write's log rows, and a failure at any step leaving everything as
 // it was. Executado always comes from the trips' centre rows.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/orcamentos_dados.h"
 #include "services/espera_excedida.h"
@@ -357,5 +358,5 @@ void TstOrcamentosDados::esperaNomeiaQuemBloqueia()
     QCOMPARE(estadoOrcamentos(db()), antes);
 }
 
-QTEST_GUILESS_MAIN(TstOrcamentosDados)
+ZELVANI_TEST_GUILESS_MAIN(TstOrcamentosDados)
 #include "tst_orcamentos_dados.moc"

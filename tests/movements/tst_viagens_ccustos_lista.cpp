@@ -1,5 +1,6 @@
 // A trip's cost centres written into the split list: cells by tag, amount texts, ticks.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
@@ -55,5 +56,5 @@ void TstViagensCCustosLista::listaDaViagemETodos()
                                         "0|CC3|Gestão|0,00|0,00|-"}));
 }
 
-QTEST_MAIN(TstViagensCCustosLista)
+ZELVANI_TEST_MAIN(TstViagensCCustosLista)
 #include "tst_viagens_ccustos_lista.moc"

@@ -1,6 +1,7 @@
 // Workstations saving and deleting trips at the same time, each on a connection of its own in a
 // thread of its own: no number twice, no lost row, budgets equal to their centre rows.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/viagens_ecra_dados.h"
 
@@ -166,5 +167,5 @@ void TstViagensConcorrencia::gravarEEliminarAMesmaViagem()
     QCOMPARE(orcamentosErrados(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstViagensConcorrencia)
+ZELVANI_TEST_GUILESS_MAIN(TstViagensConcorrencia)
 #include "tst_viagens_concorrencia.moc"

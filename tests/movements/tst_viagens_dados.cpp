@@ -1,6 +1,7 @@
 // The store's writers, each inside a transaction the test rolls back: what they write, what they
 // log, and that nothing of it outlives the rollback.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/viagens_dados.h"
 #include "movements/viagens_ecra_dados.h"
@@ -364,5 +365,5 @@ void TstViagensDados::listaDeViagensComoCitext()
     QCOMPARE(lista(QString(), {}), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstViagensDados)
+ZELVANI_TEST_GUILESS_MAIN(TstViagensDados)
 #include "tst_viagens_dados.moc"

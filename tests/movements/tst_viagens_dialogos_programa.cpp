@@ -1,6 +1,7 @@
 // The trip screen's dialog seam as the program has it: each call shows the real dialog, whose
 // "&Gravar" then reaches the screen's list.
 #include "apoio_dialogos_viagem.h"
+#include "support/main_teste.h"
 
 #include "movements/viagens_dialogos.h"
 
@@ -68,5 +69,5 @@ void TstViagensDialogosPrograma::leituraFalhadaDosCentros()
     QCOMPARE(conteudo(ecra.ccusto, {"CentroCusto", "Peso"}), QStringList{"CC1|100,00"});
 }
 
-QTEST_MAIN(TstViagensDialogosPrograma)
+ZELVANI_TEST_MAIN(TstViagensDialogosPrograma)
 #include "tst_viagens_dialogos_programa.moc"

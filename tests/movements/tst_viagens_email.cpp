@@ -2,6 +2,7 @@
 // copy, subject and body line as the address text decodes to, the refusals, and the encoding
 // that keeps any character of a value inside its field.
 #include "movements/viagens_email.h"
+#include "support/main_teste.h"
 
 #include "support/regionais_guard.h"
 
@@ -374,5 +375,5 @@ void TstViagensEmail::codificacao()
     QCOMPARE(url.toEncoded(), obtido.toLatin1());
 }
 
-QTEST_GUILESS_MAIN(TstViagensEmail)
+ZELVANI_TEST_GUILESS_MAIN(TstViagensEmail)
 #include "tst_viagens_email.moc"

@@ -1,6 +1,7 @@
 // The e-mail buttons of the trip screen on a seeded office: the address handed to the opener,
 // the log row of each message opened, the refusals, a refused opening and a failed read.
 #include "apoio_ecra_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/frm_mov_viagens.h"
 #include "support/recording_opener.h"
@@ -171,5 +172,5 @@ void TstViagensEmailEnvio::leituraFalhada()
     QCOMPARE(registos(), QStringList());
 }
 
-QTEST_MAIN(TstViagensEmailEnvio)
+ZELVANI_TEST_MAIN(TstViagensEmailEnvio)
 #include "tst_viagens_email_envio.moc"

@@ -1,6 +1,7 @@
 // A whole trip save: what a new and a changed trip leave behind, the activity log, the budget
 // amounts after the commit, a failure at any step, and saves from two workstations at once.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/viagens_gravacao.h"
 #include "support/recording_prompter.h"
@@ -838,5 +839,5 @@ void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()
     QCOMPARE(prompter.calls.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstViagensGravacao)
+ZELVANI_TEST_GUILESS_MAIN(TstViagensGravacao)
 #include "tst_viagens_gravacao.moc"

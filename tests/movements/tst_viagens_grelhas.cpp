@@ -3,6 +3,7 @@
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
 #include "movements/viagens_grelhas.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 
 #include <QtTest>
@@ -120,5 +121,5 @@ void TstViagensGrelhas::diasECentrosNasGrelhas()
     QCOMPARE(valores, QStringList({"33,33", "33,33", "33,34"}));
 }
 
-QTEST_MAIN(TstViagensGrelhas)
+ZELVANI_TEST_MAIN(TstViagensGrelhas)
 #include "tst_viagens_grelhas.moc"

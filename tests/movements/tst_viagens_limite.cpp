@@ -1,6 +1,7 @@
 // The passenger trip limit (the control period, the verdict, the message after a save) and the
 // e-mail signature lines.
 #include "apoio_viagens.h"
+#include "support/main_teste.h"
 
 #include "movements/viagens_assinatura.h"
 #include "movements/viagens_limite.h"
@@ -191,5 +192,5 @@ void TstViagensLimite::assinatura()
     QCOMPARE(Viagens::AssinaturaEmail(separador), assinatura);
 }
 
-QTEST_GUILESS_MAIN(TstViagensLimite)
+ZELVANI_TEST_GUILESS_MAIN(TstViagensLimite)
 #include "tst_viagens_limite.moc"

@@ -3,6 +3,7 @@
 
 #include "apoio_pdf.h"
 #include "report/assinatura_pdf.h"
+#include "support/main_teste.h"
 
 #include <QtTest>
 
@@ -90,5 +91,5 @@ void TstAssinaturaPdf::recusa()
     QCOMPARE(QDir(pasta.path()).entryList(QDir::Files).filter(QStringLiteral("Listagem")), QStringList{"Listagem.pdf"});
 }
 
-QTEST_MAIN(TstAssinaturaPdf)
+ZELVANI_TEST_MAIN(TstAssinaturaPdf)
 #include "tst_assinatura_pdf.moc"

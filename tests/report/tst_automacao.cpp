@@ -8,6 +8,7 @@
 #include "report/correio_automacao.h"
 #include "report/folha_automacao.h"
 #include "apoio_saida.h"
+#include "support/main_teste.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
 #include "support/servidor_smtp.h"
@@ -170,5 +171,5 @@ void TstAutomacao::correioSemDestinatario()
     QCOMPARE(prompter.calls[0].icon, 2);
 }
 
-QTEST_MAIN(TstAutomacao)
+ZELVANI_TEST_MAIN(TstAutomacao)
 #include "tst_automacao.moc"

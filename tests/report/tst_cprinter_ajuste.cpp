@@ -2,6 +2,7 @@
 // One character is 1 mm wide and one line 4 mm high.
 #include "report/cprinter.h"
 #include "report/documento_relatorio.h"
+#include "support/main_teste.h"
 
 #include <QtTest>
 
@@ -207,5 +208,5 @@ void TstCPrinterAjuste::medidasEmMm()
     QCOMPARE(m_p->HeightOfString(QString()), 4.f);
 }
 
-QTEST_MAIN(TstCPrinterAjuste)
+ZELVANI_TEST_MAIN(TstCPrinterAjuste)
 #include "tst_cprinter_ajuste.moc"

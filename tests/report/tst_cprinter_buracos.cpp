@@ -1,6 +1,7 @@
 // Boxed characters, digit groups and check boxes, read back from the logged items; pictures
 // and circles.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 
 #include "report/cprinter.h"
@@ -195,5 +196,5 @@ void TstCPrinterBuracos::circulo()
     QCOMPARE(m_p->registo().contagem(), 0);
 }
 
-QTEST_MAIN(TstCPrinterBuracos)
+ZELVANI_TEST_MAIN(TstCPrinterBuracos)
 #include "tst_cprinter_buracos.moc"

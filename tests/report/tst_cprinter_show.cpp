@@ -1,5 +1,6 @@
 // Finishing a document: page numbers, configured page texts and the five output roads.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/catalogo_impressoras.h"
@@ -319,5 +320,5 @@ void TstCPrinterShow::documentoDadoVaiPelaImpressora()
     QCOMPARE(p.VSPrinter(), d.get());
 }
 
-QTEST_MAIN(TstCPrinterShow)
+ZELVANI_TEST_MAIN(TstCPrinterShow)
 #include "tst_cprinter_show.moc"

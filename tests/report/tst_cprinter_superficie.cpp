@@ -1,5 +1,6 @@
 // The report surface: start of a document, units, margins, paper and the page flow.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/cprinter.h"
@@ -210,5 +211,5 @@ void TstCPrinterSuperficie::waitSemJanelaPropria()
     QVERIFY(!p.Abort());
 }
 
-QTEST_MAIN(TstCPrinterSuperficie)
+ZELVANI_TEST_MAIN(TstCPrinterSuperficie)
 #include "tst_cprinter_superficie.moc"

@@ -1,6 +1,7 @@
 // The text writers l, r, c and m: boxes, cuts, alignment codes, log entries; fonts, fills,
 // boxes and lines.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 
 #include "report/cprinter.h"
 #include "util/runtime_error.h"
@@ -261,5 +262,5 @@ void TstCPrinterTexto::pLineSemFimFalhaDepoisDoRegisto()
     QVERIFY(apoio::itensDe<ItemLinha>(m_doc->pagina(1)).empty());
 }
 
-QTEST_MAIN(TstCPrinterTexto)
+ZELVANI_TEST_MAIN(TstCPrinterTexto)
 #include "tst_cprinter_texto.moc"

@@ -1,5 +1,6 @@
 // The page model: box text, flowing text with its page events, paper, find.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 
 #include <QtTest>
 
@@ -260,5 +261,5 @@ void TstDocumentoRelatorio::paginaAbertaPorCima()
     QVERIFY(apoio::linhas(d->pagina(2)).isEmpty());
 }
 
-QTEST_MAIN(TstDocumentoRelatorio)
+ZELVANI_TEST_MAIN(TstDocumentoRelatorio)
 #include "tst_documento_relatorio.moc"

@@ -9,6 +9,7 @@
 #include "report/contactos_vcard.h"
 #include "report/enderecos_email.h"
 #include "apoio_saida.h"
+#include "support/main_teste.h"
 #include "support/recording_file_chooser.h"
 #include "services/espera_excedida.h"
 #include "support/recording_prompter.h"
@@ -412,5 +413,5 @@ void TstEnderecosEmail::ordemPeloCabecalho()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstEnderecosEmail)
+ZELVANI_TEST_MAIN(TstEnderecosEmail)
 #include "tst_enderecos_email.moc"

@@ -4,6 +4,7 @@
 
 #include "report/envio_email_janela.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/servidor_smtp.h"
 #include "util/empresa.h"
@@ -199,5 +200,5 @@ void TstEnvioEmailJanela::cancelar()
              QStringLiteral("Não foi possível enviar E-mail\rEnvio cancelado pelo utilizador."));
 }
 
-QTEST_MAIN(TstEnvioEmailJanela)
+ZELVANI_TEST_MAIN(TstEnvioEmailJanela)
 #include "tst_envio_email_janela.moc"

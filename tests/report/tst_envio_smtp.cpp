@@ -3,6 +3,7 @@
 // how refusals, silence, dropped connections and a cancel end and what the user reads of them.
 
 #include "report/envio_smtp.h"
+#include "support/main_teste.h"
 #include "support/servidor_smtp.h"
 
 #include <QElapsedTimer>
@@ -246,5 +247,5 @@ void TstEnvioSmtp::cancelar()
     QVERIFY(servidor.recebidas().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstEnvioSmtp)
+ZELVANI_TEST_GUILESS_MAIN(TstEnvioSmtp)
 #include "tst_envio_smtp.moc"

@@ -6,6 +6,7 @@
 #include "report/catalogo_impressoras.h"
 #include "report/escolha_impressora.h"
 #include "report/impressora_padrao_cups.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include <QCheckBox>
@@ -198,5 +199,5 @@ void TstEscolhaImpressora::cupsDesconhecida()
     QVERIFY(real.lastSetDefaultStatus() != 0);
 }
 
-QTEST_MAIN(TstEscolhaImpressora)
+ZELVANI_TEST_MAIN(TstEscolhaImpressora)
 #include "tst_escolha_impressora.moc"

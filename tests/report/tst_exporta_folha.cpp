@@ -7,6 +7,7 @@
 #include "report/exporta_folha.h"
 #include "report/exporta_folha_leitura.h"
 #include "report/registo_itens.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 
 #include <QTemporaryDir>
@@ -346,5 +347,5 @@ void TstExportaFolha::nomeFolha()
     QCOMPARE(ExportaFolha::nomeFolha(titulo), nome);
 }
 
-QTEST_GUILESS_MAIN(TstExportaFolha)
+ZELVANI_TEST_GUILESS_MAIN(TstExportaFolha)
 #include "tst_exporta_folha.moc"

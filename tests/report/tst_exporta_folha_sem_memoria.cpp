@@ -3,6 +3,7 @@
 // export runs in a child process (this same test program) whose address space is limited.
 #include "report/exporta_folha.h"
 #include "support/espaco_limitado.h"
+#include "util/locale_numerico.h"
 #include "util/memoria_esgotada.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ void TstExportaFolhaSemMemoria::registoGrandeDemais()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     if (argc == 5 && qstrcmp(argv[1], Argumento) == 0)
         return filho(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
     TstExportaFolhaSemMemoria tc;

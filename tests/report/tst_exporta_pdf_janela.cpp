@@ -8,6 +8,7 @@
 #include "apoio_saida.h"
 #include "report/exporta_pdf_janela.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_prompter.h"
 
@@ -292,5 +293,5 @@ void TstExportaPdfJanela::enderecos()
     QCOMPARE(janela.cmdMailTabelas()->toolTip(), QStringLiteral("Emails definidos nas tabelas"));
 }
 
-QTEST_MAIN(TstExportaPdfJanela)
+ZELVANI_TEST_MAIN(TstExportaPdfJanela)
 #include "tst_exporta_pdf_janela.moc"

@@ -4,6 +4,7 @@
 #include "lists/grid_view.h"
 #include "report/catalogo_impressoras.h"
 #include "report/frm_print_alert.h"
+#include "support/main_teste.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -159,5 +160,5 @@ void TstFrmPrintAlert::esquema()
     QCOMPARE(w.lvwImpressora()->objectName(), QStringLiteral("lvwImpressora"));
 }
 
-QTEST_MAIN(TstFrmPrintAlert)
+ZELVANI_TEST_MAIN(TstFrmPrintAlert)
 #include "tst_frm_print_alert.moc"

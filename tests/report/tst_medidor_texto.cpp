@@ -8,6 +8,7 @@
 #include "report/formas_texto.h"
 #include "report/larguras_latinas.h"
 #include "report/medidor_texto.h"
+#include "support/main_teste.h"
 
 #include <QFontMetricsF>
 #include <QRandomGenerator>
@@ -268,5 +269,5 @@ void TstMedidorTexto::cortaColunaComoTentarTodos()
     }
 }
 
-QTEST_MAIN(TstMedidorTexto)
+ZELVANI_TEST_MAIN(TstMedidorTexto)
 #include "tst_medidor_texto.moc"

@@ -1,5 +1,6 @@
 // Rich-text memos: the reader's text and formats, and the memo written run by run.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 
 #include "report/cprinter.h"
 #include "report/leitor_rtf.h"
@@ -186,5 +187,5 @@ void TstMemoRtf::paragrafoCentradoDepoisDeUmaQuebra()
     QCOMPARE(textos[1].linhas[0].rect.top(), double(cPrinter::ConvertmmTW(50)) + 200);
 }
 
-QTEST_MAIN(TstMemoRtf)
+ZELVANI_TEST_MAIN(TstMemoRtf)
 #include "tst_memo_rtf.moc"

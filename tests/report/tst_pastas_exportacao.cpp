@@ -9,6 +9,7 @@
 #include "report/exporta_folha_previsao.h"
 #include "report/exporta_pdf_janela.h"
 #include "support/casa_temporaria.h"
+#include "support/main_teste.h"
 #include "support/pasta_so_leitura.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_opener.h"
@@ -194,5 +195,5 @@ void TstPastasExportacao::folhaPastaFechada()
     QVERIFY(abridor.calls.isEmpty());
 }
 
-QTEST_MAIN(TstPastasExportacao)
+ZELVANI_TEST_MAIN(TstPastasExportacao)
 #include "tst_pastas_exportacao.moc"

@@ -3,6 +3,7 @@
 #include "apoio_relatorio.h"
 #include "report/medidor_texto.h"
 #include "report/pintor_pagina.h"
+#include "support/main_teste.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -209,5 +210,5 @@ void TstPintorPagina::ecraComoDesenhadoAfresco()
     QCOMPARE(pixelsDiferentes(afresco, pintado), 0);
 }
 
-QTEST_MAIN(TstPintorPagina)
+ZELVANI_TEST_MAIN(TstPintorPagina)
 #include "tst_pintor_pagina.moc"

@@ -1,5 +1,6 @@
 // A long report's preview opens on its first page and stays usable while the rest is drawn.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 
 #include "report/cprinter.h"
 #include "report/wvs_print.h"
@@ -114,5 +115,5 @@ void TstPrevisaoDuranteDesenho::fecharDuranteODesenhoPara()
     QVERIFY(!p.janelaPropria());
 }
 
-QTEST_MAIN(TstPrevisaoDuranteDesenho)
+ZELVANI_TEST_MAIN(TstPrevisaoDuranteDesenho)
 #include "tst_previsao_durante_desenho.moc"

@@ -2,6 +2,7 @@
 // moment it opens, whichever control has the focus, also while the rest of the report is drawn;
 // the shortcuts keep working. Its print buttons where the printer is missing say so in words.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/catalogo_impressoras.h"
@@ -271,5 +272,5 @@ void TstPrevisaoTeclasImpressora::botoesDeImpressao()
     QVERIFY(w.VP()->isVisibleTo(&w)); // the page view is back
 }
 
-QTEST_MAIN(TstPrevisaoTeclasImpressora)
+ZELVANI_TEST_MAIN(TstPrevisaoTeclasImpressora)
 #include "tst_previsao_teclas_impressora.moc"

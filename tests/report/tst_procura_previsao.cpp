@@ -1,6 +1,7 @@
 // Find in a preview as the user meets it: a listing at actual size, the find window opened from
 // the toolbar over it, the text typed. The occurrence's page is shown, the occurrence is in the
 // view and not under the find window, and the screen shows its red frame.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/cprinter.h"
@@ -209,5 +210,5 @@ void TstProcuraPrevisao::outroTextoDesdeOTopo()
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Chegou ao fim da Procura!"));
 }
 
-QTEST_MAIN(TstProcuraPrevisao)
+ZELVANI_TEST_MAIN(TstProcuraPrevisao)
 #include "tst_procura_previsao.moc"

@@ -1,6 +1,7 @@
 // The item log: its file name, the data types and value texts, and the XML written whole.
 #include "apoio_relatorio.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 
 #include "report/cprinter.h"
@@ -401,5 +402,5 @@ void TstRegistoItens::pastaLargadaParaAGravacao()
     QVERIFY(!outra.espera());
 }
 
-QTEST_MAIN(TstRegistoItens)
+ZELVANI_TEST_MAIN(TstRegistoItens)
 #include "tst_registo_itens.moc"

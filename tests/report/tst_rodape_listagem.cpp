@@ -1,6 +1,7 @@
 // The listing footer: rule, program line and emission date on the usable bottom.
 #include "apoio_relatorio.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 
 #include "app/adatabase.h"
@@ -73,5 +74,5 @@ void TstRodapeListagem::rodape()
     QCOMPARE(linhas[0].fim.x(), double(cPrinter::ConvertmmTW(orientacao == 1 ? 270 : 190)) + 369);
 }
 
-QTEST_MAIN(TstRodapeListagem)
+ZELVANI_TEST_MAIN(TstRodapeListagem)
 #include "tst_rodape_listagem.moc"

@@ -4,6 +4,7 @@
 #include "report/documento_relatorio.h"
 #include "report/pintor_pagina.h"
 #include "report/saida_documento.h"
+#include "support/main_teste.h"
 
 #include <QImage>
 #include <QPainter>
@@ -277,5 +278,5 @@ void TstSaidaPdf::partesJuntasPorOrdem()
     QCOMPARE(lido, esperado);
 }
 
-QTEST_MAIN(TstSaidaPdf)
+ZELVANI_TEST_MAIN(TstSaidaPdf)
 #include "tst_saida_pdf.moc"

@@ -13,6 +13,7 @@
 #include "report/saidas_programa.h"
 #include "report/saidas_relatorio.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_file_chooser.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
@@ -257,5 +258,5 @@ void TstSaidasPrevisao::envioDaSuperficie()
     QVERIFY(apoio::pdftotext(recebido).contains("Linha da listagem"));
 }
 
-QTEST_MAIN(TstSaidasPrevisao)
+ZELVANI_TEST_MAIN(TstSaidasPrevisao)
 #include "tst_saidas_previsao.moc"

@@ -1,5 +1,6 @@
 // The preview window and its find window.
 #include "apoio_relatorio.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/catalogo_impressoras.h"
@@ -360,5 +361,5 @@ void TstWVSPrint::caixaDePaginaNaoNumerica()
     }
 }
 
-QTEST_MAIN(TstWVSPrint)
+ZELVANI_TEST_MAIN(TstWVSPrint)
 #include "tst_wvs_print.moc"

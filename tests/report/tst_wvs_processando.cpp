@@ -3,6 +3,7 @@
 #include "report/janela_previsao.h"
 #include "report/wvs_print.h"
 #include "report/wvs_processando.h"
+#include "support/main_teste.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -96,5 +97,5 @@ void TstWVSProcessando::waitDaSuperficie()
     JanelaPrevisao::instalarFabrica(antes);
 }
 
-QTEST_MAIN(TstWVSProcessando)
+ZELVANI_TEST_MAIN(TstWVSProcessando)
 #include "tst_wvs_processando.moc"

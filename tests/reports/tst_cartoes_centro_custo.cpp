@@ -3,6 +3,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -209,5 +210,5 @@ void TstCartoesCentroCusto::colunaDosCentros()
     }
 }
 
-QTEST_MAIN(TstCartoesCentroCusto)
+ZELVANI_TEST_MAIN(TstCartoesCentroCusto)
 #include "tst_cartoes_centro_custo.moc"

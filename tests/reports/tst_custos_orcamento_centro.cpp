@@ -4,6 +4,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -356,5 +357,5 @@ void TstCustosOrcamentoCentro::semRegistos()
     QCOMPARE(c.escolhas, 0);
 }
 
-QTEST_MAIN(TstCustosOrcamentoCentro)
+ZELVANI_TEST_MAIN(TstCustosOrcamentoCentro)
 #include "tst_custos_orcamento_centro.moc"

@@ -3,6 +3,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -227,5 +228,5 @@ void TstCustosSeguros::semRegistos()
     QCOMPARE(c.escolhas, 0);
 }
 
-QTEST_MAIN(TstCustosSeguros)
+ZELVANI_TEST_MAIN(TstCustosSeguros)
 #include "tst_custos_seguros.moc"

@@ -3,6 +3,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -310,5 +311,5 @@ void TstCustosViagensCentro::semRegistos()
     QCOMPARE(c.escolhas, 0);
 }
 
-QTEST_MAIN(TstCustosViagensCentro)
+ZELVANI_TEST_MAIN(TstCustosViagensCentro)
 #include "tst_custos_viagens_centro.moc"

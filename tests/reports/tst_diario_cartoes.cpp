@@ -3,6 +3,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -251,5 +252,5 @@ void TstDiarioCartoes::semRegistos()
     QCOMPARE(c.escolhas, 0);
 }
 
-QTEST_MAIN(TstDiarioCartoes)
+ZELVANI_TEST_MAIN(TstDiarioCartoes)
 #include "tst_diario_cartoes.moc"

@@ -3,6 +3,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
@@ -585,5 +586,5 @@ void TstDiarioViagens::inicioDoIntervalo()
     QVERIFY(nenhuma && nenhuma->isNull(0) && nenhuma->isNull(1));
 }
 
-QTEST_MAIN(TstDiarioViagens)
+ZELVANI_TEST_MAIN(TstDiarioViagens)
 #include "tst_diario_viagens.moc"

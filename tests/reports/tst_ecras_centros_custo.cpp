@@ -3,6 +3,7 @@
 // the print (no category, no year) and a print of each through its filters.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -309,5 +310,5 @@ void TstEcrasCentrosCusto::orcamentos()
     QCOMPARE(m_prompter->operations(), QStringList{"alertInfo"});
 }
 
-QTEST_MAIN(TstEcrasCentrosCusto)
+ZELVANI_TEST_MAIN(TstEcrasCentrosCusto)
 #include "tst_ecras_centros_custo.moc"

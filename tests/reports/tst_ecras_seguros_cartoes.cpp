@@ -3,6 +3,7 @@
 // that read their fields (codes, dates, option lists, the order code, the ticked centres).
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -303,5 +304,5 @@ void TstEcrasSegurosCartoes::centros()
     QCOMPARE(lista->modelo()->marcada(0), !desmarcados.contains(0));
 }
 
-QTEST_MAIN(TstEcrasSegurosCartoes)
+ZELVANI_TEST_MAIN(TstEcrasSegurosCartoes)
 #include "tst_ecras_seguros_cartoes.moc"

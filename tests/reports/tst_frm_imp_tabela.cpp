@@ -11,6 +11,7 @@
 #include "reports/frm_imp_tabela.h"
 #include "report/wvs_print.h"
 #include "support/executor_modal_guiado.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/sessao.h"
 
@@ -269,5 +270,5 @@ void TstFrmImpTabela::inteiraPeloEcra()
     QCOMPARE(codigos, esperados);
 }
 
-QTEST_MAIN(TstFrmImpTabela)
+ZELVANI_TEST_MAIN(TstFrmImpTabela)
 #include "tst_frm_imp_tabela.moc"

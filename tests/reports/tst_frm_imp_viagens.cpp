@@ -3,6 +3,7 @@
 // without rows, the chooser's cancel and the close.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -206,5 +207,5 @@ void TstFrmImpViagens::fechar()
     QTRY_VERIFY(f.isNull());
 }
 
-QTEST_MAIN(TstFrmImpViagens)
+ZELVANI_TEST_MAIN(TstFrmImpViagens)
 #include "tst_frm_imp_viagens.moc"

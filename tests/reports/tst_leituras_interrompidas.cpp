@@ -5,6 +5,7 @@
 // stops at once when cancelled while a part is still seconds away; and a statement run on a
 // report's connection while it is drawn leaves it whole.
 #include "apoio_listagens.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/sentencas_a_dormir.h"
@@ -356,5 +357,5 @@ void TstLeiturasInterrompidas::outroComandoADesenhar()
     QCOMPARE(c.desenhado.filter(QRegularExpression(QStringLiteral("\\|10\\|\\d{5}$"))).size(), Viagens);
 }
 
-QTEST_MAIN(TstLeiturasInterrompidas)
+ZELVANI_TEST_MAIN(TstLeiturasInterrompidas)
 #include "tst_leituras_interrompidas.moc"

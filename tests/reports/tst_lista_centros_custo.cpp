@@ -1,6 +1,7 @@
 // The cost-centre tick list: filled all ticked, the condition over the ticks in the list's
 // order, and a failed fill reported rather than left as an empty list.
 #include "apoio_listagens.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "reports/lista_centros_custo.h"
@@ -92,5 +93,5 @@ void TstListaCentrosCusto::falhaAoCarregar()
     QVERIFY(prompter.calls.first().titulo.startsWith(u"Relação de Orçamentos"));
 }
 
-QTEST_MAIN(TstListaCentrosCusto)
+ZELVANI_TEST_MAIN(TstListaCentrosCusto)
 #include "tst_lista_centros_custo.moc"

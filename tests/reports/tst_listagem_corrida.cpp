@@ -2,6 +2,7 @@
 // orientations, cancelling, and failures before and during drawing.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -333,5 +334,5 @@ void TstListagemCorrida::canceladaDuranteAEspera()
     QVERIFY(!impresso);
 }
 
-QTEST_MAIN(TstListagemCorrida)
+ZELVANI_TEST_MAIN(TstListagemCorrida)
 #include "tst_listagem_corrida.moc"

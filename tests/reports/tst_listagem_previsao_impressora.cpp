@@ -1,5 +1,6 @@
 // A listing's run as the user ends it: Esc on the preview that opened on the first page while the
 // rest is still drawn, and the printer chosen where no printer is installed.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "report/catalogo_impressoras.h"
@@ -136,5 +137,5 @@ void TstListagemPrevisaoImpressora::impressoraSemNenhumaInstalada()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TstListagemPrevisaoImpressora)
+ZELVANI_TEST_MAIN(TstListagemPrevisaoImpressora)
 #include "tst_listagem_previsao_impressora.moc"

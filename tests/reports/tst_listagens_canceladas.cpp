@@ -2,6 +2,7 @@
 // keep their footer, the page being drawn gets none, so the cut shows; the pages are numbered.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -139,5 +140,5 @@ void TstListagensCanceladas::cortadaNoEcra()
     QVERIFY(!c.desenhado.filter(QRegularExpression(QStringLiteral("^3\\|.*Página: 3 / 3"))).isEmpty());
 }
 
-QTEST_MAIN(TstListagensCanceladas)
+ZELVANI_TEST_MAIN(TstListagensCanceladas)
 #include "tst_listagens_canceladas.moc"

@@ -3,6 +3,7 @@
 // cancels, or the connection fails before or during the read.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -444,5 +445,5 @@ void TstListagensTabelas::semOutraLigacao()
     QVERIFY2(!ultima.filter(QStringLiteral("|10|03000")).isEmpty(), qPrintable(ultima.join(u',')));
 }
 
-QTEST_MAIN(TstListagensTabelas)
+ZELVANI_TEST_MAIN(TstListagensTabelas)
 #include "tst_listagens_tabelas.moc"

@@ -4,6 +4,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -304,5 +305,5 @@ void TstOrcamentosExecutado::semRegistos()
     QCOMPARE(c.escolhas, 0);
 }
 
-QTEST_MAIN(TstOrcamentosExecutado)
+ZELVANI_TEST_MAIN(TstOrcamentosExecutado)
 #include "tst_orcamentos_executado.moc"

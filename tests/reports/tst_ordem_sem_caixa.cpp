@@ -2,6 +2,7 @@
 // the column's own for codes and names of every kind (case, accents, blanks, punctuation,
 // digits, Null), so no listing changes its row order.
 #include "apoio_listagens.h"
+#include "support/main_teste.h"
 
 #include "reports/condicoes_listagem.h"
 
@@ -51,5 +52,5 @@ void TstOrdemSemCaixa::ordem()
     QCOMPARE(ordenados(CondicoesListagem::ordemSemCaixa(QStringLiteral("t.v"))), ordenados(QStringLiteral("t.v")));
 }
 
-QTEST_MAIN(TstOrdemSemCaixa)
+ZELVANI_TEST_MAIN(TstOrdemSemCaixa)
 #include "tst_ordem_sem_caixa.moc"

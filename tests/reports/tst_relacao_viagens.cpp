@@ -2,6 +2,7 @@
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -254,5 +255,5 @@ void TstRelacaoViagens::rotasAosBocados()
                                  "D\"\\:Madrid/Faro", "e:Faro/Porto", ":"}));
 }
 
-QTEST_MAIN(TstRelacaoViagens)
+ZELVANI_TEST_MAIN(TstRelacaoViagens)
 #include "tst_relacao_viagens.moc"

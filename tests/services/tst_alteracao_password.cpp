@@ -2,6 +2,7 @@
 // users row together, refused with the exact texts, and only a verifier ever sent.
 #include "services/alteracao_password.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/ediv.h"
 #include "util/sessao.h"
@@ -232,5 +233,5 @@ private:
     std::optional<BaseOutrosProdutos> m_base;
 };
 
-QTEST_GUILESS_MAIN(TstAlteracaoPassword)
+ZELVANI_TEST_GUILESS_MAIN(TstAlteracaoPassword)
 #include "tst_alteracao_password.moc"

@@ -1,5 +1,6 @@
 // Currency conversion at the stored rates and the VAT of an amount, exact to the last decimal.
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/test_database.h"
 
 #include "apoio_outros_produtos.h"
@@ -173,5 +174,5 @@ private:
     std::optional<BaseOutrosProdutos> m_base;
 };
 
-QTEST_GUILESS_MAIN(TstCambiosIva)
+ZELVANI_TEST_GUILESS_MAIN(TstCambiosIva)
 #include "tst_cambios_iva.moc"

@@ -1,6 +1,7 @@
 // The server's failures an office meets reach the user by their Portuguese cause, with the
 // server's own text only in the report's detail.
 #include "services/pesquisa_tabelas.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
@@ -130,5 +131,5 @@ void TstCausasServidor::falhasReais()
     PesquisaTabelas::partilhado().FechaLigacaoErros();
 }
 
-QTEST_GUILESS_MAIN(TstCausasServidor)
+ZELVANI_TEST_GUILESS_MAIN(TstCausasServidor)
 #include "tst_causas_servidor.moc"

@@ -5,6 +5,7 @@
 #include "support/linhas_sql.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
+#include "util/locale_numerico.h"
 #include "util/moeda.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -354,9 +355,11 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], ModoLeitor) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         return leitor(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstConfig tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -1,6 +1,7 @@
 // Payment references, the duplicate taxpayer-number warning and product barcodes.
 #include "services/mervo.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include "apoio_outros_produtos.h"
@@ -225,5 +226,5 @@ private:
     std::optional<BaseOutrosProdutos> m_base;
 };
 
-QTEST_GUILESS_MAIN(TstContribuinteCodigos)
+ZELVANI_TEST_GUILESS_MAIN(TstContribuinteCodigos)
 #include "tst_contribuinte_codigos.moc"

@@ -4,6 +4,7 @@
 #include "services/mervo.h"
 #include "services/nomes_transferencia.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/janela_principal.h"
 #include "util/registo_forms.h"
@@ -462,5 +463,5 @@ void TstCopia::gerarSql()
     QCOMPARE(f.valores, valores);
 }
 
-QTEST_MAIN(TstCopia)
+ZELVANI_TEST_MAIN(TstCopia)
 #include "tst_copia.moc"

@@ -1,5 +1,6 @@
 // Checks before a record or document of the other products is used, deleted or numbered.
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/sessao.h"
@@ -371,5 +372,5 @@ private:
     std::optional<BaseOutrosProdutos> m_base;
 };
 
-QTEST_GUILESS_MAIN(TstDocumentosOutros)
+ZELVANI_TEST_GUILESS_MAIN(TstDocumentosOutros)
 #include "tst_documentos_outros.moc"

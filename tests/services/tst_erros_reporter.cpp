@@ -3,6 +3,7 @@
 #include "app/adatabase.h"
 #include "services/pesquisa_tabelas.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -250,5 +251,5 @@ void TstErrosReporter::segueALigacaoGeral()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstErrosReporter)
+ZELVANI_TEST_MAIN(TstErrosReporter)
 #include "tst_erros_reporter.moc"

@@ -3,6 +3,7 @@
 #include "cipher/encripta.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 
@@ -350,5 +351,5 @@ void TstFalhaLigacao::textos()
              descricao);
 }
 
-QTEST_GUILESS_MAIN(TstFalhaLigacao)
+ZELVANI_TEST_GUILESS_MAIN(TstFalhaLigacao)
 #include "tst_falha_ligacao.moc"

@@ -4,6 +4,7 @@
 #include "backup/apoio_zip.h"
 #include "services/import_export_files_db.h"
 #include "support/ficheiros_teste.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
@@ -333,5 +334,5 @@ void TstImportExportFiles::documentoGrandeDeMais()
     QCOMPARE(conteudoDe(destino.path()), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TstImportExportFiles)
+ZELVANI_TEST_GUILESS_MAIN(TstImportExportFiles)
 #include "tst_import_export_files.moc"

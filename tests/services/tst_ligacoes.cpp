@@ -3,6 +3,7 @@
 #include "cipher/encripta.h"
 #include "services/decifrador.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/ligacao_pq.h"
@@ -515,5 +516,5 @@ void TstLigacoes::selectRetornaCampoEmTransaccao()
     QCOMPARE(q.value(0).toInt(), 2);
 }
 
-QTEST_MAIN(TstLigacoes)
+ZELVANI_TEST_MAIN(TstLigacoes)
 #include "tst_ligacoes.moc"

@@ -1,6 +1,7 @@
 // The date and period helpers of the common services, under both regional presets.
 #include "services/mervo.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -197,5 +198,5 @@ void TstMervoDatas::validarData()
     QCOMPARE(Mervo::partilhado().ValidarData(data, correccao), esperado);
 }
 
-QTEST_GUILESS_MAIN(TstMervoDatas)
+ZELVANI_TEST_GUILESS_MAIN(TstMervoDatas)
 #include "tst_mervo_datas.moc"

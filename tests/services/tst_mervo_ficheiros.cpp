@@ -3,6 +3,7 @@
 #include "services/import_export_files_db.h"
 #include "services/mervo.h"
 #include "support/ficheiros_teste.h"
+#include "support/main_teste.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -269,5 +270,5 @@ void TstMervoFicheiros::gravarTexto()
     QCOMPARE(prompter.calls.at(0).errorNumber, ErroNumero::CaminhoInvalido);
 }
 
-QTEST_MAIN(TstMervoFicheiros)
+ZELVANI_TEST_MAIN(TstMervoFicheiros)
 #include "tst_mervo_ficheiros.moc"

@@ -3,6 +3,7 @@
 // test database, and the picture, chart and colour helpers.
 #include "services/grafico.h"
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/controlos_entrada.h"
@@ -499,5 +500,5 @@ void TstMervoForms::fontsAndPicture()
     Mervo::Print_no_Picture(nullptr, 0, 0, QStringLiteral("x"));
 }
 
-QTEST_MAIN(TstMervoForms)
+ZELVANI_TEST_MAIN(TstMervoForms)
 #include "tst_mervo_forms.moc"

@@ -1,5 +1,6 @@
 // Text cleaning, number formatting and the bank-account and taxpayer-number checks.
 #include "services/mervo.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/runtime_error.h"
@@ -410,5 +411,5 @@ void TstMervoTextos::simNao()
     QCOMPARE(Mervo::SimNao_Ret_int(Mervo::SimNao_Ret_str(1)), 1);
 }
 
-QTEST_MAIN(TstMervoTextos)
+ZELVANI_TEST_MAIN(TstMervoTextos)
 #include "tst_mervo_textos.moc"

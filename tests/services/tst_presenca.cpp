@@ -10,6 +10,7 @@
 #include "support/recording_prompter.h"
 #include "support/processo_filho.h"
 #include "support/test_database.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QApplication>
@@ -550,9 +551,11 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], ModoEstacao) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         return estacao(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstPresenca tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -15,6 +15,7 @@
 #include "support/processo_filho.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -381,10 +382,12 @@ int main(int argc, char **argv)
 {
     if (argc == 6 && qstrcmp(argv[1], ModoPosto) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
                      QString::fromLocal8Bit(argv[5]));
     }
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstPresencaColegas tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -18,6 +18,7 @@
 #include "support/test_database.h"
 #include "util/consulta.h"
 #include "util/ligacao_perdida.h"
+#include "util/locale_numerico.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
@@ -393,6 +394,7 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], ModoPosto) == 0) {
         QCoreApplication app(argc, argv);
+        FixaLocaleNumerico();
         return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     // Each cut case waits out the reconnection's own 30 s twice: QtTest's five minutes per
@@ -400,6 +402,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(LimiteCorteMs));
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstPresencaRede tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -13,6 +13,7 @@
 #include "support/rede_isolada.h"
 #include "util/empresa.h"
 #include "util/ligacao_perdida.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QApplication>
@@ -325,11 +326,13 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], ModoPosto) == 0) {
         QApplication app(argc, argv);
+        FixaLocaleNumerico();
         return posto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(2 * LimiteMs));
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstPresencaRedeCopias tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -2,6 +2,7 @@
 #include "services/mervo.h"
 #include "services/texto_valor.h"
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
@@ -362,5 +363,5 @@ void TstSelects::formataDataSysHora()
     QCOMPARE(Mervo::FormataDataSys_Hora(valor), esperado);
 }
 
-QTEST_MAIN(TstSelects)
+ZELVANI_TEST_MAIN(TstSelects)
 #include "tst_selects.moc"

@@ -1,5 +1,6 @@
 // The login window's server text as host, socket folder and port.
 #include "services/servidor_texto.h"
+#include "support/main_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,5 +188,5 @@ void TstServidorTexto::certificadoEmFalta()
     QCOMPARE(caminho, casa.filePath(raiz.isEmpty() ? QStringLiteral(".postgresql/root.crt") : raiz));
 }
 
-QTEST_GUILESS_MAIN(TstServidorTexto)
+ZELVANI_TEST_GUILESS_MAIN(TstServidorTexto)
 #include "tst_servidor_texto.moc"

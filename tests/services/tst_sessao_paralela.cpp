@@ -3,6 +3,7 @@
 // stops at once when dropped or given up while it waits (even when the server cannot be
 // reached to be told), and reads the instant another session exported.
 #include "support/logins_empresa.h"
+#include "support/main_teste.h"
 #include "support/sentencas_a_dormir.h"
 #include "support/test_database.h"
 
@@ -441,5 +442,5 @@ void TstSessaoParalela::umSoInstante()
     QCOMPARE(Consulta::primeiroValor(db, FragmentoSql("SELECT count(*) FROM t")).toInt(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstSessaoParalela)
+ZELVANI_TEST_GUILESS_MAIN(TstSessaoParalela)
 #include "tst_sessao_paralela.moc"

@@ -1,6 +1,7 @@
 // The record-in-use and duplicate-code guards of the master tables, on a company database.
 #include "app/adatabase.h"
 #include "services/mervo_verificacoes.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -234,5 +235,5 @@ void TstVerificacoes::codigoFalhaDizLivre()
     QVERIFY(erro.number != 0);
 }
 
-QTEST_GUILESS_MAIN(TstVerificacoes)
+ZELVANI_TEST_GUILESS_MAIN(TstVerificacoes)
 #include "tst_verificacoes.moc"

@@ -27,6 +27,7 @@
 #include "support/casa_temporaria.h"
 #include "support/espera_bloqueio.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "tables/ecras_tables.h"
@@ -411,5 +412,5 @@ void TstAberturasLimitadas::ecraComTabelaLivre()
     QCOMPARE(esperaDaLigacao(), QStringLiteral("42s"));
 }
 
-QTEST_MAIN(TstAberturasLimitadas)
+ZELVANI_TEST_MAIN(TstAberturasLimitadas)
 #include "tst_aberturas_limitadas.moc"

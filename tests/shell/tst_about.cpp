@@ -2,6 +2,7 @@
 #include "app/adatabase.h"
 #include "shell/frm_about.h"
 #include "shell/versao_programa.h"
+#include "support/main_teste.h"
 #include "support/recording_opener.h"
 #include "support/recording_prompter.h"
 
@@ -109,5 +110,5 @@ void TstAbout::ligacaoRealcadaSobOPonteiro()
     QCOMPARE(f.lblHomePage()->cursor().shape(), Qt::ArrowCursor);
 }
 
-QTEST_MAIN(TstAbout)
+ZELVANI_TEST_MAIN(TstAbout)
 #include "tst_about.moc"

@@ -1,6 +1,7 @@
 // The main window's host of the working screens: closing a screen gives the front back to the
 // screen the user came from, not to the first one opened (the notices, opened at login).
 #include "shell/anfitriao_mdi.h"
+#include "support/main_teste.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -75,5 +76,5 @@ void TstAnfitriaoMdi::fechoDevolveAoEcraAnterior()
     QCOMPARE(area->activeSubWindow()->widget()->objectName(), activo);
 }
 
-QTEST_MAIN(TstAnfitriaoMdi)
+ZELVANI_TEST_MAIN(TstAnfitriaoMdi)
 #include "tst_anfitriao_mdi.moc"

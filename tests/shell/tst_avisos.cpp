@@ -1,6 +1,7 @@
 // The notices: the texts of every kind, the budget rule with its percentage, the four reads
 // on a database built by the schema pass, and the one-minute tick rule.
 #include "apoio_shell.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "lists/grid_view.h"
@@ -493,5 +494,5 @@ void TstAvisos::cargaNaoVerificaEArrancaOTimer()
     QVERIFY(qAbs(janela.lvwAvisos()->larguraTwips(1) - 7600) < 15);
 }
 
-QTEST_MAIN(TstAvisos)
+ZELVANI_TEST_MAIN(TstAvisos)
 #include "tst_avisos.moc"

@@ -1,6 +1,7 @@
 // The change-password dialog as a person meets it: its fields, the keyboard, the close box, and
 // ShowAlteraPwd around the look-up.
 #include "shell/frm_login_altera_pwd.h"
+#include "support/main_teste.h"
 
 #include "app/decora_form.h"
 #include "support/recording_prompter.h"
@@ -199,5 +200,5 @@ private:
     std::unique_ptr<FiltroTeclado> m_teclado;
 };
 
-QTEST_MAIN(TstFrmLoginAlteraPwd)
+ZELVANI_TEST_MAIN(TstFrmLoginAlteraPwd)
 #include "tst_frm_login_altera_pwd.moc"

@@ -11,6 +11,7 @@
 #include "shell/frm_login.h"
 #include "shell/wmenu.h"
 #include "support/avisos_servidor.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/registo_forms.h"
@@ -464,5 +465,5 @@ void TstLoginJanela::velocidadeAteAoMenu()
     QVERIFY2(mediana <= 10000, qPrintable(QString::number(mediana)));
 }
 
-QTEST_MAIN(TstLoginJanela)
+ZELVANI_TEST_MAIN(TstLoginJanela)
 #include "tst_login_janela.moc"

@@ -4,6 +4,7 @@
 // the unrestricted logins only, and the globals a save refreshes.
 #include "apoio_shell.h"
 #include "seletor_ficheiro_gravador.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/inteiro.h"
@@ -395,5 +396,5 @@ void TstParamGeral::paginaDaFocoAoPrimeiroCampo()
     QCOMPARE(f->tabPagina()->tabText(1), QStringLiteral("Dados para envio de email ( &2 )"));
 }
 
-QTEST_MAIN(TstParamGeral)
+ZELVANI_TEST_MAIN(TstParamGeral)
 #include "tst_param_geral.moc"

@@ -3,6 +3,7 @@
 // log, schedule, screens, presence and connection, login again), the inventory mode, the
 // progress bar and the tick pop-up.
 #include "apoio_shell.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_chaves.h"
 #include "app/anfitriao_ecras.h"
@@ -750,5 +751,5 @@ void TstWMenu::relogioNaBarra()
     QCOMPARE(m->painel(4)->text(), hora);
 }
 
-QTEST_MAIN(TstWMenu)
+ZELVANI_TEST_MAIN(TstWMenu)
 #include "tst_wmenu.moc"

@@ -1,4 +1,5 @@
 // The test cluster answers both login kinds, and a test database has the ICU locale and citext.
+#include "support/main_teste.h"
 #include "support/test_database.h"
 
 #include <QSqlError>
@@ -80,5 +81,5 @@ void TstCluster::passwordLoginOverTcp()
     db.exec(QStringLiteral("DROP ROLE %1").arg(role));
 }
 
-QTEST_GUILESS_MAIN(TstCluster)
+ZELVANI_TEST_GUILESS_MAIN(TstCluster)
 #include "tst_cluster.moc"

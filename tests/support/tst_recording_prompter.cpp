@@ -1,5 +1,6 @@
 // The prompter double answers a scripted Enter or Esc as the dialog's keys would: the default
 // button, or the button the question names for Esc (the default one when it names none).
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 
 #include <QtTest>
@@ -88,5 +89,5 @@ void TstRecordingPrompter::scriptTakenInOrder()
     QCOMPARE(p.calls.size(), 4);
 }
 
-QTEST_GUILESS_MAIN(TstRecordingPrompter)
+ZELVANI_TEST_GUILESS_MAIN(TstRecordingPrompter)
 #include "tst_recording_prompter.moc"

@@ -3,6 +3,7 @@
 // are refused at the key, and a pasted text that is not a number (or date) leaves the box as
 // it was. What the save then writes is read back from the table.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
@@ -266,5 +267,5 @@ void TstCaixasDigitadas::nascimentoDoPassageiro()
              gravado);
 }
 
-QTEST_MAIN(TstCaixasDigitadas)
+ZELVANI_TEST_MAIN(TstCaixasDigitadas)
 #include "tst_caixas_digitadas.moc"

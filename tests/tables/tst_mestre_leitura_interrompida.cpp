@@ -1,6 +1,7 @@
 // A master table's list whose read stops half-way (a row that cannot be computed, the statement
 // time-out) raises the failure: the screen never gets the rows before it as the whole table.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 
 #include "tables/descricao_mestre.h"
 #include "tables/mestre_dados.h"
@@ -57,5 +58,5 @@ void TstMestreLeituraInterrompida::falhaAMeio()
     bd->exec(QStringLiteral("RESET statement_timeout"));
 }
 
-QTEST_MAIN(TstMestreLeituraInterrompida)
+ZELVANI_TEST_MAIN(TstMestreLeituraInterrompida)
 #include "tst_mestre_leitura_interrompida.moc"

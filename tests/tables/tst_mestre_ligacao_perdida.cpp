@@ -4,6 +4,7 @@
 // reads one message that the connection came back (never the error box), the reconnection runs
 // once, and the same action then works.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 
 #include "app/recupera_ligacao.h"
 #include "app/registo_ecras.h"
@@ -105,5 +106,5 @@ void TstMestreLigacaoPerdida::accaoDepoisDaReposicao()
     QVERIFY(terminou.isEmpty());
 }
 
-QTEST_MAIN(TstMestreLigacaoPerdida)
+ZELVANI_TEST_MAIN(TstMestreLigacaoPerdida)
 #include "tst_mestre_ligacao_perdida.moc"

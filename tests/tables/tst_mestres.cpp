@@ -2,6 +2,7 @@
 // described screen, then what single screens add, the duplicate refusal (also between two
 // workstations), searches, sorts and failures.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 
 #include "app/registo_ecras.h"
 #include "controls/edatas.h"
@@ -702,5 +703,5 @@ void TstMestres::legendasInteiras()
     }
 }
 
-QTEST_MAIN(TstMestres)
+ZELVANI_TEST_MAIN(TstMestres)
 #include "tst_mestres.moc"

@@ -4,6 +4,7 @@
 #include "app/apoio_base_empresa.h"
 #include "services/mervo.h"
 #include "support/linhas_sql.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "tables/descricao_mestre.h"
 #include "tables/mestre_dados.h"
@@ -99,5 +100,5 @@ void TstMestresLoginSimples::adicionaAlteraElimina()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstMestresLoginSimples)
+ZELVANI_TEST_MAIN(TstMestresLoginSimples)
 #include "tst_mestres_login_simples.moc"

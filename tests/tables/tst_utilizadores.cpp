@@ -3,6 +3,7 @@
 // its user is deleted and comes back when re-added; server refusals undo the row and its log;
 // the colour, the rights editor's refusals and the own row at load.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 
 #include "app/acessos_direitos.h"
 #include "app/apoio_acessos.h"
@@ -810,5 +811,5 @@ void TstUtilizadores::administradorDoServidorAbreOEcra()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_MAIN(TstUtilizadores)
+ZELVANI_TEST_MAIN(TstUtilizadores)
 #include "tst_utilizadores.moc"

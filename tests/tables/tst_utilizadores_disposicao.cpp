@@ -2,6 +2,7 @@
 // the boxes beside them, and every control lies inside the window, after a load from a company
 // database.
 #include "apoio_tables.h"
+#include "support/main_teste.h"
 #include "tables/frm_tab_utilizadores.h"
 
 #include <QApplication>
@@ -89,5 +90,5 @@ void TstUtilizadoresDisposicao::tudoNaJanela()
         }
 }
 
-QTEST_MAIN(TstUtilizadoresDisposicao)
+ZELVANI_TEST_MAIN(TstUtilizadoresDisposicao)
 #include "tst_utilizadores_disposicao.moc"

@@ -1,5 +1,6 @@
 // The program's own rounding: the sixteen modes of the amount rounding, the five of the
 // module procedures, and the floating versions that read the value's plain text.
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 #include "util/arredonda.h"
 #include "util/ediv.h"
@@ -205,5 +206,5 @@ void TstArredonda::doubleAgreesWithAmount()
     }
 }
 
-QTEST_GUILESS_MAIN(TstArredonda)
+ZELVANI_TEST_GUILESS_MAIN(TstArredonda)
 #include "tst_arredonda.moc"

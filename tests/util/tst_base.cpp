@@ -1,4 +1,5 @@
 // The Windows-1252 table, the exact amount type and the regional-values loader.
+#include "support/main_teste.h"
 #include "util/cp1252.h"
 #include "util/moeda.h"
 #include "util/regionais.h"
@@ -87,5 +88,5 @@ void TstBase::regionaisFromSettings()
     QCOMPARE(r.SeparadorDataOriginal, QStringLiteral("/"));
 }
 
-QTEST_GUILESS_MAIN(TstBase)
+ZELVANI_TEST_GUILESS_MAIN(TstBase)
 #include "tst_base.moc"

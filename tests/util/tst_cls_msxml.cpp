@@ -1,4 +1,5 @@
 // The XML document wrapper: texts XML cannot carry, silent failures, text and file output.
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 #include "util/cls_msxml.h"
 
@@ -209,5 +210,5 @@ void TstClsMsxml::gravar()
     QVERIFY(!QFileInfo::exists(pasta.filePath(QStringLiteral("nao"))));
 }
 
-QTEST_GUILESS_MAIN(TstClsMsxml)
+ZELVANI_TEST_GUILESS_MAIN(TstClsMsxml)
 #include "tst_cls_msxml.moc"

@@ -1,6 +1,7 @@
 // Rows read through the query kit on the real server: a read that fails in the middle of its
 // rows raises the server's error instead of ending short, a lost connection reaches the
 // reconnection, and no statement on the same connection throws away rows still streaming.
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -225,5 +226,5 @@ void TstConsultaLinhas::leituraInteiraDeixaOutrosComandos()
     QVERIFY(falhou);
 }
 
-QTEST_GUILESS_MAIN(TstConsultaLinhas)
+ZELVANI_TEST_GUILESS_MAIN(TstConsultaLinhas)
 #include "tst_consulta_linhas.moc"

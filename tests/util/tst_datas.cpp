@@ -1,5 +1,6 @@
 // Stored dates, the regional date order and the regional conversion beneath them.
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/conversao_regional.h"
@@ -563,5 +564,5 @@ void TstDatas::dataToMinutes()
     }
 }
 
-QTEST_GUILESS_MAIN(TstDatas)
+ZELVANI_TEST_GUILESS_MAIN(TstDatas)
 #include "tst_datas.moc"

@@ -1,5 +1,6 @@
 // DtFormat: the program's own date and time codes, whatever the regional settings.
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
@@ -224,5 +225,5 @@ void TstDtFormat::falhas()
     }
 }
 
-QTEST_GUILESS_MAIN(TstDtFormat)
+ZELVANI_TEST_GUILESS_MAIN(TstDtFormat)
 #include "tst_dtformat.moc"

@@ -1,4 +1,5 @@
 // The stored form of the mail and certificate passwords.
+#include "support/main_teste.h"
 #include "util/cp1252.h"
 #include "util/ediv.h"
 #include "util/runtime_error.h"
@@ -191,5 +192,5 @@ void TstEncrypt::refusalCheck()
         QCOMPARE(EDiv::Decrypt(EDiv::Encrypt(frase)), frase);
 }
 
-QTEST_GUILESS_MAIN(TstEncrypt)
+ZELVANI_TEST_GUILESS_MAIN(TstEncrypt)
 #include "tst_encrypt.moc"

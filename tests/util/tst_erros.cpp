@@ -1,5 +1,6 @@
 // The run-time error report's exact lines, the error texts and the database error numbers,
 // these last from real PostgreSQL failures.
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
 #include "util/relatorio_erro.h"
@@ -220,5 +221,5 @@ void TstErros::exceptionsCarryClassicNumbers()
     QCOMPARE(outro.description, QStringLiteral("falhou"));
 }
 
-QTEST_MAIN(TstErros)
+ZELVANI_TEST_MAIN(TstErros)
 #include "tst_erros.moc"

@@ -1,5 +1,6 @@
 // Amounts in Portuguese words, with the currency names of euros, of a `cambios` row, of
 // escudos when the code has no row, and none when the table cannot be read.
+#include "support/main_teste.h"
 #include "support/regionais_guard.h"
 #include "support/test_database.h"
 #include "util/ediv.h"
@@ -170,5 +171,5 @@ void TstExtenso::withoutConnection()
     QCOMPARE(EDiv::Extenso(m("3")), QStringLiteral("Três Euros"));
 }
 
-QTEST_GUILESS_MAIN(TstExtenso)
+ZELVANI_TEST_GUILESS_MAIN(TstExtenso)
 #include "tst_extenso.moc"

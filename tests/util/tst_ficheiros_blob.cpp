@@ -1,6 +1,7 @@
 // Files between disk and long columns, on the test cluster: byte-exact round trips, writes
 // that fail leave nothing behind, file-name helpers, and the self-contained table pair.
 #include "support/ficheiros_teste.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/campos_longos.h"
@@ -369,5 +370,5 @@ void TstFicheirosBlob::instrucoesComValoresLongos()
     QCOMPARE(q.value(0).toInt(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstFicheirosBlob)
+ZELVANI_TEST_GUILESS_MAIN(TstFicheirosBlob)
 #include "tst_ficheiros_blob.moc"

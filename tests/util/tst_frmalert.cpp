@@ -1,5 +1,6 @@
 // The message dialog on the offscreen platform: every operation driven by keys and clicks
 // from a timer, its captions, defaults, icons, list mode, options and layout rules.
+#include "support/main_teste.h"
 #include "util/alerta_imagens.h"
 #include "util/alerta_layout.h"
 #include "util/frm_alert.h"
@@ -806,5 +807,5 @@ void TstFrmAlert::captionFitsTheWindow()
     QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(precisa)));
 }
 
-QTEST_MAIN(TstFrmAlert)
+ZELVANI_TEST_MAIN(TstFrmAlert)
 #include "tst_frmalert.moc"

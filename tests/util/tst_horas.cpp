@@ -1,4 +1,5 @@
 // Stored times and their regional display.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
@@ -268,5 +269,5 @@ void TstHoras::idaEVolta()
     QVERIFY(prompter.calls.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstHoras)
+ZELVANI_TEST_GUILESS_MAIN(TstHoras)
 #include "tst_horas.moc"

@@ -1,5 +1,6 @@
 // Pictures in long byte columns: stored bytes, the disk cache, cleared pictures, errors, the
 // hourglass, and the fitting arithmetic.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "util/ediv.h"
@@ -356,5 +357,5 @@ void TstImagens::redimensionar()
     }
 }
 
-QTEST_MAIN(TstImagens)
+ZELVANI_TEST_MAIN(TstImagens)
 #include "tst_imagens.moc"

@@ -1,4 +1,5 @@
 // Window, form and control helpers of EDiv on the offscreen platform.
+#include "support/main_teste.h"
 #include "util/controlos_entrada.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
@@ -411,5 +412,5 @@ void TstJanelas::harmlessHelpers()
     EDiv::PrintLvwColWidths(&lista);
 }
 
-QTEST_MAIN(TstJanelas)
+ZELVANI_TEST_MAIN(TstJanelas)
 #include "tst_janelas.moc"

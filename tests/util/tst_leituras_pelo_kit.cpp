@@ -2,6 +2,8 @@
 // error of a read that stops half-way. A loop that calls next() on a query itself takes such a
 // failure for the end of the rows; this test finds one anywhere in src/ and names its file and
 // line. (Only the kit calls next(); other iterators in src/ use range-for.)
+#include "support/main_teste.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -102,5 +104,5 @@ void TstLeiturasPeloKit::encontraUmDesvio()
     QCOMPARE(chamadas(texto).size(), achadas);
 }
 
-QTEST_GUILESS_MAIN(TstLeiturasPeloKit)
+ZELVANI_TEST_GUILESS_MAIN(TstLeiturasPeloKit)
 #include "tst_leituras_pelo_kit.moc"

@@ -1,5 +1,6 @@
 // Amount arithmetic: sums that refuse to wrap, products and quotients rounded once by a named
 // rule, and splits whose parts add up to the total.
+#include "support/main_teste.h"
 #include "util/moeda.h"
 
 #include <QtTest>
@@ -296,5 +297,5 @@ void TstMoeda::reparteSomaOTotalPertoDaQuota()
     }
 }
 
-QTEST_GUILESS_MAIN(TstMoeda)
+ZELVANI_TEST_GUILESS_MAIN(TstMoeda)
 #include "tst_moeda.moc"

@@ -1,5 +1,6 @@
 // Amounts shown in the regional format and read back: display text, lenient and strict
 // readers, SQL literal, zero padding and the 0/1 flags.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
@@ -387,5 +388,5 @@ void TstNumeros::intToBool()
     QCOMPARE(c.botoes, QStringList{QStringLiteral("&Ok")});
 }
 
-QTEST_GUILESS_MAIN(TstNumeros)
+ZELVANI_TEST_GUILESS_MAIN(TstNumeros)
 #include "tst_numeros.moc"

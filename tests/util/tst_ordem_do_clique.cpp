@@ -1,6 +1,7 @@
 // A click on a button of any screen while a field holds the cursor: the field's check runs on
 // leaving it and may let pending events run, where a quick click's release already waits. The click acts once, after the check; a check that refuses the
 // value and takes the cursor back makes no click and leaves no button down.
+#include "support/main_teste.h"
 #include "util/controlo_clique.h"
 
 #include <QLineEdit>
@@ -140,5 +141,5 @@ void TstOrdemDoClique::teclaDeAcesso()
     QCOMPARE(campo->hasFocus(), recusa);
 }
 
-QTEST_MAIN(TstOrdemDoClique)
+ZELVANI_TEST_MAIN(TstOrdemDoClique)
 #include "tst_ordem_do_clique.moc"

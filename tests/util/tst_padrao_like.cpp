@@ -1,5 +1,6 @@
 // Wildcard patterns: "*", "?", "#", character lists and ranges, negated lists, literal
 // characters, and malformed lists.
+#include "support/main_teste.h"
 #include "util/padrao_like.h"
 
 #include <QtTest>
@@ -51,5 +52,5 @@ void TstPadraoLike::coincide()
     QCOMPARE(CoincidePadrao(texto, padrao), resultado);
 }
 
-QTEST_GUILESS_MAIN(TstPadraoLike)
+ZELVANI_TEST_GUILESS_MAIN(TstPadraoLike)
 #include "tst_padrao_like.moc"

@@ -1,5 +1,6 @@
 // The program starts again with the allocator asking for huge pages; what it starts later does
 // not inherit the setting.
+#include "util/locale_numerico.h"
 #include "util/paginas_grandes.h"
 
 #include <QFile>
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
 {
     PaginasGrandes::pedeAoAlocador(argv);
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     TstPaginasGrandes t;
     return QTest::qExec(&t, argc, argv);
 }

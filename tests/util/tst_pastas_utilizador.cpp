@@ -1,6 +1,7 @@
 // The folders proposed for what the user keeps, on a home of the test's own: made when missing,
 // never the program's folder; and the message that names a folder no file can be written in.
 #include "support/casa_temporaria.h"
+#include "support/main_teste.h"
 #include "support/pasta_so_leitura.h"
 #include "util/pastas_utilizador.h"
 
@@ -84,5 +85,5 @@ void TstPastasUtilizador::pastaSoLeitura()
     QCOMPARE(r, QStringLiteral("Não é possível gravar na pasta \"%1\": %2\rIndique outra localização.").arg(pasta.path(), porque));
 }
 
-QTEST_GUILESS_MAIN(TstPastasUtilizador)
+ZELVANI_TEST_GUILESS_MAIN(TstPastasUtilizador)
 #include "tst_pastas_utilizador.moc"

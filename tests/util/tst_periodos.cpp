@@ -1,6 +1,7 @@
 // Date arithmetic on stored texts and the bounds of months, quarters, half-years and years,
 // under both regional presets, with today fixed at 20 March 2024.
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 #include "util/ediv.h"
@@ -346,5 +347,5 @@ void TstPeriodos::limitesPeriodo()
     QCOMPARE(f, fim);
 }
 
-QTEST_GUILESS_MAIN(TstPeriodos)
+ZELVANI_TEST_GUILESS_MAIN(TstPeriodos)
 #include "tst_periodos.moc"

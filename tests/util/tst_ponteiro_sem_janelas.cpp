@@ -1,5 +1,6 @@
 // The pointer in a process without windows (a worker, a test with no screens): there is none,
 // and setting it must not write into the application object (AddressSanitizer saw it do so).
+#include "support/main_teste.h"
 #include "util/ponteiro.h"
 
 #include <QCoreApplication>
@@ -24,5 +25,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPonteiroSemJanelas)
+ZELVANI_TEST_GUILESS_MAIN(TstPonteiroSemJanelas)
 #include "tst_ponteiro_sem_janelas.moc"

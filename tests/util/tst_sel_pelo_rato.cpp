@@ -3,6 +3,7 @@
 // entered otherwise (Tab, the program, a window opening on it); after that click or a key, a
 // click places the caret; a drag and a Shift-click keep their own selection; a read-only box
 // keeps the caret.
+#include "support/main_teste.h"
 #include "util/ediv.h"
 
 #include <QLineEdit>
@@ -194,5 +195,5 @@ void TstSelPeloRato::readOnlyBoxKeepsTheCaret()
     QCOMPARE(e.leitura->cursorPosition(), 3);
 }
 
-QTEST_MAIN(TstSelPeloRato)
+ZELVANI_TEST_MAIN(TstSelPeloRato)
 #include "tst_sel_pelo_rato.moc"

@@ -1,6 +1,7 @@
 // The Qt side of the choosers: the save choice (proposed name and folder, filter, the question
 // before an existing file is replaced, back to the dialog on "&Não") and the colour choice.
 // The dialogs are answered from a timer, as a user would.
+#include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "util/seletor_cor.h"
 #include "util/seletor_ficheiro.h"
@@ -193,5 +194,5 @@ void TstSeletores::cor()
     QVERIFY(!SeletorCor::actual().escolherCor(nullptr, Qt::black));
 }
 
-QTEST_MAIN(TstSeletores)
+ZELVANI_TEST_MAIN(TstSeletores)
 #include "tst_seletores.moc"

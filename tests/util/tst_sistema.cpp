@@ -1,5 +1,6 @@
 // Text, list, colour and system helpers of the general utilities.
 #include "support/fixed_clock.h"
+#include "support/main_teste.h"
 #include "support/recording_folder_chooser.h"
 #include "util/ediv.h"
 #include "util/papel.h"
@@ -505,5 +506,5 @@ void TstSistema::browseForOutLookContacts()
     QCOMPARE(EDiv::BrowseForOutLookContacts(true), QString());
 }
 
-QTEST_MAIN(TstSistema)
+ZELVANI_TEST_MAIN(TstSistema)
 #include "tst_sistema.moc"

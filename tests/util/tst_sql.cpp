@@ -1,5 +1,6 @@
 // Running a statement, reading one field, and steps isolated inside an
 // open transaction.
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/ediv.h"
 #include "util/transaccao.h"
@@ -128,5 +129,5 @@ void TstSql::salvaguarda()
     QCOMPARE(q.value(0).toString(), QStringLiteral("1,3"));
 }
 
-QTEST_MAIN(TstSql)
+ZELVANI_TEST_MAIN(TstSql)
 #include "tst_sql.moc"

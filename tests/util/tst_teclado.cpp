@@ -1,5 +1,6 @@
 // The keyboard routine of every screen, offscreen: a table of typed keys on a registered
 // screen with tagged fields, the focus moves, and the stroke and selection helpers.
+#include "support/main_teste.h"
 #include "util/ediv.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
@@ -335,5 +336,5 @@ void TstTeclado::selSelectsWholeText()
     EDiv::Sel(nullptr);
 }
 
-QTEST_MAIN(TstTeclado)
+ZELVANI_TEST_MAIN(TstTeclado)
 #include "tst_teclado.moc"

@@ -1,6 +1,7 @@
 // Qt's own texts in Portuguese once the program's translation is loaded: the standard buttons,
 // the file chooser and the text fields' context menu; Portugal's words where it has them,
 // Brazil's where it has none.
+#include "support/main_teste.h"
 #include "util/traducao_qt.h"
 
 #include <QAction>
@@ -99,5 +100,5 @@ void TstTraducaoQt::semTraducaoDepois()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
-QTEST_MAIN(TstTraducaoQt)
+ZELVANI_TEST_MAIN(TstTraducaoQt)
 #include "tst_traducao_qt.moc"

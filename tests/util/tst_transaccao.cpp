@@ -1,4 +1,5 @@
 // The one transaction type and the query kit, on the real server.
+#include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
 #include "util/runtime_error.h"
@@ -174,5 +175,5 @@ void TstTransaccao::consultaSemValoresCorreComoEsta()
     QCOMPARE(q.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstTransaccao)
+ZELVANI_TEST_GUILESS_MAIN(TstTransaccao)
 #include "tst_transaccao.moc"

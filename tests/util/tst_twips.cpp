@@ -1,5 +1,6 @@
 // Measures: twips and the pixels of a screen on both axes, and the rounding that makes a
 // measure whole (halves to even).
+#include "support/main_teste.h"
 #include "util/arredonda.h"
 #include "util/twips.h"
 
@@ -86,5 +87,5 @@ void TstTwips::extremosNaoDaoVolta()
     QVERIFY(Twips::paraPixels(&w, menor, Qt::Vertical) < 0);
 }
 
-QTEST_MAIN(TstTwips)
+ZELVANI_TEST_MAIN(TstTwips)
 #include "tst_twips.moc"

@@ -6,6 +6,7 @@
 #include "controls/selopta.h"
 #include "shell/anfitriao_mdi.h"
 #include "shell/frm_login.h"
+#include "support/main_teste.h"
 #include "tables/apoio_tables.h"
 #include "tables/frm_tab_utilizadores.h"
 #include "util/prompter_dialogo.h"
@@ -352,5 +353,5 @@ void TstCaixasEcra::accao(Accao a)
     }
 }
 
-QTEST_MAIN(TstCaixasEcra)
+ZELVANI_TEST_MAIN(TstCaixasEcra)
 #include "tst_caixas_ecra.moc"
