@@ -5,6 +5,7 @@
 // durable as an office's server (fsync and synchronous_commit on); ZELVANI_BENCH_SEM_FSYNC=1
 // gives the test cluster's fsync off instead, for a figure beside the durable one.
 
+#include "util/locale_numerico.h"
 #include "util/paginas_grandes.h"
 #include "util/sessao.h"
 
@@ -154,6 +155,7 @@ int correSobreBaseDados(int argc, char **argv, const QString &prefixo, Prepara &
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     int resultado = 1;
     {

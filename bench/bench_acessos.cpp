@@ -9,6 +9,7 @@
 #include "app/acessos_direitos.h"
 #include "app/adatabase.h"
 #include "app/registo_ecras.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,7 @@ BENCHMARK(BM_VerificacaoPorta)->Unit(benchmark::kMillisecond)->UseManualTime()->
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     int resultado = 1;
     {

@@ -4,6 +4,7 @@
 // without a compositor), else on the offscreen platform. Limit: 1.5x the bare dialog.
 
 #include "limites.h"
+#include "util/locale_numerico.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ BENCHMARK(BM_Arranque)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualT
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     g_ambiente = QProcessEnvironment::systemEnvironment();
     QProcess xvfb;

@@ -7,6 +7,7 @@
 
 #include "services/import_export_files_db.h"
 #include "services/mervo.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,7 @@ BENCHMARK(BM_TextoDoDocumento50MB)->Unit(benchmark::kMillisecond)->Iterations(1)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     int resultado = 1;
     {

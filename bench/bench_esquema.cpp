@@ -10,6 +10,7 @@
 // lines); the benchmark then makes and drops its own database there.
 
 #include "app/adatabase.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ BENCHMARK(BM_PassagemForcada)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     int resultado = 1;
     {

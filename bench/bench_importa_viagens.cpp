@@ -11,6 +11,7 @@
 #include "app/adatabase.h"
 #include "lists/grid_view.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
+#include "util/locale_numerico.h"
 #include "util/prompter.h"
 #include "util/sessao.h"
 
@@ -242,6 +243,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
     QTemporaryDir pasta;

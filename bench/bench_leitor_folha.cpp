@@ -7,6 +7,7 @@
 // a real file costs. A figure over its limit makes the exit code 2 once every case has run.
 
 #include "movements/leitor_folha.h"
+#include "util/locale_numerico.h"
 #include "util/regionais.h"
 #include "util/runtime_error.h"
 
@@ -416,6 +417,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--le") == 0)
         return leNoFilho(argv[2]);
     QCoreApplication app(argc, argv);
+    FixaLocaleNumerico();
     // ZELVANI_PASTA_FOLHAS keeps the workbooks in a folder of one's choice, to look at them.
     QTemporaryDir pasta;
     g_pasta = qEnvironmentVariable("ZELVANI_PASTA_FOLHAS", pasta.path());

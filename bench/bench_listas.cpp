@@ -14,6 +14,7 @@
 
 #include "lists/clistviewmanager.h"
 #include "lists/grid_view.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include <QApplication>
@@ -259,6 +260,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     if (argc == 3 && qstrcmp(argv[1], OpcaoMemoria) == 0)
         return memoriaGrelha(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);

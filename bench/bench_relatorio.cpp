@@ -31,6 +31,7 @@
 #include <QThread>
 
 #include "limites.h"
+#include "util/locale_numerico.h"
 
 #include <benchmark/benchmark.h>
 
@@ -430,6 +431,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     if (argc == 2 && qstrcmp(argv[1], OpcaoMemoria) == 0)
         return memoriaPaginas();
     benchmark::Initialize(&argc, argv);

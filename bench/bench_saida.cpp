@@ -8,6 +8,7 @@
 #include "report/assinatura_pdf.h"
 #include "report/envio_smtp.h"
 #include "report/exporta_folha.h"
+#include "util/locale_numerico.h"
 #include "util/regionais.h"
 
 #include <QApplication>
@@ -230,6 +231,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     DefRegionais::definir(DefRegionais::portugal());
     benchmark::Initialize(&argc, argv);
     Relatorio relatorio;

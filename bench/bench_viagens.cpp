@@ -13,6 +13,7 @@
 #include "lists/grid_view.h"
 #include "movements/frm_mov_viagens.h"
 #include "movements/viagens_gravacao.h"
+#include "util/locale_numerico.h"
 #include "util/sessao.h"
 
 #include "apoio_bd.h"
@@ -244,6 +245,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
     EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
     {
