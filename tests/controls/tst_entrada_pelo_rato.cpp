@@ -9,6 +9,7 @@
 #include "support/main_teste.h"
 
 #include "support/fixed_clock.h"
+#include "support/ponto_do_cursor.h"
 #include "support/recording_prompter.h"
 #include "support/regionais_guard.h"
 
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 namespace {
+
+using apoio::pontoDoCursor;
 
 DefRegionais barras()
 {
@@ -81,24 +84,6 @@ struct Janela {
         QCoreApplication::processEvents();
     }
 };
-
-// A point of the box's text line where a click puts the caret at `posicao` (the middle of the
-// text when -1): the middle of the span of such points.
-QPoint pontoDoCursor(QLineEdit *caixa, int posicao = -1)
-{
-    if (posicao < 0)
-        posicao = int(caixa->text().size() / 2);
-    const int y = caixa->height() / 2;
-    int primeiro = -1, ultimo = -1;
-    for (int x = 0; x < caixa->width(); ++x) {
-        if (caixa->cursorPositionAt(QPoint(x, y)) == posicao) {
-            if (primeiro < 0)
-                primeiro = x;
-            ultimo = x;
-        }
-    }
-    return QPoint((primeiro + ultimo) / 2, y);
-}
 
 // A click as the hand makes it: press, a slight move with the button down, release, with the
 // events of the moment handled in between.

@@ -3,6 +3,7 @@
 // which takes the leg's date from the hotel, keep the dates typed over them.
 #include "apoio_dialogos_viagem.h"
 #include "support/main_teste.h"
+#include "support/ponto_do_cursor.h"
 
 #include "controls/edatas.h"
 #include "movements/frm_mov_viagens_linhas.h"
@@ -17,26 +18,10 @@ using Linhas = frmMovViagens_Linhas;
 
 namespace {
 
-// A point where a click puts the caret in the middle of the box's text (at its start when empty).
-QPoint meioDoTexto(QLineEdit *caixa)
-{
-    const int posicao = int(caixa->text().size() / 2);
-    const int y = caixa->height() / 2;
-    int primeiro = -1, ultimo = -1;
-    for (int x = 0; x < caixa->width(); ++x) {
-        if (caixa->cursorPositionAt(QPoint(x, y)) == posicao) {
-            if (primeiro < 0)
-                primeiro = x;
-            ultimo = x;
-        }
-    }
-    return QPoint((primeiro + ultimo) / 2, y);
-}
-
 // Clicks into the box and types; the text the box then holds.
 QString escreve(QLineEdit *caixa, const QString &texto)
 {
-    QTest::mouseClick(caixa, Qt::LeftButton, {}, meioDoTexto(caixa));
+    QTest::mouseClick(caixa, Qt::LeftButton, {}, apoio::pontoDoCursor(caixa));
     QCoreApplication::processEvents();
     QTest::keyClicks(caixa, texto);
     QCoreApplication::processEvents();

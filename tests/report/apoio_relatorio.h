@@ -44,6 +44,19 @@ inline std::unique_ptr<ReportDocument> documentoFixo()
     return std::make_unique<ReportDocument>(nullptr, std::make_shared<relatorio::MedidorFixo>(100, 200));
 }
 
+// A finished document of `paginas` pages, each with one line, on view from page 1.
+inline void paginasDeTeste(ReportDocument &d, int paginas)
+{
+    d.iniciaDocumento();
+    for (int i = 1; i <= paginas; ++i) {
+        if (i > 1)
+            d.novaPagina();
+        d.textoCaixa(QStringLiteral("Página de teste %1").arg(i), 1000, 1000, 5000, 300);
+    }
+    d.terminaDocumento();
+    d.setPaginaEmVista(1);
+}
+
 // "text@left,top" for every drawn line of every text item of the page, in drawing order.
 inline QStringList linhas(const relatorio::PaginaRelatorio &p)
 {

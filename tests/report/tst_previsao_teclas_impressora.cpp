@@ -37,18 +37,6 @@ public:
 // Which control holds the focus when Esc is pressed.
 enum class Foco { AoAbrir, Vista, ListaZoom, BotaoBarra, BotaoPagina, Nenhum };
 
-void enche(ReportDocument &d, int paginas)
-{
-    d.iniciaDocumento();
-    for (int i = 1; i <= paginas; ++i) {
-        if (i > 1)
-            d.novaPagina();
-        d.textoCaixa(QStringLiteral("Página de teste %1").arg(i), 1000, 1000, 5000, 300);
-    }
-    d.terminaDocumento();
-    d.setPaginaEmVista(1);
-}
-
 // Puts the focus where the row asks and presses Esc as the keyboard does: through the window,
 // to whichever widget has the focus. "" when the window closed.
 QString carregaEsc(WVSPrint &w, Foco foco)
@@ -135,7 +123,7 @@ void TstPrevisaoTeclasImpressora::escFecha()
 {
     QFETCH(Foco, foco);
     WVSPrint w(QStringLiteral("Listagem"));
-    enche(w.documento(), 3);
+    apoio::paginasDeTeste(w.documento(), 3);
     QString falha = QStringLiteral("a janela não abriu");
     QTimer::singleShot(0, &w, [&] {
         falha = carregaEsc(w, foco);
@@ -180,7 +168,7 @@ void TstPrevisaoTeclasImpressora::escDuranteODesenho()
 void TstPrevisaoTeclasImpressora::atalhosComARotinaDoTeclado()
 {
     WVSPrint w;
-    enche(w.documento(), 3);
+    apoio::paginasDeTeste(w.documento(), 3);
     w.documento().setNomeDispositivo(QStringLiteral("Sala"));
     QStringList impressoes;
     w.setImpressao([&](ReportDocument &, bool dialogo, QWidget *) {
@@ -252,7 +240,7 @@ void TstPrevisaoTeclasImpressora::botoesDeImpressao()
     m_catalogo.nomes = instaladas;
     m_catalogo.omissao = instaladas.value(0);
     WVSPrint w(QStringLiteral("Listagem"));
-    enche(w.documento(), 2);
+    apoio::paginasDeTeste(w.documento(), 2);
     w.documento().setNomeDispositivo(doDocumento);
     QStringList feitas;
     w.setImpressao([&](ReportDocument &, bool dialogo, QWidget *) {

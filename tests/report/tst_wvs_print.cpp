@@ -42,27 +42,12 @@ private slots:
     void procuraEmDuasPaginas();
     void procuraDistingueMaiusculas();
     void caixaDePaginaNaoNumerica();
-
-private:
-    static void enche(ReportDocument &d, int paginas);
 };
-
-void TstWVSPrint::enche(ReportDocument &d, int paginas)
-{
-    d.iniciaDocumento();
-    for (int i = 1; i <= paginas; ++i) {
-        if (i > 1)
-            d.novaPagina();
-        d.textoCaixa(QStringLiteral("Página de teste %1").arg(i), 1000, 1000, 5000, 300);
-    }
-    d.terminaDocumento();
-    d.setPaginaEmVista(1);
-}
 
 void TstWVSPrint::umaPagina()
 {
     WVSPrint w(QStringLiteral("Listagem"));
-    enche(w.documento(), 1);
+    apoio::paginasDeTeste(w.documento(), 1);
     QCOMPARE(w.fraButPag()->title(), QStringLiteral("Página 1 de 1"));
     for (QPushButton *b : {w.cmdFirst(), w.cmdPrev(), w.cmdNext(), w.cmdLast()})
         QVERIFY(!b->isEnabled());
@@ -84,7 +69,7 @@ void TstWVSPrint::tamanhoAoAbrir()
 {
     QFETCH(bool, maximizar);
     WVSPrint w(QStringLiteral("Listagem"));
-    enche(w.documento(), 1);
+    apoio::paginasDeTeste(w.documento(), 1);
     const QRect livre = w.screen()->availableGeometry();
     // Before any window manager could act on it: the size the window keeps where none
     // maximises it.
@@ -103,7 +88,7 @@ void TstWVSPrint::tamanhoAoAbrir()
 void TstWVSPrint::navegacaoMantemOZoom()
 {
     WVSPrint w;
-    enche(w.documento(), 3);
+    apoio::paginasDeTeste(w.documento(), 3);
     w.documento().setModoZoom(0);
     w.documento().setFactorZoom(1.5);
     QVERIFY(!w.cmdPrev()->isEnabled());
@@ -126,7 +111,7 @@ void TstWVSPrint::navegacaoMantemOZoom()
 void TstWVSPrint::listaDeZoom()
 {
     WVSPrint w;
-    enche(w.documento(), 3);
+    apoio::paginasDeTeste(w.documento(), 3);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.cmbZoom()->currentText(), QStringLiteral("Página Inteira"));
@@ -158,7 +143,7 @@ void TstWVSPrint::teclas()
         QString defaultName() const override { return QStringLiteral("Sala"); }
     } impressora;
     WVSPrint w;
-    enche(w.documento(), 2);
+    apoio::paginasDeTeste(w.documento(), 2);
     QStringList impressoes;
     w.setImpressao([&](ReportDocument &, bool dialogo, QWidget *) {
         impressoes << (dialogo ? QStringLiteral("dialogo") : QStringLiteral("directa"));
@@ -203,7 +188,7 @@ void TstWVSPrint::botoesDeExportacao()
     s.ExportExcelClean = [&](QWidget *, const QString &f, const QString &) { chamadas << QStringLiteral("limpo ") + f; };
     SaidasRelatorio::instalar(s);
     WVSPrint w(QStringLiteral("Lista"));
-    enche(w.documento(), 2);
+    apoio::paginasDeTeste(w.documento(), 2);
     w.setFileNameExcel(QStringLiteral("/tmp/x.xml"));
     w.accao(10)->trigger();
     w.accao(12)->trigger();
@@ -239,7 +224,7 @@ void TstWVSPrint::exportacaoEsperaPeloRegisto()
     SaidasRelatorio::instalar(s);
     {
         WVSPrint w(QStringLiteral("Lista"));
-        enche(w.documento(), 2);
+        apoio::paginasDeTeste(w.documento(), 2);
         registo.gravaEmFundo();
         w.setFileNameExcel(registo.ficheiro());
         w.tomaPastaItens(registo.pasta());
@@ -262,7 +247,7 @@ void TstWVSPrint::exportacaoEsperaPeloRegisto()
 void TstWVSPrint::fecharFechaAProcura()
 {
     WVSPrint w;
-    enche(w.documento(), 2);
+    apoio::paginasDeTeste(w.documento(), 2);
     w.show();
     bool fechou = false;
     QTimer::singleShot(0, this, [&] {

@@ -4,6 +4,7 @@
 // click places the caret; a drag and a Shift-click keep their own selection; a read-only box
 // keeps the caret.
 #include "support/main_teste.h"
+#include "support/ponto_do_cursor.h"
 #include "util/ediv.h"
 
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QtTest>
 
 namespace {
+
+using apoio::pontoDoCursor;
 
 // The screens' handler: the box's text selected on every entry.
 class SeleccionaAoEntrar final : public QObject {
@@ -62,23 +65,6 @@ struct Ecra {
         QCoreApplication::processEvents();
     }
 };
-
-// A point where a click puts the caret at `posicao` (the middle of the text when -1).
-QPoint pontoDoCursor(QLineEdit *caixa, int posicao = -1)
-{
-    if (posicao < 0)
-        posicao = int(caixa->text().size() / 2);
-    const int y = caixa->height() / 2;
-    int primeiro = -1, ultimo = -1;
-    for (int x = 0; x < caixa->width(); ++x) {
-        if (caixa->cursorPositionAt(QPoint(x, y)) == posicao) {
-            if (primeiro < 0)
-                primeiro = x;
-            ultimo = x;
-        }
-    }
-    return QPoint((primeiro + ultimo) / 2, y);
-}
 
 void clica(QLineEdit *caixa, QPoint p)
 {
