@@ -135,13 +135,18 @@ bool TstLoginsSeguranca::entra(const QString &login, const QString &password) co
 // "login|superuser|createrole|createdb|memberships" of a role, or "<none>".
 QString TstLoginsSeguranca::estadoDoRole(const QString &nome) const
 {
+    // The roles of companies other tests make meanwhile on the same cluster (the manager holds
+    // each with admin) are not this test's to compare.
     QSqlQuery q(admin());
     q.prepare(QStringLiteral("SELECT r.rolcanlogin || '|' || r.rolsuper || '|' || r.rolcreaterole || '|' || "
                              "r.rolcreatedb || '|' || coalesce((SELECT string_agg(g.rolname || "
                              "CASE WHEN m.admin_option THEN '+admin' ELSE '' END, ',' ORDER BY g.rolname) "
-                             "FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid), '') "
+                             "FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid WHERE m.member = r.oid "
+                             "AND (g.rolname NOT LIKE 'zelvani\\_empresa\\_%' OR g.rolname IN (?, ?))), '') "
                              "|| '|' || coalesce(a.rolpassword, '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid "
                              "WHERE r.rolname = ?"));
+    q.addBindValue(m_papel);
+    q.addBindValue(m_papel2);
     q.addBindValue(nome);
     return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
 }
