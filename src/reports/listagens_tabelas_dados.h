@@ -35,8 +35,6 @@ public:
     QVariant valor(qsizetype i) const;
     // Frees the result (rows left unread are dropped) and closes the read's own connection.
     void fecha();
-    // True when the rows stream on a connection of the read's own.
-    bool ligacaoPropria() const { return !m_ligacao.isEmpty(); }
 
 private:
     QString m_ligacao; // the read's own connection's name; empty when it reads on the program's
