@@ -487,7 +487,8 @@ void TstFluxosLoginSimples::numeracaoRecusaODesmedido()
         QVERIFY2(q.lastError().databaseText().contains(mensagem), qPrintable(q.lastError().databaseText()));
         // The turn was never taken.
         QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
-                                               "AND classid = %1 AND objid = %2")
+                                               "AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                               "current_database()) AND classid = %1 AND objid = %2")
                                     .arg(Esquema::ChaveBloqueio)
                                     .arg(Esquema::BloqueioViagens)),
                  QStringLiteral("0"));

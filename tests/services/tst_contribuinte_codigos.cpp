@@ -212,7 +212,9 @@ private Q_SLOTS:
         outra->start();
         // The second one waits on the numbering lock while the first transaction is open.
         QTRY_COMPARE_WITH_TIMEOUT(apoio::linhas(a, QStringLiteral("SELECT count(*) FROM pg_locks WHERE "
-                                                                  "locktype = 'advisory' AND NOT granted")),
+                                                                  "locktype = 'advisory' AND NOT granted "
+                                                                  "AND database = (SELECT oid FROM pg_database "
+                                                                  "WHERE datname = current_database())")),
                                   QStringList{QStringLiteral("1")}, 10000);
         QVERIFY(a.commit());
         QVERIFY(outra->wait(10000));
