@@ -299,6 +299,25 @@ if [ "$(cat "$dropin" 2>/dev/null)" != "$conteudo" ]; then
   fi
 fi
 
+# --- The server's processes keep their heap ---
+# The C library gives a process's heap back to the kernel whenever its top has more than 128 kB
+# free, which a backend reaches after nearly every statement, and takes it again on the next one.
+# Each give-back makes the kernel flush the address cache of every core the process ran on and
+# wait for the busy ones: on a busy server the saves slow down several times. With the threshold
+# at 1 GB a backend keeps what it used (within the caps above) and the kernel is left alone. The
+# server's processes take their environment from the cluster's `environment` file only (the
+# service's own environment does not reach them).
+ambiente=$conf/environment
+heap="GLIBC_TUNABLES = 'glibc.malloc.trim_threshold=1073741824'"
+if ! grep -qxF "$heap" "$ambiente" 2>/dev/null; then
+  { grep -v '^GLIBC_TUNABLES\b' "$ambiente" 2>/dev/null || true; printf '%s\n' "$heap"; } >"$ambiente.novo"
+  chown postgres:postgres "$ambiente.novo"
+  chmod 0644 "$ambiente.novo"
+  mv "$ambiente.novo" "$ambiente"
+  diz "Os processos do servidor guardam a memória que usaram ($ambiente)"
+  mudou_conf=1
+fi
+
 [ "$(cat "$conf/start.conf" 2>/dev/null)" = auto ] || { echo auto >"$conf/start.conf"; mudou_conf=1; }
 if [ $com_systemd = 1 ]; then
   systemctl -q is-enabled postgresql 2>/dev/null || systemctl -q enable postgresql
@@ -312,7 +331,8 @@ if ! a_correr; then
   diz "A iniciar o cluster 15/$nome"
   if [ $com_systemd = 1 ]; then systemctl start "$servico"; else pg_ctlcluster 15 "$nome" start; fi
 elif [ $mudou_conf = 1 ]; then
-  # Port, addresses and TLS take a restart; the network's lines only a reload.
+  # Port, addresses, TLS and the processes' environment take a restart; the network's lines only
+  # a reload.
   diz "A reiniciar o cluster 15/$nome"
   if [ $com_systemd = 1 ]; then systemctl restart "$servico"; else pg_ctlcluster 15 "$nome" restart; fi
 elif [ $mudou_hba = 1 ]; then

@@ -7,7 +7,8 @@
 # a SCRAM verifier only, never in a statement it logs; the memory limit is the kernel's strict accounting where the kernel takes
 # it, and each server process's address-space limit where it does not; the server as a whole is
 # capped (systemd's MemoryMax in the service's drop-in, written in the test's folder, with the
-# address-space limit beside it when that is in use), the same on every run. The kernel of the
+# address-space limit beside it when that is in use), the same on every run; its processes keep
+# their heap (the C library's trim threshold in the cluster's environment). The kernel of the
 # machine running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
 set -euo pipefail
 
@@ -122,6 +123,13 @@ fi
 
 [ "$(su_sql 'SHOW idle_in_transaction_session_timeout')" = 5min ] || falha "idle_in_transaction_session_timeout"
 
+# The server's processes keep their heap: the postmaster, and so every backend, runs with the
+# C library's trim threshold raised.
+dados=$(pg_conftool -s 15 "$nome" show data_directory)
+tr '\0' '\n' <"/proc/$(head -1 "$dados/postmaster.pid")/environ" \
+  | grep -qx 'GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824' \
+  || falha "o servidor corre sem o limiar de devolução da memória: $(cat "/etc/postgresql/15/$nome/environment")"
+
 # Run again as it stands: the cap is left as it was.
 cp "$dropin" "$raiz/dropin.antes"
 touch -d '2000-01-01' "$dropin"
@@ -129,6 +137,7 @@ corre
 cmp -s "$dropin" "$raiz/dropin.antes" || falha "o limite do servidor mudou sem razão: $(cat "$dropin")"
 [ "$(stat -c %Y "$dropin")" = "$(date -d '2000-01-01' +%s)" ] || falha "o limite do servidor foi reescrito"
 ! grep -q "A limitar a memória do servidor inteiro" "$raiz/saida" || falha "o limite do servidor foi reescrito"
+! grep -q "guardam a memória" "$raiz/saida" || falha "o ambiente do servidor foi reescrito"
 
 # A clerk with his own password: no way into the server's own databases, so no advisory lock
 # (nor the database creation's) taken there; no temporary table either.
