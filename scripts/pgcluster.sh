@@ -15,6 +15,8 @@
 #   superuser without password (trust), and trades durability for speed (fsync off) unless
 #   ZPG_DURAVEL=1 asks for an office's durability (fsync and synchronous_commit on), as the
 #   benchmarks do. Its log lines name the database, so that a test finds its own.
+# The server's processes keep their heap, as on an office's server (scripts/servidor-escritorio.sh);
+# ZPG_HEAP_DEVOLVIDO=1 starts it with the C library's default instead (to measure the difference).
 # ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
 # scram-sha-256 logins from that network, over TLS only (a certificate made for the address), as
 # an office's server does.
@@ -31,6 +33,15 @@ como_pg() {
     runuser -u postgres -- "$@"
   else
     "$@"
+  fi
+}
+
+# pg_ctl with the environment the server's processes get.
+pg_ctl_servidor() {
+  if [ "${ZPG_HEAP_DEVOLVIDO:-0}" = 1 ]; then
+    como_pg env -u GLIBC_TUNABLES "$bin/pg_ctl" "$@"
+  else
+    como_pg env GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824 "$bin/pg_ctl" "$@"
   fi
 }
 
@@ -59,7 +70,7 @@ stop)
 restart)
   # shellcheck disable=SC1090
   . "$estado"
-  como_pg "$bin/pg_ctl" -D "$ZPG_DIR/data" -l "$ZPG_DIR/log" -m "${3:-fast}" -w -t 60 restart >/dev/null
+  pg_ctl_servidor -D "$ZPG_DIR/data" -l "$ZPG_DIR/log" -m "${3:-fast}" -w -t 60 restart >/dev/null
   exit 0
   ;;
 halt)
@@ -237,7 +248,7 @@ base=$(( 20000 + (RANDOM * 7 + $$) % 30000 ))
 for i in $(seq 0 24); do
   p=$(( base + i * 97 ))
   porta_livre "$p" || continue
-  if como_pg "$bin/pg_ctl" -D "$pasta/data" -l "$pasta/log" -w -t 60 \
+  if pg_ctl_servidor -D "$pasta/data" -l "$pasta/log" -w -t 60 \
        -o "-p $p -k $socket $opcoes" start >/dev/null; then
     porta=$p
     break
