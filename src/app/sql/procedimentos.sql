@@ -476,7 +476,7 @@ $$;
 -- the same transaction sees it, a rollback undoes it. A sum, never a difference added to the
 -- row: the same statement may have written the budget row too (a writable WITH), whose own
 -- trigger then counted part of these rows already. A centre row beyond the trip screen's largest
--- amount is refused (ZV003), naming its centre, year and month. When some amount moves, it first
+-- amount is refused (ZV003), naming its centre, year and month (NaN is its CHECK's). When some amount moves, it first
 -- takes the savers' turn (23126/7), so that two writers never wait for each other in a circle
 -- over the budget rows, and the budget lock shared (23126/2), which a new budget row takes
 -- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
@@ -504,7 +504,7 @@ BEGIN
         SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
           INTO v_centros, v_anos, v_meses, v_excede
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
-                       CASE WHEN bool_or(abs(valor) > @maior_valor_centro@)
+                       CASE WHEN bool_or(abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
                             THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
                   FROM novas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSIF TG_OP = 'DELETE' THEN
@@ -516,7 +516,7 @@ BEGIN
         SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
           INTO v_centros, v_anos, v_meses, v_excede
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
-                       CASE WHEN bool_or(nova AND abs(valor) > @maior_valor_centro@)
+                       CASE WHEN bool_or(nova AND abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
                             THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
                   FROM (SELECT n.centrocusto, n.ano, n.mes, n.valor, true AS nova FROM novas n
                          WHERE n.valor <> 0
