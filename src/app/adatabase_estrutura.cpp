@@ -111,6 +111,7 @@ struct Existente {
     QSet<QString> tabelas;
     QSet<QString> colunas;         // "table.column"
     QSet<QString> colunasComPadrao;
+    QHash<QString, QString> tipos;  // "table.column" -> its type as format_type writes it
     QSet<QString> indices;
     QSet<QString> dominios;
     QHash<QString, QStringList> armazenamento; // table -> its storage parameters ("fillfactor=70")
@@ -125,7 +126,7 @@ Existente lerExistente(Passagem &p)
     QSqlQuery q(p.db());
     // pg_catalog rather than information_schema, which hides what the role may not use.
     if (!p.passo(q, QStringLiteral(
-                     "SELECT c.relname, a.attname, a.atthasdef FROM pg_class c "
+                     "SELECT c.relname, a.attname, a.atthasdef, format_type(a.atttypid, a.atttypmod) FROM pg_class c "
                      "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                      "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p')"),
                  {}, nullptr))
@@ -139,6 +140,7 @@ Existente lerExistente(Passagem &p)
         ex.colunas.insert(c);
         if (q.value(2).toBool())
             ex.colunasComPadrao.insert(c);
+        ex.tipos.insert(c, q.value(3).toString());
     }
     QSqlQuery qi(p.db());
     if (!p.passo(qi, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"), {},
@@ -207,6 +209,16 @@ void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex, bool a
         p.obrigatorio(QStringLiteral("UPDATE locker SET descricao = '' WHERE descricao IS DISTINCT FROM ''"));
         p.obrigatorio(QStringLiteral("INSERT INTO locker (descricao) SELECT '' WHERE NOT EXISTS (SELECT 1 FROM locker)"));
     }
+}
+
+// A sum column an earlier version made narrower than the catalogue's (numeric(19,4)): widened
+// in place, as numeric's precision grows without a rewrite of the table. Any other column
+// keeps the type it has.
+bool alarga(const ColunaEsquema &c, const QString &actual)
+{
+    static const QRegularExpression numerico(QStringLiteral("^numeric\\((\\d+),4\\)$"));
+    const QRegularExpressionMatch m = numerico.match(actual);
+    return c.tipo == TipoColuna::Dinheiro && m.hasMatch() && m.captured(1).toInt() < c.tamanho;
 }
 
 // The table's CHECKs the catalogue keeps, made where missing and validated where the rows allow.
@@ -386,6 +398,8 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
             } else if (!c.padrao.isEmpty() && !ex.colunasComPadrao.contains(chave)) {
                 p.obrigatorio(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
                                   .arg(nome, c.nomePg(), c.padrao));
+            } else if (alarga(c, ex.tipos.value(chave))) {
+                p.obrigatorio(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(nome, c.nomePg(), c.tipoPg()));
             }
         }
         passoExtra(p, t, ex, antiga);
@@ -406,7 +420,8 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
 
     for (const char *sql : {sql_procedimentos, sql_registos})
         for (const QString &instrucao : instrucoesSql(sql))
-            p.obrigatorio(comChavesDireitos(p.db(), instrucao));
+            p.obrigatorio(comChavesDireitos(p.db(), instrucao)
+                              .replace(QLatin1String("@maior_valor_centro@"), Esquema::maiorValorCentroSql()));
     retiraGatilhosEstranhos(p);
     try {
         // The login functions first: the grants below reach them.

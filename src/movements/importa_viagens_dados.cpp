@@ -248,6 +248,9 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
     } catch (const RuntimeError &e) {
         if (e.number() == ErroNumero::ChavesDuplicadas)
             throw Viagens::escrita::chaveDuplicada(e);
+        // The server's sentence (a number or an amount beyond its bound), without its frame.
+        if (e.number() == ErroNumero::Overflow || e.number() == ErroNumero::ConteudoNaoSuportado)
+            throw Viagens::escrita::semMoldura(e);
         if (!EsperaExcedida::causa(e))
             throw;
         // Rolled back by now: who holds the numbering, the centre rows, the turn or the Locker row.

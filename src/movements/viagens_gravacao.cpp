@@ -100,7 +100,7 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
         } catch (const RuntimeError &e) {
             if (EsperaExcedida::causa(e))
                 relancaEspera(db, rotulo, dados);
-            if (e.number() == ErroNumero::Overflow)
+            if (e.number() == ErroNumero::Overflow || e.number() == ErroNumero::ConteudoNaoSuportado)
                 throw escrita::semMoldura(e);
             if (e.number() == ErroNumero::ChavesDuplicadas)
                 throw escrita::chaveDuplicada(e);

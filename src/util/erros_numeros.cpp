@@ -91,9 +91,11 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         {QStringLiteral("57P03"), ErroNumero::ServidorEncerrado},
         {QStringLiteral("40001"), ErroNumero::RepetirOperacao},
         {QStringLiteral("40P01"), ErroNumero::RepetirOperacao},
-        // The program's own: the trip numbering exhausted; a number taken meanwhile (save again).
+        // The program's own: the trip numbering exhausted; a number taken meanwhile (save again);
+        // a centre row's amount beyond the largest the trip screen takes (as a field's overflow).
         {QStringLiteral("ZV001"), ErroNumero::Overflow},
         {QStringLiteral("ZV002"), ErroNumero::RepetirOperacao},
+        {QStringLiteral("ZV003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22001"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("23514"), ErroNumero::ConteudoNaoSuportado}, // a length-bound domain's check

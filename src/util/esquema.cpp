@@ -1,5 +1,7 @@
 #include "util/esquema.h"
 
+#include "util/moeda.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <set>
@@ -27,6 +29,9 @@ constexpr Col cit(const char *n) { return {n, TipoColuna::CiTexto}; }
 constexpr Col tx(const char *n) { return {n, TipoColuna::Texto}; }
 constexpr Col si(const char *n) { return {n, TipoColuna::Smallint}; }
 constexpr Col mo(const char *n) { return {n, TipoColuna::Dinheiro}; }
+// A sum of a table's amounts: MaiorNumeroRegisto rows at the largest numeric(19,4) stay below
+// 10^34, so no sum of them overflows 34 digits before the decimal point.
+constexpr Col soma(const char *n) { return {n, TipoColuna::Dinheiro, 38}; }
 constexpr Col by(const char *n) { return {n, TipoColuna::Binario}; }
 constexpr Col ts(const char *n) { return {n, TipoColuna::DataHora}; }
 constexpr Col n18(const char *n) { return {n, TipoColuna::Numeric18}; }
@@ -163,7 +168,7 @@ QList<TabelaEsquema> construir()
                  {"IDX_PagamentoAlert", {"PagamentoAlertExecutado", "PagamentoAlertData"}, false},
                  {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
     t << tabela("MovCentroCustosOrc",
-                {ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Orcamento"), mo("Executado"),
+                {ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Orcamento"), soma("Executado"),
                  mo("AlertPercentMensal"), mo("AlertPercentAnual"), tx("Observacoes")},
                 // The notices read one month, or one year, of every centre.
                 {{"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, true},
@@ -205,7 +210,7 @@ QString ColunaEsquema::tipoPg() const
     case TipoColuna::CiTexto: return QStringLiteral("citext");
     case TipoColuna::Texto: return QStringLiteral("text");
     case TipoColuna::Smallint: return QStringLiteral("smallint");
-    case TipoColuna::Dinheiro: return QStringLiteral("numeric(19,4)");
+    case TipoColuna::Dinheiro: return QStringLiteral("numeric(%1,4)").arg(tamanho > 0 ? tamanho : 19);
     case TipoColuna::Binario: return QStringLiteral("bytea");
     case TipoColuna::DataHora: return QStringLiteral("timestamp(3) without time zone");
     case TipoColuna::Numeric18: return QStringLiteral("numeric(18,0)");
@@ -282,6 +287,13 @@ int Esquema::totalIndices()
     for (const TabelaEsquema &t : tabelas())
         n += int(t.indices.size());
     return n;
+}
+
+static_assert(Esquema::MaiorValorCentro == Moeda::maximo().bruto(), "the trip screen's largest amount");
+
+QString Esquema::maiorValorCentroSql()
+{
+    return Moeda::deBruto(MaiorValorCentro).textoPonto();
 }
 
 QString Esquema::nomeColuna(QStringView tabela, QStringView coluna)

@@ -19,7 +19,7 @@ enum class TipoColuna {
     CiTexto,      // citext                                  (text; searched)
     Texto,        // text                                    (text)
     Smallint,     // smallint                                (smallint)
-    Dinheiro,     // numeric(19,4)                           (money)
+    Dinheiro,     // numeric(19,4), numeric(n,4) for sums    (money)
     Binario,      // bytea                                   (image)
     DataHora,     // timestamp(3) without time zone          (datetime)
     Numeric18,    // numeric(18,0)                           (numeric(18,0))
@@ -28,7 +28,7 @@ enum class TipoColuna {
 struct ColunaEsquema {
     QString nome;          // canonical spelling ("IDProcesso")
     TipoColuna tipo = TipoColuna::Texto;
-    int tamanho = 0;       // characters, for Varchar and CiVarchar
+    int tamanho = 0;       // characters, for Varchar and CiVarchar; digits, for a Dinheiro that holds sums
     QString padrao;        // default expression, empty for none
 
     QString nomePg() const { return nome.toLower(); }
@@ -98,6 +98,12 @@ QString nomeColuna(QStringView tabela, QStringView coluna);
 // table is nowhere near it). The whole restore refuses a table above it, so every table keeps
 // it by a CHECK and the whole copy refuses to make what the restore would refuse.
 inline constexpr qint64 MaiorNumeroRegisto = std::numeric_limits<qint64>::max() / 2;
+
+// The largest amount, either sign, of a trip's centre row, in ten-thousandths: the trip screen's
+// amounts are Moeda's (Moeda::maximo()). The budget trigger refuses a centre row beyond it.
+inline constexpr qint64 MaiorValorCentro = std::numeric_limits<qint64>::max();
+// The same as SQL writes it ("922337203685477.5807").
+QString maiorValorCentroSql();
 
 // Names every program object owns in the database.
 inline constexpr char DonoBase[] = "zelvani_dono";     // NOLOGIN role that owns database and objects

@@ -419,10 +419,9 @@ $$;
 -- (lock 23126/2, which they hold shared) and sums in a statement of its own after the wait, so it
 -- counts what they committed; so does any other update of a client (which already holds the row:
 -- waiting for the lock there could deadlock with a trip save, and the fresh snapshot after the
--- row lock suffices). An update from m_trigger brings the sum moved by the trip rows' change, on
--- the row as committed last: kept, as summing the centre's month again on every save costs more
--- the more trips the month has. Only in READ COMMITTED: a transaction that reads from one
--- snapshot would sum without what it waited for.
+-- row lock suffices). An update from m_trigger brings the sum it read after its locks: kept.
+-- Only in READ COMMITTED: a transaction that reads from one snapshot would sum without what it
+-- waited for.
 -- Planned on every call: a plan kept from a session that began on an empty table reads the
 -- whole table on every later save.
 CREATE OR REPLACE FUNCTION m_trigger_orc()
@@ -471,57 +470,84 @@ BEGIN
 END
 $$;
 
--- # m_trigger: a statement that changes trips' cost-centre rows moves Executado of the budget rows
--- of their centres, years and months by what it added and took away, once per budget row however
--- many rows it wrote (a restore of a hundred thousand rows on a few budget rows updates each of
--- them once), and at once: a reader in the same transaction sees the moved amount, a rollback
--- undoes it. When some amount moves, it first takes the savers' turn (23126/7), so that two
--- writers never wait for each other in a circle over the budget rows, and the budget lock shared
--- (23126/2), which a new budget row takes exclusive: whether or not a budget row exists yet, a
--- budget row inserted meanwhile waits for this transaction and sums what it committed. The locks
--- are taken in a statement of their own, before the update, which therefore reads the budget rows
--- as committed after the wait (a budget row inserted by the transaction waited for included). A
--- statement that moves no amount (a trip renumbered, a row marked) takes nothing. The order of
--- all these locks: docs/desenvolvimento.md.
+-- # m_trigger: a statement that changes trips' cost-centre rows sets Executado of the budget rows
+-- of their centres, years and months to the sum of their centre rows, read through
+-- IDX_CentroCustoAnoMes once per budget row however many rows it wrote, and at once: a reader in
+-- the same transaction sees it, a rollback undoes it. A sum, never a difference added to the
+-- row: the same statement may have written the budget row too (a writable WITH), whose own
+-- trigger then counted part of these rows already. A centre row beyond the trip screen's largest
+-- amount is refused (ZV003), naming its centre, year and month (NaN is its CHECK's). When some amount moves, it first
+-- takes the savers' turn (23126/7), so that two writers never wait for each other in a circle
+-- over the budget rows, and the budget lock shared (23126/2), which a new budget row takes
+-- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
+-- this transaction and sums what it committed. The locks are taken in a statement of their own,
+-- before the update, whose sums therefore count what was committed before the wait. A statement
+-- that moves no amount (a trip renumbered, a row marked) takes nothing. The order of all these
+-- locks: docs/desenvolvimento.md.
+-- Planned on every call, as m_trigger_orc.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
+SET plan_cache_mode = force_custom_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_centros text[];
     v_anos text[];
     v_meses text[];
-    v_valores numeric[];
+    v_excede text[];
 BEGIN
-    -- The summed change per budget row, codes grouped as citext compares them.
+    -- The centres, years and months where an amount was written, taken away or moved (codes
+    -- grouped as citext compares them); of an update, only the rows it changed in key or amount.
     IF TG_OP = 'INSERT' THEN
-        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(COALESCE(valor, 0)) AS v
-                  FROM novas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0) d;
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
+          INTO v_centros, v_anos, v_meses, v_excede
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
+                       CASE WHEN bool_or(abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
+                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
+                  FROM novas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSIF TG_OP = 'DELETE' THEN
-        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(COALESCE(valor, 0)) AS v
-                  FROM antigas GROUP BY centrocusto, ano, mes HAVING sum(COALESCE(valor, 0)) <> 0) d;
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes)
+          INTO v_centros, v_anos, v_meses
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes
+                  FROM antigas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSE
-        SELECT array_agg(d.centrocusto), array_agg(d.ano), array_agg(d.mes), array_agg(d.v)
-          INTO v_centros, v_anos, v_meses, v_valores
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, sum(v) AS v
-                  FROM (SELECT centrocusto, ano, mes, COALESCE(valor, 0) AS v FROM novas
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
+          INTO v_centros, v_anos, v_meses, v_excede
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
+                       CASE WHEN bool_or(nova AND abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
+                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
+                  FROM (SELECT n.centrocusto, n.ano, n.mes, n.valor, true AS nova FROM novas n
+                         WHERE n.valor <> 0
+                           AND NOT EXISTS (SELECT 1 FROM antigas a WHERE a.numregisto = n.numregisto
+                                              AND (a.centrocusto, a.ano, a.mes, a.valor)
+                                                  IS NOT DISTINCT FROM (n.centrocusto, n.ano, n.mes, n.valor))
                         UNION ALL
-                        SELECT centrocusto, ano, mes, -COALESCE(valor, 0) FROM antigas) m
-                 GROUP BY centrocusto, ano, mes HAVING sum(v) <> 0) d;
+                        SELECT a.centrocusto, a.ano, a.mes, a.valor, false FROM antigas a
+                         WHERE a.valor <> 0
+                           AND NOT EXISTS (SELECT 1 FROM novas n WHERE n.numregisto = a.numregisto
+                                              AND (n.centrocusto, n.ano, n.mes, n.valor)
+                                                  IS NOT DISTINCT FROM (a.centrocusto, a.ano, a.mes, a.valor))) m
+                 GROUP BY centrocusto, ano, mes) g;
+    END IF;
+    IF v_excede IS NOT NULL THEN
+        RAISE EXCEPTION 'O valor de um centro de custo de viagem passa o máximo que o programa aceita (%) no centro de custo %, ano %, mês %: nada foi gravado.',
+            replace('@maior_valor_centro@', '.', ','), coalesce(v_excede[1], '(nulo)'), coalesce(v_excede[2], '(nulo)'),
+            coalesce(v_excede[3], '(nulo)') USING ERRCODE = 'ZV003';
     END IF;
     IF v_centros IS NULL THEN
         RETURN NULL;
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
-    UPDATE @esquema@.movcentrocustosorc o SET executado = o.executado + d.v
-      FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+    UPDATE @esquema@.movcentrocustosorc o
+       SET executado = COALESCE((SELECT sum(c.valor)
+                                   FROM @esquema@.movviagens_ccustos c
+                                  WHERE c.centrocusto = o.centrocusto
+                                    AND c.ano = o.ano
+                                    AND c.mes = o.mes), 0)
+      FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes)
      WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
     RETURN NULL;
 END

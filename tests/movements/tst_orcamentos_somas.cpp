@@ -1,0 +1,392 @@
+// A budget row's Executado after any statement a plain program login sends over the trips'
+// centre rows and the budget rows, alone or together in one statement: always the sum of its
+// centre rows. No sum overflows: a centre row beyond the trip screen's largest amount is refused
+// in Portuguese naming its centre, year and month, any sum of the amounts allowed is held, and
+// an earlier version's narrower Executado is widened by the schema pass.
+#include "apoio_viagens.h"
+#include "support/main_teste.h"
+
+#include "app/apoio_base_empresa.h"
+#include "movements/importa_viagens_dados.h"
+#include "movements/viagens_escrita.h"
+#include "services/mervo.h"
+#include "services/pesquisa_tabelas.h"
+#include "support/recording_prompter.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/moeda.h"
+#include "util/runtime_error.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <memory>
+
+using namespace apoio_viagens;
+
+namespace {
+
+// The largest amount of a centre row and the smallest beyond it.
+const QString Maior = Esquema::maiorValorCentroSql();
+const QString AlemDoMaior = QStringLiteral("922337203685477.5808");
+
+const QString InsereCentros =
+    QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) VALUES ");
+
+QString recusa(const QString &centro, const QString &ano, const QString &mes)
+{
+    return QStringLiteral("O valor de um centro de custo de viagem passa o máximo que o programa aceita "
+                          "(922337203685477,5807) no centro de custo %1, ano %2, mês %3: nada foi gravado.")
+        .arg(centro, ano, mes);
+}
+
+} // namespace
+
+class TstOrcamentosSomas : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void executadoEASomaDepoisDeCadaInstrucao_data();
+    void executadoEASomaDepoisDeCadaInstrucao();
+    void valorAlemDoMaiorRecusado_data();
+    void valorAlemDoMaiorRecusado();
+    void recusaDitaPeloPrograma();
+    void somasAlemDe19DigitosGuardadas();
+    void passagemAlargaOExecutadoAntigo();
+
+private:
+    QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin_bd")); }
+    QSqlDatabase db() const { return Ligacao::geral().bd(); }
+    QSqlDatabase clerk() const { return QSqlDatabase::database(QStringLiteral("cliente_clerk")); }
+    // Executado of CC1/03, CC1/04, CC2/03 and CC3/05, "|"-joined; "-" where there is no budget row.
+    QString executados() const;
+    // Budget rows whose Executado is not the sum of their centre rows.
+    QString desacertos() const;
+
+    std::unique_ptr<apoio::BaseEmpresa> m_base;
+    QString m_login;
+    QString m_clerk; // another plain login, with a database client of his own
+    const QString m_senha = QStringLiteral("Senha-Somas1");
+};
+
+void TstOrcamentosSomas::initTestCase()
+{
+    m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("orc_somas"));
+    m_login = QStringLiteral("os%1_ana").arg(QCoreApplication::applicationPid());
+    m_clerk = QStringLiteral("os%1_clerk").arg(QCoreApplication::applicationPid());
+    for (const QString &login : {m_login, m_clerk}) {
+        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+        m_base->criaLogin(login, m_senha);
+    }
+    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome());
+    QVERIFY(a.open());
+    executa(a, QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao, maxviagens, maxviagensdatacontrolo) "
+                              "VALUES ('P1', 'Rui Sá', 0, '')"));
+    executa(a, QStringLiteral("INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
+                              "VALUES ('REU', 'Reunião', 0)"));
+    executa(a, QStringLiteral("INSERT INTO tabcentrocustos (centrocusto, designacao) "
+                              "VALUES ('CC1', 'Comercial'), ('CC2', 'Produção'), ('CC3', 'Gestão')"));
+    EstadoLogin &l = EstadoLogin::actual();
+    l.BaseDadosActual = m_base->nome();
+    l.UtilizadorActual = m_login;
+    l.NomeMaquina = QStringLiteral("posto1");
+    l.SuperUtilizador = false;
+}
+
+void TstOrcamentosSomas::cleanupTestCase()
+{
+    admin().close();
+    QSqlDatabase::removeDatabase(QStringLiteral("admin_bd"));
+    m_base.reset();
+    for (const QString &login : {m_login, m_clerk})
+        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
+}
+
+// Three budget rows; a trip's 5 on CC1 in March 2024 and another's -5 on CC2.
+void TstOrcamentosSomas::init()
+{
+    const QSqlDatabase a = admin();
+    for (const char *t : {"movviagens_ccustos", "movviagens_linhas", "movviagens", "movcentrocustosorc"})
+        executa(a, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    executa(a, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES "
+                              "('CC1', '2024', '03', 1000), ('CC1', '2024', '04', 1000), ('CC2', '2024', '03', 1000)"));
+    executa(a, InsereCentros + QStringLiteral("('X1', 'CC1', '2024', '03', 100, 5, 'N'), "
+                                              "('X2', 'CC2', '2024', '03', 100, -5, 'N')"));
+    Ligacao geral = Ligacao::geral();
+    QString tipo = QStringLiteral("SQL"), senha = m_senha;
+    QVERIFY(Mervo::Abre_Connexao(geral, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), m_base->nome(),
+                                 m_login, senha, QString(), tipo, 120, 60, true));
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cliente_clerk"));
+    c.setHostName(QStringLiteral("127.0.0.1"));
+    c.setPort(TestCluster::get().port);
+    c.setDatabaseName(m_base->nome());
+    c.setUserName(m_clerk);
+    c.setPassword(m_senha);
+    QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+    QCOMPARE(valor(c, QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")),
+             QStringLiteral("false"));
+}
+
+void TstOrcamentosSomas::cleanup()
+{
+    Ligacao geral = Ligacao::geral();
+    Mervo::Fecha_Conneccao(geral);
+    clerk().close();
+    QSqlDatabase::removeDatabase(QStringLiteral("cliente_clerk"));
+}
+
+QString TstOrcamentosSomas::executados() const
+{
+    QStringList r;
+    for (const char *chave : {"CC1|03", "CC1|04", "CC2|03", "CC3|05"}) {
+        const QString c = QString::fromLatin1(chave);
+        const QStringList e =
+            linhas(admin(), QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = '%1' "
+                                           "AND ano = '2024' AND mes = '%2'")
+                                .arg(c.section(u'|', 0, 0), c.section(u'|', 1, 1)));
+        r << (e.isEmpty() ? QStringLiteral("-") : e.first());
+    }
+    return r.join(u'|');
+}
+
+QString TstOrcamentosSomas::desacertos() const
+{
+    return valor(admin(), QStringLiteral("SELECT count(*) FROM movcentrocustosorc o WHERE o.executado IS DISTINCT FROM "
+                                         "(SELECT coalesce(sum(c.valor), 0) FROM movviagens_ccustos c WHERE "
+                                         "c.centrocusto = o.centrocusto AND c.ano = o.ano AND c.mes = o.mes)"));
+}
+
+void TstOrcamentosSomas::executadoEASomaDepoisDeCadaInstrucao_data()
+{
+    QTest::addColumn<QStringList>("instrucoes");
+    QTest::addColumn<QString>("esperado"); // executados()
+
+    // The budget rows a statement wrote too, by the centre rows it returned.
+    const QString notas = QStringLiteral(" UPDATE movcentrocustosorc o SET observacoes = 'visto' FROM e "
+                                         "WHERE o.centrocusto = e.centrocusto AND o.ano = e.ano AND o.mes = e.mes");
+    // ... or once it has written its first centre row.
+    const QString notasAMeio = QStringLiteral(" UPDATE movcentrocustosorc SET observacoes = 'visto' WHERE "
+                                              "centrocusto = 'CC1' AND ano = '2024' AND mes = '03' "
+                                              "AND EXISTS (SELECT 1 FROM e)");
+    QTest::newRow("WITH: centre rows inserted, the budget row's notes changed")
+        << QStringList{QStringLiteral("WITH e AS (") + InsereCentros
+                       + QStringLiteral("('X3', 'CC1', '2024', '03', 50, 250, 'N'), ('X3', 'CC2', '2024', '03', 50, 1, 'N') "
+                                        "RETURNING centrocusto, ano, mes)")
+                       + notas}
+        << QStringLiteral("255.0000|0.0000|-4.0000|-");
+    QTest::newRow("WITH: centre rows deleted, the budget row's notes changed")
+        << QStringList{QStringLiteral("WITH e AS (DELETE FROM movviagens_ccustos RETURNING centrocusto, ano, mes)") + notas}
+        << QStringLiteral("0.0000|0.0000|0.0000|-");
+    QTest::newRow("WITH: the budget row inserted from the centre rows inserted")
+        << QStringList{QStringLiteral("WITH e AS (") + InsereCentros
+                       + QStringLiteral("('X3', 'CC3', '2024', '05', 50, 200, 'N'), ('X4', 'cc3', '2024', '05', 50, 200, 'N') "
+                                        "RETURNING centrocusto, ano, mes) "
+                                        "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                                        "SELECT DISTINCT upper(centrocusto), ano, mes, 900 FROM e")}
+        << QStringLiteral("5.0000|0.0000|-5.0000|400.0000");
+    QTest::newRow("WITH: amounts changed, the budget row's notes changed")
+        << QStringList{QStringLiteral("WITH e AS (UPDATE movviagens_ccustos SET valor = valor + 40 "
+                                      "RETURNING centrocusto, ano, mes)")
+                       + notas}
+        << QStringLiteral("45.0000|0.0000|35.0000|-");
+    QTest::newRow("WITH: a row moved to another month, both budget rows' notes changed")
+        << QStringList{QStringLiteral("WITH m AS (UPDATE movviagens_ccustos SET mes = '04' WHERE idprocesso = 'X1' "
+                                      "RETURNING centrocusto, ano), "
+                                      "e AS (SELECT centrocusto, ano, '03'::varchar AS mes FROM m "
+                                      "UNION ALL SELECT centrocusto, ano, '04' FROM m)")
+                       + notas}
+        << QStringLiteral("0.0000|5.0000|-5.0000|-");
+    QTest::newRow("WITH: amounts that cancel out, the notes changed half-way")
+        << QStringList{QStringLiteral("WITH e AS (") + InsereCentros
+                       + QStringLiteral("('X3', 'CC1', '2024', '03', 50, 250, 'N'), ('X4', 'CC1', '2024', '03', 50, -250, 'N') "
+                                        "RETURNING 1)")
+                       + notasAMeio}
+        << QStringLiteral("5.0000|0.0000|-5.0000|-");
+    QTest::newRow("WITH: amounts swapped, the notes changed half-way")
+        << QStringList{InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, -5, 'N')"),
+                       QStringLiteral("WITH e AS (UPDATE movviagens_ccustos SET valor = -valor WHERE centrocusto = 'CC1' "
+                                      "RETURNING 1)")
+                           + notasAMeio}
+        << QStringLiteral("0.0000|0.0000|-5.0000|-");
+    QTest::newRow("WITH: centre rows inserted from the budget table, its notes changed")
+        << QStringList{QStringLiteral("WITH e AS (") + InsereCentros.left(InsereCentros.size() - 8)
+                       + QStringLiteral(" SELECT 'X3', centrocusto, ano, mes, 100, executado * 2, 'N' FROM movcentrocustosorc "
+                                        "WHERE executado <> 0 RETURNING centrocusto, ano, mes)")
+                       + notas}
+        << QStringLiteral("15.0000|0.0000|-15.0000|-");
+    QTest::newRow("INSERT ... SELECT from the budget table")
+        << QStringList{InsereCentros.left(InsereCentros.size() - 8)
+                       + QStringLiteral(" SELECT 'X3', centrocusto, ano, mes, 100, executado + 1, 'N' FROM movcentrocustosorc")}
+        << QStringLiteral("11.0000|1.0000|-9.0000|-");
+    QTest::newRow("UPDATE ... FROM the budget table")
+        << QStringList{QStringLiteral("UPDATE movviagens_ccustos c SET valor = o.executado * 3 FROM movcentrocustosorc o "
+                                      "WHERE o.centrocusto = c.centrocusto AND o.ano = c.ano AND o.mes = c.mes")}
+        << QStringLiteral("15.0000|0.0000|-15.0000|-");
+    QTest::newRow("MERGE of centre rows: one changed, one inserted, one deleted")
+        << QStringList{QStringLiteral("MERGE INTO movviagens_ccustos c USING (VALUES ('X1', 'CC1', 30.5), "
+                                      "('X3', 'CC1', 7), ('X2', 'CC2', NULL)) AS s(p, cc, v) "
+                                      "ON c.idprocesso = s.p AND c.centrocusto = s.cc "
+                                      "WHEN MATCHED AND s.v IS NULL THEN DELETE "
+                                      "WHEN MATCHED THEN UPDATE SET valor = s.v "
+                                      "WHEN NOT MATCHED THEN INSERT (idprocesso, centrocusto, ano, mes, peso, valor, "
+                                      "eliminar) VALUES (s.p, s.cc, '2024', '03', 100, s.v, 'N')")}
+        << QStringLiteral("37.5000|0.0000|0.0000|-");
+    QTest::newRow("MERGE of budget rows: one changed, one inserted")
+        << QStringList{InsereCentros + QStringLiteral("('X3', 'CC3', '2024', '05', 100, 12, 'N')"),
+                       QStringLiteral("MERGE INTO movcentrocustosorc o USING (VALUES ('CC1', '2024', '03'), "
+                                      "('CC3', '2024', '05')) AS s(cc, a, m) "
+                                      "ON o.centrocusto = s.cc AND o.ano = s.a AND o.mes = s.m "
+                                      "WHEN MATCHED THEN UPDATE SET observacoes = 'visto', executado = 0 "
+                                      "WHEN NOT MATCHED THEN INSERT (centrocusto, ano, mes, orcamento, executado) "
+                                      "VALUES (s.cc, s.a, s.m, 10, 99)")}
+        << QStringLiteral("5.0000|0.0000|-5.0000|12.0000");
+    QTest::newRow("plain statements one after another")
+        << QStringList{InsereCentros + QStringLiteral("('X3', 'cc1', '2024', '03', 50, 20.25, 'N'), "
+                                                      "('X3', 'CC1', '2024', '04', 50, 1, 'N')"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = valor * 2 WHERE idprocesso = 'X3'"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET mes = '04' WHERE idprocesso = 'X1'"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET centrocusto = 'CC1' WHERE idprocesso = 'X2'"),
+                       QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X3' AND mes = '04'")}
+        << QStringLiteral("35.5000|5.0000|0.0000|-");
+    QTest::newRow("plain statements in one transaction, a row renumbered and marked")
+        << QStringList{QStringLiteral("BEGIN"),
+                       InsereCentros + QStringLiteral("('X3', 'CC2', '2024', '03', 100, 8, 'N')"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET idprocesso = 'X9', eliminar = 'S' WHERE idprocesso = 'X1'"),
+                       QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X2'"), QStringLiteral("COMMIT")}
+        << QStringLiteral("5.0000|0.0000|8.0000|-");
+}
+
+void TstOrcamentosSomas::executadoEASomaDepoisDeCadaInstrucao()
+{
+    QFETCH(QStringList, instrucoes);
+    QFETCH(QString, esperado);
+    for (const QString &s : instrucoes) {
+        QSqlQuery q(clerk());
+        QVERIFY2(q.exec(s), qPrintable(s + QStringLiteral(": ") + q.lastError().text()));
+    }
+    QCOMPARE(executados(), esperado);
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+}
+
+void TstOrcamentosSomas::valorAlemDoMaiorRecusado_data()
+{
+    QTest::addColumn<QString>("instrucao");
+    QTest::addColumn<QString>("recusada"); // the centre, year and month named, "|"-joined
+    QTest::newRow("the sum's own overflow in one row")
+        << InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, 999999999999999.9999, 'N')")
+        << QStringLiteral("CC1|2024|03");
+    QTest::newRow("one beyond the largest, among rows allowed")
+        << InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, %1, 'N'), "
+                                          "('X3', 'cc2', '2024', '04', 100, -%2, 'N')")
+                               .arg(Maior, AlemDoMaior)
+        << QStringLiteral("cc2|2024|04");
+    QTest::newRow("a stored row's amount raised beyond it")
+        << QStringLiteral("UPDATE movviagens_ccustos SET valor = %1 WHERE idprocesso = 'X2'").arg(AlemDoMaior)
+        << QStringLiteral("CC2|2024|03");
+    QTest::newRow("by MERGE")
+        << QStringLiteral("MERGE INTO movviagens_ccustos c USING (VALUES ('X1')) AS s(p) ON c.idprocesso = s.p "
+                          "WHEN MATCHED THEN UPDATE SET valor = -922337203685478")
+        << QStringLiteral("CC1|2024|03");
+}
+
+// The bound on the row stops the clerk's amount itself: nothing of the statement stays.
+void TstOrcamentosSomas::valorAlemDoMaiorRecusado()
+{
+    QFETCH(QString, instrucao);
+    QFETCH(QString, recusada);
+    const QStringList antes = estado(admin());
+    QSqlQuery q(clerk());
+    QVERIFY(!q.exec(instrucao));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("ZV003"));
+    QVERIFY2(q.lastError().databaseText().contains(
+                 recusa(recusada.section(u'|', 0, 0), recusada.section(u'|', 1, 1), recusada.section(u'|', 2, 2))),
+             qPrintable(q.lastError().databaseText()));
+    QCOMPARE(estado(admin()), antes);
+    QCOMPARE(executados(), QStringLiteral("5.0000|0.0000|-5.0000|-"));
+}
+
+// The program's error box shows the server's sentence, not a general failure nor its frame.
+void TstOrcamentosSomas::recusaDitaPeloPrograma()
+{
+    RecordingPrompter prompter;
+    try {
+        Consulta::executa(db(), FragmentoSql(InsereCentros + QStringLiteral("('X3', 'CC3', '2024', '05', 100, ?, 'N')"),
+                                             {AlemDoMaior}));
+        QFAIL("the amount beyond the largest was stored");
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.number(), ErroNumero::ConteudoNaoSuportado);
+        const RuntimeError dito = Viagens::escrita::semMoldura(e);
+        QCOMPARE(dito.info().description, recusa(QStringLiteral("CC3"), QStringLiteral("2024"), QStringLiteral("05")));
+        PesquisaTabelas::partilhado().Erros(dito.number(), dito.info().description, QStringLiteral("Viagens"),
+                                            QStringLiteral("Gravar"));
+    }
+    QCOMPARE(prompter.calls.size(), 1);
+    const QString caixa = prompter.calls.first().mensagem;
+    QVERIFY2(caixa.startsWith(QStringLiteral("Processo/Validação não Executado"))
+                 && caixa.endsWith(QStringLiteral("[ ")
+                                   + recusa(QStringLiteral("CC3"), QStringLiteral("2024"), QStringLiteral("05"))
+                                   + QStringLiteral(" ]")),
+             qPrintable(caixa));
+}
+
+// Clerk's rows at the largest amount bring the month past what numeric(19,4) holds: the budget
+// row holds the exact sum, and the program's saves and imports of that month go on.
+void TstOrcamentosSomas::somasAlemDe19DigitosGuardadas()
+{
+    RecordingPrompter prompter;
+    QSqlQuery q(clerk());
+    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, %1, 'N'), "
+                                                   "('X4', 'CC1', '2024', '03', 100, %1, 'N')")
+                                        .arg(Maior)),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(executados(), QStringLiteral("1844674407370960.1614|0.0000|-5.0000|-"));
+
+    try {
+        // 180 on CC1 and 120 on CC2 in March 2024.
+        Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+        QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {exemplo()}), 1);
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(executados(), QStringLiteral("1844674407371320.1614|0.0000|235.0000|-"));
+    QVERIFY(q.exec(QStringLiteral("UPDATE movviagens_ccustos SET valor = -valor WHERE idprocesso IN ('X3', 'X4')")));
+    QCOMPARE(executados(), QStringLiteral("-1844674407370590.1614|0.0000|235.0000|-"));
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+    QVERIFY(prompter.calls.isEmpty());
+}
+
+// A database of an earlier version keeps Executado as numeric(19,4): the pass widens it to the
+// catalogue's type, the amounts kept, and a sum beyond the old width then holds.
+void TstOrcamentosSomas::passagemAlargaOExecutadoAntigo()
+{
+    TestDatabase antiga(QStringLiteral("orc_antiga"), QStringLiteral("base_antiga"));
+    const QSqlDatabase a = antiga.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(a, true).estado, ADataBase::EstadoEstrutura::Feita);
+    const QString tipo = QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
+                                        "WHERE attrelid = 'movcentrocustosorc'::regclass AND attname = 'executado'");
+    executa(a, QStringLiteral("ALTER TABLE movcentrocustosorc ALTER COLUMN executado TYPE numeric(19,4)"));
+    executa(a, InsereCentros + QStringLiteral("('X1', 'CC1', '2024', '03', 100, 12.3456, 'N')"));
+    executa(a, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                              "VALUES ('CC1', '2024', '03', 1000)"));
+    executa(a, QStringLiteral("UPDATE actualiza SET versao = '000000010007'"));
+
+    QCOMPARE(ADataBase::ActualizaEstrutura(a, false).estado, ADataBase::EstadoEstrutura::Feita);
+    QCOMPARE(valor(a, tipo), QStringLiteral("numeric(38,4)"));
+    QCOMPARE(Esquema::tabela(u"MovCentroCustosOrc")->coluna(u"Executado")->tipoPg(), QStringLiteral("numeric(38,4)"));
+    QCOMPARE(valor(a, QStringLiteral("SELECT executado FROM movcentrocustosorc")), QStringLiteral("12.3456"));
+    executa(a, InsereCentros + QStringLiteral("('X2', 'CC1', '2024', '03', 100, %1, 'N'), "
+                                              "('X3', 'CC1', '2024', '03', 100, %1, 'N')")
+                                   .arg(Maior));
+    QCOMPARE(valor(a, QStringLiteral("SELECT executado FROM movcentrocustosorc")),
+             QStringLiteral("1844674407370967.5070"));
+    // Widened once: a pass of this version finds nothing to change.
+    QCOMPARE(ADataBase::ActualizaEstrutura(a, true).estado, ADataBase::EstadoEstrutura::Feita);
+    QCOMPARE(valor(a, tipo), QStringLiteral("numeric(38,4)"));
+}
+
+ZELVANI_TEST_MAIN(TstOrcamentosSomas)
+#include "tst_orcamentos_somas.moc"
