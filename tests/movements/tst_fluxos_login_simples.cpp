@@ -475,6 +475,8 @@ void TstFluxosLoginSimples::numeroEscritoRecusado()
     const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
     const qint64 seguinte = guardada.toLongLong() + 1;
     const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
+    const QString viagens = QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens");
+    const QString antes = valor(admin(), viagens);
     const QString cliente = QStringLiteral("cliente_numero");
     QString erro;
     {
@@ -503,14 +505,14 @@ void TstFluxosLoginSimples::numeroEscritoRecusado()
         QVERIFY2(erro.contains(QStringLiteral("só a numeração do programa dá números às viagens novas"))
                      || erro.contains(QStringLiteral("não foi dado pela numeração do programa")),
                  qPrintable(erro));
-        QCOMPARE(valor(admin(), QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens")), guardada);
+        QCOMPARE(valor(admin(), viagens), antes);
     }
     // The colleague's next trip follows the highest number stored.
     const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
     QCOMPARE(nova, numero(seguinte + (aceite && instrucoes.startsWith(QStringLiteral("SELECT")) ? 1 : 0)));
     for (const QString &p : {guardada, nova})
         Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
-    executa(admin(), QStringLiteral("DELETE FROM movviagens"));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens WHERE idprocesso IN ('X1', '%1')").arg(numero(seguinte)));
     semRecusas(prompter);
 }
 
@@ -545,8 +547,9 @@ void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
         c.close();
     }
     QSqlDatabase::removeDatabase(cliente);
+    const QString historico = valor(admin(), QStringLiteral("SELECT coalesce(max(numregisto), 0) FROM loggeral"));
     QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {viagem}), 1);
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens")), seguinte);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT max(idprocesso) FROM movviagens")), seguinte);
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(seguinte)),
              QString::number(viagem.linhas.size()));
     Moeda soma;
@@ -555,15 +558,17 @@ void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) || '|' || (sum(valor) = %2) FROM movviagens_ccustos "
                                            "WHERE idprocesso = '%1'").arg(seguinte, soma.textoPonto())),
              QStringLiteral("%1|true").arg(viagem.centros.size()));
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT sum(executado) = %1 FROM movcentrocustosorc WHERE ano = '2024'")
-                                .arg(soma.textoPonto())),
+    // Every budget its centre rows' sum.
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT bool_and(o.executado = (SELECT coalesce(sum(c.valor), 0) FROM "
+                                           "movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
+                                           "AND c.mes = o.mes)) FROM movcentrocustosorc o")),
              QStringLiteral("true"));
     // The rows it took away are in the history.
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Eliminou' AND opcao = '%1' "
-                                           "AND descricao LIKE 'Processo: %2%'").arg(ImportaViagens::Opcao, seguinte)),
+                                           "AND descricao LIKE 'Processo: %2%' AND numregisto > %3")
+                                .arg(ImportaViagens::Opcao, seguinte, historico)),
              QStringLiteral("2"));
     Viagens::EliminaViagem(db(), Opcao, seguinte, QStringLiteral("Rui Sá"));
-    executa(admin(), QStringLiteral("DELETE FROM loggeral"));
     semRecusas(prompter);
 }
 

@@ -207,6 +207,13 @@ DECLARE
     v_vez boolean;
     v_seguinte numeric;
 BEGIN
+    -- Most statements write a provisional key: nothing to ask of them. (The rows are there only
+    -- for the statement's call.)
+    IF TG_LEVEL = 'STATEMENT' THEN
+        IF NOT EXISTS (SELECT 1 FROM novas WHERE idprocesso ~ '^[0-9]+$') THEN
+            RETURN NULL;
+        END IF;
+    END IF;
     IF current_user = (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
        OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
         RETURN NULL;
@@ -214,9 +221,6 @@ BEGIN
     IF TG_LEVEL = 'ROW' THEN
         RAISE EXCEPTION 'A viagem % não pode passar a ter o número de processo %: uma viagem guardada mantém o seu número, e só a numeração do programa dá números às viagens novas.',
             OLD.idprocesso, NEW.idprocesso USING ERRCODE = 'insufficient_privilege';
-    END IF;
-    IF NOT EXISTS (SELECT 1 FROM novas WHERE idprocesso ~ '^[0-9]+$') THEN
-        RETURN NULL;
     END IF;
     IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
                 WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
