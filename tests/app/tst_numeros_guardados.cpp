@@ -306,7 +306,7 @@ void TstNumerosGuardados::passagemRetiraChavesAntigas()
     // As a restore of that version brought them, with no guard on the way.
     tdb.exec(QStringLiteral("SET session_replication_role = replica"));
     tdb.exec(QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('#000012345'), ('#000012346'), ('0000000001'), "
-                            "('#12345'), ('#0000123456')"));
+                            "('#12345'), ('#00001234')"));
     tdb.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('#000012345', '2024-03-01'), "
                             "('0000000001', '2024-03-02')"));
     tdb.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
@@ -314,7 +314,7 @@ void TstNumerosGuardados::passagemRetiraChavesAntigas()
     tdb.exec(QStringLiteral("SET session_replication_role = origin"));
     tdb.exec(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
     const QString orcamento = QStringLiteral("SELECT executado FROM movcentrocustosorc");
-    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"12.0000"});
+    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"12"});
     envelhece(db);
 
     const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, false);
@@ -323,12 +323,12 @@ void TstNumerosGuardados::passagemRetiraChavesAntigas()
                                      "algarismos), que não pertenciam a nenhuma viagem, foram removidos: 2 em MovViagens, "
                                      "1 em MovViagens_Linhas e 1 em MovViagens_CCustos."));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens")),
-             QStringList{"#0000123456,#12345,0000000001"});
+             QStringList{"#00001234,#12345,0000000001"});
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens_linhas")),
              QStringList{"0000000001"});
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens_ccustos")),
              QStringList{"0000000001"});
-    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"5.0000"});
+    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"5"});
     // Nothing left to remove: nothing said.
     QCOMPARE(ADataBase::ActualizaEstrutura(db, true).aviso, QString());
 }
