@@ -92,6 +92,9 @@ public:
     // What the pass leaves for the server's administrator to mend, in a sentence of its own.
     void aviso(const QString &texto) { m_avisos << texto; }
     const QStringList &avisos() const { return m_avisos; }
+    // What the pass mended itself, told after that.
+    void emenda(const QString &texto) { m_emendas << texto; }
+    const QStringList &emendas() const { return m_emendas; }
 
     bool falhou() const { return m_falhou; }
     const QString &primeiroErro() const { return m_primeiroErro; }
@@ -104,6 +107,7 @@ private:
     QString m_primeiroErro;
     qint32 m_primeiroNumero = 0;
     QStringList m_avisos;
+    QStringList m_emendas;
 };
 
 // What the current schema already holds, read once per pass.
@@ -354,6 +358,42 @@ void retiraGatilhosEstranhos(Passagem &p)
         p.obrigatorio(sql);
 }
 
+// Rows left under the provisional keys of an earlier version ('#' and nine digits, made from a
+// session's number) belong to no trip: no save of this version writes or reads one, and a table
+// copy holding one would be refused at its restore's commit. Removed, and counted for the user.
+void removeChavesProvisoriasAntigas(Passagem &p)
+{
+    QStringList partes;
+    qint64 total = 0;
+    for (const char *tabela : {"MovViagens", "MovViagens_Linhas", "MovViagens_CCustos"}) {
+        const TabelaEsquema *t = Esquema::tabela(QString::fromLatin1(tabela));
+        if (!t)
+            continue;
+        QSqlQuery q(p.db());
+        QSqlError e;
+        if (!p.passo(q, QStringLiteral("WITH r AS (DELETE FROM %1 WHERE idprocesso ~ '^#[0-9]{9}$' RETURNING 1) "
+                                       "SELECT count(*) FROM r").arg(t->nomePg()),
+                     {}, &e)) {
+            p.anotaFalha(e);
+            return;
+        }
+        const qint64 n = Consulta::proxima(q) ? q.value(0).toLongLong() : 0;
+        if (n > 0)
+            partes << QStringLiteral("%1 em %2").arg(n).arg(t->nome);
+        total += n;
+    }
+    if (total == 0)
+        return;
+    const QString lista = partes.size() == 1 ? partes.first()
+                                             : partes.mid(0, partes.size() - 1).join(QStringLiteral(", "))
+                                                   + QStringLiteral(" e ") + partes.last();
+    const QString chaves = QStringLiteral("sob as chaves provisórias de uma versão anterior (\"#\" e nove algarismos)");
+    p.emenda(total == 1 ? QStringLiteral("Um registo deixado %1, que não pertencia a nenhuma viagem, foi removido: %2.")
+                              .arg(chaves, lista)
+                        : QStringLiteral("%1 registos deixados %2, que não pertenciam a nenhuma viagem, foram removidos: %3.")
+                              .arg(QString::number(total), chaves, lista));
+}
+
 // The budget triggers, which keep every budget row's Executado in step with the trips' rows.
 const QStringList &gatilhosOrcamento()
 {
@@ -436,6 +476,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
     } catch (const RuntimeError &e) {
         p.anotaFalha(QSqlError(QString(), e.info().description));
     }
+    removeChavesProvisoriasAntigas(p);
     // Budgets whose amounts drifted (written while the triggers were missing or off) are made
     // right; with the triggers on since this version's last pass there is nothing to mend.
     if (antiga || std::any_of(gatilhosOrcamento().cbegin(), gatilhosOrcamento().cend(),
@@ -524,6 +565,8 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
                           + QStringLiteral(" Os registos novos já não podem passar esses números, mas as cópias de "
                                            "segurança completas serão recusadas até que o administrador do servidor "
                                            "de base de dados apague esses registos ou lhes dê números menores.");
+        if (!p.emendas().isEmpty())
+            feita.aviso = (feita.aviso.isEmpty() ? QString() : feita.aviso + u' ') + p.emendas().join(u' ');
         return feita;
     } catch (const RuntimeError &e) {
         return {EstadoEstrutura::Falhou, e.info().description, e.info().number};

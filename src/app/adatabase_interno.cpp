@@ -127,6 +127,7 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
         {QStringLiteral("@chave_historico_reduz@"), ChaveBotao(historico, QStringLiteral("cmdReduz"))},
         {QStringLiteral("@chave_segurancas@"), segurancas},
         {QStringLiteral("@chave_segurancas_agenda@"), ChaveBotao(segurancas, QStringLiteral("cmdAlterarAgenda"))},
+        {QStringLiteral("@chave_segurancas_executar@"), ChaveBotao(segurancas, QStringLiteral("cmdExecutar"))},
     };
     QStringList marcas{QStringLiteral("quote_ident(coalesce(CAST(? AS text), current_schema()))")};
     QVariantList valores{esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema)};

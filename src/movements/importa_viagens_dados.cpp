@@ -190,6 +190,10 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
             QStringList numeros;
             for (qsizetype i = inicio; i < fim; ++i)
                 numeros << numero(db, primeiro + i);
+            // Legs and centre rows a client left under these numbers belong to none of the run's
+            // trips: they go first, as a new trip's save purges what it did not write.
+            log += escrita::purgaPernas(db, numeros, {});
+            log += escrita::purgaCentros(db, numeros, {});
             const QSet<QString> ocupados = escrita::numerosOcupados(db, numeros);
             QList<escrita::ViagemNova> novas;
             const auto escreveNovas = [&] {

@@ -53,7 +53,9 @@ using Observador = std::function<void(int indice)>;
 
 // Writes the trips in one transaction on `db` (the Locker row updated first, exactly one row
 // or the run fails), with one "Importou" log entry naming `nomeFicheiro` when any was written,
-// and returns how many. On any failure everything is rolled back and RuntimeError raised.
+// and returns how many. Legs and centre rows stored under the numbers it gives are deleted first
+// (an "Eliminou" entry each): the trips hold only their own. On any failure everything is rolled
+// back and RuntimeError raised.
 int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFicheiro,
           const QList<ViagemDados> &viagens, const Observador &observador = {});
 

@@ -566,31 +566,65 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
     return r;
 }
 
-QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
+namespace {
+
+// The rows of `tabela` under `processos` other than `mantidas`, deleted; each with its key as the
+// caller gave it (for its log description) and the columns `colunas` after the key.
+std::vector<std::pair<qint64, QStringList>> purga(const QSqlDatabase &db, const char *tabela, const char *colunas,
+                                                  const QStringList &processos, const QList<qint64> &mantidas)
+{
+    std::vector<std::pair<qint64, QStringList>> linhas;
+    if (processos.isEmpty())
+        return linhas;
+    QHash<QString, QString> dados;
+    QJsonArray chaves;
+    for (const QString &p : processos) {
+        chaves << chave(p).toString();
+        dados.insert(chave(p).toString().toLower(), p);
+    }
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE idprocesso IN (SELECT CAST(k AS citext) FROM "
+                                        "json_array_elements_text(?::json) AS t(k)) "
+                                        "AND numregisto <> ALL (?::bigint[]) RETURNING numregisto, idprocesso, %2")
+                             .arg(QLatin1String(tabela), QLatin1String(colunas)),
+                         {json(chaves), listaNumeros(mantidas)}));
+    while (Consulta::proxima(q)) {
+        const QString guardado = q.value(1).toString();
+        QStringList valores{dados.value(guardado.toLower(), guardado)};
+        for (int i = 2; i < q.record().count(); ++i)
+            valores << q.value(i).toString();
+        linhas.emplace_back(q.value(0).toLongLong(), std::move(valores));
+    }
+    return linhas;
+}
+
+} // namespace
+
+QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QStringList &processos, const QList<qint64> &mantidas)
 {
     std::vector<std::pair<qint64, QString>> linhas;
-    QSqlQuery q = Consulta::executa(
-        db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ? "
-                                        "AND numregisto <> ALL (?::bigint[]) "
-                                        "RETURNING numregisto, data, hora, itinerarioorigem, itinerariodestino"),
-                         {chave(processo), listaNumeros(mantidas)}));
-    while (Consulta::proxima(q))
-        linhas.emplace_back(q.value(0).toLongLong(),
-                            DescricaoLinha(processo, q.value(1).toString(), q.value(2).toString(),
-                                           q.value(3).toString(), q.value(4).toString()));
+    for (const auto &[numero, v] : purga(db, "movviagens_linhas", "data, hora, itinerarioorigem, itinerariodestino",
+                                         processos, mantidas))
+        linhas.emplace_back(numero, DescricaoLinha(v.at(0), v.at(1), v.at(2), v.at(3), v.at(4)));
     return eliminadas(std::move(linhas));
+}
+
+QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QStringList &processos, const QList<qint64> &mantidas)
+{
+    std::vector<std::pair<qint64, QString>> linhas;
+    for (const auto &[numero, v] : purga(db, "movviagens_ccustos", "centrocusto", processos, mantidas))
+        linhas.emplace_back(numero, DescricaoCCusto(v.at(0), v.at(1)));
+    return eliminadas(std::move(linhas));
+}
+
+QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
+{
+    return purgaPernas(db, QStringList{processo}, mantidas);
 }
 
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas)
 {
-    std::vector<std::pair<qint64, QString>> linhas;
-    QSqlQuery q = Consulta::executa(
-        db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ? "
-                                        "AND numregisto <> ALL (?::bigint[]) RETURNING numregisto, centrocusto"),
-                         {chave(processo), listaNumeros(mantidas)}));
-    while (Consulta::proxima(q))
-        linhas.emplace_back(q.value(0).toLongLong(), DescricaoCCusto(processo, q.value(1).toString()));
-    return eliminadas(std::move(linhas));
+    return purgaCentros(db, QStringList{processo}, mantidas);
 }
 
 QString instrucaoLocker(const QSqlDatabase &db, const QString &descricao)

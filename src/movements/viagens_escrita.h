@@ -112,6 +112,9 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
 // NumRegisto.
 QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
 QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QString &processo, const QList<qint64> &mantidas);
+// The same under several numbers at once (rows a client left under the numbers an import gives).
+QList<EntradaLogGeral> purgaPernas(const QSqlDatabase &db, const QStringList &processos, const QList<qint64> &mantidas);
+QList<EntradaLogGeral> purgaCentros(const QSqlDatabase &db, const QStringList &processos, const QList<qint64> &mantidas);
 
 // Takes the Locker row for the rest of the transaction, with `descricao` as its text, after its
 // turn in the savers' queue (an advisory lock, held as long): the last step of a save before its

@@ -216,6 +216,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
                           "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
                           "movviagens_chave_provisoria|movviagens",
                           "movviagens_linhas_chave_provisoria|movviagens_linhas",
+                          "movviagens_numeracao|movviagens", "movviagens_numero_mantido|movviagens",
                           "paramgeral_guarda|paramgeral", "segurancasconfigura_guarda|segurancasconfigura",
                           "tabanomalias_servidor|tabanomalias"}));
 
@@ -443,7 +444,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("13"));
+             QStringLiteral("15"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void dinheiroSoNumeros();
     void passagemComNumeroAcima();
     void passagemZeraNan();
+    void passagemRetiraChavesAntigas();
 
 private:
     QSqlDatabase su() const { return QSqlDatabase::database(QStringLiteral("su_numeros")); }
@@ -291,6 +292,45 @@ void TstNumerosGuardados::passagemZeraNan()
     QSqlQuery q(db);
     QVERIFY(!q.exec(QStringLiteral("UPDATE movviagens_ccustos SET valor = 'NaN' WHERE idprocesso = 'P1'")));
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23514"));
+}
+
+// Headers, legs and centre rows an earlier version left under its provisional keys ('#' and
+// nine digits, made from a session's number) belong to no trip: the pass removes them, moves
+// the budget they were counted in and says how many it removed. The trips stay.
+void TstNumerosGuardados::passagemRetiraChavesAntigas()
+{
+    TestDatabase tdb(QStringLiteral("num_chaves"), QStringLiteral("num_chaves"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, ADataBase::EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES ('CC1', '2024', '03', 100)"));
+    // As a restore of that version brought them, with no guard on the way.
+    tdb.exec(QStringLiteral("SET session_replication_role = replica"));
+    tdb.exec(QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('#000012345'), ('#000012346'), ('0000000001'), "
+                            "('#12345'), ('#00001234')"));
+    tdb.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('#000012345', '2024-03-01'), "
+                            "('0000000001', '2024-03-02')"));
+    tdb.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+                            "('#000012345', 'CC1', '2024', '03', 7), ('0000000001', 'CC1', '2024', '03', 5)"));
+    tdb.exec(QStringLiteral("SET session_replication_role = origin"));
+    tdb.exec(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    const QString orcamento = QStringLiteral("SELECT executado FROM movcentrocustosorc");
+    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"12"});
+    envelhece(db);
+
+    const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(db, false);
+    QCOMPARE(int(r.estado), int(ADataBase::EstadoEstrutura::Feita));
+    QCOMPARE(r.aviso, QStringLiteral("4 registos deixados sob as chaves provisórias de uma versão anterior (\"#\" e nove "
+                                     "algarismos), que não pertenciam a nenhuma viagem, foram removidos: 2 em MovViagens, "
+                                     "1 em MovViagens_Linhas e 1 em MovViagens_CCustos."));
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens")),
+             QStringList{"#00001234,#12345,0000000001"});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens_linhas")),
+             QStringList{"0000000001"});
+    QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT string_agg(idprocesso, ',') FROM movviagens_ccustos")),
+             QStringList{"0000000001"});
+    QCOMPARE(apoio::linhas(db, orcamento), QStringList{"5"});
+    // Nothing left to remove: nothing said.
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).aviso, QString());
 }
 
 ZELVANI_TEST_MAIN(TstNumerosGuardados)

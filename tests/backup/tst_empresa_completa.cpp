@@ -300,6 +300,9 @@ frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int
 
 void TstEmpresaCompleta::reposicaoTroca()
 {
+    // Trip numbers the copy holds, gaps and all, come back; so does the numbering's guard.
+    QVERIFY(QSqlQuery(QSqlDatabase::database(LigacaoGeral))
+                .exec("INSERT INTO movviagens (idprocesso) VALUES ('0000000004'), ('9999999998')"));
     copiaCompleta();
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
@@ -322,6 +325,11 @@ void TstEmpresaCompleta::reposicaoTroca()
     QCOMPARE(apoio::linhas(g, "SELECT accao, sucesso FROM logsegurancas ORDER BY numregisto"), QStringList({"2|1", "1|1"}));
     QCOMPARE(apoio::linhas(g, "SELECT accao, descricao FROM loggeral WHERE opcao = 'Seguranças e Reposição da Base de Dados'"),
              QStringList{"Executou|Reposição de Segurança"});
+    QCOMPARE(apoio::linhas(g, "SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens"),
+             QStringList{"0000000004,9999999998,P1"});
+    QCOMPARE(apoio::linhas(g, "SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
+                              "WHERE tgrelid = 'movviagens'::regclass AND tgname LIKE 'movviagens_numer%'"),
+             QStringList{"movviagens_numeracao,movviagens_numero_mantido"});
 }
 
 // Statistics are gathered where a table was never analysed: the rows of a table analysed before

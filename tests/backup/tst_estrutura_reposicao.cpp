@@ -29,6 +29,8 @@ private Q_SLOTS:
     void tabelasGuardadasSoPeloAdministrador();
     void tabelasRecusadasAntesDaReposicao_data();
     void tabelasRecusadasAntesDaReposicao();
+    void viagensRepostasComOsSeusNumeros_data();
+    void viagensRepostasComOsSeusNumeros();
 
 private:
     QString valor(const QString &sql) const
@@ -269,6 +271,70 @@ void TstEstruturaReposicao::tabelasRecusadasAntesDaReposicao()
     QVERIFY(!transaccaoAberta(db));
     Mervo::Fecha_Conneccao(conn);
     QCOMPARE(valor(contagens), antes);
+}
+
+void TstEstruturaReposicao::viagensRepostasComOsSeusNumeros_data()
+{
+    QTest::addColumn<int>("executar"); // -1: no rights rows of the copies screen; else its Executar's value
+    QTest::addColumn<bool>("reposta");
+    QTest::newRow("with the copies and their Executar") << 1 << true;
+    QTest::newRow("with the copies, without Executar") << 0 << false;
+    QTest::newRow("without the copies") << -1 << false;
+}
+
+// A table restore of the trips puts back the numbers its copy holds, gaps and all, for a program
+// login that may restore copies; the same rows by one who may not are new numbers typed in, and
+// the numbering's guard refuses them in Portuguese.
+void TstEstruturaReposicao::viagensRepostasComOsSeusNumeros()
+{
+    QFETCH(int, executar);
+    QFETCH(bool, reposta);
+    QSqlQuery admin(QSqlDatabase::database(QStringLiteral("admin_bd")));
+    QVERIFY(admin.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_login)));
+    QVERIFY(admin.exec(QStringLiteral("DELETE FROM movviagens")));
+    QVERIFY(admin.exec(QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('0000000001')")));
+    if (executar >= 0) {
+        const QString ecra = ChaveEcra(QStringLiteral("frmSegurancas"), QStringLiteral("Seguranças e Reposição da Base de Dados"));
+        for (const auto &[chave, v] : {std::pair{ChaveAplicacao, 1}, std::pair{ecra, 1},
+                                       std::pair{ChaveBotao(ecra, QStringLiteral("cmdExecutar")), executar}}) {
+            admin.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, value, campotmp) VALUES (?, ?, ?, 1)"));
+            admin.addBindValue(m_login);
+            admin.addBindValue(chave);
+            admin.addBindValue(v);
+            QVERIFY2(admin.exec(), qPrintable(admin.lastError().text()));
+        }
+    }
+
+    Ligacao conn;
+    QString pw = m_senha, tipo = QStringLiteral("SQL");
+    QVERIFY(Mervo::Abre_Connexao(conn, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), m_bd, m_login, pw,
+                                 QString(), tipo, 120, 60, true));
+    const QSqlDatabase db = conn.bd();
+    QString erro;
+    try {
+        Transaccao t(db);
+        TransferenciaDados::bloqueiaTodas(db, {QStringLiteral("MovViagens")});
+        TransferenciaDados::apaga(db, QStringLiteral("MovViagens"));
+        TransferenciaDados::Carga carga(db, QStringLiteral("MovViagens"), {QStringLiteral("IDProcesso")});
+        for (const char *p : {"0000000003", "0000000009", "9999999998"})
+            carga.linha({QString::fromLatin1(p)});
+        carga.termina();
+        t.confirmar();
+    } catch (const RuntimeError &e) {
+        erro = e.info().description;
+    }
+    Mervo::Fecha_Conneccao(conn);
+    const QString guardadas = valor(QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens"));
+    if (reposta) {
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(guardadas, QStringLiteral("0000000003,0000000009,9999999998"));
+    } else {
+        QVERIFY2(erro.contains(QStringLiteral("O número de processo 0000000003 não foi dado pela numeração do programa")),
+                 qPrintable(erro));
+        QCOMPARE(guardadas, QStringLiteral("0000000001"));
+    }
+    QVERIFY(admin.exec(QStringLiteral("DELETE FROM movviagens")));
+    QVERIFY(admin.exec(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_login)));
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstEstruturaReposicao)

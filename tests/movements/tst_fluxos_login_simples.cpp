@@ -30,6 +30,8 @@
 
 using namespace apoio_viagens;
 
+Q_DECLARE_METATYPE(ViagemDados)
+
 class TstFluxosLoginSimples : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -46,6 +48,10 @@ private Q_SLOTS:
     void numeracaoCheiaDizQual_data();
     void numeracaoCheiaDizQual();
     void chaveDuplicadaDizATabela();
+    void numeroEscritoRecusado_data();
+    void numeroEscritoRecusado();
+    void importacaoSemLinhasPlantadas_data();
+    void importacaoSemLinhasPlantadas();
     void numeracaoRecusaODesmedido_data();
     void numeracaoRecusaODesmedido();
     void orcamento();
@@ -385,20 +391,13 @@ void TstFluxosLoginSimples::numeracaoCheiaDizQual()
     QFETCH(bool, importacao);
     RecordingPrompter prompter;
     const QString ultimo = QStringLiteral("9999999999");
+    // A number no login may type any more: brought by a copy, or by a client of an earlier
+    // version. The colleague's save then takes the last one.
     if (peloPrograma) {
-        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, ultimo, exemplo()), ultimo);
+        executa(admin(), QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('9999999998', 'P1')"));
+        QCOMPARE(Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo()), ultimo);
     } else {
-        const QString cliente = QStringLiteral("cliente_ultimo");
-        {
-            QSqlDatabase c = clienteDoClerk(cliente);
-            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
-            QSqlQuery q(c);
-            QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')")
-                                .arg(ultimo)),
-                     qPrintable(q.lastError().text()));
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(cliente);
+        executa(admin(), QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')").arg(ultimo));
     }
     const QString antes = valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens"));
     QString erro;
@@ -418,7 +417,7 @@ void TstFluxosLoginSimples::numeracaoCheiaDizQual()
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens")), antes);
     executa(admin(), QStringLiteral("SET session_replication_role = replica"));
     for (const char *t : {"movviagens", "movviagens_linhas", "movviagens_ccustos"})
-        executa(admin(), QStringLiteral("DELETE FROM %1 WHERE idprocesso = '%2'").arg(QLatin1String(t), ultimo));
+        executa(admin(), QStringLiteral("DELETE FROM %1 WHERE idprocesso IN ('%2', '9999999998')").arg(QLatin1String(t), ultimo));
     executa(admin(), QStringLiteral("DELETE FROM loggeral WHERE descricao LIKE 'Processo: %1%'").arg(ultimo));
     executa(admin(), QStringLiteral("SET session_replication_role = origin"));
     executa(admin(), QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
@@ -435,6 +434,142 @@ void TstFluxosLoginSimples::chaveDuplicadaDizATabela()
     QCOMPARE(Viagens::escrita::chaveDuplicada(servidor).info().description,
              QStringLiteral("A gravação foi recusada e nada foi gravado: a tabela MovViagens já tem um registo com a "
                             "mesma chave (IDX_IDProcesso: IDProcesso)."));
+}
+
+void TstFluxosLoginSimples::numeroEscritoRecusado_data()
+{
+    // %1 the next number, %2 a stored trip's, %3 the next one not in ten digits.
+    QTest::addColumn<QString>("instrucoes");
+    QTest::addColumn<bool>("aceite");
+    const QString insere = QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')");
+    QTest::newRow("the next number typed") << insere << false;
+    QTest::newRow("a far one") << insere.arg(QStringLiteral("0000001001")) << false;
+    QTest::newRow("one short of the last") << insere.arg(QStringLiteral("9999999998")) << false;
+    QTest::newRow("the next, not in ten digits") << insere.arg(QStringLiteral("%3")) << false;
+    QTest::newRow("among other headers")
+        << QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('X1', 'P1'), ('%1', 'P1')") << false;
+    QTest::newRow("the savers' turn taken, a far one")
+        << QStringLiteral("SELECT zelvani_prende_numeracao('x');") + insere.arg(QStringLiteral("0000001001")) << false;
+    QTest::newRow("a stored trip renumbered to the next")
+        << QStringLiteral("UPDATE movviagens SET idprocesso = '%1' WHERE idprocesso = '%2'") << false;
+    QTest::newRow("a stored trip renumbered far")
+        << QStringLiteral("UPDATE movviagens SET idprocesso = '0000000500' WHERE idprocesso = '%2'") << false;
+    QTest::newRow("a header renamed to a number")
+        << QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('X1', 'P1');"
+                          "UPDATE movviagens SET idprocesso = '%1' WHERE idprocesso = 'X1'")
+        << false;
+    QTest::newRow("the number the numbering gives, in its turn")
+        << QStringLiteral("SELECT zelvani_proximo_processo();") + insere << true;
+    QTest::newRow("a stored trip changed, its number kept")
+        << QStringLiteral("UPDATE movviagens SET observacoes = 'x', idprocesso = idprocesso WHERE idprocesso = '%2'") << true;
+}
+
+// A trip number is the numbering's alone: the clerk's own client types none, ahead or far, nor
+// gives a stored trip another; the next save then takes the next number, no gap left. What the
+// numbering gives him in its turn he may write, as the program does.
+void TstFluxosLoginSimples::numeroEscritoRecusado()
+{
+    QFETCH(QString, instrucoes);
+    QFETCH(bool, aceite);
+    RecordingPrompter prompter;
+    const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const qint64 seguinte = guardada.toLongLong() + 1;
+    const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
+    const QString viagens = QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens");
+    const QString antes = valor(admin(), viagens);
+    const QString cliente = QStringLiteral("cliente_numero");
+    QString erro;
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        QVERIFY(c.transaction());
+        for (const QString &sql : instrucoes.split(u';', Qt::SkipEmptyParts)) {
+            if (!q.exec(QString(sql).replace(QStringLiteral("%1"), numero(seguinte))
+                            .replace(QStringLiteral("%2"), guardada)
+                            .replace(QStringLiteral("%3"), QString::number(seguinte)))) {
+                erro = q.lastError().databaseText();
+                break;
+            }
+        }
+        if (erro.isEmpty())
+            QVERIFY(c.commit());
+        else
+            c.rollback();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    if (aceite) {
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    } else {
+        QVERIFY2(erro.contains(QStringLiteral("só a numeração do programa dá números às viagens novas"))
+                     || erro.contains(QStringLiteral("não foi dado pela numeração do programa")),
+                 qPrintable(erro));
+        QCOMPARE(valor(admin(), viagens), antes);
+    }
+    // The colleague's next trip follows the highest number stored.
+    const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    QCOMPARE(nova, numero(seguinte + (aceite && instrucoes.startsWith(QStringLiteral("SELECT")) ? 1 : 0)));
+    for (const QString &p : {guardada, nova})
+        Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens WHERE idprocesso IN ('X1', '%1')").arg(numero(seguinte)));
+    semRecusas(prompter);
+}
+
+void TstFluxosLoginSimples::importacaoSemLinhasPlantadas_data()
+{
+    QTest::addColumn<ViagemDados>("viagem");
+    ViagemDados umCentro = exemplo();
+    umCentro.centros = {{QStringLiteral("CC1"), m("100"), m("5")}};
+    QTest::newRow("written whole") << umCentro;
+    QTest::newRow("written row by row") << exemplo();
+}
+
+// A leg and a centre row the clerk stores under the next number (no header needed) are not taken
+// into the trip the import writes there: it holds its own legs and centres, and the budget its sum.
+void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
+{
+    QFETCH(ViagemDados, viagem);
+    RecordingPrompter prompter;
+    const QString seguinte = valor(admin(), QStringLiteral("SELECT lpad((coalesce(max(idprocesso::numeric), 0) + 1)::text, "
+                                                           "10, '0') FROM movviagens WHERE idprocesso ~ '^[0-9]+$'"));
+    const QString cliente = QStringLiteral("cliente_plantas");
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, eliminar) "
+                                       "VALUES ('%1', '2024-05-05', '07:00', 'N')").arg(seguinte)),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, "
+                                       "eliminar) VALUES ('%1', 'CC1', '2024', '03', 100, 1000000, 'N')").arg(seguinte)),
+                 qPrintable(q.lastError().text()));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    const QString historico = valor(admin(), QStringLiteral("SELECT coalesce(max(numregisto), 0) FROM loggeral"));
+    QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {viagem}), 1);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT max(idprocesso) FROM movviagens")), seguinte);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(seguinte)),
+             QString::number(viagem.linhas.size()));
+    Moeda soma;
+    for (const ViagemCCusto &c : viagem.centros)
+        soma += c.Valor;
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) || '|' || (sum(valor) = %2) FROM movviagens_ccustos "
+                                           "WHERE idprocesso = '%1'").arg(seguinte, soma.textoPonto())),
+             QStringLiteral("%1|true").arg(viagem.centros.size()));
+    // Every budget its centre rows' sum.
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT bool_and(o.executado = (SELECT coalesce(sum(c.valor), 0) FROM "
+                                           "movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
+                                           "AND c.mes = o.mes)) FROM movcentrocustosorc o")),
+             QStringLiteral("true"));
+    // The rows it took away are in the history.
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Eliminou' AND opcao = '%1' "
+                                           "AND descricao LIKE 'Processo: %2%' AND numregisto > %3")
+                                .arg(ImportaViagens::Opcao, seguinte, historico)),
+             QStringLiteral("2"));
+    Viagens::EliminaViagem(db(), Opcao, seguinte, QStringLiteral("Rui Sá"));
+    semRecusas(prompter);
 }
 
 void TstFluxosLoginSimples::numeracaoRecusaODesmedido_data()

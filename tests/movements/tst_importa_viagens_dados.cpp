@@ -216,8 +216,9 @@ private Q_SLOTS:
                               "Importou|Ficheiro de Excel: viagens.xlsx"}));
     }
 
-    // Rows left under the numbers a run takes (a trip gone without them) are met as the store
-    // meets a stored trip's rows; the run's other trips, before and after, are written as new.
+    // Legs and centre rows left under the numbers a run takes (by a database client, or a trip
+    // gone without them) belong to none of its trips: they are purged first, each deletion
+    // logged and taken off its budget, and the trips are written as new.
     void gravaSobreNumerosUsados_data()
     {
         QTest::addColumn<QString>("antes"); // %1, %2, %3: the run's three numbers
@@ -226,40 +227,42 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("orcamentos");
         const QStringList novos{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC1|2024|03|100.0000|0.0000",
                                 "%3|CC1|2024|04|100.0000|0.0000"};
-        const auto log = [](const char *centro2) {
-            return QStringList{"Adicionou|Processo: %1  Passageiro: Rui Sá",
-                               "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
-                               "Adicionou|Processo: %1  Centro Custo: CC1",
-                               "Adicionou|Processo: %2  Passageiro: Eva Lobo",
-                               "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
-                               QString::fromUtf8(centro2) + "|Processo: %2  Centro Custo: CC1",
-                               "Adicionou|Processo: %3  Passageiro: Rui Sá",
-                               "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
-                               "Adicionou|Processo: %3  Centro Custo: CC1",
-                               "Importou|Ficheiro de Excel: f.xlsx"};
+        const auto log = [](const QStringList &purgadas) {
+            return purgadas
+                   + QStringList{"Adicionou|Processo: %1  Passageiro: Rui Sá",
+                                 "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
+                                 "Adicionou|Processo: %1  Centro Custo: CC1",
+                                 "Adicionou|Processo: %2  Passageiro: Eva Lobo",
+                                 "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
+                                 "Adicionou|Processo: %2  Centro Custo: CC1",
+                                 "Adicionou|Processo: %3  Passageiro: Rui Sá",
+                                 "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
+                                 "Adicionou|Processo: %3  Centro Custo: CC1",
+                                 "Importou|Ficheiro de Excel: f.xlsx"};
         };
-        QTest::newRow("nada por baixo") << QString() << novos << log("Adicionou")
-                                        << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
-        // The stored row takes the trip's month and split, keeping its code as stored.
+        const QStringList zero{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+        QTest::newRow("nada por baixo") << QString() << novos << log({}) << zero;
         QTest::newRow("centro do mesmo código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'cc1', '2024', '04', 40, 50, 'S')"
-            << QStringList{"%2|cc1|2024|03|100.0000|0.0000", "%1|CC1|2024|03|100.0000|0.0000",
-                           "%3|CC1|2024|04|100.0000|0.0000"}
-            << log("Alterou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
-        // Another centre's row stays (nothing is purged), and so does what it counts.
+            << novos << log({"Eliminou|Processo: %2  Centro Custo: cc1"}) << zero;
         QTest::newRow("centro doutro código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'CC2', '2024', '03', 100, 70, 'N')"
-            << QStringList{"%2|CC2|2024|03|100.0000|70.0000", "%1|CC1|2024|03|100.0000|0.0000",
-                           "%2|CC1|2024|03|100.0000|0.0000", "%3|CC1|2024|04|100.0000|0.0000"}
-            << log("Adicionou") << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|70.0000"};
-        // Legs left behind are neither counted in the trip's date nor changed.
+            << novos << log({"Eliminou|Processo: %2  Centro Custo: CC2"}) << zero;
         QTest::newRow("perna no primeiro número")
             << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
                "VALUES ('%1', '2024-01-02', '10:00', 0, 'N')"
-            << novos << log("Adicionou")
-            << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
+            << novos << log({"Eliminou|Processo: %1  Data/Hora: 2024-01-02/10:00  Viagem: /"}) << zero;
+        QTest::newRow("perna e centro no terceiro número")
+            << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
+               "VALUES ('%3', '2024-01-02', '10:00', 0, 'N'); "
+               "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+               "VALUES ('%3', 'CC1', '2024', '03', 100, 1000000, 'N')"
+            << novos
+            << log({"Eliminou|Processo: %3  Data/Hora: 2024-01-02/10:00  Viagem: /",
+                    "Eliminou|Processo: %3  Centro Custo: CC1"})
+            << zero;
     }
     void gravaSobreNumerosUsados()
     {
@@ -276,8 +279,8 @@ private Q_SLOTS:
         };
         const QString desde = numero(primeiro);
         const QString logAntes = valor(db(), QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
-        if (!antes.isEmpty())
-            executa(db(), numeros({antes}).first());
+        for (const QString &sql : numeros({antes}).first().split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            executa(db(), sql);
         const QList<ViagemDados> v =
             viagens({linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
                      linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),

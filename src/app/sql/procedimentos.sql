@@ -188,6 +188,80 @@ BEGIN
 END
 $$;
 
+-- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
+-- header a program login writes under one must take the number the numbering gives in the
+-- savers' turn (23126/7, which only the program's functions take): ten digits, held by the
+-- session's turn, following a number stored (the highest plus one, or a number a save writes
+-- again after its trip was deleted). A number typed ahead leaves those before it never given,
+-- and one near the end would stop every colleague's save. A stored trip keeps its number. The
+-- owner role (the numbering itself, the schema pass, a restore as the owner) and the server's
+-- superuser pass, and so does a restore of the trips, which puts back the numbers its copy holds:
+-- the table held whole by a login who may restore copies.
+CREATE OR REPLACE FUNCTION zelvani_numeracao_guarda()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_numero text;
+    v_vez boolean;
+    v_seguinte numeric;
+BEGIN
+    -- Most statements write a provisional key: nothing to ask of them. (The rows are there only
+    -- for the statement's call.)
+    IF TG_LEVEL = 'STATEMENT' THEN
+        IF NOT EXISTS (SELECT 1 FROM novas WHERE idprocesso ~ '^[0-9]+$') THEN
+            RETURN NULL;
+        END IF;
+    END IF;
+    IF current_user = (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
+       OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
+        RETURN NULL;
+    END IF;
+    IF TG_LEVEL = 'ROW' THEN
+        RAISE EXCEPTION 'A viagem % não pode passar a ter o número de processo %: uma viagem guardada mantém o seu número, e só a numeração do programa dá números às viagens novas.',
+            OLD.idprocesso, NEW.idprocesso USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
+                  AND l.mode IN ('ExclusiveLock', 'AccessExclusiveLock'))
+       AND @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_executar@) THEN
+        RETURN NULL;
+    END IF;
+    v_vez := EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                      WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.granted
+                        AND l.classid = 23126 AND l.objid = 7 AND l.objsubid = 2
+                        AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()));
+    -- Each number's predecessor through the numbers' own index.
+    SELECT n.idprocesso::text INTO v_numero FROM novas n
+     WHERE n.idprocesso ~ '^[0-9]+$'
+       AND (NOT v_vez OR char_length(n.idprocesso) <> 10
+            OR (n.idprocesso::numeric > 1
+                AND NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v
+                                 WHERE v.idprocesso ~ '^[0-9]+$' AND v.idprocesso::numeric = n.idprocesso::numeric - 1)))
+     ORDER BY n.idprocesso::numeric LIMIT 1;
+    IF v_numero IS NULL THEN
+        RETURN NULL;
+    END IF;
+    SELECT COALESCE(MAX(v.idprocesso::numeric), 0) + 1 INTO v_seguinte FROM @esquema@.movviagens v
+     WHERE v.idprocesso ~ '^[0-9]+$' AND NOT EXISTS (SELECT 1 FROM novas n WHERE n.idprocesso = v.idprocesso);
+    RAISE EXCEPTION 'O número de processo % não foi dado pela numeração do programa: uma viagem nova recebe o seu número ao ser gravada (o seguinte é %), e nenhum número pode ser escrito à mão.',
+        v_numero, lpad(v_seguinte::text, 10, '0') USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+
+-- # The numbering's guard on the trips' headers: a new number at the end of each statement that
+-- writes headers, a stored trip's number on each change of it.
+CREATE OR REPLACE TRIGGER movviagens_numeracao
+    AFTER INSERT ON @esquema@.movviagens REFERENCING NEW TABLE AS novas
+    FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda();
+
+-- #
+CREATE OR REPLACE TRIGGER movviagens_numero_mantido
+    AFTER UPDATE OF idprocesso ON @esquema@.movviagens
+    FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$')
+    EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda();
+
 -- # zelvani_bloqueia_inventario: one inventory of a login's rights at a time (23128, its hash),
 -- taken by that login's own session or by an administrator's. A transaction inventories a few
 -- logins at most: an administrator naming names by the thousand would fill the server's lock
