@@ -6,7 +6,6 @@
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
-#include "util/esquema.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
 
