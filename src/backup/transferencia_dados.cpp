@@ -434,20 +434,43 @@ void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *
         if (emCurso)
             *emCurso = t;
     };
-    const bool centros = tem("MovViagens_CCustos");
-    const bool orcamento = tem("MovCentroCustosOrc");
-    // The others first, in the order given: every writer takes these three late in its transaction.
+    const auto bloqueiaSeTem = [&](const char *t) {
+        if (tem(t)) {
+            marca(QLatin1String(t));
+            bloqueiaTabela(db, QLatin1String(t));
+        }
+    };
+    // The tables of the trips and budgets, in the locks' one order (docs/desenvolvimento.md): the
+    // trip tables, lock 8, the savers' turn, then the tables the writers reach in their turn.
+    static const char *const antesDaVez[] = {"MovViagens", "MovViagens_Linhas"};
+    static const char *const depoisDaVez[] = {"Locker", "MovViagens_CCustos", "MovCentroCustosOrc", "MovDocumentos",
+                                              "MovDocumentosBin", "LogGeral"};
+    const auto ordenada = [](const QString &t) {
+        for (const char *x : antesDaVez)
+            if (mesmaTabela(t, x))
+                return true;
+        for (const char *x : depoisDaVez)
+            if (mesmaTabela(t, x))
+                return true;
+        return false;
+    };
+    // The others first, in the order given: no writer of the trips or the budgets writes them.
     for (const QString &t : tabelas)
-        if (!mesmaTabela(t, "MovViagens_CCustos") && !mesmaTabela(t, "MovCentroCustosOrc") && !mesmaTabela(t, "LogGeral")) {
+        if (!ordenada(t)) {
             marca(t);
             bloqueiaTabela(db, t);
         }
-    if (centros || orcamento) {
+    for (const char *t : antesDaVez)
+        bloqueiaSeTem(t);
+    const bool centros = tem("MovViagens_CCustos");
+    const bool orcamento = tem("MovCentroCustosOrc");
+    if (centros || orcamento || tem("Locker") || tem("MovDocumentos") || tem("MovDocumentosBin")) {
         // As a trip save reaches them: a stored trip's centre rows (8), the savers' turn (7, with
-        // the Locker row), the centre rows, then the budget's lock (2) and its rows. In name order
-        // the budget would come first, and a save in its turn and this restore would wait for each
-        // other.
-        const QString primeira = centros ? QStringLiteral("MovViagens_CCustos") : QStringLiteral("MovCentroCustosOrc");
+        // the Locker row); every writer that writes these tables holds one of the two by then.
+        QString primeira;
+        for (const char *t : depoisDaVez)
+            if (primeira.isEmpty() && tem(t))
+                primeira = QLatin1String(t);
         marca(primeira);
         tomaDosGravadores(db, primeira, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioCentrosViagens); },
                           EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens));
@@ -459,21 +482,22 @@ void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *
             },
             EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
                 + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
-        if (centros)
-            bloqueiaTabela(db, QStringLiteral("MovViagens_CCustos"));
-        if (orcamento) {
-            marca(QStringLiteral("MovCentroCustosOrc"));
-            tomaDosGravadores(db, QStringLiteral("MovCentroCustosOrc"),
-                              [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
-                              EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento));
-            bloqueiaTabela(db, QStringLiteral("MovCentroCustosOrc"));
-        }
     }
+    bloqueiaSeTem("Locker");
+    bloqueiaSeTem("MovViagens_CCustos");
+    if (centros || orcamento) {
+        // The budget's lock before its rows move (the centre rows' trigger moves them) and before
+        // the activity log, which the budget screen's writers write holding it.
+        const QString tabela = orcamento ? QStringLiteral("MovCentroCustosOrc") : QStringLiteral("MovViagens_CCustos");
+        marca(tabela);
+        tomaDosGravadores(db, tabela, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
+                          EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento));
+    }
+    bloqueiaSeTem("MovCentroCustosOrc");
+    bloqueiaSeTem("MovDocumentos");
+    bloqueiaSeTem("MovDocumentosBin");
     // Every transaction writes its activity log last.
-    if (tem("LogGeral")) {
-        marca(QStringLiteral("LogGeral"));
-        bloqueiaTabela(db, QStringLiteral("LogGeral"));
-    }
+    bloqueiaSeTem("LogGeral");
 }
 
 void bloqueia(const QSqlDatabase &db, const QString &tabela) { bloqueiaTodas(db, {tabela}); }

@@ -117,9 +117,10 @@ void adicionaColuna(const QSqlDatabase &db, const QString &tabela, const QString
 void alargaColuna(const QSqlDatabase &db, const QString &tabela, const QString &coluna, int tamanho, bool dominioCi);
 // Locks every table of `tabelas` (catalogue names) for a restore, in the caller's transaction,
 // before any row changes, in the order the program's writers take them (docs/desenvolvimento.md,
-// "Locks"): the tables in the order given, then with the trips' centre rows or the budget rows the
-// savers' locks and those two tables as a trip save reaches them, the activity log last. `emCurso`,
-// when given, names the table being locked when a wait fails.
+// "Locks"): the other tables in the order given, then the trip tables, the savers' locks (8, the
+// turn) when a table the writers reach in their turn is restored, Locker, the trips' centre rows,
+// the budget's lock and rows, the documents, the activity log last. `emCurso`, when given, names
+// the table being locked when a wait fails.
 void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *emCurso = nullptr);
 // The same for one table.
 void bloqueia(const QSqlDatabase &db, const QString &tabela);

@@ -163,8 +163,9 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
     EsperaExcedida::limitaEspera(db);
     // The run numbers its trips one after the other, with the Locker row held from the start:
     // every save numbers in that turn, so none takes a number meanwhile. The locks in the order
-    // every save takes them: the numbering that saves of an earlier program hold shared, the
-    // centre rows, the turn.
+    // every save takes them: the trip tables, the numbering that saves of an earlier program
+    // hold shared, the centre rows, the turn.
+    escrita::tomaTabelasViagem(db);
     tomaBloqueioPrograma(db, Esquema::BloqueioNumeracao);
     escrita::bloqueiaCentros(db);
     escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));

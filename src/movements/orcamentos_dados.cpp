@@ -234,8 +234,11 @@ bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, co
     return comEsperaNomeada(
         db, bloqueadores(FragmentoSql(QStringLiteral("SELECT xmax FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto})),
         QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"), [&] {
+            // The budget's lock first, as the save and the year copy take it: a table restore of
+            // the trips' centre rows holds it before the activity log, then moves the budget rows.
             Transaccao t(db);
-            EsperaExcedida::limitaEspera(db);
+            tomaOrcamento(db, QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: os orçamentos "
+                                             "estão bloqueados"));
             QSqlQuery q = Consulta::executa(
                 db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto}));
             const bool eliminou = q.numRowsAffected() > 0;

@@ -6,7 +6,6 @@
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
-#include "util/esquema.h"
 #include "util/erros_numeros.h"
 #include "util/transaccao.h"
 
@@ -243,11 +242,12 @@ void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &
 {
     const QString p = aparado(processo);
     const QString documentos = QStringLiteral("Viagem_") + p;
-    // The centre rows' lock first, as every writer of them takes it: a table restore of them
-    // holds it with the turn, then waits for the table.
-    Transaccao t(db, Transaccao::BloqueioPrograma{Esquema::BloqueioCentrosViagens});
+    // The header and the legs, then the centre rows' lock, where a stored trip's save takes it
+    // (the locks' one order: docs/desenvolvimento.md).
+    Transaccao t(db);
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = ?"), {p}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ?"), {p}));
+    escrita::bloqueiaCentros(db);
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = ?"), {p}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movdocumentos WHERE idprocesso = ?"), {documentos}));
     Consulta::executa(db,

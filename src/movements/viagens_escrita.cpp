@@ -540,7 +540,8 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
     }
     r.centros = json(centros);
     // Every part writes only when no leg or centre row holds the key yet; rows in the order
-    // given, so numbered as one by one.
+    // given, so numbered as one by one. Its documents are taken in with the number, in the turn
+    // (MovDocumentos comes after the turn: docs/desenvolvimento.md).
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(
                 QStringLiteral(
@@ -554,12 +555,10 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
                         "FROM livre) RETURNING xmin::text AS versao), "
                         "pernas AS (") + InserePernas
                     + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
-                                     "FROM livre) ORDER BY n), "
-                                     "documentos AS (UPDATE movdocumentos SET gravado = 'S' WHERE idprocesso = ? "
-                                     "AND gravado = 'N' AND (SELECT sim FROM livre)) "
+                                     "FROM livre) ORDER BY n) "
                                      "SELECT versao FROM cabecalho"),
                 {chave(processo), chave(processo), QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact)),
-                 json(pernas), QStringLiteral("Viagem_") + processo}));
+                 json(pernas)}));
     if (!Consulta::proxima(q))
         return std::nullopt;
     r.versao = q.value(0).toString();
@@ -748,6 +747,11 @@ Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString
         for (int i = 0; i < r->count(); ++i)
             linha << r->value(i).toString();
     return numeracao(linha);
+}
+
+void tomaTabelasViagem(const QSqlDatabase &db)
+{
+    Consulta::executa(db, FragmentoSql("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"));
 }
 
 void bloqueiaCentros(const QSqlDatabase &db)

@@ -94,8 +94,8 @@ bool escreveInteira(const ViagemDados &v);
 
 // A new trip as escreveInteira takes it, written in one statement under `processo` (the
 // session's provisional key): header with `dataDias` and legs as the one-by-one writers leave
-// them, and the trip's new documents taken in. Its centre rows (counting to the month of
-// `dataDias`) are returned for numera, which writes them with the number in the savers' turn.
+// them. Its centre rows (counting to the month of `dataDias`) are returned for numera, which
+// writes them with the number in the savers' turn and takes the trip's new documents in.
 // Returns the header's version and the log entries in the order the one-by-one writers log
 // them; nothing written and nothing returned when legs or centre rows of that key are stored
 // already (they are the one-by-one writers' to update or purge).
@@ -163,8 +163,14 @@ QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, con
                            const QList<EntradaLogGeral> &log, const QString &centros);
 Numeracao numeracao(const QStringList &linha);
 
+// The trip tables as a writer of them holds them (MovViagens, then MovViagens_Linhas), for a
+// writer that takes lock 8 before it writes them: in the locks' one order the trip tables come
+// before lock 8 (docs/desenvolvimento.md), as a stored trip's save reaches them.
+void tomaTabelasViagem(const QSqlDatabase &db);
+
 // One stored trip's or one import's cost-centre rows at a time: their several statements change
-// the budget rows in no common order.
+// the budget rows in no common order. After the trip tables (tomaTabelasViagem, or the trip's
+// header and legs written).
 void bloqueiaCentros(const QSqlDatabase &db);
 
 } // namespace Viagens::escrita

@@ -177,9 +177,11 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     }
 
     // A new trip the one-by-one writers write takes its turn and its number first, in the order
-    // of the other locks (a trip's centre rows before the turn, as every save takes them).
+    // of the other locks (the trip tables, then a trip's centre rows, then the turn, as every
+    // save takes them).
     QString numero;
     if (novo) {
+        escrita::tomaTabelasViagem(db);
         escrita::bloqueiaCentros(db);
         escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
         passo(PassoGravacao::Bloqueio, rotulo);
@@ -193,6 +195,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     const escrita::CabecalhoEscrito cabecalho =
         novo ? escrita::escreveCabecalho(db, numero, dados.cabecalho, &previstos)
              : escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao, [&] {
+                   escrita::tomaTabelasViagem(db);
                    escrita::bloqueiaCentros(db);
                    escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
                });
