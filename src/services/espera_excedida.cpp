@@ -142,7 +142,6 @@ EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const QList<int> &v
 void EsperaExcedida::executaVigiada(const QSqlDatabase &db, const std::function<void()> &opera,
                                     const FragmentoSql &bloqueios, const QString &inicio, bool sessao)
 {
-    std::optional<VigiaBloqueadores> vigia(std::in_place, db);
     std::optional<QString> anterior;
     if (sessao && !transaccaoAberta(db))
         anterior = limitaEsperaDaSessao(db);
@@ -155,16 +154,12 @@ void EsperaExcedida::executaVigiada(const QSqlDatabase &db, const std::function<
         } catch (const RuntimeError &) {
         }
     });
-    // The holders the watcher saw, once it stopped.
-    const auto vistos = [&] {
-        const QList<int> pids = vigia->titulares();
-        vigia.reset();
-        return pids;
-    };
+    VigiaBloqueadores vigia(db);
     try {
         opera();
     } catch (const EsperaExcedida &e) {
-        const QList<int> pids = vistos();
+        vigia.para();
+        const QList<int> pids = vigia.titulares();
         if (pids.isEmpty())
             throw;
         QList<PresencaServidor::Titular> titulares = e.titulares();
@@ -175,10 +170,11 @@ void EsperaExcedida::executaVigiada(const QSqlDatabase &db, const std::function<
             throw EsperaExcedida(titulares);
         throw EsperaExcedida(e.m_inicio, titulares);
     } catch (const RuntimeError &e) {
+        vigia.para();
         // A wait the watcher cancelled ends as a cancelled statement.
-        if (!causa(e) && !vigia->cortou())
+        if (!causa(e) && !vigia.cortou())
             throw;
-        throw pelos(db, vistos(), bloqueios, inicio);
+        throw pelos(db, vigia.titulares(), bloqueios, inicio);
     }
 }
 

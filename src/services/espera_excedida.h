@@ -81,8 +81,8 @@ public:
     // hand, a row changed or inserted under the same key and not committed, an advisory lock of
     // the program), past the bound the failure is an EsperaExcedida naming, after `inicio`, who
     // held it, with the sessions holding a lock `bloqueios` selects when given (read after the
-    // rollback, for a wait too short to be watched). A wait nothing bounded is cancelled a fifth
-    // past the bound and told the same. An EsperaExcedida raised inside gains the holders seen.
+    // rollback, for a wait too short to be watched). A statement still waiting a fifth past the
+    // bound after it began is cancelled and told the same. An EsperaExcedida raised inside gains the holders seen.
     // Returns what `opera` returns. The transactions must end inside `opera`: the holders are
     // asked on `db` after them.
     template <typename F>

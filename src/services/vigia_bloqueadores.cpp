@@ -69,30 +69,23 @@ void vigia(const std::stop_token &fim, const std::shared_ptr<VigiaBloqueadores::
                 // A question about locks, asked many times: never held up for long itself.
                 Consulta::executa(db, FragmentoSql("SELECT set_config('statement_timeout', '2s', false)"));
                 const auto passo = std::max(std::chrono::milliseconds(10), e->limite / 20);
-                // Since when the session is seen waiting (epoch: not waiting).
-                Relogio::time_point desde{};
+                const qint64 corte = (e->limite + e->limite / 5).count();
                 do {
                     const QList<int> agora = quemRetem(db, e->pid);
-                    const Relogio::time_point t = Relogio::now();
-                    if (agora.isEmpty()) {
-                        desde = {};
+                    if (agora.isEmpty())
                         continue;
-                    }
-                    if (desde == Relogio::time_point{})
-                        desde = t;
                     {
                         std::lock_guard<std::mutex> l(e->mutex);
                         e->titulares = agora;
                     }
-                    // Only a statement still waiting for a lock is cancelled.
-                    if (t - desde >= e->limite + e->limite / 5
-                        && Consulta::primeiroValor(db, FragmentoSql("SELECT pg_cancel_backend(pid) FROM pg_stat_activity "
-                                                                    "WHERE pid = ? AND wait_event_type = 'Lock'",
-                                                                    {e->pid}))
-                               .toBool()) {
+                    // Only a statement still waiting for a lock, and running past the cut.
+                    if (Consulta::primeiroValor(db, FragmentoSql("SELECT pg_cancel_backend(pid) FROM pg_stat_activity "
+                                                                 "WHERE pid = ? AND wait_event_type = 'Lock' AND "
+                                                                 "clock_timestamp() - query_start >= ? * interval '1 ms'",
+                                                                 {e->pid, corte}))
+                            .toBool()) {
                         std::lock_guard<std::mutex> l(e->mutex);
                         e->cortou = true;
-                        desde = {};
                     }
                 } while (dorme(Relogio::now() + passo));
             } catch (const RuntimeError &) {
@@ -120,7 +113,9 @@ VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db, std::chrono::millis
     m_fio = std::jthread([e = m_estado](std::stop_token fim) { vigia(fim, e); });
 }
 
-VigiaBloqueadores::~VigiaBloqueadores()
+VigiaBloqueadores::~VigiaBloqueadores() { para(); }
+
+void VigiaBloqueadores::para()
 {
     if (m_fio.joinable()) {
         m_fio.request_stop();

@@ -4,7 +4,8 @@
 // advisory locks. The server alone knows it, and only while the wait lasts (pg_blocking_pids),
 // so a thread of its own asks it from a connection of its own while the work on the watched one
 // runs past half the bound; work that ends sooner costs a thread and nothing on the server.
-// Past the bound and a fifth more, a wait nothing else ended (no lock_timeout set) is cancelled.
+// A statement still waiting for a lock a fifth past the bound after it began (its lock_timeout
+// unset, or several waits in one statement) is cancelled: the work is bounded however it waits.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -23,11 +24,13 @@ public:
     VigiaBloqueadores(const VigiaBloqueadores &) = delete;
     VigiaBloqueadores &operator=(const VigiaBloqueadores &) = delete;
 
+    // Stops watching, once the question under way is answered: what follows is final.
+    void para();
     // The sessions that held what the watched one waited for, the last time it was seen waiting:
     // at the head of the chain (a session that itself waits for a third is replaced by whoever
     // keeps it waiting), ordered by pid. Empty when no wait was seen.
     QList<int> titulares() const;
-    // True when the watcher cancelled a wait that outlasted the bound.
+    // True when the watcher cancelled a statement that waited past the bound.
     bool cortou() const;
 
     struct Estado;
