@@ -32,10 +32,11 @@ const QString PostoClerk = QStringLiteral("POSTO-RUI");
 const QString Guardada = QStringLiteral("0000000001");
 const QString Seguinte = QStringLiteral("0000000002");
 
-enum class Escritor { NovaInteira, NovaUmaAUma, Guardada, Elimina, Importa, Cartao, Orcamento };
+enum class Escritor { NovaInteira, NovaUmaAUma, Guardada, Elimina, Importa, Cartao, Orcamento, OrcamentoElimina, OrcamentoCopia };
 
 const QString Gravacao = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
 const QString Eliminacao = QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado");
+const QString Copia = QStringLiteral("A cópia esperou demasiado e nada foi copiado: os orçamentos estão bloqueados");
 const QString OrcamentosBloqueados = QStringLiteral("A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados");
 
 // What a writer may touch, as text: equal before and after means nothing was written.
@@ -138,6 +139,16 @@ QString TstEsperasEscritores::escreve(Escritor escritor)
             Orcamentos::Grava(db, QStringLiteral("Orçamentos"), o, std::nullopt);
             break;
         }
+        case Escritor::OrcamentoElimina:
+            Orcamentos::Elimina(db, QStringLiteral("Orçamentos"),
+                                valor(db, QStringLiteral("SELECT numregisto FROM movcentrocustosorc "
+                                                         "WHERE centrocusto = 'CC2' AND ano = '2024' AND mes = '03'"))
+                                    .toLongLong(),
+                                QStringLiteral("C.C.:CC2 Ano:2024 Mês:03"));
+            break;
+        case Escritor::OrcamentoCopia:
+            Orcamentos::CopiaRegistos(db, QStringLiteral("2025"), {QStringLiteral("01")});
+            break;
         }
     } catch (const RuntimeError &e) {
         return e.info().description;
@@ -238,12 +249,18 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem_data()
     QTest::newRow("new card, MovCartoes") << Escritor::Cartao << tabela("movcartoes") << Gravacao;
     QTest::newRow("new card, MovDocumentos") << Escritor::Cartao << tabela("movdocumentos") << Gravacao;
     QTest::newRow("budget, MovCentroCustosOrc") << Escritor::Orcamento << tabela("movcentrocustosorc") << Gravacao;
+    QTest::newRow("year copy, MovCentroCustosOrc") << Escritor::OrcamentoCopia << tabela("movcentrocustosorc") << Copia;
 
     // A row changed and not committed.
     QTest::newRow("new trip whole, budget row") << Escritor::NovaInteira << orcamento << Gravacao;
     QTest::newRow("delete, budget row") << Escritor::Elimina << orcamento << Eliminacao;
     QTest::newRow("import, budget row") << Escritor::Importa << orcamento << Gravacao;
     QTest::newRow("budget, budget row") << Escritor::Orcamento << orcamento << Gravacao;
+    QTest::newRow("budget delete, budget row")
+        << Escritor::OrcamentoElimina
+        << QStringLiteral("SELECT 1 FROM movcentrocustosorc WHERE centrocusto = 'CC2' AND ano = '2024' AND mes = '03' "
+                          "FOR UPDATE")
+        << Eliminacao;
     QTest::newRow("stored trip, centre rows") << Escritor::Guardada << centros << Gravacao;
     QTest::newRow("delete, centre rows") << Escritor::Elimina << centros << Eliminacao;
 
