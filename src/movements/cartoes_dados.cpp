@@ -176,20 +176,16 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &processo, const CartaoRegisto &cartao,
               const FonteNumero &fonte, const QString &versao)
 {
-    try {
-        return gravaNaTransaccao(db, opcao, processo, cartao, fonte, versao);
-    } catch (const RuntimeError &e) {
-        if (!EsperaExcedida::causa(e))
-            throw;
-        // Rolled back by now: the numbering lock of new cards, or the card's own row.
-        const QString id = semBrancosFinais(processo);
-        FragmentoSql bloqueios = EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCartoes);
-        if (!id.isEmpty())
-            bloqueios += FragmentoSql(" OR ")
-                         + EsperaExcedida::linhasBloqueadas(
-                             FragmentoSql(QStringLiteral("SELECT xmax FROM movcartoes WHERE idprocesso = ?"), {id}));
-        throw EsperaExcedida::pelos(db, bloqueios);
-    }
+    // Past the bound: who holds what the save waited for, seen while it waited, and who holds the
+    // numbering lock of new cards or the card's own row.
+    const QString id = semBrancosFinais(processo);
+    FragmentoSql bloqueios = EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCartoes);
+    if (!id.isEmpty())
+        bloqueios += FragmentoSql(" OR ")
+                     + EsperaExcedida::linhasBloqueadas(
+                         FragmentoSql(QStringLiteral("SELECT xmax FROM movcartoes WHERE idprocesso = ?"), {id}));
+    return EsperaExcedida::vigiada(db, [&] { return gravaNaTransaccao(db, opcao, processo, cartao, fonte, versao); },
+                                   bloqueios);
 }
 
 namespace {

@@ -277,6 +277,9 @@ void frmMovViagens::cmdEliminar_Click()
         try {
             Viagens::EliminaViagem(ligacao(), Opcao, processo, u.lblPassageiro->text());
             CarregaGrelha(QString());
+        } catch (const EsperaExcedida &e) {
+            // Nothing deleted: who holds the trip, as a save tells it.
+            e.avisa();
         } catch (const RuntimeError &e) {
             reportaErro(e, "Eliminar");
         }

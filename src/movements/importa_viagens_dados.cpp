@@ -249,21 +249,21 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
           const Observador &observador)
 {
     try {
-        return gravaNaTransaccao(db, login, nomeFicheiro, viagens, observador);
+        // Past the bound: who holds what the run waited for, seen while it waited, and who holds
+        // the numbering, the centre rows, the turn or the Locker row.
+        return EsperaExcedida::vigiada(
+            db, [&] { return gravaNaTransaccao(db, login, nomeFicheiro, viagens, observador); },
+            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioNumeracao) + FragmentoSql(" OR ")
+                + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
+                + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
+                + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
     } catch (const RuntimeError &e) {
         if (e.number() == ErroNumero::ChavesDuplicadas)
             throw Viagens::escrita::chaveDuplicada(e);
         // The server's sentence (a number or an amount beyond its bound), without its frame.
         if (e.number() == ErroNumero::Overflow || e.number() == ErroNumero::ConteudoNaoSuportado)
             throw Viagens::escrita::semMoldura(e);
-        if (!EsperaExcedida::causa(e))
-            throw;
-        // Rolled back by now: who holds the numbering, the centre rows, the turn or the Locker row.
-        throw EsperaExcedida::pelos(
-            db, EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioNumeracao) + FragmentoSql(" OR ")
-                    + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
-                    + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
-                    + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
+        throw;
     }
 }
 

@@ -44,20 +44,12 @@ FragmentoSql bloqueadores(const FragmentoSql &linhas)
            + EsperaExcedida::tabelaBloqueada(Tabela, false);
 }
 
-// Runs `escrita`; a wait past the limit inside it (rolled back by then) becomes the failure naming
-// `quem` after `inicio`.
+// Runs `escrita`; a wait past the limit inside it (rolled back by then) becomes the failure naming,
+// after `inicio`, whoever held what it waited for and who holds what `quem` selects.
 template <typename F>
 auto comEsperaNomeada(const QSqlDatabase &db, const FragmentoSql &quem, const QString &inicio, F escrita)
 {
-    try {
-        return escrita();
-    } catch (const EsperaExcedida &) {
-        throw;
-    } catch (const RuntimeError &e) {
-        if (!EsperaExcedida::causa(e))
-            throw;
-        throw EsperaExcedida::pelos(db, quem, inicio);
-    }
+    return EsperaExcedida::vigiada(db, escrita, quem, inicio);
 }
 
 // " and CentroCusto = ? and Ano = ? and Mes = ?": the row of the record's key.
@@ -180,10 +172,11 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const Or
     tomaOrcamento(db, QStringLiteral("A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados"));
     GuardaValoresAnteriores(Tabela, chave, conn);
     const auto guardado = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT %1, numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
-                                        "AND mes = ? FOR UPDATE")
-                             .arg(QLatin1String(ColunasRegisto)),
-                         {centro, ano, mes}));
+        db, EsperaExcedida::paraAlterar(
+                FragmentoSql(QStringLiteral("SELECT %1, numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
+                                            "AND mes = ?")
+                                 .arg(QLatin1String(ColunasRegisto)),
+                             {centro, ano, mes})));
     QString accao;
     if (guardado) {
         // Saved or spread over on another workstation since the screen read it: saving would put

@@ -3,6 +3,7 @@
 #include "app/loggeral.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -237,7 +238,9 @@ QString DesignacaoMestre(const QSqlDatabase &db, MestreViagem mestre, const QStr
     return v.isValid() ? v.toString() : QString();
 }
 
-void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
+namespace {
+
+void eliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
                    const QString &nomePassageiro)
 {
     const QString p = aparado(processo);
@@ -254,6 +257,24 @@ void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &
                       FragmentoSql(QStringLiteral("DELETE FROM movdocumentosbin WHERE idprocesso = ?"), {documentos}));
     Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), DescricaoCabecalho(processo, nomePassageiro));
     t.confirmar();
+}
+
+} // namespace
+
+void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &processo,
+                   const QString &nomePassageiro)
+{
+    // Its first lock comes with the transaction: the session's waits are bounded meanwhile.
+    const QString p = aparado(processo);
+    EsperaExcedida::limitada(
+        db, [&] { eliminaViagem(db, opcao, processo, nomePassageiro); },
+        EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
+            + EsperaExcedida::linhasBloqueadas(FragmentoSql(
+                QStringLiteral("SELECT xmax FROM movviagens WHERE idprocesso = ? UNION ALL "
+                               "SELECT xmax FROM movviagens_linhas WHERE idprocesso = ? UNION ALL "
+                               "SELECT xmax FROM movviagens_ccustos WHERE idprocesso = ?"),
+                {p, p, p})),
+        QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"));
 }
 
 } // namespace Viagens

@@ -88,9 +88,11 @@ QString TextoBloqueio(const QString &rotulo, const QString &login)
                                100);
 }
 
-QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
-                            const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
-                            QString *versaoGravada)
+namespace {
+
+QString gravaComSegundaVez(const QSqlDatabase &db, const QString &opcao, const QString &login,
+                           const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
+                           QString *versaoGravada)
 {
     // The server may end a save against another one (a deadlock, a number taken meanwhile):
     // rolled back whole, it is tried once more with its turn taken first.
@@ -111,6 +113,17 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
     throw RuntimeError(ErroNumero::RepetirOperacao,
                        QStringLiteral("A gravação colidiu duas vezes com a de outro posto e não foi feita: "
                                       "nada foi gravado. Grave novamente."));
+}
+
+} // namespace
+
+QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const QString &login,
+                            const QString &rotulo, const ViagemDados &dados, const ObservadorGravacao &observador,
+                            QString *versaoGravada)
+{
+    // Whatever the save waits for (the number's rows included), the holder is named.
+    return EsperaExcedida::vigiada(
+        db, [&] { return gravaComSegundaVez(db, opcao, login, rotulo, dados, observador, versaoGravada); });
 }
 
 namespace {

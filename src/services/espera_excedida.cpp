@@ -1,11 +1,13 @@
 #include "services/espera_excedida.h"
 
+#include "services/vigia_bloqueadores.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/transaccao.h"
 #include "util/prompter.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -36,12 +38,13 @@ QString pessoa(const PresencaServidor::Titular &t)
 const QString EsperaExcedida::Titulo = QStringLiteral("ATENÇÃO!");
 
 EsperaExcedida::EsperaExcedida(const QList<PresencaServidor::Titular> &titulares)
-    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(titulares))
+    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(titulares)), m_titulares(titulares)
 {
 }
 
 EsperaExcedida::EsperaExcedida(const QString &inicio, const QList<PresencaServidor::Titular> &titulares)
-    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(inicio, titulares))
+    : RuntimeError(ErroNumero::BloqueioIndisponivel, texto(inicio, titulares)), m_inicio(inicio),
+      m_titulares(titulares)
 {
 }
 
@@ -116,16 +119,68 @@ void EsperaExcedida::tomaComLimite(const QSqlDatabase &db, const std::function<v
 
 EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio)
 {
-    QList<int> pids;
+    return pelos(db, {}, bloqueios, inicio);
+}
+
+EsperaExcedida EsperaExcedida::pelos(const QSqlDatabase &db, const QList<int> &vistos, const FragmentoSql &bloqueios,
+                                     const QString &inicio)
+{
+    QList<int> pids = vistos;
     QSqlQuery q(db);
-    if (executaIsolado(q, db,
-                       FragmentoSql("SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted "
-                                    "AND l.pid <> pg_backend_pid() AND (")
-                           + bloqueios + FragmentoSql(") ORDER BY l.pid")))
+    if (!bloqueios.emBranco()
+        && executaIsolado(q, db,
+                          FragmentoSql("SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted "
+                                       "AND l.pid <> pg_backend_pid() AND (")
+                              + bloqueios + FragmentoSql(") ORDER BY l.pid")))
         while (Consulta::proxima(q))
-            pids << q.value(0).toInt();
+            if (const int pid = q.value(0).toInt(); !pids.contains(pid))
+                pids << pid;
     const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, pids);
     return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
+}
+
+void EsperaExcedida::executaVigiada(const QSqlDatabase &db, const std::function<void()> &opera,
+                                    const FragmentoSql &bloqueios, const QString &inicio, bool sessao)
+{
+    std::optional<QString> anterior;
+    if (sessao && !transaccaoAberta(db))
+        anterior = limitaEsperaDaSessao(db);
+    // The session's own wait back, whatever happened (a connection lost keeps nothing anyway).
+    const auto repoe = qScopeGuard([&] {
+        if (!anterior || anterior->isEmpty() || transaccaoAberta(db))
+            return;
+        try {
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, false)", {*anterior}));
+        } catch (const RuntimeError &) {
+        }
+    });
+    VigiaBloqueadores vigia(db);
+    try {
+        opera();
+    } catch (const EsperaExcedida &e) {
+        vigia.para();
+        const QList<int> pids = vigia.titulares();
+        if (pids.isEmpty())
+            throw;
+        QList<PresencaServidor::Titular> titulares = e.titulares();
+        for (const PresencaServidor::Titular &t : PresencaServidor::identifica(db, pids))
+            if (!titulares.contains(t))
+                titulares << t;
+        if (e.m_inicio.isEmpty())
+            throw EsperaExcedida(titulares);
+        throw EsperaExcedida(e.m_inicio, titulares);
+    } catch (const RuntimeError &e) {
+        vigia.para();
+        // A wait the watcher cancelled ends as a cancelled statement.
+        if (!causa(e) && !vigia.cortou())
+            throw;
+        throw pelos(db, vigia.titulares(), bloqueios, inicio);
+    }
+}
+
+FragmentoSql EsperaExcedida::paraAlterar(const FragmentoSql &consulta)
+{
+    return consulta + FragmentoSql(" FOR UPDATE");
 }
 
 FragmentoSql EsperaExcedida::bloqueioDoPrograma(int segunda)

@@ -14,6 +14,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 class EsperaExcedida final : public RuntimeError {
 public:
@@ -29,6 +32,8 @@ public:
     static QString texto(const QString &inicio, const QList<PresencaServidor::Titular> &titulares);
     // Tells the user, through the prompter, that nothing was saved and who holds the record.
     void avisa() const;
+    // Who it names (none: "noutra sessão").
+    const QList<PresencaServidor::Titular> &titulares() const { return m_titulares; }
 
     // Long enough for any other workstation's save to end; short enough that nobody takes the
     // program for hung, and below the sessions' 15 s statement time limit.
@@ -69,4 +74,57 @@ public:
     static FragmentoSql tabelaBloqueada(const QString &nome, bool leitura);
     // A pg_locks condition: a lock that keeps a reader out of any table of the current schema.
     static FragmentoSql algumaTabelaBloqueada();
+
+    // The one way work that writes waits for what other sessions hold. Runs `opera` (its own
+    // transactions, each bounding its waits with limitaEspera or taking locks with tomaComLimite)
+    // while a VigiaBloqueadores watches the connection: whatever a wait was for (a table locked by
+    // hand, a row changed or inserted under the same key and not committed, an advisory lock of
+    // the program), past the bound the failure is an EsperaExcedida naming, after `inicio`, who
+    // held it, with the sessions holding a lock `bloqueios` selects when given (read after the
+    // rollback, for a wait too short to be watched). A statement still waiting a fifth past the
+    // bound after it began is cancelled and told the same. An EsperaExcedida raised inside gains the holders seen.
+    // Returns what `opera` returns. The transactions must end inside `opera`: the holders are
+    // asked on `db` after them.
+    template <typename F>
+    static auto vigiada(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios = FragmentoSql(),
+                        const QString &inicio = QString())
+    {
+        return chama(db, std::forward<F>(opera), bloqueios, inicio, false);
+    }
+    // The same for work whose first lock comes with its transaction's begin (Transaccao with a
+    // program lock): the session's own waits are bounded by limite() meanwhile, and put back.
+    template <typename F>
+    static auto limitada(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios = FragmentoSql(),
+                         const QString &inicio = QString())
+    {
+        return chama(db, std::forward<F>(opera), bloqueios, inicio, true);
+    }
+    // The failure naming the sessions of `pids` and, after the rollback, those holding a lock
+    // `bloqueios` selects (none when blank).
+    static EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &pids, const FragmentoSql &bloqueios,
+                                const QString &inicio = QString());
+
+    // `consulta` (a SELECT of rows to change) taking its rows for update: the one way a row is
+    // locked ahead of its write, inside work that vigiada runs.
+    static FragmentoSql paraAlterar(const FragmentoSql &consulta);
+
+private:
+    template <typename F>
+    static auto chama(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios, const QString &inicio,
+                      bool sessao)
+    {
+        using R = std::invoke_result_t<F &>;
+        if constexpr (std::is_void_v<R>) {
+            executaVigiada(db, opera, bloqueios, inicio, sessao);
+        } else {
+            std::optional<R> r;
+            executaVigiada(db, [&] { r.emplace(opera()); }, bloqueios, inicio, sessao);
+            return std::move(*r);
+        }
+    }
+    static void executaVigiada(const QSqlDatabase &db, const std::function<void()> &opera,
+                               const FragmentoSql &bloqueios, const QString &inicio, bool sessao);
+
+    QString m_inicio;
+    QList<PresencaServidor::Titular> m_titulares;
 };
