@@ -225,7 +225,9 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem_data()
                                              "AND mes = '03' FOR UPDATE");
     const QString centros =
         QStringLiteral("SELECT 1 FROM movviagens_ccustos WHERE idprocesso = '%1' FOR UPDATE").arg(Guardada);
-    const QString cabecalho = QStringLiteral("INSERT INTO movviagens (idprocesso) VALUES ('%1')").arg(Seguinte);
+    // Only the numbering gives a number, in its turn: the header written under it is held with the turn.
+    const QString cabecalho = QStringLiteral("SELECT zelvani_proximo_processo(); "
+                                             "INSERT INTO movviagens (idprocesso) VALUES ('%1')").arg(Seguinte);
     const QString documento =
         QStringLiteral("UPDATE movdocumentos SET assunto = assunto WHERE idprocesso = 'Viagem_%1'").arg(Seguinte);
     const auto bloqueio = [](int n) { return QStringLiteral("SELECT zelvani_bloqueia(%1)").arg(n); };
