@@ -8,6 +8,7 @@
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/esquema.h"
 #include "util/transaccao.h"
 
 #include <QSqlQuery>
