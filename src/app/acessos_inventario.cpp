@@ -5,7 +5,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_progresso.h"
 #include "app/loggeral.h"
-#include "services/espera_excedida.h"
+#include "services/espera_escrita.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -83,14 +83,9 @@ void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std:
         excedida = true;
     }
     if (excedida)
-        throw EsperaExcedida::pelos(
-            db,
-            FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(QStringLiteral("Acessos"), false)
-                + FragmentoSql(") OR (")
-                + EsperaExcedida::linhasBloqueadas(
-                    FragmentoSql(QStringLiteral("SELECT xmax FROM acessos WHERE utilizador = ?"), {login}))
-                + FragmentoSql(")"),
-            InicioInventario.arg(login));
+        throw EsperaEscrita::pelos(db, {QStringLiteral("Acessos")},
+                                   FragmentoSql(QStringLiteral("SELECT xmax FROM acessos WHERE utilizador = ?"), {login}),
+                                   InicioInventario.arg(login));
 }
 
 // One inventory of a login at a time: inside its transaction (its own unless the caller has

@@ -2,7 +2,7 @@
 
 #include "app/loggeral.h"
 #include "app/texto_alteracoes.h"
-#include "services/espera_excedida.h"
+#include "services/espera_escrita.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -102,12 +102,7 @@ auto DadosMestre::escritaLimitada(const FragmentoSql &linhas, const QString &ini
         if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
             throw;
     }
-    throw EsperaExcedida::pelos(
-        db,
-        FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(m_d.tabela, false) + FragmentoSql(") OR (")
-            + EsperaExcedida::linhasBloqueadas(linhas) + FragmentoSql(") OR (")
-            + EsperaExcedida::tabelaBloqueada(QStringLiteral("LogGeral"), false) + FragmentoSql(")"),
-        inicio);
+    throw EsperaEscrita::pelos(db, {m_d.tabela, QStringLiteral("LogGeral")}, linhas, inicio);
 }
 
 DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
