@@ -66,21 +66,30 @@ const QString InicioInventario =
     QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de %1 estão bloqueados");
 
 // Runs `inventaria` in the inventory's transaction (the caller's when it has one), every lock
-// wait bounded by EsperaExcedida::limite(). Past it nothing of the inventory stays, and the
-// failure names who holds the rights table or that login's rows.
+// wait bounded by EsperaExcedida::limite(). Past it nothing of the inventory stays, a caller's
+// transaction stands as it was (its own lock wait included), and the failure names who holds
+// the rights table or that login's rows.
 void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std::function<void()> &inventaria)
 {
     bool excedida = false;
-    try {
+    {
         Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
-        EsperaExcedida::limitaEspera(db);
-        inventaria();
-        exclusivo.confirmar();
-    } catch (const RuntimeError &e) {
-        // One named already (the login's inventory lock) is told as it is.
-        if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
-            throw;
-        excedida = true;
+        const QVariant antes = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')"));
+        try {
+            // Undone alone inside a caller's transaction, the lock wait set here with it.
+            Salvaguarda passo(db);
+            EsperaExcedida::limitaEspera(db);
+            inventaria();
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {antes}));
+            passo.concluir();
+        } catch (const RuntimeError &e) {
+            // One named already (the login's inventory lock) is told as it is.
+            if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
+                throw;
+            excedida = true;
+        }
+        if (!excedida)
+            exclusivo.confirmar();
     }
     if (excedida)
         throw EsperaEscrita::pelos(db, {QStringLiteral("Acessos")},
