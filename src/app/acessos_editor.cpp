@@ -242,7 +242,13 @@ void frmAcessos::ofereceCriacao()
     if (resposta != 1)
         return;
     const QString login = m_acessos.utilizador();
-    m_acessos.CriaTodososAcessos(login, true);
+    try {
+        m_acessos.CriaTodososAcessos(login, true);
+    } catch (const EsperaExcedida &e) {
+        // Undone after a bounded wait for another session's lock: nothing to allow yet.
+        e.avisa();
+        return;
+    }
     AcessosEditor::ligaAplicacao(QSqlDatabase::database(LigacaoGeral, false), login);
 }
 
@@ -334,7 +340,11 @@ void frmAcessos::cmdRecarregar_Click()
     const Ponteiro::Ocupado ocupado;
     hide();
     QCoreApplication::processEvents();
-    m_acessos.CriaTodososAcessos(m_acessos.utilizador(), true);
+    try {
+        m_acessos.CriaTodososAcessos(m_acessos.utilizador(), true);
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+    }
 }
 
 void frmAcessos::cmdProcurar_Click()

@@ -5,7 +5,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_progresso.h"
 #include "app/loggeral.h"
-#include "services/espera_excedida.h"
+#include "services/espera_escrita.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -13,10 +13,13 @@
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -24,23 +27,74 @@ const QString InsereLinha = QStringLiteral(
     "INSERT INTO acessos (utilizador, chave, value, chave1, form, ctrl, caption, ctrlcap, campotmp) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
 
+// A failed statement the inventory may skip, unless it gave up waiting for another session's
+// lock: then every later one would wait as long, and the inventory ends there.
+void saltaSalvoEspera(const QSqlError &erro)
+{
+    const ErrorInfo info = ErroBaseDados(erro);
+    if (info.number == ErroNumero::BloqueioIndisponivel)
+        throw RuntimeError(info);
+}
+
+void executaOuSalta(const QSqlDatabase &db, const FragmentoSql &sql)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, sql))
+        saltaSalvoEspera(q.lastError());
+}
+
 // Marks the row of `chave` met by this inventory, or creates it as `insere` says. A row that
 // cannot be looked up is left alone: inserting blindly could only add a second one.
 void criaOuMarca(const QSqlDatabase &db, const QString &utilizador, const QString &chave, const FragmentoSql &insere,
                  const FragmentoSql &marca)
 {
     QSqlError erro;
-    QSqlQuery q(db);
     switch (acessos_interno::existeLinha(db, utilizador, chave, &erro)) {
     case acessos_interno::Leitura::Ausente:
-        executaIsolado(q, db, insere);
+        executaOuSalta(db, insere);
         break;
     case acessos_interno::Leitura::Presente:
-        executaIsolado(q, db, marca);
+        executaOuSalta(db, marca);
         break;
     case acessos_interno::Leitura::Falha:
+        saltaSalvoEspera(erro);
         break;
     }
+}
+
+const QString InicioInventario =
+    QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de %1 estão bloqueados");
+
+// Runs `inventaria` in the inventory's transaction (the caller's when it has one), every lock
+// wait bounded by EsperaExcedida::limite(). Past it nothing of the inventory stays, a caller's
+// transaction stands as it was (its own lock wait included), and the failure names who holds
+// the rights table or that login's rows.
+void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std::function<void()> &inventaria)
+{
+    bool excedida = false;
+    {
+        Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
+        const QVariant antes = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')"));
+        try {
+            // Undone alone inside a caller's transaction, the lock wait set here with it.
+            Salvaguarda passo(db);
+            EsperaExcedida::limitaEspera(db);
+            inventaria();
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {antes}));
+            passo.concluir();
+        } catch (const RuntimeError &e) {
+            // One named already (the login's inventory lock) is told as it is.
+            if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
+                throw;
+            excedida = true;
+        }
+        if (!excedida)
+            exclusivo.confirmar();
+    }
+    if (excedida)
+        throw EsperaEscrita::pelos(db, {QStringLiteral("Acessos")},
+                                   FragmentoSql(QStringLiteral("SELECT xmax FROM acessos WHERE utilizador = ?"), {login}),
+                                   InicioInventario.arg(login));
 }
 
 // One inventory of a login at a time: inside its transaction (its own unless the caller has
@@ -52,9 +106,7 @@ void bloqueiaInventario(const QSqlDatabase &db, const QString &login)
     EsperaExcedida::tomaComLimite(
         db,
         [&] { Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia_inventario(?)"), {login})); },
-        EsperaExcedida::bloqueioInventario(login),
-        QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de %1 estão bloqueados")
-            .arg(login));
+        EsperaExcedida::bloqueioInventario(login), InicioInventario.arg(login));
 }
 
 } // namespace
@@ -187,10 +239,10 @@ void Acessos::GetBotoes(const EntradaEcra &ecra, bool /*blnComMenuAberto*/)
 void Acessos::inventariaEcra(const EntradaEcra &ecra)
 {
     const QSqlDatabase db = bd();
-    Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
-    bloqueiaInventario(db, m_utilizador);
-    GetBotoes(ecra, false);
-    exclusivo.confirmar();
+    inventarioLimitado(db, m_utilizador, [&] {
+        bloqueiaInventario(db, m_utilizador);
+        GetBotoes(ecra, false);
+    });
 }
 
 void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAberto)
@@ -207,24 +259,30 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
     ProgressoInventario &progresso = ProgressoInventario::actual();
     progresso.inicia(0, 100);
     m_utilizador = strUtilizador;
+    // An inventory that gave up leaves the windows as it found them too.
+    const auto repoe = qScopeGuard([&] {
+        progresso.termina();
+        if (menu)
+            menu->setWindowState((menu->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    });
 
     const QSqlDatabase db = bd();
-    {
-        Transaccao exclusivo(db, Transaccao::Modo::JuntaSeAberta);
+    const auto criaAplicacao = [this] {
+        try {
+            CriaAcessoAplicacao();
+        } catch (const RuntimeError &e) {
+            if (EsperaExcedida::causa(e))
+                throw;
+        }
+    };
+    inventarioLimitado(db, m_utilizador, [&] {
         bloqueiaInventario(db, m_utilizador);
-        try {
-            CriaAcessoAplicacao();
-        } catch (const RuntimeError &) {
-        }
+        criaAplicacao();
         const QString prefixo = ChaveAplicacao + u'%';
-        QSqlQuery q(db);
-        executaIsolado(q, db,
-                       FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND chave LIKE ?"),
-                                    {m_utilizador, prefixo}));
-        try {
-            CriaAcessoAplicacao();
-        } catch (const RuntimeError &) {
-        }
+        executaOuSalta(db, FragmentoSql(QStringLiteral("UPDATE acessos SET campotmp = 0 WHERE utilizador = ? AND "
+                                                       "chave LIKE ?"),
+                                        {m_utilizador, prefixo}));
+        criaAplicacao();
 
         {
             const ModoInventario modo;
@@ -233,12 +291,6 @@ void Acessos::CriaTodososAcessos(const QString &strUtilizador, bool blnComMenuAb
                 GetBotoes(ecra, blnComMenuAberto);
         }
 
-        executaIsolado(q, db,
-                       FragmentoSql(QStringLiteral("SELECT zelvani_apaga_acessos(?, ?)"), {m_utilizador, prefixo}));
-        exclusivo.confirmar();
-    }
-
-    progresso.termina();
-    if (menu)
-        menu->setWindowState((menu->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        executaOuSalta(db, FragmentoSql(QStringLiteral("SELECT zelvani_apaga_acessos(?, ?)"), {m_utilizador, prefixo}));
+    });
 }

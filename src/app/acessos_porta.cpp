@@ -5,6 +5,8 @@
 #include "app/acessos_interno.h"
 #include "app/adatabase.h"
 #include "app/anfitriao_ecras.h"
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/erros_numeros.h"
 #include "util/sessao.h"
@@ -42,6 +44,9 @@ bool abre(const EntradaEcra &ecra, bool modal, const std::function<void(QAbstrac
                 return false;
             if (ecra.carrega)
                 ecra.carrega(novo.get());
+        } catch (const EsperaExcedida &) {
+            // A lock told by the opening already: no refusal of rights.
+            throw;
         } catch (const std::exception &e) {
             registaFalha(ecra, QString::fromUtf8(e.what()));
             return false;
@@ -81,17 +86,31 @@ bool Acessos::FormAcessos(const QString &form, bool /*blnChamadaDoWMenu*/, bool 
     const QString chaveEcra = ChaveEcra(ecra->form, ecra->caption);
     QVariant valor;
     QSqlError erro;
-    switch (acessos_interno::valorLinha(db, login, chaveEcra, valor, &erro)) {
-    case Leitura::Falha:
+    Leitura leitura = Leitura::Falha;
+    try {
+        // A session holding the rights table keeps the gate waiting one bound, then is named: a
+        // lock is no refusal.
+        LeituraLimitada(db).executa(
+            [&] {
+                leitura = acessos_interno::valorLinha(db, login, chaveEcra, valor, &erro);
+                if (leitura == Leitura::Falha && ErroBaseDados(erro).number == ErroNumero::BloqueioIndisponivel)
+                    throw RuntimeError(ErroBaseDados(erro));
+            },
+            QStringLiteral("O ecrã «") + ecra->caption + QStringLiteral("» não abriu: a tabela Acessos está bloqueada"),
+            {QStringLiteral("Acessos")});
+        if (leitura == Leitura::Ausente) {
+            m_utilizador = login;
+            inventariaEcra(*ecra);
+            return false;
+        }
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        throw;
+    }
+    if (leitura == Leitura::Falha) {
         // Refused, and not inventoried: the row may well exist.
         registaFalha(*ecra, ErroBaseDados(erro).description);
         return false;
-    case Leitura::Ausente:
-        m_utilizador = login;
-        inventariaEcra(*ecra);
-        return false;
-    case Leitura::Presente:
-        break;
     }
 
     AnfitriaoEcras &anfitriao = AnfitriaoEcras::actual();

@@ -2,6 +2,7 @@
 
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
+#include "app/acessos_interno.h"
 #include "app/adatabase.h"
 #include "app/login_definicoes.h"
 #include "app/registo_ecras.h"
@@ -9,6 +10,7 @@
 #include "services/base_servidor_fechada.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
+#include "services/leitura_limitada.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -45,14 +47,6 @@ void deixaCorrerEventos() { QCoreApplication::processEvents(); }
 
 bool vazio(const QString &texto) { return EDiv::TrimBrancos(texto).isEmpty(); }
 
-// The application row's value as a number; "" and anything unreadable count as 0.
-int valorNumerico(const QString &texto)
-{
-    bool ok = false;
-    const double v = EDiv::TrimBrancos(texto).toDouble(&ok);
-    return ok ? int(v) : 0;
-}
-
 // While the entry runs, every lock wait of the shared connection is bounded as a save's is: a
 // table another session keeps locked stops the entry within the bound, naming who holds it,
 // instead of leaving the window waiting for the statement time limit. The session's own setting
@@ -81,6 +75,23 @@ private:
     QSqlDatabase m_db;
     QString m_anterior;
 };
+
+// The login's row of the program's own right, read within `leitura`'s bound: Presente with its
+// Value (Null for Null), Ausente, or Falha when unreadable for another reason than a lock.
+acessos_interno::Leitura leDireitoPrograma(LeituraLimitada &leitura, const QString &login, QVariant &valor)
+{
+    acessos_interno::Leitura lido = acessos_interno::Leitura::Falha;
+    leitura.executa(
+        [&] {
+            QSqlError erro;
+            lido = acessos_interno::valorLinha(leitura.bd(), login, ChaveAplicacao, valor, &erro);
+            if (lido == acessos_interno::Leitura::Falha && ErroBaseDados(erro).number == ErroNumero::BloqueioIndisponivel)
+                throw RuntimeError(ErroBaseDados(erro));
+        },
+        QStringLiteral("A entrada esperou demasiado e não foi feita: a tabela Acessos está bloqueada"),
+        {QStringLiteral("Acessos")});
+    return lido;
+}
 
 } // namespace
 
@@ -390,30 +401,37 @@ void ProcedimentoLogin::confirma()
         return;
     }
 
-    // 12. The rights of the program itself.
+    // 12. The rights of the program itself. Another session holding the rights table or this
+    // login's rows stops the entry within the bound, naming who holds them; nothing is kept.
     if (!PassaPortaAplicacao(login, e.SuperUtilizador)) {
-        QString coluna = QStringLiteral("*");
-        const FragmentoSql doPrograma(QStringLiteral(" and Utilizador = ? and Chave = ?"), {login, ChaveAplicacao});
-        if (Mervo::ContaRegistos_lng(QStringLiteral("Acessos"), coluna, doPrograma, geral) == 0) {
-            // A login's first entry: every right listed, the program's denied until allowed.
-            Ponteiro::definir(Qt::WaitCursor);
-            {
-                ModoInventario inventario;
-                Acessos &acessos = Acessos::partilhado();
-                acessos.setUtilizador(login);
-                acessos.CriaTodososAcessos(login, false);
-                deixaCorrerEventos();
-                descarregaMenu();
-                m_vista.setActiva(true);
+        QVariant valor;
+        try {
+            LeituraLimitada leitura(geral.bd());
+            if (leDireitoPrograma(leitura, login, valor) != acessos_interno::Leitura::Presente) {
+                // A login's first entry: every right listed, the program's denied until allowed.
+                Ponteiro::definir(Qt::WaitCursor);
+                {
+                    ModoInventario inventario;
+                    Acessos &acessos = Acessos::partilhado();
+                    acessos.setUtilizador(login);
+                    acessos.CriaTodososAcessos(login, false);
+                    deixaCorrerEventos();
+                    descarregaMenu();
+                    m_vista.setActiva(true);
+                }
+                Ponteiro::normal();
+                valor.clear();
+                leDireitoPrograma(leitura, login, valor);
             }
+        } catch (const EsperaExcedida &falha) {
             Ponteiro::normal();
+            m_vista.setActiva(true);
+            falha.avisa();
+            fechaLigacaoGeral();
+            interrompe(Caixa::Password);
+            return;
         }
-        Ligacao conn = geral;
-        const QString valor = Mervo::SelectRetornaValor(QStringLiteral("Acessos"), QStringLiteral("Value"),
-                                                        QStringLiteral("Utilizador"), login,
-                                                        FragmentoSql(QStringLiteral(" and Chave = ?"), {ChaveAplicacao}),
-                                                        conn);
-        if (valorNumerico(valor) == 0) {
+        if (valor.isNull() || valor.toInt() == 0) {
             {
                 ModoInventario inventario;
                 descarregaMenu();

@@ -1,7 +1,10 @@
 #include "shell/avisos_dados.h"
 
+#include "services/espera_excedida.h"
+#include "services/leitura_limitada.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
+#include "util/erros_numeros.h"
 #include "util/fragmento_sql.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -21,26 +24,82 @@ std::optional<Moeda> quantia(const QVariant &v)
     return Moeda::deTextoExacto(v.toString());
 }
 
-// Runs `sql` and hands every row to `linha`; the group's rows count only when the whole read
-// succeeded.
-template <typename F>
-void porGrupo(const QSqlDatabase &db, const FragmentoSql &sql, QList<LinhaAviso> &destino, QSqlError *falha, F linha)
+// A read that gave up waiting for another session's lock ends its group's read: raised for the
+// group's bound to name who holds it. Other failures are the caller's to keep.
+void ergueSeEspera(const QSqlError &erro)
 {
-    QSqlQuery q(db);
-    const auto falhou = [&] {
-        if (falha && !falha->isValid())
-            *falha = q.lastError();
-    };
-    if (!executaIsolado(q, db, sql))
-        return falhou();
+    const ErrorInfo info = ErroBaseDados(erro);
+    if (info.number == ErroNumero::BloqueioIndisponivel)
+        throw RuntimeError(info);
+}
+
+// After a group's read gave up: which of its tables another session holds whole, and who.
+QSqlError esperaDoGrupo(const QSqlDatabase &db, const QStringList &tabelas)
+{
+    QStringList retidas;
+    FragmentoSql bloqueios;
+    for (const QString &tabela : tabelas) {
+        const FragmentoSql condicao = EsperaExcedida::tabelaBloqueada(tabela, true);
+        QSqlQuery q(db);
+        if (!executaIsolado(q, db,
+                            FragmentoSql("SELECT EXISTS (SELECT 1 FROM pg_locks l WHERE l.granted "
+                                         "AND l.pid <> pg_backend_pid() AND ")
+                                + condicao + FragmentoSql(")"))
+            || !Consulta::proxima(q) || !q.value(0).toBool())
+            continue;
+        retidas << tabela;
+        if (!bloqueios.emBranco())
+            bloqueios += FragmentoSql(" OR ");
+        bloqueios += FragmentoSql("(") + condicao + FragmentoSql(")");
+    }
+    QString inicio = QStringLiteral("A verificação dos avisos esperou demasiado e a lista está incompleta: ");
+    if (retidas.isEmpty())
+        inicio += QStringLiteral("os dados que lê estão bloqueados");
+    else if (retidas.size() == 1)
+        inicio += QStringLiteral("a tabela ") + retidas.first() + QStringLiteral(" está bloqueada");
+    else
+        inicio += QStringLiteral("as tabelas ") + retidas.join(QStringLiteral(" e ")) + QStringLiteral(" estão bloqueadas");
+    const EsperaExcedida espera =
+        EsperaExcedida::pelos(db, bloqueios.emBranco() ? EsperaExcedida::algumaTabelaBloqueada() : bloqueios, inicio);
+    return QSqlError(QString(), espera.info().description, QSqlError::StatementError, QStringLiteral("55P03"));
+}
+
+// Runs `sql` within the check's one bound and hands every row to `linha`; the group's rows
+// count only when the whole read succeeded. `tabelas` are those the group reads.
+template <typename F>
+void porGrupo(LeituraLimitada &leitura, const QStringList &tabelas, const FragmentoSql &sql,
+              QList<LinhaAviso> &destino, QSqlError *falha, F linha)
+{
+    const QSqlDatabase &db = leitura.bd();
     QList<LinhaAviso> grupo;
+    QSqlError erro;
     try {
-        while (Consulta::proxima(q))
-            linha(q, grupo);
-    } catch (const RuntimeError &) {
-        if (!q.lastError().isValid())
-            throw;
-        return falhou();
+        leitura.executa(
+            [&] {
+                QSqlQuery q(db);
+                if (!executaIsolado(q, db, sql)) {
+                    erro = q.lastError();
+                    ergueSeEspera(erro);
+                    return;
+                }
+                try {
+                    while (Consulta::proxima(q))
+                        linha(q, grupo);
+                } catch (const RuntimeError &) {
+                    if (!q.lastError().isValid())
+                        throw;
+                    erro = q.lastError();
+                    ergueSeEspera(erro);
+                }
+            },
+            QString(), tabelas);
+    } catch (const EsperaExcedida &) {
+        erro = esperaDoGrupo(db, tabelas);
+    }
+    if (erro.isValid()) {
+        if (falha && !falha->isValid())
+            *falha = erro;
+        return;
     }
     destino += grupo;
 }
@@ -57,9 +116,16 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *
     const QSqlDatabase db = conn.bd();
     const QString ano = hoje.mid(0, 4);
     const QString mes = hoje.mid(5, 2);
+    // Another session holding a table whole keeps the whole check waiting one bound at most.
+    LeituraLimitada leitura(db);
+    const QString viagens = QStringLiteral("MovViagens");
+    const QString passageiros = QStringLiteral("TabPassageiros");
+    const QString cartoes = QStringLiteral("MovCartoes");
+    const QString orcamentos = QStringLiteral("MovCentroCustosOrc");
+    const QString centros = QStringLiteral("TabCentroCustos");
 
     // Stored dates are "yyyy-MM-dd" texts: compared byte by byte, not by the database's collation.
-    porGrupo(db,
+    porGrupo(leitura, {viagens, passageiros},
              FragmentoSql(QStringLiteral(
                               "SELECT movviagens.idprocesso, tabpassageiros.designacao FROM movviagens "
                               "INNER JOIN tabpassageiros ON tabpassageiros.passageiro = movviagens.passageiro "
@@ -68,17 +134,24 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *
                           {hoje}),
              r, falha, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoViagem(q.value(0), q.value(1)); });
 
-    porGrupo(db,
+    porGrupo(leitura, {cartoes},
              FragmentoSql(QStringLiteral("SELECT cartao, pagamentodata FROM movcartoes "
                                          "WHERE pagamentoalertdata COLLATE \"C\" <= ? AND pagamentoalertdata <> '' "
                                          "AND pagamentoalertexecutado = 0 ORDER BY cartao"),
                           {hoje}),
              r, falha, [](QSqlQuery &q, QList<LinhaAviso> &g) { g << avisoCartao(q.value(0), q.value(1)); });
 
-    Ligacao privada = conn;
-    const auto designacao = [&privada](const QString &centro) {
-        return Mervo::SelectRetornaValor(QStringLiteral("TabCentroCustos"), QStringLiteral("Designacao"),
-                                         QStringLiteral("CentroCusto"), centro, FragmentoSql(), privada);
+    // The centre's name, empty when no centre has that code or it cannot be read; a wait cut
+    // short ends the group.
+    const auto designacao = [&db](const QString &centro) {
+        QSqlQuery q(db);
+        if (!executaIsolado(q, db,
+                            FragmentoSql(QStringLiteral("SELECT designacao FROM tabcentrocustos WHERE centrocusto = ?"),
+                                         {centro}))) {
+            ergueSeEspera(q.lastError());
+            return QString();
+        }
+        return Consulta::proxima(q) ? texto(q.value(0)) : QString();
     };
     const auto orcamento = [&](Periodo periodo) {
         return [&, periodo](QSqlQuery &q, QList<LinhaAviso> &g) {
@@ -92,14 +165,14 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *
         };
     };
 
-    porGrupo(db,
+    porGrupo(leitura, {orcamentos, centros},
              FragmentoSql(QStringLiteral("SELECT centrocusto, orcamento, executado, alertpercentmensal "
                                          "FROM movcentrocustosorc WHERE ano = ? AND mes = ? "
                                          "AND alertpercentmensal > 0 ORDER BY centrocusto"),
                           {ano, mes}),
              r, falha, orcamento(Periodo::Mensal));
 
-    porGrupo(db,
+    porGrupo(leitura, {orcamentos, centros},
              FragmentoSql(QStringLiteral("SELECT centrocusto, sum(orcamento) AS morcamento, "
                                          "sum(executado) AS mexecutado, alertpercentanual "
                                          "FROM movcentrocustosorc WHERE ano = ? AND alertpercentanual > 0 "

@@ -6,11 +6,13 @@
 #include "controls/controlo_base.h"
 #include "lists/grid_view.h"
 #include "lists/mervo_listas.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "shell/avisos_dados.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/prompter.h"
 #include "util/registo_forms.h"
 #include "util/relogio.h"
 #include "util/transaccao_aberta.h"
@@ -139,8 +141,12 @@ void frmAvisos::termina(Resposta resposta)
     } else if (resposta.erroLeitura.isValid()) {
         // A list short of a group must not pass for "nothing due".
         const ErrorInfo erro = ErroBaseDados(resposta.erroLeitura);
-        PesquisaTabelas::partilhado().Erros(erro.number, erro.description, windowTitle(),
-                                            QStringLiteral("VerificaAvisos"));
+        if (erro.number == ErroNumero::BloqueioIndisponivel)
+            // Who holds the table, in the check's own sentence.
+            Prompter::actual().alertInfo(EsperaExcedida::Titulo, erro.description, 2, QStringLiteral("&Ok"));
+        else
+            PesquisaTabelas::partilhado().Erros(erro.number, erro.description, windowTitle(),
+                                                QStringLiteral("VerificaAvisos"));
     }
     // One insertion for the whole list: row by row would lay the view out once per row.
     m_lista->modelo()->acrescentaLinhas(std::move(resposta.linhas));

@@ -7,6 +7,7 @@
 #include "app/registo_ecras.h"
 #include "app/verifica_regionais.h"
 #include "controls/controlo_base.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "shell/anfitriao_mdi.h"
@@ -220,8 +221,13 @@ void WMenu::escolheEntrada(const EntradaMenu &entrada)
     const EntradaEcra *ecra = RegistoEcras::programa().entrada(entrada.form);
     if (!ecra || !m_ganchos.porta)
         return;
-    if (m_ganchos.porta(*ecra, ecra->modal))
+    try {
+        if (m_ganchos.porta(*ecra, ecra->modal))
+            return;
+    } catch (const EsperaExcedida &) {
+        // Another session's lock, told already by the gate: no refusal of rights.
         return;
+    }
     Prompter::actual().alertInfo(windowTitle(), QStringLiteral("Acesso negado à opção!"), 2, QStringLiteral("&Ok"));
 }
 

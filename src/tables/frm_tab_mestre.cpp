@@ -13,6 +13,7 @@
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
+#include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/ponteiro.h"
@@ -571,6 +572,9 @@ void frmTabMestre::Gravar()
     try {
         const Ponteiro::Ocupado ampulheta;
         r = m_dados.grava(modoAdicao(), codigo, valoresDosCampos(), descricaoLog(), passoGravar());
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+        return;
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, m_d.caption, QStringLiteral("Gravar"));
         return;
@@ -612,6 +616,9 @@ void frmTabMestre::Eliminar()
         try {
             const Ponteiro::Ocupado ampulheta;
             m_dados.elimina(n, codigoNormalizado(), descricaoLog(), passoEliminar());
+        } catch (const EsperaExcedida &e) {
+            e.avisa();
+            return;
         } catch (const RuntimeError &e) {
             PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, m_d.caption,
                                                 QStringLiteral("Eliminar"));

@@ -2,6 +2,7 @@
 
 #include "app/loggeral.h"
 #include "app/texto_alteracoes.h"
+#include "services/espera_escrita.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -89,81 +90,109 @@ QString DadosMestre::proximoCodigo() const
     return m_d.forma == FormaCodigo::Zerado ? m_d.normalizaCodigo(n) : n;
 }
 
+// Every wait of a write bounded by EsperaExcedida::limite(): past it the write is undone and the
+// failure names who holds the table or the record of that code (`linhas`: their xmax), or the log.
+template <typename F>
+auto DadosMestre::escritaLimitada(const FragmentoSql &linhas, const QString &inicio, F &&escreve) const
+{
+    const QSqlDatabase db = bd();
+    try {
+        return escreve(db);
+    } catch (const RuntimeError &e) {
+        if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
+            throw;
+    }
+    throw EsperaEscrita::pelos(db, {m_d.tabela, QStringLiteral("LogGeral")}, linhas, inicio);
+}
+
 DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
                                          const QString &descricaoLog, const Passo &depois, qint64 *numRegisto) const
 {
-    const QSqlDatabase db = bd();
     const QString tabela = tabelaPg();
     const QString colunaCodigo = colunaPg(m_d.colunaCodigo);
     const FragmentoSql condicao(QStringLiteral(" and %1 = ?").arg(colunaCodigo), {codigo});
+    const FragmentoSql linhas(QStringLiteral("SELECT xmax FROM %1 WHERE %2 = ?").arg(tabela, colunaCodigo), {codigo});
 
-    Transaccao t(db);
-    GuardaValoresAnteriores(m_d.tabela, condicao, Ligacao(db));
-    const auto existente = Consulta::primeiroValor(
-        db, FragmentoSql(QStringLiteral("SELECT numregisto FROM %1 WHERE %2 = ? ORDER BY numregisto LIMIT 1 FOR UPDATE")
+    return escritaLimitada(linhas, QString(), [&](const QSqlDatabase &db) {
+        Transaccao t(db);
+        EsperaExcedida::limitaEspera(db);
+        // The record is taken before its values are kept for the change text: a wait for it ends
+        // the save here, and the values kept are those the save replaces.
+        const auto existente = Consulta::primeiroValor(
+            db,
+            FragmentoSql(QStringLiteral("SELECT numregisto FROM %1 WHERE %2 = ? ORDER BY numregisto LIMIT 1 FOR UPDATE")
                              .arg(tabela, colunaCodigo),
                          {codigo}));
-    if (modoAdicao && existente.isValid())
-        return Gravacao::Duplicado;
+        if (modoAdicao && existente.isValid())
+            return Gravacao::Duplicado;
+        GuardaValoresAnteriores(m_d.tabela, condicao, Ligacao(db));
 
-    qint64 n = 0;
-    QString accao;
-    if (existente.isValid()) {
-        n = existente.toLongLong();
-        QStringList atribuicoes;
-        FragmentoSql sql;
-        for (const ValorCampo &v : valores) {
-            atribuicoes << colunaPg(v.coluna) + QStringLiteral(" = ?");
-            sql.valores << v.valor;
+        qint64 n = 0;
+        QString accao;
+        if (existente.isValid()) {
+            n = existente.toLongLong();
+            QStringList atribuicoes;
+            FragmentoSql sql;
+            for (const ValorCampo &v : valores) {
+                atribuicoes << colunaPg(v.coluna) + QStringLiteral(" = ?");
+                sql.valores << v.valor;
+            }
+            sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ?").arg(tabela, atribuicoes.join(u", "));
+            sql.valores << n;
+            if (!valores.isEmpty())
+                Consulta::executa(db, sql);
+            accao = Alterou;
+        } else {
+            QStringList colunas{colunaCodigo};
+            QStringList marcas{QStringLiteral("?")};
+            FragmentoSql sql;
+            sql.valores << codigo;
+            for (const ValorCampo &v : valores) {
+                colunas << colunaPg(v.coluna);
+                marcas << QStringLiteral("?");
+                sql.valores << v.valor;
+            }
+            sql.texto = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING numregisto")
+                            .arg(tabela, colunas.join(u", "), marcas.join(u", "));
+            try {
+                n = Consulta::primeiroValor(db, sql).toLongLong();
+            } catch (const RuntimeError &e) {
+                // Another workstation's row of this code, committed while this insert waited.
+                if (e.number() == ErroNumero::ChavesDuplicadas && modoAdicao)
+                    return Gravacao::Duplicado;
+                throw;
+            }
+            accao = Adicionou;
         }
-        sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ?").arg(tabela, atribuicoes.join(u", "));
-        sql.valores << n;
-        if (!valores.isEmpty())
-            Consulta::executa(db, sql);
-        accao = Alterou;
-    } else {
-        QStringList colunas{colunaCodigo};
-        QStringList marcas{QStringLiteral("?")};
-        FragmentoSql sql;
-        sql.valores << codigo;
-        for (const ValorCampo &v : valores) {
-            colunas << colunaPg(v.coluna);
-            marcas << QStringLiteral("?");
-            sql.valores << v.valor;
-        }
-        sql.texto = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING numregisto")
-                        .arg(tabela, colunas.join(u", "), marcas.join(u", "));
-        try {
-            n = Consulta::primeiroValor(db, sql).toLongLong();
-        } catch (const RuntimeError &e) {
-            // Another workstation's row of this code, committed while this insert waited.
-            if (e.number() == ErroNumero::ChavesDuplicadas && modoAdicao)
-                return Gravacao::Duplicado;
-            throw;
-        }
-        accao = Adicionou;
-    }
-    if (depois)
-        depois(db, n, codigo);
-    const QString detalhe = ComparaValoresAlterados(m_d.tabela, condicao, Ligacao(db));
-    Grava_LogGeral(Ligacao(db), m_d.caption, accao, descricaoLog, detalhe);
-    t.confirmar();
-    if (numRegisto)
-        *numRegisto = n;
-    return accao == Adicionou ? Gravacao::Adicionou : Gravacao::Alterou;
+        if (depois)
+            depois(db, n, codigo);
+        const QString detalhe = ComparaValoresAlterados(m_d.tabela, condicao, Ligacao(db));
+        Grava_LogGeral(Ligacao(db), m_d.caption, accao, descricaoLog, detalhe);
+        t.confirmar();
+        if (numRegisto)
+            *numRegisto = n;
+        return accao == Adicionou ? Gravacao::Adicionou : Gravacao::Alterou;
+    });
 }
 
 void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QString &descricaoLog,
                           const Passo &depois) const
 {
-    const QSqlDatabase db = bd();
-    Transaccao t(db);
-    Consulta::executa(db, m_d.funcaoEliminar.isEmpty()
-                              ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
-                                             {numRegisto})
-                              : FragmentoSql(QStringLiteral("SELECT %1(?)").arg(m_d.funcaoEliminar), {numRegisto}));
-    if (depois)
-        depois(db, numRegisto, codigo);
-    Grava_LogGeral(Ligacao(db), m_d.caption, QStringLiteral("Eliminou"), descricaoLog, QStringLiteral(""));
-    t.confirmar();
+    const FragmentoSql linhas(QStringLiteral("SELECT xmax FROM %1 WHERE numregisto = ?").arg(tabelaPg()), {numRegisto});
+    escritaLimitada(linhas,
+                    QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"),
+                    [&](const QSqlDatabase &db) {
+                        Transaccao t(db);
+                        EsperaExcedida::limitaEspera(db);
+                        Consulta::executa(
+                            db, m_d.funcaoEliminar.isEmpty()
+                                    ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
+                                                   {numRegisto})
+                                    : FragmentoSql(QStringLiteral("SELECT %1(?)").arg(m_d.funcaoEliminar), {numRegisto}));
+                        if (depois)
+                            depois(db, numRegisto, codigo);
+                        Grava_LogGeral(Ligacao(db), m_d.caption, QStringLiteral("Eliminou"), descricaoLog,
+                                       QStringLiteral(""));
+                        t.confirmar();
+                    });
 }

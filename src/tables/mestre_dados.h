@@ -4,6 +4,7 @@
 // log entry. Widget-free; failures raise RuntimeError (ErroBaseDados).
 
 #include "tables/descricao_mestre.h"
+#include "util/fragmento_sql.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -42,6 +43,8 @@ public:
     // The highest numeric code plus one, padded where the table's codes are.
     QString proximoCodigo() const;
 
+    // Each waits for another session's lock at most EsperaExcedida::limite(): past it nothing is
+    // written and EsperaExcedida names who holds the table, the record or the log.
     // Add mode inserts only: a code already there gives Duplicado and writes nothing. Edit mode
     // updates the row of that code, or inserts it again when it was deleted meanwhile. `valores`
     // are every column written but the code, texts as typed.
@@ -54,6 +57,8 @@ public:
 
 private:
     QSqlDatabase bd() const;
+    template <typename F>
+    auto escritaLimitada(const FragmentoSql &linhas, const QString &inicio, F &&escreve) const;
     QString tabelaPg() const;
     QString colunaPg(const QString &coluna) const;
 

@@ -10,6 +10,7 @@
 #include "app/acessos_editor.h"
 #include "app/acessos_procurar.h"
 #include "app/adatabase.h"
+#include "services/espera_excedida.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "support/titular_bloqueio.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QTreeWidget>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void ofertaDeCriacao();
     void linhasIlegiveisNaoSaoFaltaDeLinhas();
     void fecharERecarregar();
+    void recarregarEsperaLimitada();
 
     void procuraPorTermos_data();
     void procuraPorTermos();
@@ -635,6 +638,39 @@ void TstAcessosEditor::fecharERecarregar()
     QVERIFY(ed->ShowForm());
     descarta();
     QVERIFY(ed.isNull());
+}
+
+// "&Recarregar" while the administrator's client holds the rights table: the inventory gives up
+// within the bound, keeps nothing, and says who holds the table.
+void TstAcessosEditor::recarregarEsperaLimitada()
+{
+    RecordingPrompter prompter;
+    const QStringList antes = valores();
+    const auto limite = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    m_bd->exec(QStringLiteral("SET statement_timeout = '15s'"));
+    const auto repoe = qScopeGuard([&] {
+        EsperaExcedida::defineLimite(limite);
+        m_bd->exec(QStringLiteral("RESET statement_timeout"));
+    });
+    estado().comApagar = false;
+    QPointer<frmAcessos> ed = editor();
+    const auto apaga = qScopeGuard([&] { delete ed.data(); });
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("LOCK TABLE acessos IN SHARE MODE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    ed->findChild<QPushButton *>(QStringLiteral("cmdRecarregar"))->click();
+    QVERIFY2(relogio.elapsed() < 30000, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, EsperaExcedida::Titulo);
+    QCOMPARE(prompter.calls.first().mensagem,
+             QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de ana estão "
+                            "bloqueados pelo utilizador %1. Tente novamente.")
+                 .arg(TestCluster::get().superuser));
+    QVERIFY(titular.solta());
+    QCOMPARE(valores(), antes);
 }
 
 void TstAcessosEditor::procuraPorTermos_data()

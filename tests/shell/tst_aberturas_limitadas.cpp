@@ -152,7 +152,12 @@ bool TstAberturasLimitadas::abre(const QString &form, qint64 &ms)
 {
     QElapsedTimer relogio;
     relogio.start();
-    const bool aberto = m_acessos->FormAcessos(form, true, false);
+    bool aberto = false;
+    try {
+        aberto = m_acessos->FormAcessos(form, true, false);
+    } catch (const EsperaExcedida &) {
+        // A wait cut short, told already: not opened.
+    }
     ms = relogio.elapsed();
     return aberto;
 }
