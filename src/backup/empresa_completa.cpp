@@ -5,6 +5,7 @@
 #include "backup/copia_so_dados.h"
 #include "backup/empresa_completa_dados.h"
 #include "backup/pasta_execucao.h"
+#include "backup/tarefas_paralelas.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
@@ -12,6 +13,7 @@
 #include "services/vigia_ligacao.h"
 #include "util/consulta.h"
 #include "util/cp1252.h"
+#include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/ligacao_pq.h"
 #include "util/memoria_esgotada.h"
@@ -31,7 +33,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <cstring>
@@ -631,7 +632,6 @@ namespace {
 
 // What one loader of a whole restore came to.
 struct Carregador {
-    Resultado r{true, QString()};
     bool semRede = false;
     CopiaSoDados::CargaScript::Lido lido;
 };
@@ -651,61 +651,21 @@ std::optional<Resultado> fazSubpasta(const QString &pasta, const QString &nome, 
     return falha;
 }
 
-// The moment the loaders may begin: once the tables are ready, or never.
-class Partida {
-public:
-    // `preparada` nullptr: the restore stopped before its rows.
-    void da(const CopiaSoDados::CargaScript *preparada)
-    {
-        const std::lock_guard<std::mutex> trinco(m_mutex);
-        m_preparada = preparada;
-        m_dada = true;
-        m_sinal.notify_all();
-    }
-    const CopiaSoDados::CargaScript *espera()
-    {
-        std::unique_lock<std::mutex> trinco(m_mutex);
-        m_sinal.wait(trinco, [this] { return m_dada; });
-        return m_preparada;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_sinal;
-    bool m_dada = false;
-    const CopiaSoDados::CargaScript *m_preparada = nullptr;
-};
-
-// Waits for the threads in a local event loop: the interface goes on meanwhile.
-void esperaLinhas(const std::vector<std::unique_ptr<QThread>> &linhas)
-{
-    QEventLoop espera;
-    const auto todas = [&] {
-        return std::all_of(linhas.cbegin(), linhas.cend(), [](const auto &l) { return l->isFinished(); });
-    };
-    for (const auto &l : linhas)
-        QObject::connect(l.get(), &QThread::finished, &espera, [&] {
-            if (todas())
-                espera.quit();
-        }, Qt::QueuedConnection);
-    if (!todas())
-        espera.exec();
-    for (const auto &l : linhas)
-        l->wait();
-}
+// The loaders of a whole restore: they begin once the tables are ready.
+using Carregadores_ = TarefasParalelas<Resultado, CopiaSoDados::CargaScript>;
 
 // One loader, on a thread of its own: its connections to the new database, its own reading of the
 // archive through its own pg_restore, the rows of the tables `reparto` gives it, then their indexes
 // and statistics while the other loaders go on. Each step commits: nothing but this restore uses
 // the database until it is renamed into place, and a failure drops it whole.
 Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &membro,
-                   const QString &destino, Partida &partida, const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
+                   const QString &destino, Carregadores_ &tarefas, const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
 {
     Carregador c;
+    // Recorded before the others are stopped: their failures that follow are not the cause.
     const auto falhou = [&](Resultado r) {
-        c.r = std::move(r);
-        c.r.ok = false;
-        reparto->para();
+        r.ok = false;
+        tarefas.falha(std::move(r));
         return c;
     };
     const ZipArchive::Leitura leitura(arquivo);
@@ -732,7 +692,7 @@ Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString
         if (PGconn *pq = ligacaoPq(l.bd()))
             reparto->regista(PQsocket(pq));
     }
-    const CopiaSoDados::CargaScript *preparada = partida.espera();
+    const CopiaSoDados::CargaScript *preparada = tarefas.espera();
     if (!preparada)
         return c;
     try {
@@ -784,28 +744,13 @@ public:
         for (std::size_t k = 0; k < m_carregadores.size(); ++k) {
             QString propria;
             if (auto falha = fazSubpasta(pasta, QStringLiteral("carga%1").arg(k + 1), propria)) {
-                m_primeira = std::move(falha);
-                m_reparto->para();
+                m_tarefas.falha(std::move(*falha));
                 break;
             }
-            m_linhas.push_back(std::unique_ptr<QThread>(
-                QThread::create([this, k, propria, &login, caminho = copia.caminho(), membro = copia.dump(), destino] {
-                    Carregador c = carrega(login, propria, caminho, membro, destino, m_partida, m_reparto);
-                    const std::lock_guard<std::mutex> trinco(m_mutex);
-                    if (!c.r.ok && !m_primeira)
-                        m_primeira = c.r;
-                    m_carregadores[k] = std::move(c);
-                })));
-            m_linhas.back()->start();
+            m_tarefas.lanca([this, k, propria, &login, caminho = copia.caminho(), membro = copia.dump(), destino] {
+                m_carregadores[k] = carrega(login, propria, caminho, membro, destino, m_tarefas, m_reparto);
+            });
         }
-    }
-    // Stopped before its rows: the loaders go without loading.
-    ~CargaParalela()
-    {
-        if (m_terminada)
-            return;
-        m_partida.da(nullptr);
-        esperaLinhas(m_linhas);
     }
     CargaParalela(const CargaParalela &) = delete;
     CargaParalela &operator=(const CargaParalela &) = delete;
@@ -813,13 +758,12 @@ public:
     // The tables ready: the loaders load, and the interface goes on until they are done.
     Resultado termina(CopiaSoDados::CargaScript &preparada, bool &semRede)
     {
-        m_partida.da(&preparada);
-        esperaLinhas(m_linhas);
-        m_terminada = true;
+        m_tarefas.parte(&preparada);
+        m_tarefas.aguarda();
         for (const Carregador &c : m_carregadores)
             semRede = semRede || c.semRede;
-        if (m_primeira)
-            return *m_primeira;
+        if (auto primeira = m_tarefas.primeira())
+            return *primeira;
         for (const Carregador &c : m_carregadores)
             preparada.junta(c.lido);
         return {true, QString()};
@@ -828,11 +772,8 @@ public:
 private:
     std::vector<Carregador> m_carregadores;
     const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
-    Partida m_partida;
-    std::mutex m_mutex;
-    std::optional<Resultado> m_primeira;
-    std::vector<std::unique_ptr<QThread>> m_linhas;
-    bool m_terminada = false;
+    // Last: its end waits for the loaders, which use the members above.
+    Carregadores_ m_tarefas{[reparto = m_reparto] { reparto->para(); }};
 };
 
 // `semRede` is set when a step's failure met a server's machine silent on the network.
@@ -881,8 +822,8 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
     const auto apagaProprio = qScopeGuard([&] { QFile::remove(proprio); });
     QByteArray listaPropria;
     Resultado rProprio;
-    std::vector<std::unique_ptr<QThread>> propria;
-    propria.push_back(std::unique_ptr<QThread>(QThread::create([&] {
+    TarefasParalelas<Resultado, void> propria({});
+    propria.lanca([&] {
         rProprio = corre(QStringLiteral("pg_dump"),
                          ligacao(login) + QStringList{QStringLiteral("--schema-only"), QStringLiteral("-Fc"),
                                                       esperaBloqueio(), QStringLiteral("-f"), proprio,
@@ -891,15 +832,14 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
         if (rProprio.ok)
             rProprio = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login,
                                      pastaPropria, nullptr, juntaTexto(listaPropria));
-    })));
-    propria.back()->start();
+    });
     // The archive's definitions, read as text for the widths of its text columns.
     QByteArray definicoes;
     r = correSobre(QStringLiteral("pg_restore"),
                    {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                     QStringLiteral("-")},
                    login, pasta, dump, juntaTexto(definicoes));
-    esperaLinhas(propria);
+    propria.aguarda();
     if (!rProprio.ok)
         return rProprio;
     if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
@@ -943,6 +883,11 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
     bool semRede = false;
     Resultado r = restauraEm(login, pasta, copia, destino, semRede);
     r.semRede = !r.ok && semRede;
+    // The server's disk full: told in the program's sentence for it, the server's words after.
+    if (!r.ok && r.causa.isEmpty() && r.numero == ErroNumero::DiscoCheio) {
+        r.causa = CausaServidor(r.numero);
+        r.causa[0] = r.causa[0].toLower();
+    }
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"
+#include "services/pesquisa_tabelas.h"
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
 #include "support/logins_empresa.h"
@@ -134,6 +135,7 @@ private slots:
     void reposicaoArquivoDanificado_data();
     void reposicaoArquivoDanificado();
     void outraLigacaoImpedeTroca();
+    void reposicaoDepoisDeFalhaReportada();
     void copiaForjadaRecusada();
     void copiaForjadaSoDados();
     void copiaForjadaNumeracaoNoFim();
@@ -518,10 +520,15 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
         qputenv("PGOPTIONS", "-c default_tablespace=" + disco.nome().toUtf8());
         novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
     }
-    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
-    apoio_backup::verificaDiscoCheio(prompter.calls.last());
-    if (QTest::currentTestFailed())
-        return;
+    // Told as the program tells a full server disk, what was kept, and the server's words after.
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+    const QString mensagem = prompter.calls.last().mensagem;
+    QVERIFY2(mensagem.startsWith(QStringLiteral("A reposição da empresa completa não foi feita porque o disco do "
+                                                "servidor de base de dados está cheio; a empresa actual e o arquivo "
+                                                "foram mantidos.\r\r[ "))
+                 && mensagem.contains(QStringLiteral("No space left on device")) && mensagem.endsWith(" ]"),
+             qPrintable(mensagem));
+    QCOMPARE(prompter.calls.last().icon, 2);
     g = QSqlDatabase::database(LigacaoGeral, false);
     QVERIFY(g.isOpen());
     QCOMPARE(tabelas(g), antes);
@@ -621,7 +628,11 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
     novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
-    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("A base de dados está em uso por outros Utilizadores!"));
+    // Who keeps it open is named, as the bounded waits name holders.
+    QCOMPARE(prompter.calls.last().mensagem,
+             QStringLiteral("A base de dados está em uso por outros Utilizadores!\rA empresa está aberta pelo "
+                            "utilizador ")
+                 + TestCluster::get().superuser + QStringLiteral(". Tente novamente."));
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
     QVERIFY(g.isOpen());
     QCOMPARE(tabelas(g), antes);
@@ -630,6 +641,33 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
              QStringList{"true"});
     outra.close();
     QSqlDatabase::removeDatabase("outra_completa");
+}
+
+// A failure the run-time reporter recorded leaves its own connection to the company open between
+// rows: the swap closes it with the shared one, and the reporter opens it again for its next row.
+void TstEmpresaCompleta::reposicaoDepoisDeFalhaReportada()
+{
+    copiaCompleta();
+    const auto sessoes = [&] {
+        return apoio::linhas(postgres(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1'")
+                                             .arg(m_nome))
+            .value(0)
+            .toInt();
+    };
+    const int antes = sessoes();
+    PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("primeira"));
+    QCOMPARE(sessoes(), antes + 1);
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"),
+             qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QCOMPARE(basesComPrefixo(m_nome).size(), 2);
+    // The next row goes into the restored company.
+    PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("segunda"));
+    QCOMPARE(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT anomalia FROM tabanomalias"),
+             QStringList{"segunda"});
+    PesquisaTabelas::partilhado().FechaLigacaoErros();
 }
 
 // An archive carrying its own functions (one called by a CHECK constraint while the rows load,
