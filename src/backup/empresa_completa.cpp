@@ -894,8 +894,12 @@ Resultado restaura(const EstadoLogin &login, const QString &pasta, const Arquivo
 bool cortaSeSemRede(const QSqlDatabase &db, const EstadoLogin &login)
 {
     const EnderecoServidor e = EnderecoDoServidor(login.ServidorActual);
-    if (e.host.isEmpty() || !e.pastaSocket.isEmpty()
-        || VigiaLigacao::maquinaResponde(e.host, e.porta > 0 ? e.porta : 5432))
+    if (e.host.isEmpty() || !e.pastaSocket.isEmpty())
+        return false;
+    // The address the connection reached, when libpq kept it: no name to look up.
+    PGconn *pq = ligacaoPq(db);
+    const QString endereco = pq && PQhostaddr(pq) ? QString::fromUtf8(PQhostaddr(pq)) : QString();
+    if (VigiaLigacao::maquinaResponde(endereco.isEmpty() ? e.host : endereco, e.porta > 0 ? e.porta : 5432))
         return false;
     encerra(db);
     return true;
