@@ -1,11 +1,11 @@
 // The full-database roads of frmSegurancas, taken only with the whole-company method selected.
 #include "app/adatabase.h"
 #include "app/loggeral.h"
-#include "backup/empresa_completa.h"
+#include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/frm_segurancas_execucao.h"
 #include "backup/pasta_execucao.h"
-#include "backup/reposicao_completa.h"
+#include "completa/reposicao_completa.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/zip_archive.h"
@@ -242,6 +242,7 @@ std::optional<bool> frmSegurancas::importaEmpresa(const EmpresaCompleta::Arquivo
             case EmpresaCompleta::Passo::Cria: estado(QStringLiteral("Sobrepondo Empresa !")); break;
             case EmpresaCompleta::Passo::Troca: estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !")); break;
             case EmpresaCompleta::Passo::Estrutura: estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)")); break;
+            case EmpresaCompleta::Passo::Carga:
             case EmpresaCompleta::Passo::Estatisticas: break;
             }
         });

@@ -2,7 +2,7 @@
 #include "apoio_zip.h"
 #include "app/adatabase.h"
 #include "app/loggeral.h"
-#include "backup/empresa_completa.h"
+#include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"

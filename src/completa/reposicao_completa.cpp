@@ -1,8 +1,9 @@
-#include "backup/reposicao_completa.h"
+#include "completa/reposicao_completa.h"
 
 #include "app/adatabase.h"
 #include "app/reposicao_interrompida.h"
-#include "backup/empresa_completa_dados.h"
+#include "completa/empresa_completa_dados.h"
+#include "completa/restauro.h"
 #include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -89,6 +90,7 @@ Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pas
     }
     comeca(Passo::Cria);
     EmpresaCompletaDados::criaComo(db, nova, EmpresaCompletaDados::descreve(db, viva));
+    comeca(Passo::Carga);
     fim.falha = restaura(l, pasta, copia, nova);
     if (!fim.falha.ok) {
         // Into a cut network, or a server that went, the half-made database is left to the

@@ -1,4 +1,4 @@
-#include "backup/empresa_completa_dados.h"
+#include "completa/empresa_completa_dados.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"

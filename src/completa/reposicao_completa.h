@@ -4,7 +4,7 @@
 // and the shared connection opened again on the restored company with its structure pass and
 // statistics. One sequence for the screen and the benchmark; what it tells is the caller's.
 
-#include "backup/empresa_completa.h"
+#include "completa/empresa_completa.h"
 #include "util/ligacao_perdida.h"
 
 #include <QSqlDatabase>
@@ -14,8 +14,10 @@
 
 namespace EmpresaCompleta {
 
-// The steps, as each begins: for a status line, or a measure.
-enum class Passo { Cria, Troca, Estrutura, Estatisticas };
+// The steps, as each begins: for a status line, or a measure. Cria: the new database made; Carga:
+// the archive's rows into it; Troca: the swap; Estrutura: the shared connection opened again and
+// the structure pass; Estatisticas: the planner's statistics.
+enum class Passo { Cria, Carga, Troca, Estrutura, Estatisticas };
 
 struct Reposicao {
     enum class Fim {

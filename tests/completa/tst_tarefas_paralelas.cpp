@@ -1,6 +1,6 @@
 // Tasks that run at once share one failure slot: the first to fail is the cause told, even when a
 // task it stopped records its own failure at once.
-#include "backup/tarefas_paralelas.h"
+#include "completa/tarefas_paralelas.h"
 #include "support/main_teste.h"
 
 #include <QtTest>
