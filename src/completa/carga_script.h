@@ -4,6 +4,7 @@
 // says why nothing else of the archive reaches the server).
 
 #include "backup/transferencia_dados.h"
+#include "util/esquema.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -161,5 +162,16 @@ private:
     QStringList m_gatilhos; // the statements that make the tables' triggers again, as they were
     QByteArray m_resto; // the start of a line not yet whole
 };
+
+// Record numbers above it only a client typed (an honest table never comes near it, nor does
+// its sequence): the restored numbering goes on behind the rows below it, as the live database's
+// went on behind them, so that a row typed up to Esquema::MaiorNumeroRegisto (which the tables'
+// CHECK lets in) does not leave the table without numbers for its new lines.
+inline constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
+
+// The archive refused, before or while its rows load (RuntimeError).
+[[noreturn]] void recusa(const QString &texto);
+// A table whose record number is above Esquema::MaiorNumeroRegisto.
+[[noreturn]] void recusaNumero(const QString &tabela, const QString &numero);
 
 } // namespace CopiaSoDados
