@@ -1,4 +1,5 @@
 #include "apoio_backup.h"
+#include "apoio_completa.h"
 #include "apoio_zip.h"
 #include "app/adatabase.h"
 #include "app/loggeral.h"
@@ -165,19 +166,8 @@ void TstEmpresaCompleta::initTestCase()
 void TstEmpresaCompleta::init()
 {
     m_bd = apoio_backup::baseDados("completa");
-    // The archive's dump must be named as the product: the database takes its name.
     m_nome = "zelvani_" + m_bd->name();
-    QSqlDatabase::database(LigacaoGeral, false).close();
-    QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome));
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    g.setDatabaseName(m_nome);
-    QVERIFY(g.open());
-    EstadoLogin::actual().BaseDadosActual = m_nome;
-    DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
-    QSqlQuery q(g);
-    QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
-    QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(EstadoLogin::actual().UtilizadorActual)));
+    apoio_completa::empresa(m_bd->name(), m_nome, postgres());
     m_destino = std::make_unique<QTemporaryDir>();
 }
 
@@ -218,16 +208,7 @@ void TstEmpresaCompleta::dbReport()
     QVERIFY(nada.baseDados.isEmpty() && nada.empresa.isEmpty());
 }
 
-void TstEmpresaCompleta::copiaCompleta()
-{
-    RecordingPrompter prompter;
-    frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optCompleta()->setChecked(true);
-    f.cmdExecutar_Click();
-    QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
-}
+void TstEmpresaCompleta::copiaCompleta() { apoio_completa::copiaCompleta(m_destino->path()); }
 
 void TstEmpresaCompleta::copia()
 {
@@ -287,16 +268,7 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
 frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int> respostas)
 {
     p.answers = respostas;
-    m_ecra = std::make_unique<frmSegurancas>();
-    m_ecra->Carrega();
-    m_ecra->setPasta(m_destino->path());
-    m_ecra->optReposicao()->setChecked(true);
-    m_ecra->optCompleta()->setChecked(true);
-    const QString login = EstadoLogin::actual().UtilizadorActual;
-    m_ecra->pedeAutorizacao = [login](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
-    };
-    m_ecra->confirmaEmpresa = [](const QString &, const QString &) { return true; };
+    m_ecra = apoio_completa::ecraDeReposicao(m_destino->path());
     return m_ecra.get();
 }
 

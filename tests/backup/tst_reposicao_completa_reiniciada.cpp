@@ -4,16 +4,14 @@
 // the swap's commit (dropping the older safety copy), it is told as made and the reconnection
 // asks the user to check, never to repeat it.
 #include "apoio_backup.h"
+#include "apoio_completa.h"
 #include "app/recupera_ligacao.h"
 #include "backup/frm_segurancas.h"
-#include "util/empresa.h"
+#include "support/cluster_proprio.h"
 #include "util/locale_numerico.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRadioButton>
 #include <QSettings>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -23,23 +21,6 @@
 #include <thread>
 
 namespace {
-
-QString &estadoCluster()
-{
-    static QString estado;
-    return estado;
-}
-
-bool cluster(const QStringList &argumentos, QString *saida = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(ZELVANI_PGCLUSTER)} + argumentos);
-    const bool ok = p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (saida)
-        *saida = QString::fromLocal8Bit(p.readAll());
-    return ok;
-}
 
 // The server restarted by a thread of its own as soon as a session runs a statement like
 // `padrao`, seen in pg_stat_activity on a connection of that thread.
@@ -65,8 +46,7 @@ public:
                   }
                   db.close();
                   if (visto)
-                      m_reiniciado = cluster({QStringLiteral("restart"), estadoCluster(), QStringLiteral("fast")},
-                                             &m_saida);
+                      m_reiniciado = apoio::clusterProprio(QStringLiteral("restart"), {QStringLiteral("fast")}, &m_saida);
               }
               QSqlDatabase::removeDatabase(nome);
           })
@@ -127,38 +107,11 @@ private:
         return db;
     }
     QStringList bases() { return apoio::linhas(postgres(), "SELECT datname FROM pg_database WHERE starts_with(datname, '" + m_nome + "') ORDER BY datname"); }
-    // The whole copy of the company made into the destination, as the screen makes it.
-    void copia()
-    {
-        RecordingPrompter prompter;
-        frmSegurancas f;
-        f.Carrega();
-        f.setPasta(m_destino->path());
-        f.optCompleta()->setChecked(true);
-        f.cmdExecutar_Click();
-        QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
-    }
     void repoe(RecordingPrompter &p)
     {
         p.answers = {1, 1, 1};
-        m_ecra = std::make_unique<frmSegurancas>();
-        m_ecra->Carrega();
-        m_ecra->setPasta(m_destino->path());
-        m_ecra->optReposicao()->setChecked(true);
-        m_ecra->optCompleta()->setChecked(true);
-        const QString login = EstadoLogin::actual().UtilizadorActual;
-        m_ecra->pedeAutorizacao = [login](const QString &, const QColor &) {
-            return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
-        };
-        m_ecra->confirmaEmpresa = [](const QString &, const QString &) { return true; };
+        m_ecra = apoio_completa::ecraDeReposicao(m_destino->path());
         m_ecra->cmdExecutar_Click();
-    }
-    QStringList chamadas(const RecordingPrompter &p) const
-    {
-        QStringList r;
-        for (const PromptCall &c : p.calls)
-            r << c.operation + u':' + c.mensagem + u':' + c.errorDescription;
-        return r;
     }
 
     std::unique_ptr<TestDatabase> m_bd;
@@ -178,20 +131,8 @@ void TstReposicaoCompletaReiniciada::initTestCase()
 void TstReposicaoCompletaReiniciada::init()
 {
     m_bd = apoio_backup::baseDados("reiniciada");
-    // The archive's dump must be named as the product: the database takes its name.
     m_nome = "zelvani_" + m_bd->name();
-    QSqlDatabase::database(LigacaoGeral, false).close();
-    QVERIFY(QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome)));
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    g.setDatabaseName(m_nome);
-    QVERIFY(g.open());
-    EstadoLogin::actual().BaseDadosActual = m_nome;
-    DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
-    QSqlQuery q(g);
-    QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
-    QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')")
-                       .arg(EstadoLogin::actual().UtilizadorActual)));
+    apoio_completa::empresa(m_bd->name(), m_nome, postgres());
     m_destino = std::make_unique<QTemporaryDir>();
     m_recupera = std::make_unique<RecuperaLigacao>(GanchosRecuperacao{{}, {}, 60});
 }
@@ -211,7 +152,7 @@ void TstReposicaoCompletaReiniciada::cleanup()
 // connection is shown, and the company is as it was.
 void TstReposicaoCompletaReiniciada::reinicioNaTroca()
 {
-    copia();
+    apoio_completa::copiaCompleta(m_destino->path());
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
     QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
     const QStringList antes = tabelas(g);
@@ -240,7 +181,7 @@ void TstReposicaoCompletaReiniciada::reinicioNaTroca()
 // before repeating it, never that it was not done.
 void TstReposicaoCompletaReiniciada::reinicioDepoisDaConfirmacao()
 {
-    copia();
+    apoio_completa::copiaCompleta(m_destino->path());
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
     const QStringList copiadas = tabelas(g);
     QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
@@ -270,18 +211,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FixaLocaleNumerico();
-    // A cluster of this test's own: it is restarted here.
-    QTemporaryDir pasta;
-    estadoCluster() = pasta.filePath(QStringLiteral("cluster.env"));
-    QString saida;
-    if (!cluster({QStringLiteral("start"), estadoCluster()}, &saida))
-        qFatal("cannot start the test's own cluster: %s", qPrintable(saida));
-    qputenv("ZELVANI_TEST_CLUSTER", QFile::encodeName(estadoCluster()));
     TstReposicaoCompletaReiniciada tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    const int r = QTest::qExec(&tc, argc, argv);
-    cluster({QStringLiteral("stop"), estadoCluster()});
-    return r;
+    return apoio::correNoClusterProprio(tc, argc, argv);
 }
 
 #include "tst_reposicao_completa_reiniciada.moc"
