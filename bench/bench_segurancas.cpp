@@ -20,8 +20,9 @@
 
 #include "app/adatabase.h"
 #include "backup/cimport_export_xml.h"
-#include "backup/empresa_completa.h"
-#include "backup/empresa_completa_dados.h"
+#include "completa/empresa_completa.h"
+#include "completa/empresa_completa_dados.h"
+#include "completa/reposicao_completa.h"
 #include "services/zip_archive.h"
 #include "util/esquema.h"
 #include "util/sessao.h"
@@ -493,10 +494,11 @@ void BM_EmpresaCompleta(benchmark::State &state)
             EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_base"));
             return t;
         };
-        // The program's whole restore: the archive's description and dump checked, new database,
-        // the dump streamed from the archive into pg_restore, swap, structure pass, statistics.
+        // The program's whole restore as the screen runs it: the archive's description and dump
+        // checked, then the program's own sequence (new database, the dump streamed from the
+        // archive into pg_restore, swap, the shared connection opened again on the restored
+        // company, forced structure pass, statistics), each step measured as it begins.
         const auto reposicao = [&] {
-            QSqlDatabase::database(LigacaoGeral).close();
             Medida mr;
             passo.reinicia();
             const EmpresaCompleta::ArquivoCopia arquivo(zip);
@@ -505,37 +507,28 @@ void BM_EmpresaCompleta(benchmark::State &state)
             ok = ok && arquivo.temDescricao() && arquivo.dumpValido()
                  && passou("check", EmpresaCompleta::verifica(l, pasta.path(), arquivo));
             passo.fecha(state, "reposicao_verificacao");
-            passo.reinicia();
-            EmpresaCompletaDados::criaComo(admin, viva + QStringLiteral("_reposicao"), d);
-            passo.fecha(state, "reposicao_cria");
-            passo.reinicia();
-            ok = ok && passou("pg_restore", EmpresaCompleta::restaura(l, pasta.path(), arquivo,
-                                                                      viva + QStringLiteral("_reposicao")));
-            passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore"));
-            // As the program does: the live database refuses connections only for the swap, and
-            // takes them again when the swap does not happen, so a failed turn leaves it usable.
-            if (ok) {
-                EmpresaCompletaDados::permiteLigacoes(admin, viva, false);
-                ok = EmpresaCompletaDados::troca(admin, viva, viva + QStringLiteral("_reposicao"),
-                                                 viva + QStringLiteral("_anterior_1"), 5000)
-                     == EmpresaCompletaDados::Troca::Feita;
-                if (!ok) {
-                    std::fprintf(stderr, "full restore, swap failed: the live database is in use\n");
-                    EmpresaCompletaDados::permiteLigacoes(admin, viva, true);
+            const auto mede = [&](EmpresaCompleta::Passo p) {
+                switch (p) {
+                case EmpresaCompleta::Passo::Cria: break;
+                case EmpresaCompleta::Passo::Carga: passo.fecha(state, "reposicao_cria"); break;
+                case EmpresaCompleta::Passo::Troca: passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore")); break;
+                case EmpresaCompleta::Passo::Estrutura: passo.fecha(state, "reposicao_troca"); break;
+                case EmpresaCompleta::Passo::Estatisticas:
+                    passosEstrutura.push_back(passo.fecha(state, "reposicao_estrutura"));
+                    break;
                 }
+                passo.reinicia();
+            };
+            if (ok) {
+                const EmpresaCompleta::Reposicao r = EmpresaCompleta::repoe(admin, l, pasta.path(), arquivo,
+                                                                            l.UtilizadorActual, mede);
+                passosEstatisticas.push_back(passo.fecha(state, "reposicao_estatisticas"));
+                ok = r.fim == EmpresaCompleta::Reposicao::Fim::Feita && !r.entregueDepois;
+                if (!ok)
+                    std::fprintf(stderr, "full restore failed: %s\n", qPrintable(r.texto.isEmpty() ? r.falha.erro : r.texto));
             }
-            if (!ok)
-                EmpresaCompletaDados::apaga(admin, viva + QStringLiteral("_reposicao"));
-            // Then as the screen goes on: the forced structure pass and the statistics on the
-            // restored company, through the program's connection opened again.
             QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral);
-            passo.reinicia();
-            ok = ok && geral.isOpen()
-                 && ADataBase::ActualizaEstrutura(geral, true).estado == ADataBase::EstadoEstrutura::Feita;
-            passosEstrutura.push_back(passo.fecha(state, "reposicao_estrutura"));
-            passo.reinicia();
-            ok = ok && EmpresaCompleta::analisa(geral);
-            passosEstatisticas.push_back(passo.fecha(state, "reposicao_estatisticas"));
+            ok = ok && geral.isOpen();
             const double t = mr.fecha(state, "reposicao");
             if (!ok)
                 std::fprintf(stderr, "full restore, structure pass or statistics failed\n");

@@ -155,7 +155,8 @@ RecuperaLigacao::Tentativa RecuperaLigacao::tenta(QSqlError &falha)
                 case PresencaRecuperacao::Resultado::SemResposta: break; // the server again
                 }
                 geral.bd().close();
-            } else if (CausaDaFalhaLigacao(falha) != CausaFalhaLigacao::SemServidor) {
+            } else if (const CausaFalhaLigacao causa = CausaDaFalhaLigacao(falha);
+                       causa != CausaFalhaLigacao::SemServidor && causa != CausaFalhaLigacao::BaseEmTroca) {
                 return Tentativa::Recusada;
             }
         }

@@ -96,7 +96,10 @@ private:
     std::optional<bool> reposicaoTabelas(Execucao &x);
     std::optional<bool> copiaCompleta(Execucao &x);
     std::optional<bool> reposicaoCompleta(Execucao &x);
-    bool importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta, const QString &loginEntrada);
+    // True when restored, false when not (told), nothing when the reconnection tells what became
+    // of it; `feita` when the restored company is live.
+    std::optional<bool> importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
+                                       const QString &loginEntrada, bool &feita);
     void configuraTransferencia(class CImportExportXML &xml, const Execucao &x, const QString &zip, const QString &excluir);
 
     QLabel *m_lblNomeEmpresa;

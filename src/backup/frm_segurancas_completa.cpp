@@ -1,12 +1,11 @@
 // The full-database roads of frmSegurancas, taken only with the whole-company method selected.
 #include "app/adatabase.h"
 #include "app/loggeral.h"
-#include "app/reposicao_interrompida.h"
-#include "backup/empresa_completa.h"
-#include "backup/empresa_completa_dados.h"
+#include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/frm_segurancas_execucao.h"
 #include "backup/pasta_execucao.h"
+#include "completa/reposicao_completa.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/zip_archive.h"
@@ -16,9 +15,7 @@
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/relatorio_erro.h"
-#include "util/relogio.h"
 #include "util/sessao.h"
-#include "util/transaccao_aberta.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,16 +63,6 @@ const Frase CopiaNaoFeita{QStringLiteral("A cópia de segurança completa não f
 const Frase ReposicaoNaoFeita{QStringLiteral("A reposição da empresa completa não foi feita"),
                               QStringLiteral("a empresa actual e o arquivo foram mantidos")};
 
-// A connection to the shared connection's server found it silent on the network: the
-// reconnection takes over at once and says so, instead of after the shared connection's own
-// question, or a clean-up's statements each waiting out the kernel's user timeout.
-void entregaSemRede()
-{
-    VigiaLigacaoPerdida &vigia = VigiaLigacaoPerdida::actual();
-    vigia.perdida(QSqlDatabase::database(LigacaoGeral, false).driver(), VigiaLigacaoPerdida::Momento::Comando);
-    vigia.semRede();
-}
-
 // A failure's log row: none while the reconnection has the shared connection, whose statement
 // would only wait out the kernel's user timeout in a cut network before the user is told.
 std::optional<bool> semLogSeEntregue()
@@ -84,18 +71,6 @@ std::optional<bool> semLogSeEntregue()
         return std::nullopt;
     return false;
 }
-
-// TransaccaoAberta for the swap: no notices check starts on the shared connection meanwhile.
-class SemVerificacoes {
-public:
-    SemVerificacoes() : m_antes(TransaccaoAberta) { TransaccaoAberta = true; }
-    ~SemVerificacoes() { TransaccaoAberta = m_antes; }
-    SemVerificacoes(const SemVerificacoes &) = delete;
-    SemVerificacoes &operator=(const SemVerificacoes &) = delete;
-
-private:
-    bool m_antes;
-};
 
 } // namespace
 
@@ -144,8 +119,10 @@ std::optional<bool> frmSegurancas::copiaCompleta(Execucao &x)
     }
     estado(QString());
     if (!r.ok) {
+        // The reconnection takes over at once and says so, instead of after the shared
+        // connection's own question.
         if (r.semRede)
-            entregaSemRede();
+            EmpresaCompleta::entregaAoVigia(VigiaLigacaoPerdida::Momento::Comando, true);
         reportaFalha(windowTitle(), QStringLiteral("ExportMDFLDF"), CopiaNaoFeita, r);
         return semLogSeEntregue();
     }
@@ -175,21 +152,24 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
         return false;
     }
     EDiv::ControlEnabled(this, false);
-    bool ok = false;
+    std::optional<bool> sucesso = false;
+    bool feita = false;
     try {
-        ok = importaEmpresa(*arquivo, pasta.path(), x.loginEntrada);
+        sucesso = importaEmpresa(*arquivo, pasta.path(), x.loginEntrada, feita);
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
     }
+    if (sucesso == false)
+        sucesso = semLogSeEntregue();
     EDiv::ControlEnabled(this, true);
-    if (ok)
+    if (feita)
         p.alertInfo(QStringLiteral("Reposição da Informação"), QStringLiteral("Importação Completa!"), 0, Ok);
-    return ok ? std::optional<bool>(true) : semLogSeEntregue();
+    return sucesso;
 }
 
-bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
-                                   const QString &loginEntrada)
+std::optional<bool> frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
+                                                  const QString &loginEntrada, bool &feita)
 {
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
@@ -256,76 +236,37 @@ bool frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo,
         }
     }
     Ponteiro::Ocupado ocupado;
-    const QString viva = EmpresaCompleta::nomeBd(l);
-    const QString nova = ReposicaoInterrompida::nomeReposicao(viva);
-    // Held by this session until the end: an administrator's login elsewhere leaves what this
-    // restore makes alone, and a second restore of the company does not drop it.
-    if (!ReposicaoInterrompida::toma(db, viva)) {
-        p.alertInfo(windowTitle(), ReposicaoInterrompida::emCurso(db, viva), 2, Ok);
-        return false;
-    }
-    estado(QStringLiteral("Sobrepondo Empresa !"));
-    const EmpresaCompletaDados::Descricao descricao = EmpresaCompletaDados::descreve(db, viva);
-    EmpresaCompletaDados::criaComo(db, nova, descricao);
-    const auto restauro = EmpresaCompleta::restaura(l, pasta, arquivo, nova);
-    if (!restauro.ok) {
-        // Into a cut network the half-made database is left to the administrator's next login.
-        if (restauro.semRede || EmpresaCompleta::cortaSeSemRede(db, l))
-            entregaSemRede();
-        else
-            EmpresaCompletaDados::apaga(db, nova);
-        reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, restauro);
-        return false;
-    }
-    estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !"));
-    const QString anterior = viva + QStringLiteral("_anterior_")
-                             + Relogio::actual().agora().toString(QStringLiteral("yyyyMMddHHmmss"));
-    {
-        const SemVerificacoes semVerificacoes;
-        QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
-        const bool geralAberta = geral.isOpen();
-        geral.close();
-        // Not into a cut network, where the opening would wait its whole connect timeout.
-        const auto reabre = [&] {
-            if (geralAberta && EmpresaCompleta::cortaSeSemRede(db, l)) {
-                entregaSemRede();
-            } else if (geralAberta) {
-                Ligacao g = Ligacao::geral();
-                Mervo::Abre_Connexao_Local(g, 600, 60, true, false, false);
-                Mervo::Utilizador_Entrada(loginEntrada);
+    const EmpresaCompleta::Reposicao r =
+        EmpresaCompleta::repoe(db, l, pasta, arquivo, loginEntrada, [this](EmpresaCompleta::Passo passo) {
+            switch (passo) {
+            case EmpresaCompleta::Passo::Cria: estado(QStringLiteral("Sobrepondo Empresa !")); break;
+            case EmpresaCompleta::Passo::Troca: estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !")); break;
+            case EmpresaCompleta::Passo::Estrutura: estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)")); break;
+            case EmpresaCompleta::Passo::Carga:
+            case EmpresaCompleta::Passo::Estatisticas: break;
             }
-        };
-        EmpresaCompletaDados::Troca t = EmpresaCompletaDados::Troca::EmUso;
-        try {
-            t = EmpresaCompletaDados::troca(db, viva, nova, anterior, 5000);
-        } catch (...) {
-            if (EmpresaCompleta::cortaSeSemRede(db, l)) {
-                if (geralAberta)
-                    entregaSemRede();
-            } else {
-                EmpresaCompletaDados::apaga(db, nova);
-                reabre();
-            }
-            throw;
-        }
-        if (t == EmpresaCompletaDados::Troca::EmUso) {
-            EmpresaCompletaDados::apaga(db, nova);
-            reabre();
-            p.alertInfo(windowTitle(), QStringLiteral("A base de dados está em uso por outros Utilizadores!"), 2, Ok);
-            return false;
-        }
-        EmpresaCompletaDados::apagaAnteriores(db, viva, anterior);
-        estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)"));
-        reabre();
+        });
+    switch (r.fim) {
+    case EmpresaCompleta::Reposicao::Fim::EmCurso:
+    case EmpresaCompleta::Reposicao::Fim::EmUso:
+        p.alertInfo(windowTitle(), r.texto, 2, Ok);
+        return false;
+    case EmpresaCompleta::Reposicao::Fim::Falhou:
+        reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, r.falha);
+        return false;
+    case EmpresaCompleta::Reposicao::Fim::Entregue:
+        // The reconnection tells what became of it.
+        return std::nullopt;
+    case EmpresaCompleta::Reposicao::Fim::Feita:
+        break;
     }
+    feita = true;
+    // The server went right after the swap: the reconnection says the operation may have been
+    // made, and its log rows are not written into a connection being mended.
+    if (r.entregueDepois)
+        return std::nullopt;
     Ligacao geral = Ligacao::geral();
-    if (geral.aberta()) {
-        // The login functions and anything else the schema pass keeps, made again here.
-        ADataBase::ActualizaEstrutura(geral, true);
-        // Statistics for the restored tables now, not at autovacuum's next pass; a failure here
-        // leaves them to it and the restore stands.
-        EmpresaCompleta::analisa(geral.bd());
+    if (geral.aberta())
         Grava_LogGeral(geral, windowTitle(), QStringLiteral("Executou"), QStringLiteral("Reposição de Segurança"), QString());
-    }
     return true;
 }

@@ -83,6 +83,17 @@ Falha analisa(const QSqlError &erro)
     if (const QString seguranca = FalhaSegurancaLigacao(texto); !seguranca.isEmpty())
         return {CausaFalhaLigacao::Seguranca, seguranca};
 
+    // A connection that waited at the door while a whole restore swapped the company's database
+    // (the live one renamed away, the restored one renamed into its name) meets that rename once
+    // the swap ends: the company is there a moment later, never a database to create.
+    static const QRegularExpression baseTrocada(
+        QStringLiteral("database \"([^\"]*)\" does not exist\\s*DETAIL:\\s*It seems to have just been dropped or renamed"));
+    if (const QRegularExpressionMatch m = baseTrocada.match(texto); m.hasMatch())
+        return {CausaFalhaLigacao::BaseEmTroca,
+                QStringLiteral("A empresa (base de dados \"%1\") está a terminar uma reposição completa.\r"
+                               "Tente entrar de novo dentro de instantes.")
+                    .arg(m.captured(1))};
+
     static const QRegularExpression baseInexistente(QStringLiteral("database \"([^\"]*)\" does not exist"));
     if (const QRegularExpressionMatch m = baseInexistente.match(texto); m.hasMatch())
         return {CausaFalhaLigacao::BaseInexistente, QStringLiteral("A base de dados \"%1\" não existe no servidor.").arg(m.captured(1))};

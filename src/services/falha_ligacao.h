@@ -16,6 +16,7 @@ enum class CausaFalhaLigacao {
     ServidorCheio,    // no free connection for now
     SemServidor,      // unreachable, starting or shutting down
     BaseInexistente,
+    BaseEmTroca,      // renamed as the connection came in: a whole restore's swap finishing
     BaseFechada,      // the database takes no connections (a whole restore interrupted)
     DoLogin,          // the login's own values, refused before any server was asked
     Outra,

@@ -13,7 +13,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace VigiaLigacao {
 
@@ -80,19 +84,63 @@ bool defineTempoUtilizador(int socket, unsigned milissegundos)
 
 } // namespace
 
+namespace {
+
+// A name's addresses, as the resolver gives them.
+struct Enderecos {
+    std::mutex mutex;
+    std::condition_variable sinal;
+    bool prontos = false;
+    addrinfo *lista = nullptr;
+    ~Enderecos()
+    {
+        if (lista)
+            ::freeaddrinfo(lista);
+    }
+};
+
+// The addresses of `host` by `fim`, or none: an address is read as it is written, a name is looked
+// up on a thread of its own, which the caller waits for only until `fim` (a resolver that does not
+// answer is left to end by itself, and its answer then goes unread).
+std::shared_ptr<Enderecos> resolve(const std::string &host, const std::string &servico, Relogio::time_point fim)
+{
+    auto r = std::make_shared<Enderecos>();
+    addrinfo dicas{};
+    dicas.ai_socktype = SOCK_STREAM;
+    dicas.ai_flags = AI_NUMERICHOST;
+    if (::getaddrinfo(host.c_str(), servico.c_str(), &dicas, &r->lista) == 0)
+        return r;
+    r->lista = nullptr;
+    std::thread([r, host, servico] {
+        addrinfo dicasNome{};
+        dicasNome.ai_socktype = SOCK_STREAM;
+        addrinfo *lista = nullptr;
+        if (::getaddrinfo(host.c_str(), servico.c_str(), &dicasNome, &lista) != 0)
+            lista = nullptr;
+        const std::lock_guard<std::mutex> trinco(r->mutex);
+        r->lista = lista;
+        r->prontos = true;
+        r->sinal.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> trinco(r->mutex);
+    if (!r->sinal.wait_until(trinco, fim, [&r] { return r->prontos; }) || !r->lista)
+        return nullptr;
+    return r;
+}
+
+} // namespace
+
 bool maquinaResponde(const QString &host, int porta, int milissegundos)
 {
     const auto fim = Relogio::now() + std::chrono::milliseconds(milissegundos);
-    addrinfo dicas{};
-    dicas.ai_socktype = SOCK_STREAM;
-    addrinfo *lista = nullptr;
     const std::string servico = std::to_string(porta > 0 ? porta : 5432);
-    if (::getaddrinfo(host.toStdString().c_str(), servico.c_str(), &dicas, &lista) != 0)
+    // The name's resolution counts within the bound.
+    const std::shared_ptr<Enderecos> enderecos = resolve(host.toStdString(), servico, fim);
+    if (!enderecos)
         return false;
     bool responde = false;
-    for (const addrinfo *a = lista; a && !responde && milissegundosAte(fim) > 0; a = a->ai_next)
+    for (const addrinfo *a = enderecos->lista; a && !responde && milissegundosAte(fim) > 0; a = a->ai_next)
         responde = enderecoAtende(a->ai_addr, a->ai_addrlen, milissegundosAte(fim));
-    ::freeaddrinfo(lista);
     return responde;
 }
 

@@ -58,7 +58,8 @@ QString opcoesLibpq(int segundosLigacao);
 bool defineNaSessao(const QSqlDatabase &db);
 
 // Whether the machine at `host`:`porta` takes or refuses a TCP connection within `milissegundos`
-// (enderecoAtende): false also when the name does not resolve.
+// (enderecoAtende): false also when the name does not resolve within them (its lookup counts in
+// the bound, on a thread of its own; an address is used as it is written).
 bool maquinaResponde(const QString &host, int porta, int milissegundos = MilissegundosSondaMaquina);
 
 // A connection that streams data to the server, for as long as the object lives. A server that

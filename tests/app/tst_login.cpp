@@ -255,6 +255,7 @@ private Q_SLOTS:
     void baseAusenteCriadaAPedido();
     void baseCriadaNoutroPostoAoMesmoTempo();
     void basePresenteMasFechadaNaoOfereceCriar();
+    void baseEmTrocaNaoOfereceCriar();
     void emUsoNoutroPosto();
     void tomadoNoutroPostoEntreOsTestes();
     void primeiraEntradaInventariadaERecusada();
@@ -585,6 +586,74 @@ void TstLogin::basePresenteMasFechadaNaoOfereceCriar()
                                              .arg(fechada));
     QCOMPARE(j.vista.focos, QList<Caixa>{Caixa::Password});
     QVERIFY(j.vista.janelaActiva);
+    QVERIFY(!geralAberta());
+}
+
+// A login that meets the company while a whole restore swaps it (the live database renamed away
+// and the restored one into its name, in one transaction) waits at the door, then finds the name
+// renamed: told that a restore is finishing, never offered to create the database.
+void TstLogin::baseEmTrocaNaoOfereceCriar()
+{
+    const QString base = m_base + QStringLiteral("_troca");
+    executa(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE %1").arg(base),
+                                         QStringLiteral("CREATE DATABASE %1_nova").arg(base)});
+    const auto apaga = qScopeGuard([&] {
+        executa(QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base),
+                                             QStringLiteral("DROP DATABASE IF EXISTS %1_antes WITH (FORCE)").arg(base),
+                                             QStringLiteral("DROP DATABASE IF EXISTS %1_nova WITH (FORCE)").arg(base)});
+    });
+    const QString oid = valor(QStringLiteral("postgres"),
+                              QStringLiteral("SELECT oid FROM pg_database WHERE datname = '%1'").arg(base));
+    std::atomic<bool> renomeada{false};
+    QString erroTroca;
+    // The swap on a thread of its own: renamed, then held until the login waits for it.
+    std::thread troca([&] {
+        const QString nome = QStringLiteral("tst_login_troca");
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(nome, QStringLiteral("postgres"));
+            QSqlQuery q(db);
+            const auto falhou = [&](const QString &passo) {
+                erroTroca = passo + QStringLiteral(": ") + q.lastError().text();
+                renomeada = true;
+            };
+            if (!db.open() || !q.exec(QStringLiteral("BEGIN"))
+                || !q.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_antes").arg(base))
+                || !q.exec(QStringLiteral("ALTER DATABASE %1_nova RENAME TO %1").arg(base))) {
+                falhou(QStringLiteral("troca"));
+            } else {
+                renomeada = true;
+                const QDeadlineTimer limite(30'000);
+                bool espera = false;
+                while (!espera && !limite.hasExpired()) {
+                    espera = q.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND classid = "
+                                                   "'pg_database'::regclass AND objid = %1")
+                                        .arg(oid))
+                             && q.next() && q.value(0).toInt() > 0;
+                    if (!espera)
+                        QThread::msleep(10);
+                }
+                if (!espera)
+                    erroTroca = QStringLiteral("nobody waited at the door");
+                if (!q.exec(QStringLiteral("COMMIT")))
+                    falhou(QStringLiteral("commit"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+    });
+    while (!renomeada)
+        QThread::msleep(5);
+    RecordingPrompter prompter;
+    Janela j(base);
+    j.confirma(tcp(), QStringLiteral("SQL"), ana(), Senha);
+    troca.join();
+    QVERIFY2(erroTroca.isEmpty(), qPrintable(erroTroca));
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls[0].titulo, QStringLiteral("Não foi possível estabelecer a Ligação"));
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("A empresa (base de dados \"%1\") está a terminar uma reposição "
+                                                        "completa.\rTente entrar de novo dentro de instantes.")
+                                             .arg(base));
+    QCOMPARE(j.vista.focos, QList<Caixa>{Caixa::Password});
     QVERIFY(!geralAberta());
 }
 

@@ -2,7 +2,8 @@
 // program's own schema has the same object, rows only of the catalogue's tables.
 
 #include "apoio_backup.h"
-#include "backup/copia_so_dados.h"
+#include "completa/carga_script.h"
+#include "completa/leitura_script.h"
 #include "support/main_teste.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"

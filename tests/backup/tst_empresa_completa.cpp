@@ -1,11 +1,13 @@
 #include "apoio_backup.h"
+#include "apoio_completa.h"
 #include "apoio_zip.h"
 #include "app/adatabase.h"
 #include "app/loggeral.h"
-#include "backup/empresa_completa.h"
+#include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
 #include "services/espera_excedida.h"
+#include "services/pesquisa_tabelas.h"
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
 #include "support/logins_empresa.h"
@@ -134,6 +136,7 @@ private slots:
     void reposicaoArquivoDanificado_data();
     void reposicaoArquivoDanificado();
     void outraLigacaoImpedeTroca();
+    void reposicaoDepoisDeFalhaReportada();
     void copiaForjadaRecusada();
     void copiaForjadaSoDados();
     void copiaForjadaNumeracaoNoFim();
@@ -163,19 +166,8 @@ void TstEmpresaCompleta::initTestCase()
 void TstEmpresaCompleta::init()
 {
     m_bd = apoio_backup::baseDados("completa");
-    // The archive's dump must be named as the product: the database takes its name.
     m_nome = "zelvani_" + m_bd->name();
-    QSqlDatabase::database(LigacaoGeral, false).close();
-    QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome));
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    g.setDatabaseName(m_nome);
-    QVERIFY(g.open());
-    EstadoLogin::actual().BaseDadosActual = m_nome;
-    DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
-    QSqlQuery q(g);
-    QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
-    QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(EstadoLogin::actual().UtilizadorActual)));
+    apoio_completa::empresa(m_bd->name(), m_nome, postgres());
     m_destino = std::make_unique<QTemporaryDir>();
 }
 
@@ -216,16 +208,7 @@ void TstEmpresaCompleta::dbReport()
     QVERIFY(nada.baseDados.isEmpty() && nada.empresa.isEmpty());
 }
 
-void TstEmpresaCompleta::copiaCompleta()
-{
-    RecordingPrompter prompter;
-    frmSegurancas f;
-    f.Carrega();
-    f.setPasta(m_destino->path());
-    f.optCompleta()->setChecked(true);
-    f.cmdExecutar_Click();
-    QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
-}
+void TstEmpresaCompleta::copiaCompleta() { apoio_completa::copiaCompleta(m_destino->path()); }
 
 void TstEmpresaCompleta::copia()
 {
@@ -285,16 +268,7 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
 frmSegurancas *TstEmpresaCompleta::novaReposicao(RecordingPrompter &p, QList<int> respostas)
 {
     p.answers = respostas;
-    m_ecra = std::make_unique<frmSegurancas>();
-    m_ecra->Carrega();
-    m_ecra->setPasta(m_destino->path());
-    m_ecra->optReposicao()->setChecked(true);
-    m_ecra->optCompleta()->setChecked(true);
-    const QString login = EstadoLogin::actual().UtilizadorActual;
-    m_ecra->pedeAutorizacao = [login](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
-    };
-    m_ecra->confirmaEmpresa = [](const QString &, const QString &) { return true; };
+    m_ecra = apoio_completa::ecraDeReposicao(m_destino->path());
     return m_ecra.get();
 }
 
@@ -526,10 +500,15 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
         qputenv("PGOPTIONS", "-c default_tablespace=" + disco.nome().toUtf8());
         novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
     }
-    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
-    apoio_backup::verificaDiscoCheio(prompter.calls.last());
-    if (QTest::currentTestFailed())
-        return;
+    // Told as the program tells a full server disk, what was kept, and the server's words after.
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+    const QString mensagem = prompter.calls.last().mensagem;
+    QVERIFY2(mensagem.startsWith(QStringLiteral("A reposição da empresa completa não foi feita porque o disco do "
+                                                "servidor de base de dados está cheio; a empresa actual e o arquivo "
+                                                "foram mantidos.\r\r[ "))
+                 && mensagem.contains(QStringLiteral("No space left on device")) && mensagem.endsWith(" ]"),
+             qPrintable(mensagem));
+    QCOMPARE(prompter.calls.last().icon, 2);
     g = QSqlDatabase::database(LigacaoGeral, false);
     QVERIFY(g.isOpen());
     QCOMPARE(tabelas(g), antes);
@@ -629,7 +608,11 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
     novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
-    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("A base de dados está em uso por outros Utilizadores!"));
+    // Who keeps it open is named, as the bounded waits name holders.
+    QCOMPARE(prompter.calls.last().mensagem,
+             QStringLiteral("A base de dados está em uso por outros Utilizadores!\rA empresa está aberta pelo "
+                            "utilizador ")
+                 + TestCluster::get().superuser + QStringLiteral(". Tente novamente."));
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
     QVERIFY(g.isOpen());
     QCOMPARE(tabelas(g), antes);
@@ -638,6 +621,33 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
              QStringList{"true"});
     outra.close();
     QSqlDatabase::removeDatabase("outra_completa");
+}
+
+// A failure the run-time reporter recorded leaves its own connection to the company open between
+// rows: the swap closes it with the shared one, and the reporter opens it again for its next row.
+void TstEmpresaCompleta::reposicaoDepoisDeFalhaReportada()
+{
+    copiaCompleta();
+    const auto sessoes = [&] {
+        return apoio::linhas(postgres(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1'")
+                                             .arg(m_nome))
+            .value(0)
+            .toInt();
+    };
+    const int antes = sessoes();
+    PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("primeira"));
+    QCOMPARE(sessoes(), antes + 1);
+    RecordingPrompter prompter;
+    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY2(!prompter.operations().contains("alertError"),
+             qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+    QCOMPARE(basesComPrefixo(m_nome).size(), 2);
+    // The next row goes into the restored company.
+    PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("segunda"));
+    QCOMPARE(apoio::linhas(QSqlDatabase::database(LigacaoGeral), "SELECT anomalia FROM tabanomalias"),
+             QStringList{"segunda"});
+    PesquisaTabelas::partilhado().FechaLigacaoErros();
 }
 
 // An archive carrying its own functions (one called by a CHECK constraint while the rows load,

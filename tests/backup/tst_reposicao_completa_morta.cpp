@@ -4,6 +4,7 @@
 // the half-made database, saying so. A company an older version left closed is opened again by
 // that login, and told in Portuguese to anyone else who tries to connect.
 #include "apoio_backup.h"
+#include "apoio_completa.h"
 #include "app/adatabase.h"
 #include "app/procedimento_login.h"
 #include "app/reposicao_interrompida.h"
@@ -39,22 +40,6 @@ void nomesDaAplicacao()
     QSettings::setDefaultFormat(QSettings::IniFormat);
 }
 
-// The restore's screen with its questions answered yes, reading the archive in `destino`.
-std::unique_ptr<frmSegurancas> ecraDeReposicao(const QString &destino)
-{
-    auto f = std::make_unique<frmSegurancas>();
-    f->Carrega();
-    f->setPasta(destino);
-    f->optReposicao()->setChecked(true);
-    f->optCompleta()->setChecked(true);
-    const QString login = EstadoLogin::actual().UtilizadorActual;
-    f->pedeAutorizacao = [login](const QString &, const QColor &) {
-        return std::optional<AutorizacaoRestauro>(AutorizacaoRestauro{login, login, ""});
-    };
-    f->confirmaEmpresa = [](const QString &, const QString &) { return true; };
-    return f;
-}
-
 void apontaPara(const QString &base)
 {
     const TestCluster &c = TestCluster::get();
@@ -80,7 +65,7 @@ int filho(const QStringList &a)
         return 1;
     RecordingPrompter prompter;
     prompter.answers = {1, 1, 1};
-    auto f = ecraDeReposicao(destino);
+    auto f = apoio_completa::ecraDeReposicao(destino);
     std::puts("comecou");
     std::fflush(stdout);
     f->cmdExecutar_Click();
@@ -420,7 +405,7 @@ void TstReposicaoCompletaMorta::reposicaoEmCursoIntocada()
         apontaPara(m_nome);
         RecordingPrompter prompter;
         prompter.answers = {1, 1, 1};
-        auto f = ecraDeReposicao(m_destino.path());
+        auto f = apoio_completa::ecraDeReposicao(m_destino.path());
         f->cmdExecutar_Click();
         QVERIFY(!prompter.calls.isEmpty());
         QCOMPARE(prompter.calls.last().operation, QStringLiteral("alertInfo"));

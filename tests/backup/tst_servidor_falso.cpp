@@ -7,7 +7,7 @@
 // session with one iteration (whose proof could be tested against guesses at one HMAC each),
 // and says what to install and where.
 
-#include "backup/empresa_completa.h"
+#include "completa/empresa_completa.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/casa_temporaria.h"

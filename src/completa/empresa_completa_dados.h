@@ -22,11 +22,22 @@ void apaga(const QSqlDatabase &db, const QString &nome);
 // does not use it.
 void permiteLigacoes(const QSqlDatabase &db, const QString &nome, bool permite);
 
-enum class Troca { Feita, EmUso };
+// Perdida: the connection went before the commit (nothing changed); Incerta: it went at the
+// commit, which the server may have made.
+enum class Troca { Feita, EmUso, Perdida, Incerta };
 // `viva` becomes `anterior` (closed to connections) and `nova` becomes `viva`, in one
 // transaction that changes nothing unless it commits; EmUso when another session keeps `viva`
-// open for `esperaMs` (each try waits up to 5 s on the server, new sessions kept out meanwhile).
+// open for `esperaMs` (each try waits up to 5 s on the server). Meanwhile a new session to `viva`
+// waits at the door for the first rename's lock, then meets no database of that name (renamed:
+// "does not exist" or "was just dropped or renamed"), whether the swap committed or not.
 Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs);
+// The other sessions connected to `nome`, for naming who keeps it in use: their process ids and
+// logins, in the order they came.
+struct Sessao {
+    int pid = 0;
+    QString login;
+};
+QList<Sessao> sessoes(const QSqlDatabase &db, const QString &nome);
 // Drops the safety copies of `viva` other than `manter`.
 void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);
 

@@ -1,8 +1,9 @@
-#include "backup/empresa_completa_dados.h"
+#include "completa/empresa_completa_dados.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
 
 #include <QElapsedTimer>
@@ -141,26 +142,31 @@ Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, co
         // Nothing is closed outside this transaction, so a client that dies anywhere in it leaves
         // the company as it was: the server rolls back a transaction whose connection drops. The
         // first rename holds the live database's lock while the server waits (up to 5 s) for its
-        // other sessions to leave; new ones wait at the door meanwhile, and after the commit
-        // find the restored database under the name. The copy kept takes no connection.
+        // other sessions to leave. The copy kept takes no connection.
         QSqlQuery q(db);
-        q.exec(QStringLiteral("BEGIN"));
-        bool ok = false;
+        bool ok = false, naConfirmacao = false;
         QSqlError erro;
         try {
-            const QStringList logins = passaLogins(db, viva, nova);
-            ok = q.exec(primeiro) && q.exec(fecha) && q.exec(segundo);
+            ok = q.exec(QStringLiteral("BEGIN"));
+            const QStringList logins = ok ? passaLogins(db, viva, nova) : QStringList();
+            ok = ok && q.exec(primeiro) && q.exec(fecha) && q.exec(segundo);
             for (const QString &sql : logins)
                 ok = ok && q.exec(sql);
+            naConfirmacao = ok;
             ok = ok && q.exec(QStringLiteral("COMMIT"));
             if (!ok)
                 erro = q.lastError();
         } catch (const RuntimeError &) {
+            // Into a lost connection there is nothing to roll back: the server did.
+            if (ligacaoPerdida(db.driver(), QSqlError()))
+                return Troca::Perdida;
             q.exec(QStringLiteral("ROLLBACK"));
             throw;
         }
         if (ok)
             return Troca::Feita;
+        if (ligacaoPerdida(db.driver(), erro))
+            return naConfirmacao ? Troca::Incerta : Troca::Perdida;
         q.exec(QStringLiteral("ROLLBACK"));
         // 55006: another session is in the database.
         if (erro.nativeErrorCode() != u"55006")
@@ -169,6 +175,18 @@ Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, co
             return Troca::EmUso;
         QThread::msleep(250);
     }
+}
+
+QList<Sessao> sessoes(const QSqlDatabase &db, const QString &nome)
+{
+    QSqlQuery q = Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT pid, coalesce(usename::text, '') FROM pg_stat_activity "
+                                        "WHERE datname = ? AND pid <> pg_backend_pid() ORDER BY backend_start"),
+                         {nome}));
+    QList<Sessao> r;
+    while (Consulta::proxima(q))
+        r.append({q.value(0).toInt(), q.value(1).toString()});
+    return r;
 }
 
 void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter)

@@ -1,7 +1,7 @@
 // The thread that feeds an archive's member to pg_restore: what it meets reaches the one that
 // waits for it, an exception included, and the tool reading is stopped; nothing reaches
 // std::terminate.
-#include "backup/alimentador.h"
+#include "completa/alimentador.h"
 #include "support/main_teste.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"

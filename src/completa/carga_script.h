@@ -1,11 +1,10 @@
 #pragma once
-// A whole-company archive is taken as data only. Whatever statement text a dump holds (a
-// table's definition, a function, a trigger, even the text pg_restore would send before a
-// table's rows) was written by whoever made the archive, so none of it reaches the server: the
-// restored database gets its structure from the program's own schema pass, and the archive's
-// rows are read from pg_restore's script output and loaded by the program's own COPY, into
-// tables and columns the catalogue knows. Before that, the archive's list of contents is held
-// against the program's own: code the program does not define is named and the archive refused.
+// The rows of a whole-company archive, read from pg_restore's data-only script, loaded by the
+// program's own COPY into the tables and columns the catalogue knows (completa/leitura_script.h
+// says why nothing else of the archive reaches the server).
+
+#include "backup/transferencia_dados.h"
+#include "util/esquema.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,30 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "backup/transferencia_dados.h"
-
 namespace CopiaSoDados {
-
-// One line of pg_restore --list: its kind ("FUNCTION", "TABLE DATA"), schema ("-" for none),
-// name ("evil()", "tabagencias evil_trg") and owner.
-struct EntradaToc {
-    QString tipo, esquema, nome, dono;
-};
-QList<EntradaToc> leToc(const QByteArray &lista);
-
-// The refusal of an archive carrying code (functions, triggers, constraints, defaults, views,
-// rules, extensions, operators, casts, policies, ...) that `proprio`, the program's own
-// schema's list, does not have; "" when it carries none.
-QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &proprio);
-// The refusal of an archive holding rows of a table the catalogue does not know; "" when none.
-QString tabelasEstranhas(const QList<EntradaToc> &copia);
-// The catalogue's names of the tables whose rows the archive holds.
-QStringList tabelasComDados(const QList<EntradaToc> &copia);
-
-// The text columns an archive's tables hold wider than the catalogue makes them (as a table
-// restore widens them), read from pg_restore's script of its definitions, never run: per
-// table (the catalogue's name), the widening the program's own structure step makes.
-QHash<QString, TransferenciaDados::MudancaEstrutura> alargamentos(const QByteArray &definicoes);
 
 // What several loaders of one archive share, each reading the whole script from its own
 // pg_restore: a table's rows go to the first loader that reaches them, and the others pass over
@@ -186,5 +162,16 @@ private:
     QStringList m_gatilhos; // the statements that make the tables' triggers again, as they were
     QByteArray m_resto; // the start of a line not yet whole
 };
+
+// Record numbers above it only a client typed (an honest table never comes near it, nor does
+// its sequence): the restored numbering goes on behind the rows below it, as the live database's
+// went on behind them, so that a row typed up to Esquema::MaiorNumeroRegisto (which the tables'
+// CHECK lets in) does not leave the table without numbers for its new lines.
+inline constexpr qint64 NumeracaoHonesta = Esquema::MaiorNumeroRegisto / 2;
+
+// The archive refused, before or while its rows load (RuntimeError).
+[[noreturn]] void recusa(const QString &texto);
+// A table whose record number is above Esquema::MaiorNumeroRegisto.
+[[noreturn]] void recusaNumero(const QString &tabela, const QString &numero);
 
 } // namespace CopiaSoDados

@@ -1,4 +1,4 @@
-#include "backup/alimentador.h"
+#include "completa/alimentador.h"
 
 #include "util/memoria_esgotada.h"
 #include "util/relatorio_erro.h"

@@ -1,13 +1,10 @@
 #pragma once
 // The whole company database as one archive: a pg_dump in custom format beside a one-line
-// description, and its restore into a new database that takes the live one's name by rename
-// only once it is complete. The server tools run as child processes with an argument list;
-// the password reaches them through a password file in the run's own folder. A restore reads
+// description, made by the server tools (completa/ferramentas.h). Its restore (restauro.h) reads
 // the dump straight from the archive through pg_restore, which only writes its rows out for the
 // program to load: no unpacked copy is ever written, and nothing of the archive is run.
 
-#include "services/zip_archive.h"
-#include "util/sessao.h"
+#include "completa/ferramentas.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -20,49 +17,6 @@
 namespace EmpresaCompleta {
 
 inline const QString NomeDbReport = QStringLiteral("DbReport.txt");
-
-struct Resultado {
-    Resultado() = default;
-    Resultado(bool ok_, QString erro_, QString ferramenta_ = {})
-        : ok(ok_), erro(std::move(erro_)), ferramenta(std::move(ferramenta_))
-    {
-    }
-
-    bool ok = false;
-    QString erro; // the tool's error output, or why
-    // The tool whose failure this is ("pg_dump"): `erro` is then its own words, for the detail.
-    QString ferramenta;
-    // The classic error number of a database failure (a full disk, ...): the error report
-    // explains it, `erro` is then the server's text. 0 for the other failures.
-    qint32 numero = 0;
-    // Why the tool failed, in Portuguese, when its words say it wrote into the work folder and
-    // could not ("não foi possível gravar na pasta de trabalho "..." (o disco está cheio)"): to
-    // follow "não foi feita porque". "" when the tool's words say nothing the program knows.
-    QString causa;
-    // The failure met a server's machine that no longer answers on the network (cortaSeSemRede).
-    bool semRede = false;
-};
-
-// Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event
-// loop. `pasta` receives the password file.
-Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta);
-
-// What a tool reads on its standard input: an archive's member, fed while it reads.
-struct Entrada {
-    const ZipArchive::Leitura *arquivo = nullptr;
-    QString membro;
-    // Read to its end (and its checksum verified) even when the tool stops reading first.
-    bool inteira = true;
-};
-// The same with `entrada` on the tool's standard input. The member's last block reaches the
-// tool only once the member's checksum has been verified, and a damaged member stops the tool
-// before that: a restore that depends on it never reaches its end. The result fails when the
-// member is damaged.
-Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta,
-                const Entrada &entrada);
-
-// The database name on the server (`BaseDadosActual` lower-cased).
-QString nomeBd(const EstadoLogin &login);
 
 // "DbReport.txt": database + "'" + company + seven "'", CR LF, in Windows-1252.
 bool escreveDbReport(const QString &caminho, const QString &baseDados, const QString &empresa);
@@ -116,17 +70,6 @@ private:
 
 // pg_restore --list over the start of the archive's dump: proves it can be read.
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia);
-// The archive's rows restored into `destino` (an empty database made for it, owned as the live
-// one): the structure made there by the program's schema pass, the archive refused (before any
-// row) when its list of contents carries code the program's own schema does not have or rows of
-// a table the program does not know, then its rows read from pg_restore's data-only script and
-// loaded by the owner role over several connections at once, the indexes made the same way
-// (each step committed: until the caller renames it into place the database is nobody's, and a
-// failure is the caller's to drop). No statement text of the archive reaches the
-// server. Fails when the dump is damaged: pg_restore is stopped before the dump's last block
-// reaches it.
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
-
 // The planner's statistics of every table of `db` never analysed, gathered as the owner role: the
 // only role the server lets analyse them (any other's ANALYZE skips each table). False when it
 // failed.
@@ -137,5 +80,7 @@ bool analisa(const QSqlDatabase &db);
 // already). `db`'s socket is shut then, so that what is still sent on it (a rollback, a clean-up)
 // fails at once instead of waiting out the kernel's user timeout. False for a Unix-domain socket.
 bool cortaSeSemRede(const QSqlDatabase &db, const EstadoLogin &login);
+// The connection's socket shut: libpq fails what it still sends as a lost connection.
+void encerra(const QSqlDatabase &db);
 
 } // namespace EmpresaCompleta

@@ -1,0 +1,45 @@
+#pragma once
+// The rows of a whole restore's archive loaded by several loaders at once, each on a thread of its
+// own with its own connections, its own reading of the archive through its own pg_restore and its
+// own work folder (each tool writes its password file where it runs). A table's rows go to the
+// first loader that reaches them (CopiaSoDados::Reparto); the first loader that fails records its
+// cause, then the others are stopped, their connections shut.
+
+#include "completa/carga_script.h"
+#include "completa/empresa_completa.h"
+#include "completa/tarefas_paralelas.h"
+
+#include <memory>
+#include <vector>
+
+namespace EmpresaCompleta {
+
+// The loaders open their connections and the archive as soon as they are made, while the tables
+// are made ready, and load once termina() is given the preparation, into which what they read is
+// then joined. The first failure is the one told.
+class CargaParalela {
+public:
+    // What one loader came to.
+    struct Carregador {
+        bool semRede = false;
+        CopiaSoDados::CargaScript::Lido lido;
+    };
+    using Tarefas = TarefasParalelas<Resultado, CopiaSoDados::CargaScript>;
+
+    CargaParalela(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
+    CargaParalela(const CargaParalela &) = delete;
+    CargaParalela &operator=(const CargaParalela &) = delete;
+
+    // The tables ready: the loaders load, and the interface goes on until they are done.
+    // `semRede` is set when a loader's failure met a server's machine silent on the network.
+    Resultado termina(CopiaSoDados::CargaScript &preparada, bool &semRede);
+
+private:
+    std::vector<Carregador> m_carregadores;
+    const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
+    // Last: its end (never started: the loaders go without loading) waits for the loaders, which
+    // use the members above.
+    Tarefas m_tarefas{[reparto = m_reparto] { reparto->para(); }};
+};
+
+} // namespace EmpresaCompleta

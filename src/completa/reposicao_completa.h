@@ -1,0 +1,49 @@
+#pragma once
+// A whole restore from its start on the server to the restored company live: the run's lock, the
+// new database made like the live one, the archive's rows restored into it, the swap by rename,
+// and the shared connection opened again on the restored company with its structure pass and
+// statistics. One sequence for the screen and the benchmark; what it tells is the caller's.
+
+#include "completa/empresa_completa.h"
+#include "util/ligacao_perdida.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace EmpresaCompleta {
+
+// The steps, as each begins: for a status line, or a measure. Cria: the new database made; Carga:
+// the archive's rows into it; Troca: the swap; Estrutura: the shared connection opened again and
+// the structure pass; Estatisticas: the planner's statistics.
+enum class Passo { Cria, Carga, Troca, Estrutura, Estatisticas };
+
+struct Reposicao {
+    enum class Fim {
+        Feita,    // the restored company is live
+        EmCurso,  // another restore of the company is under way: `texto` names who runs it
+        EmUso,    // other sessions kept the company open: `texto` names them
+        Falhou,   // the company as it was: `falha` says why
+        Entregue, // the server went: the reconnection has the shared connection and tells the user
+    };
+    Fim fim = Fim::Falhou;
+    Resultado falha;
+    QString texto;
+    // Feita only: the reconnection took the shared connection right after the swap's commit; it
+    // says the last operation may have been made.
+    bool entregueDepois = false;
+};
+
+// On `servidor`, the administrator's connection to the server's postgres (the run's lock goes
+// with it). The swap closes every connection of the program's own to the company (the shared
+// one and the error rows'); the shared one, when it was open, is opened again after it and takes
+// the presence of `loginEntrada`. `passo` is told as each step begins.
+Reposicao repoe(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
+                const ArquivoCopia &copia, const QString &loginEntrada, const std::function<void(Passo)> &passo = {});
+
+// The shared connection handed to the reconnection, which mends it and tells the user what became
+// of the last operation as `momento` says; `semRede`: its server's machine no longer answers.
+void entregaAoVigia(VigiaLigacaoPerdida::Momento momento, bool semRede);
+
+} // namespace EmpresaCompleta
