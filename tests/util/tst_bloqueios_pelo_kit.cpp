@@ -65,7 +65,7 @@ const Excepcao Excepcoes[] = {
     {"tables/mestre_dados.cpp", "LIMIT 1 FOR UPDATE", "a master row by its code: the master saves' own wait"},
     {"backup/transferencia_dados.cpp", "LOCK TABLE %1 IN EXCLUSIVE MODE",
      "a table restore, each table within the restore's bounded wait naming the holder"},
-    {"backup/empresa_completa.cpp", "Query was: LOCK TABLE", "reads the copying tool's own message: takes nothing"},
+    {"completa/empresa_completa.cpp", "Query was: LOCK TABLE", "reads the copying tool's own message: takes nothing"},
     {"movements/viagens_escrita.cpp", "LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE",
      "the trip tables touched ahead of lock 8, as every trip writer does: inside the writers' watched wait"},
 };
