@@ -34,6 +34,8 @@ public:
     // are done; then conclui() says how (`semRede` set when a loader's failure met a server's
     // machine silent on the network) and joins what they read into `preparada`.
     void parte(CopiaSoDados::CargaScript &preparada) { m_tarefas.parte(&preparada); }
+    // The work stopped before the loading: the loaders go without it (their end told as well).
+    void desiste() { m_tarefas.parte(nullptr); }
     const Tarefas &tarefas() const { return m_tarefas; }
     Resultado conclui(CopiaSoDados::CargaScript &preparada, bool &semRede);
 

@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QSqlError>
 
+#include <exception>
+
 namespace EmpresaCompleta {
 
 namespace {
@@ -52,6 +54,13 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
         return {false, e};
     // The loaders connect meanwhile.
     CargaParalela carregamento(login, pasta, copia, destino);
+    // Returning before the loading, the loaders go without it and are waited for as the loading
+    // is, the window answering while one still connects (their destructor would only join).
+    const auto semCarga = qScopeGuard([&] {
+        carregamento.desiste();
+        if (std::uncaught_exceptions() == 0)
+            esperaFim(carregamento.tarefas());
+    });
 
     // The structure is the program's own, made by its schema pass as at creation.
     Ligacao nova;

@@ -3,8 +3,8 @@
 // (connect, open their input) at once, begin together when the work is ready for them, and share
 // one failure slot. The first task that fails records its cause before the others are stopped,
 // so that the cause told is never a stopped task's ("outra parte falhou", a shut connection).
-// Their end is told to the thread that made them through its own event loop (FimTarefas): the
-// window goes on with its work from the signal and never waits for them in a loop of its own.
+// Their end is told to the thread that made them through that thread's event loop (FimTarefas):
+// the type runs no event loop of its own, and its caller goes on from the signal.
 
 #include <QObject>
 #include <QThread>
