@@ -118,10 +118,8 @@ CargaParalela::CargaParalela(const EstadoLogin &login, const QString &pasta, con
     }
 }
 
-Resultado CargaParalela::termina(CopiaSoDados::CargaScript &preparada, bool &semRede)
+Resultado CargaParalela::conclui(CopiaSoDados::CargaScript &preparada, bool &semRede)
 {
-    m_tarefas.parte(&preparada);
-    m_tarefas.aguarda();
     for (const Carregador &c : m_carregadores)
         semRede = semRede || c.semRede;
     if (auto primeira = m_tarefas.primeira())

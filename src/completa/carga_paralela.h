@@ -30,9 +30,14 @@ public:
     CargaParalela(const CargaParalela &) = delete;
     CargaParalela &operator=(const CargaParalela &) = delete;
 
-    // The tables ready: the loaders load, and the interface goes on until they are done.
-    // `semRede` is set when a loader's failure met a server's machine silent on the network.
-    Resultado termina(CopiaSoDados::CargaScript &preparada, bool &semRede);
+    // The tables ready: the loaders load, and fim() tells the thread that made them when they
+    // are done; then conclui() says how (`semRede` set when a loader's failure met a server's
+    // machine silent on the network) and joins what they read into `preparada`.
+    void parte(CopiaSoDados::CargaScript &preparada) { m_tarefas.parte(&preparada); }
+    // The work stopped before the loading: the loaders go without it (their end told as well).
+    void desiste() { m_tarefas.parte(nullptr); }
+    const Tarefas &tarefas() const { return m_tarefas; }
+    Resultado conclui(CopiaSoDados::CargaScript &preparada, bool &semRede);
 
 private:
     std::vector<Carregador> m_carregadores;

@@ -11,13 +11,29 @@
 #include "util/runtime_error.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlError>
 
+#include <exception>
+
 namespace EmpresaCompleta {
 
 namespace {
+
+// The window's thread waits here for tasks' end, told by their signal through its event loop.
+// The restore's sequence does not yet go on from the signal itself, so the wait is a loop of its
+// own, in this one place; the progress window answers meanwhile.
+template <class Falha, class Preparacao>
+void esperaFim(const TarefasParalelas<Falha, Preparacao> &tarefas)
+{
+    if (tarefas.terminou())
+        return;
+    QEventLoop espera;
+    QObject::connect(&tarefas.fim(), &FimTarefas::terminadas, &espera, &QEventLoop::quit);
+    espera.exec();
+}
 
 // `semRede` is set when a step's failure met a server's machine silent on the network.
 Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
@@ -38,6 +54,13 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
         return {false, e};
     // The loaders connect meanwhile.
     CargaParalela carregamento(login, pasta, copia, destino);
+    // Returning before the loading, the loaders go without it and are waited for as the loading
+    // is, the window answering while one still connects (their destructor would only join).
+    const auto semCarga = qScopeGuard([&] {
+        carregamento.desiste();
+        if (std::uncaught_exceptions() == 0)
+            esperaFim(carregamento.tarefas());
+    });
 
     // The structure is the program's own, made by its schema pass as at creation.
     Ligacao nova;
@@ -76,13 +99,15 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
             rProprio = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, login,
                                      pastaPropria, nullptr, juntaTexto(listaPropria));
     });
+    // Nothing for it to wait for: its end is told from now.
+    propria.parte(nullptr);
     // The archive's definitions, read as text for the widths of its text columns.
     QByteArray definicoes;
     r = correSobre(QStringLiteral("pg_restore"),
                    {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"), QStringLiteral("-f"),
                     QStringLiteral("-")},
                    login, pasta, dump, juntaTexto(definicoes));
-    propria.aguarda();
+    esperaFim(propria);
     if (!rProprio.ok)
         return rProprio;
     if (const QString e = CopiaSoDados::codigoEstranho(toc, CopiaSoDados::leToc(listaPropria)); !e.isEmpty())
@@ -102,7 +127,9 @@ Resultado restauraEm(const EstadoLogin &login, const QString &pasta, const Arqui
             carga = std::make_unique<CopiaSoDados::CargaScript>(db, CopiaSoDados::tabelasComDados(toc));
             preparo.confirmar();
         }
-        r = carregamento.termina(*carga, semRede);
+        carregamento.parte(*carga);
+        esperaFim(carregamento.tarefas());
+        r = carregamento.conclui(*carga, semRede);
         if (!r.ok)
             return r;
         TransaccoesDono fim({db}, login, &semRede);

@@ -3,8 +3,10 @@
 // (connect, open their input) at once, begin together when the work is ready for them, and share
 // one failure slot. The first task that fails records its cause before the others are stopped,
 // so that the cause told is never a stopped task's ("outra parte falhou", a shut connection).
+// Their end is told to the thread that made them through that thread's event loop (FimTarefas):
+// the type runs no event loop of its own, and its caller goes on from the signal.
 
-#include <QEventLoop>
+#include <QObject>
 #include <QThread>
 
 #include <algorithm>
@@ -16,17 +18,29 @@
 #include <optional>
 #include <vector>
 
+// Lives on the thread that made the tasks: terminadas() comes through that thread's event loop,
+// once, when the start was given and every task has ended; the first failure is in the slot then.
+class FimTarefas : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void terminadas();
+};
+
 template <class Falha, class Preparacao>
 class TarefasParalelas {
 public:
     // `paraOutras`: how the tasks still running are stopped (their connections shut), called once,
     // on the failing task's thread, after its cause is recorded.
     explicit TarefasParalelas(std::function<void()> paraOutras) : m_paraOutras(std::move(paraOutras)) {}
-    // Never given the start: the tasks go without working.
+    // Never given the start: the tasks go without working, and their threads are joined here (a
+    // task that was told to stop ends at once).
     ~TarefasParalelas()
     {
         parte(nullptr);
-        aguarda();
+        for (const auto &l : m_linhas)
+            l->wait();
     }
     TarefasParalelas(const TarefasParalelas &) = delete;
     TarefasParalelas &operator=(const TarefasParalelas &) = delete;
@@ -35,8 +49,15 @@ public:
     void lanca(std::function<void()> tarefa)
     {
         m_linhas.push_back(std::unique_ptr<QThread>(QThread::create(std::move(tarefa))));
+        QObject::connect(m_linhas.back().get(), &QThread::finished, m_fim.get(), [this] { diz(); },
+                         Qt::QueuedConnection);
         m_linhas.back()->start();
     }
+
+    // Told once the start was given and every task has ended; terminou() says whether it was
+    // told already (on the thread that made the tasks).
+    const FimTarefas &fim() const { return *m_fim; }
+    bool terminou() const { return m_dito; }
 
     // The start: the tasks waiting in espera() go on with `preparada` (nullptr: the work stopped
     // before them). Once only; later calls change nothing.
@@ -48,6 +69,8 @@ public:
         m_preparada = preparada;
         m_partida = true;
         m_sinal.notify_all();
+        // Tasks that all ended before the start (each failed as it prepared) are told too.
+        QMetaObject::invokeMethod(m_fim.get(), [this] { diz(); }, Qt::QueuedConnection);
     }
     // In a task: waits for the start; nullptr when the work stopped before it.
     const Preparacao *espera()
@@ -77,25 +100,23 @@ public:
         return m_primeira;
     }
 
-    // Waits for every task in a local event loop: the interface goes on meanwhile.
-    void aguarda()
+private:
+    // On the thread that made the tasks, as each ends and at the start.
+    void diz()
     {
-        QEventLoop espera;
-        const auto todas = [this] {
-            return std::all_of(m_linhas.cbegin(), m_linhas.cend(), [](const auto &l) { return l->isFinished(); });
-        };
-        for (const auto &l : m_linhas)
-            QObject::connect(l.get(), &QThread::finished, &espera, [&] {
-                if (todas())
-                    espera.quit();
-            }, Qt::QueuedConnection);
-        if (!todas())
-            espera.exec();
+        {
+            const std::lock_guard<std::mutex> trinco(m_mutex);
+            if (!m_partida || m_dito)
+                return;
+        }
+        if (!std::all_of(m_linhas.cbegin(), m_linhas.cend(), [](const auto &l) { return l->isFinished(); }))
+            return;
         for (const auto &l : m_linhas)
             l->wait();
+        m_dito = true;
+        emit m_fim->terminadas();
     }
 
-private:
     std::function<void()> m_paraOutras;
     mutable std::mutex m_mutex;
     std::condition_variable m_sinal;
@@ -103,4 +124,7 @@ private:
     const Preparacao *m_preparada = nullptr;
     std::optional<Falha> m_primeira;
     std::vector<std::unique_ptr<QThread>> m_linhas;
+    bool m_dito = false;
+    // Last: gone first, with the tellings still queued for it.
+    const std::unique_ptr<FimTarefas> m_fim = std::make_unique<FimTarefas>();
 };

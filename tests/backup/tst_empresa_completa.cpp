@@ -126,6 +126,7 @@ private slots:
     void copiaEsperaLimitada_data();
     void copiaEsperaLimitada();
     void reposicaoTroca();
+    void reposicaoEcraResponde();
     void estatisticasSoOndeFaltam();
     void reposicaoLevaOsLoginsDaEmpresa();
     void reposicaoRecusas_data();
@@ -309,6 +310,35 @@ void TstEmpresaCompleta::reposicaoTroca()
 // Statistics are gathered where a table was never analysed: the rows of a table analysed before
 // are not read again (the whole restore analyses its tables before the swap, the screen asks
 // for the rest after it).
+// While the new company is made and loaded, the window's thread goes on with its events (a timer
+// of the window fires), and a second start given meanwhile is refused without a word; the restore
+// ends as usual.
+void TstEmpresaCompleta::reposicaoEcraResponde()
+{
+    copiaCompleta();
+    RecordingPrompter prompter;
+    frmSegurancas *f = novaReposicao(prompter, {1, 1, 1});
+    int durante = 0;
+    bool segundaRecusada = true;
+    QTimer relogio;
+    relogio.setInterval(5);
+    QObject::connect(&relogio, &QTimer::timeout, f, [&] {
+        if (f->lblStatus()->text() != QStringLiteral("Sobrepondo Empresa !"))
+            return;
+        ++durante;
+        const qsizetype antes = prompter.calls.size();
+        f->cmdExecutar_Click();
+        segundaRecusada = segundaRecusada && prompter.calls.size() == antes;
+    });
+    relogio.start();
+    f->cmdExecutar_Click();
+    relogio.stop();
+    QVERIFY(durante > 0);
+    QVERIFY(segundaRecusada);
+    QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
+    QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
+}
+
 void TstEmpresaCompleta::estatisticasSoOndeFaltam()
 {
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral);

@@ -1,5 +1,6 @@
 // Tasks that run at once share one failure slot: the first to fail is the cause told, even when a
-// task it stopped records its own failure at once.
+// task it stopped records its own failure at once. Their end is told to the thread that made them
+// through its event loop, the cause in the slot then.
 #include "completa/tarefas_paralelas.h"
 #include "support/main_teste.h"
 
@@ -7,12 +8,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 
 class TstTarefasParalelas : public QObject {
     Q_OBJECT
 private slots:
     void paradaNaoEhACausa();
+    void fimPeloCicloDoEcra_data();
+    void fimPeloCicloDoEcra();
     void semPartida();
 };
 
@@ -50,10 +54,68 @@ void TstTarefasParalelas::paradaNaoEhACausa()
     });
     const int preparada = 1;
     tarefas->parte(&preparada);
-    tarefas->aguarda();
+    QSignalSpy fim(&tarefas->fim(), &FimTarefas::terminadas);
+    QVERIFY(fim.wait());
     QCOMPARE(tarefas->primeira(), std::optional<QString>(QStringLiteral("O disco do servidor de base de dados está cheio")));
     QCOMPARE(primeiras.load(), 1);
     QVERIFY(outraFalhou);
+}
+
+// The tasks' end reaches the thread that made them through its own event loop, never from a
+// task's thread nor in a loop of the tasks' own: after every task has ended nothing is told until
+// that loop runs; then it is told once, on that thread, and the failure slot already holds the
+// cause. Tasks that failed as they prepared, before the start, are told at the start.
+void TstTarefasParalelas::fimPeloCicloDoEcra_data()
+{
+    QTest::addColumn<bool>("falhaAntes");
+    QTest::newRow("falha depois da partida") << false;
+    QTest::newRow("falha antes da partida") << true;
+}
+
+void TstTarefasParalelas::fimPeloCicloDoEcra()
+{
+    QFETCH(bool, falhaAntes);
+    const QString causa = QStringLiteral("O disco do servidor de base de dados está cheio");
+    std::latch acabadas(2);
+    TarefasParalelas<QString, int> tarefas({});
+    tarefas.lanca([&] {
+        if (falhaAntes)
+            tarefas.falha(causa);
+        else if (tarefas.espera())
+            tarefas.falha(causa);
+        acabadas.count_down();
+    });
+    tarefas.lanca([&] {
+        if (!falhaAntes)
+            tarefas.espera();
+        acabadas.count_down();
+    });
+    QObject ecra;
+    int ditas = 0;
+    QThread *onde = nullptr;
+    std::optional<QString> vista;
+    QObject::connect(&tarefas.fim(), &FimTarefas::terminadas, &ecra, [&] {
+        ++ditas;
+        onde = QThread::currentThread();
+        vista = tarefas.primeira();
+    });
+    if (falhaAntes) {
+        acabadas.wait();
+        QCoreApplication::processEvents();
+        QCOMPARE(ditas, 0);
+    }
+    const int preparada = 1;
+    tarefas.parte(&preparada);
+    acabadas.wait();
+    QTest::qSleep(50);
+    QCOMPARE(ditas, 0);
+    QVERIFY(!tarefas.terminou());
+    QTRY_COMPARE(ditas, 1);
+    QCOMPARE(onde, QThread::currentThread());
+    QCOMPARE(vista, std::optional<QString>(causa));
+    QVERIFY(tarefas.terminou());
+    QCoreApplication::processEvents();
+    QCOMPARE(ditas, 1);
 }
 
 // Never started (the work stopped before them): each task is told so and ends, and nothing failed.
