@@ -6,36 +6,14 @@
 // (src/app/sql) are reached through the kit and are not read. A few places are allowed, each for
 // the reason written beside it.
 #include "support/main_teste.h"
+#include "support/varre_fontes.h"
 
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 
 namespace {
-
-bool eRaiz(const QDir &d)
-{
-    return QFileInfo::exists(d.filePath(QStringLiteral("src/services/espera_excedida.cpp")));
-}
-
-// The sources' root: above the test program (the build folder lies in the source tree), else
-// from this file's own path.
-QString raizFontes()
-{
-    for (QDir acima(QCoreApplication::applicationDirPath()); !acima.isRoot(); acima.cdUp())
-        if (eRaiz(acima))
-            return acima.absolutePath();
-    QDir d = QFileInfo(QStringLiteral(__FILE__)).dir();
-    if (d.isRelative())
-        d = QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."))).filePath(d.path());
-    if (d.cd(QStringLiteral("../..")) && eRaiz(d))
-        return d.absolutePath();
-    return QString();
-}
 
 // The kit's own files.
 const QStringList Kit = {QStringLiteral("services/espera_excedida.h"), QStringLiteral("services/espera_excedida.cpp"),
@@ -88,43 +66,27 @@ public:
             QStringLiteral(R"(\bLOCK\s+TABLE\b|\bFOR\s+(NO\s+KEY\s+)?UPDATE\b|\bFOR\s+(KEY\s+)?SHARE\b|)"
                            R"(\bpg_(try_)?advisory|\bzelvani_bloqueia\s*\()"),
             QRegularExpression::CaseInsensitiveOption);
-        QStringList r;
-        const QStringList linhas = texto.split(u'\n');
-        for (qsizetype i = 0; i < linhas.size(); ++i) {
-            const QString codigo = linhas[i].section(QStringLiteral("//"), 0, 0);
-            if (codigo.contains(bloqueio))
-                r << QStringLiteral("%1: %2").arg(i + 1).arg(linhas[i].trimmed());
-        }
-        return r;
+        return apoio::linhasQueCasam(texto, bloqueio);
     }
 };
 
 void TstBloqueiosPeloKit::soOKitBloqueia()
 {
-    const QString raiz = raizFontes();
+    const QString raiz = apoio::raizFontes();
     QVERIFY2(!raiz.isEmpty(), "the source tree was not found");
-    const QDir fontes(QDir(raiz).filePath(QStringLiteral("src")));
     QStringList desvios;
-    int ficheiros = 0;
-    QDirIterator it(fontes.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString caminho = it.next();
-        const QString relativo = fontes.relativeFilePath(caminho);
+    const int ficheiros = apoio::paraCadaFonte(raiz, [&](const QString &relativo, const QString &texto) {
         if (Kit.contains(relativo))
-            continue;
-        QFile f(caminho);
-        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(caminho));
-        ++ficheiros;
-        for (const QString &b : bloqueios(QString::fromUtf8(f.readAll()))) {
+            return;
+        for (const QString &b : bloqueios(texto)) {
             const bool permitido = std::any_of(std::begin(Excepcoes), std::end(Excepcoes), [&](const Excepcao &e) {
                 return relativo == QLatin1String(e.ficheiro) && b.contains(QLatin1String(e.trecho));
             });
             if (!permitido)
                 desvios << relativo + u':' + b;
         }
-    }
-    QVERIFY2(ficheiros > 100, qPrintable(QStringLiteral("only %1 source files under %2").arg(ficheiros).arg(fontes.path())));
+    });
+    QVERIFY2(ficheiros > 100, qPrintable(QStringLiteral("%1 source files read under %2").arg(ficheiros).arg(raiz)));
     QVERIFY2(desvios.isEmpty(),
              qPrintable(QStringLiteral("locks taken outside the kit (EsperaExcedida: vigiada, limitada, "
                                        "tomaComLimite, paraAlterar; tomaBloqueioPrograma):\n")
