@@ -161,6 +161,7 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
     Transaccao t(db);
     // A session that keeps what the run needs locked makes it give up, not hang.
     EsperaExcedida::limitaEspera(db);
+    t.descargaForaDaVez();
     // The run numbers its trips one after the other, with the Locker row held from the start:
     // every save numbers in that turn, so none takes a number meanwhile. The locks in the order
     // every save takes them: the trip tables, the numbering that saves of an earlier program

@@ -249,6 +249,7 @@ void eliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &
     // The header and the legs, then the centre rows' lock, where a stored trip's save takes it
     // (the locks' one order: docs/desenvolvimento.md).
     Transaccao t(db);
+    t.descargaForaDaVez();
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = ?"), {p}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = ?"), {p}));
     escrita::bloqueiaCentros(db);

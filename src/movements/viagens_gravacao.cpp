@@ -140,6 +140,8 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     Transaccao t(db);
     // A session that keeps what the save needs locked makes it give up, not hang.
     EsperaExcedida::limitaEspera(db);
+    // The office's saves wait for this one's turn, not for its disk.
+    t.descargaForaDaVez();
 
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.

@@ -19,6 +19,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -159,6 +160,7 @@ void Transaccao::confirmar()
         throw RuntimeError(erro);
     }
     termina();
+    esperaDisco();
 }
 
 QStringList Transaccao::confirmar(const QString &ultimo)
@@ -212,7 +214,25 @@ QStringList Transaccao::confirmar(const QString &ultimo)
         throw RuntimeError(ErroBaseDados(erro));
     }
     termina();
+    esperaDisco();
     return linha;
+}
+
+void Transaccao::descargaForaDaVez()
+{
+    if (!m_aberta || !m_propria)
+        return;
+    Consulta::executa(m_db, FragmentoSql("SET LOCAL synchronous_commit TO off"));
+    m_esperaDisco = true;
+}
+
+// A transaction of its own that writes to the log and commits waiting for the disk: the log
+// reaches the disk in order, so the wait covers every commit before it.
+void Transaccao::esperaDisco()
+{
+    if (!std::exchange(m_esperaDisco, false))
+        return;
+    Consulta::executa(m_db, FragmentoSql("SELECT pg_logical_emit_message(true, 'zelvani', '')"));
 }
 
 void Transaccao::termina()

@@ -99,15 +99,23 @@ public:
     // `ultimo` raises and rolls back; in a joined transaction it runs alone. Returns the first
     // row `ultimo` gave, as text (empty when none).
     QStringList confirmar(const QString &ultimo);
+    // For a transaction whose locks the office's other saves queue for (the savers' turn): its
+    // commit no longer waits for the disk while it holds them; confirmar() then waits for the
+    // disk after the locks are gone, so the caller still learns of the work only once it is
+    // durable. Commits reach the disk in their order: a crash before can lose this one and the
+    // ones after it, never one before. A joined transaction: nothing changes. Raises.
+    void descargaForaDaVez();
     // True when this object began the transaction (false when it joined the caller's).
     bool propria() const { return m_propria; }
     const QSqlDatabase &bd() const { return m_db; }
 
 private:
     void termina();
+    void esperaDisco();
 
     QSqlDatabase m_db;
     bool m_propria = false;
     bool m_aberta = false;
     bool m_marcouPartilhada = false;
+    bool m_esperaDisco = false;
 };

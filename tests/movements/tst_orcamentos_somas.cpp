@@ -57,6 +57,7 @@ private Q_SLOTS:
     void recusaDitaPeloPrograma();
     void somasAlemDe19DigitosGuardadas();
     void passagemAlargaOExecutadoAntigo();
+    void marcaDaSomaNaoSeEsconde();
 
 private:
     QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin_bd")); }
@@ -386,6 +387,29 @@ void TstOrcamentosSomas::passagemAlargaOExecutadoAntigo()
     // Widened once: a pass of this version finds nothing to change.
     QCOMPARE(ADataBase::ActualizaEstrutura(a, true).estado, ADataBase::EstadoEstrutura::Feita);
     QCOMPARE(valor(a, tipo), QStringLiteral("numeric(38,4)"));
+}
+
+// A transaction that wrote a budget row sums the month for the rest of it: a clerk can neither
+// drop nor empty that mark, nor make a temporary table to stand for it.
+void TstOrcamentosSomas::marcaDaSomaNaoSeEsconde()
+{
+    QSqlQuery q(clerk());
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE movcentrocustosorc SET observacoes = 'visto' WHERE centrocusto = 'CC1' "
+                                   "AND mes = '03'")),
+             qPrintable(q.lastError().text()));
+    for (const char *s : {"DROP TABLE pg_temp.zelvani_orcamento_somado", "TRUNCATE pg_temp.zelvani_orcamento_somado",
+                          "CREATE TEMPORARY TABLE outra ()"}) {
+        QVERIFY(q.exec(QStringLiteral("SAVEPOINT s")));
+        QVERIFY2(!q.exec(QString::fromLatin1(s)), s);
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("42501"));
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT s")));
+    }
+    QVERIFY(q.exec(InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 50, 7, 'N')")));
+    QVERIFY(q.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(executados(), QStringLiteral("12.0000|0.0000|-5.0000|-"));
+    QCOMPARE(valor(clerk(), QStringLiteral("SELECT to_regclass('pg_temp.zelvani_orcamento_somado') IS NULL")),
+             QStringLiteral("true"));
 }
 
 ZELVANI_TEST_MAIN(TstOrcamentosSomas)

@@ -28,6 +28,8 @@ private slots:
     void excepcaoDesfaz();
     void juntaATransaccaoDoChamador();
     void bloqueioDaTransaccao();
+    void descargaDepoisDosBloqueios_data();
+    void descargaDepoisDosBloqueios();
     void consultaFalhaLevantaErro();
     void consultaNumerosExactos();
     void consultaSemValoresCorreComoEsta();
@@ -135,6 +137,41 @@ void TstTransaccao::bloqueioDaTransaccao()
         QCOMPARE(bloqueios(), 1);
     }
     QCOMPARE(bloqueios(), 0);
+}
+
+void TstTransaccao::descargaDepoisDosBloqueios_data()
+{
+    QTest::addColumn<bool>("comUltimo");
+    QTest::newRow("confirmar()") << false;
+    QTest::newRow("confirmar(ultimo)") << true;
+}
+
+// The commit does not wait for the disk while it holds the transaction's locks, yet confirmar()
+// returns only once the log is on disk past it; the session's own setting is left as it was.
+void TstTransaccao::descargaDepoisDosBloqueios()
+{
+    QFETCH(bool, comUltimo);
+    TestDatabase bd(QStringLiteral("transaccao_descarga"), LigacaoGeral);
+    bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    const QSqlDatabase db = bd.connection();
+    const auto valor = [&](const char *sql) { return Consulta::primeiroValor(db, FragmentoSql(sql)).toString(); };
+    for (int i = 0; i < 20; ++i) {
+        Transaccao t(db, Transaccao::ChavesBloqueio{23126, 78});
+        t.descargaForaDaVez();
+        QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("off"));
+        Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {i}));
+        const QString antes = valor("SELECT pg_current_wal_insert_lsn()::text");
+        if (comUltimo)
+            QCOMPARE(t.confirmar(QStringLiteral("SELECT 'feito'")), QStringList{QStringLiteral("feito")});
+        else
+            t.confirmar();
+        QCOMPARE(Consulta::primeiroValor(db, FragmentoSql("SELECT pg_current_wal_flush_lsn() > CAST(? AS pg_lsn)",
+                                                          {antes}))
+                     .toBool(),
+                 true);
+        QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("on"));
+    }
+    QCOMPARE(conta(db), 20);
 }
 
 void TstTransaccao::consultaFalhaLevantaErro()

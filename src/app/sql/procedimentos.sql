@@ -488,6 +488,24 @@ BEGIN
 END
 $$;
 
+-- # zelvani_marca_orcamento_somado: this transaction summed a budget row itself (m_trigger_orc),
+-- maybe in the very statement that also writes centre rows; m_trigger then sums rather than adds.
+-- The mark is a temporary table of the owner's, dropped at the end of the transaction: no login
+-- may make one (they lack TEMPORARY) nor drop or empty this one, so no statement can hide a sum
+-- it made. A mark a session forged could only make its own saves sum.
+CREATE OR REPLACE FUNCTION zelvani_marca_orcamento_somado()
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NULL THEN
+        CREATE TEMPORARY TABLE zelvani_orcamento_somado () ON COMMIT DROP;
+    END IF;
+END
+$$;
+
 -- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
 -- (lock 23126/2, which they hold shared) and sums in a statement of its own after the wait, so it
@@ -510,6 +528,7 @@ BEGIN
         RETURN NEW;
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
+    PERFORM @esquema@.zelvani_marca_orcamento_somado();
     IF TG_OP = 'INSERT' OR (NEW.centrocusto, NEW.ano, NEW.mes) IS DISTINCT FROM (OLD.centrocusto, OLD.ano, OLD.mes) THEN
         PERFORM @esquema@.zelvani_bloqueia(2);
     END IF;
@@ -544,20 +563,23 @@ BEGIN
 END
 $$;
 
--- # m_trigger: a statement that changes trips' cost-centre rows sets Executado of the budget rows
--- of their centres, years and months to the sum of their centre rows, read through
--- IDX_CentroCustoAnoMes once per budget row however many rows it wrote, and at once: a reader in
--- the same transaction sees it, a rollback undoes it. A sum, never a difference added to the
--- row: the same statement may have written the budget row too (a writable WITH), whose own
--- trigger then counted part of these rows already. A centre row beyond the trip screen's largest
--- amount is refused (ZV003), naming its centre, year and month (NaN is its CHECK's). When some amount moves, it first
--- takes the savers' turn (23126/7), so that two writers never wait for each other in a circle
--- over the budget rows, and the budget lock shared (23126/2), which a new budget row takes
--- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
--- this transaction and sums what it committed. The locks are taken in a statement of their own,
--- before the update, whose sums therefore count what was committed before the wait. A statement
--- that moves no amount (a trip renumbered, a row marked) takes nothing. The order of all these
--- locks: docs/desenvolvimento.md.
+-- # m_trigger: a statement that changes trips' cost-centre rows keeps Executado of the budget rows
+-- of their centres, years and months equal to the sum of their centre rows, at once: a reader in
+-- the same transaction sees it, a rollback undoes it. It adds the statement's difference per
+-- budget row, exact under the row's lock; a transaction that wrote a budget row itself (its
+-- mark: zelvani_marca_orcamento_somado) instead sums the month again through
+-- IDX_CentroCustoAnoMes: the same statement may have written the budget row too (a writable
+-- WITH), whose own trigger then counted part of these rows already. Only the budget screens and
+-- a clerk's statements sum; a trip save's turn stays short however many trips the month holds.
+-- A centre row beyond the trip screen's largest amount is refused (ZV003), naming its centre,
+-- year and month (NaN is its CHECK's). When some amount moves, it first takes the savers' turn
+-- (23126/7), so that two writers never wait for each other in a circle over the budget rows,
+-- and the budget lock shared (23126/2), which a new budget row takes exclusive: whether or not a
+-- budget row exists yet, a budget row inserted meanwhile waits for this transaction and sums
+-- what it committed. The locks are taken in a statement of their own, before the update, whose
+-- sums therefore count what was committed before the wait. A statement that moves no amount (a
+-- trip renumbered, a row marked) takes nothing. The order of all these locks:
+-- docs/desenvolvimento.md.
 -- Planned on every call, as m_trigger_orc.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
@@ -571,27 +593,29 @@ DECLARE
     v_anos text[];
     v_meses text[];
     v_excede text[];
+    v_valores numeric[];
 BEGIN
     -- The centres, years and months where an amount was written, taken away or moved (codes
     -- grouped as citext compares them); of an update, only the rows it changed in key or amount.
     IF TG_OP = 'INSERT' THEN
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
-          INTO v_centros, v_anos, v_meses, v_excede
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
+          INTO v_centros, v_anos, v_meses, v_excede, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
                        CASE WHEN bool_or(abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
-                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
+                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede, sum(valor) AS v
                   FROM novas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSIF TG_OP = 'DELETE' THEN
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes)
-          INTO v_centros, v_anos, v_meses
-          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), array_agg(g.v)
+          INTO v_centros, v_anos, v_meses, v_valores
+          FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(valor) AS v
                   FROM antigas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSE
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede)
-          INTO v_centros, v_anos, v_meses, v_excede
+        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
+          INTO v_centros, v_anos, v_meses, v_excede, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
                        CASE WHEN bool_or(nova AND abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
-                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede
+                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede,
+                       sum(CASE WHEN nova THEN valor ELSE -valor END) AS v
                   FROM (SELECT n.centrocusto, n.ano, n.mes, n.valor, true AS nova FROM novas n
                          WHERE n.valor <> 0
                            AND NOT EXISTS (SELECT 1 FROM antigas a WHERE a.numregisto = n.numregisto
@@ -615,14 +639,27 @@ BEGIN
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
-    UPDATE @esquema@.movcentrocustosorc o
-       SET executado = COALESCE((SELECT sum(c.valor)
-                                   FROM @esquema@.movviagens_ccustos c
-                                  WHERE c.centrocusto = o.centrocusto
-                                    AND c.ano = o.ano
-                                    AND c.mes = o.mes), 0)
-      FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes)
-     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+    IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
+        UPDATE @esquema@.movcentrocustosorc o
+           SET executado = COALESCE((SELECT sum(c.valor)
+                                       FROM @esquema@.movviagens_ccustos c
+                                      WHERE c.centrocusto = o.centrocusto
+                                        AND c.ano = o.ano
+                                        AND c.mes = o.mes), 0)
+          FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes)
+         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+    ELSE
+        UPDATE @esquema@.movcentrocustosorc o
+           SET executado = CASE WHEN o.executado IS NOT NULL THEN o.executado + d.v
+                                ELSE COALESCE((SELECT sum(c.valor)
+                                                 FROM @esquema@.movviagens_ccustos c
+                                                WHERE c.centrocusto = o.centrocusto
+                                                  AND c.ano = o.ano
+                                                  AND c.mes = o.mes), 0) END
+          FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
+           AND (d.v <> 0 OR o.executado IS NULL);
+    END IF;
     RETURN NULL;
 END
 $$;
