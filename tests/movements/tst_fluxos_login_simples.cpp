@@ -2,10 +2,9 @@
 // over TCP) works under the table of verbs, with no refusal of the server on the way: a trip, a
 // card and a budget saved, copied and deleted, a document stored and taken out, the user's own
 // settings, an error reported. And the rows every login shares stay out of his reach.
-#include "apoio_viagens.h"
+#include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
-#include "app/apoio_base_empresa.h"
 #include "app/loggeral.h"
 #include "lists/historico_documentos_dados.h"
 #include "movements/cartoes_dados.h"
@@ -60,61 +59,32 @@ private Q_SLOTS:
     void partilhadasSoParaLer();
 
 private:
-    QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin_bd")); }
+    QSqlDatabase admin() const { return EmpresaDoisLogins::admin(); }
     QSqlDatabase db() const { return Ligacao::geral().bd(); }
-    // The other clerk's own database client over TCP, not opened yet.
-    QSqlDatabase clienteDoClerk(const QString &nome) const;
+    QSqlDatabase clienteDoClerk(const QString &nome) const { return m_empresa->clienteDoClerk(nome); }
     // No server refusal reached the user or the error table.
     void semRecusas(const RecordingPrompter &prompter);
 
-    std::unique_ptr<apoio::BaseEmpresa> m_base;
+    std::unique_ptr<EmpresaDoisLogins> m_empresa;
     QString m_login;
     QString m_clerk; // another plain login, with a database client of his own
-    const QString m_senha = QStringLiteral("Senha-Fluxos1");
 };
 
 void TstFluxosLoginSimples::initTestCase()
 {
-    m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("fluxos_login"));
-    m_login = QStringLiteral("fx%1_ana").arg(QCoreApplication::applicationPid());
-    apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_login));
-    m_clerk = QStringLiteral("fx%1_clerk").arg(QCoreApplication::applicationPid());
-    for (const QString &login : {m_login, m_clerk}) {
-        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-        m_base->criaLogin(login, m_senha);
-    }
-    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome());
-    QVERIFY(a.open());
-    executa(a, QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao, maxviagens, maxviagensdatacontrolo) "
-                              "VALUES ('P1', 'Rui Sá', 0, '')"));
-    executa(a, QStringLiteral("INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
-                              "VALUES ('REU', 'Reunião', 0)"));
-    executa(a, QStringLiteral("INSERT INTO tabcentrocustos (centrocusto, designacao) "
-                              "VALUES ('CC1', 'Comercial'), ('CC2', 'Produção')"));
-    executa(a, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
-                              "('CC1', '2024', '03', 1000, 0), ('CC2', '2024', '03', 1000, 0)"));
-    EstadoLogin &l = EstadoLogin::actual();
-    l.BaseDadosActual = m_base->nome();
-    l.UtilizadorActual = m_login;
-    l.NomeMaquina = QStringLiteral("posto1");
-    l.SuperUtilizador = false;
+    m_empresa = std::make_unique<EmpresaDoisLogins>(QStringLiteral("fluxos_login"), QStringLiteral("fx"),
+                                                     QStringLiteral("('CC1', 'Comercial'), ('CC2', 'Produção')"));
+    m_login = m_empresa->login();
+    m_clerk = m_empresa->clerk();
+    executa(admin(), QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
+                                    "('CC1', '2024', '03', 1000, 0), ('CC2', '2024', '03', 1000, 0)"));
 }
 
-void TstFluxosLoginSimples::cleanupTestCase()
-{
-    admin().close();
-    QSqlDatabase::removeDatabase(QStringLiteral("admin_bd"));
-    m_base.reset();
-    for (const QString &login : {m_login, m_clerk})
-        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-}
+void TstFluxosLoginSimples::cleanupTestCase() { m_empresa.reset(); }
 
 void TstFluxosLoginSimples::init()
 {
-    Ligacao geral = Ligacao::geral();
-    QString tipo = QStringLiteral("SQL"), senha = m_senha;
-    QVERIFY(Mervo::Abre_Connexao(geral, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), m_base->nome(),
-                                 m_login, senha, QString(), tipo, 120, 60, true));
+    QVERIFY(m_empresa->abreGeral());
     QCOMPARE(valor(db(), QStringLiteral("SELECT current_user || '|' || rolsuper FROM pg_roles "
                                         "WHERE rolname = current_user")),
              m_login + QStringLiteral("|false"));
@@ -124,17 +94,6 @@ void TstFluxosLoginSimples::cleanup()
 {
     Ligacao geral = Ligacao::geral();
     Mervo::Fecha_Conneccao(geral);
-}
-
-QSqlDatabase TstFluxosLoginSimples::clienteDoClerk(const QString &nome) const
-{
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-    c.setHostName(QStringLiteral("127.0.0.1"));
-    c.setPort(TestCluster::get().port);
-    c.setDatabaseName(m_base->nome());
-    c.setUserName(m_clerk);
-    c.setPassword(m_senha);
-    return c;
 }
 
 void TstFluxosLoginSimples::semRecusas(const RecordingPrompter &prompter)

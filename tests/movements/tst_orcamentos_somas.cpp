@@ -3,10 +3,9 @@
 // centre rows. No sum overflows: a centre row beyond the trip screen's largest amount is refused
 // in Portuguese naming its centre, year and month, any sum of the amounts allowed is held, and
 // an earlier version's narrower Executado is widened by the schema pass.
-#include "apoio_viagens.h"
+#include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
-#include "app/apoio_base_empresa.h"
 #include "movements/importa_viagens_dados.h"
 #include "movements/viagens_escrita.h"
 #include "services/mervo.h"
@@ -60,7 +59,7 @@ private Q_SLOTS:
     void marcaDaSomaNaoSeEsconde();
 
 private:
-    QSqlDatabase admin() const { return QSqlDatabase::database(QStringLiteral("admin_bd")); }
+    QSqlDatabase admin() const { return EmpresaDoisLogins::admin(); }
     QSqlDatabase db() const { return Ligacao::geral().bd(); }
     QSqlDatabase clerk() const { return QSqlDatabase::database(QStringLiteral("cliente_clerk")); }
     // Executado of CC1/03, CC1/04, CC2/03 and CC3/05, "|"-joined; "-" where there is no budget row.
@@ -68,44 +67,19 @@ private:
     // Budget rows whose Executado is not the sum of their centre rows.
     QString desacertos() const;
 
-    std::unique_ptr<apoio::BaseEmpresa> m_base;
+    std::unique_ptr<EmpresaDoisLogins> m_empresa;
     QString m_login;
-    QString m_clerk; // another plain login, with a database client of his own
-    const QString m_senha = QStringLiteral("Senha-Somas1");
 };
 
 void TstOrcamentosSomas::initTestCase()
 {
-    m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("orc_somas"));
-    m_login = QStringLiteral("os%1_ana").arg(QCoreApplication::applicationPid());
-    m_clerk = QStringLiteral("os%1_clerk").arg(QCoreApplication::applicationPid());
-    for (const QString &login : {m_login, m_clerk}) {
-        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-        m_base->criaLogin(login, m_senha);
-    }
-    QSqlDatabase a = TestCluster::get().superuserConnection(QStringLiteral("admin_bd"), m_base->nome());
-    QVERIFY(a.open());
-    executa(a, QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao, maxviagens, maxviagensdatacontrolo) "
-                              "VALUES ('P1', 'Rui Sá', 0, '')"));
-    executa(a, QStringLiteral("INSERT INTO tabmotivosviagem (motivoviagem, designacao, controlamaxviagens) "
-                              "VALUES ('REU', 'Reunião', 0)"));
-    executa(a, QStringLiteral("INSERT INTO tabcentrocustos (centrocusto, designacao) "
-                              "VALUES ('CC1', 'Comercial'), ('CC2', 'Produção'), ('CC3', 'Gestão')"));
-    EstadoLogin &l = EstadoLogin::actual();
-    l.BaseDadosActual = m_base->nome();
-    l.UtilizadorActual = m_login;
-    l.NomeMaquina = QStringLiteral("posto1");
-    l.SuperUtilizador = false;
+    m_empresa = std::make_unique<EmpresaDoisLogins>(QStringLiteral("orc_somas"), QStringLiteral("os"),
+                                                     QStringLiteral("('CC1', 'Comercial'), ('CC2', 'Produção'), "
+                                                                    "('CC3', 'Gestão')"));
+    m_login = m_empresa->login();
 }
 
-void TstOrcamentosSomas::cleanupTestCase()
-{
-    admin().close();
-    QSqlDatabase::removeDatabase(QStringLiteral("admin_bd"));
-    m_base.reset();
-    for (const QString &login : {m_login, m_clerk})
-        apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
-}
+void TstOrcamentosSomas::cleanupTestCase() { m_empresa.reset(); }
 
 // Three budget rows; a trip's 5 on CC1 in March 2024 and another's -5 on CC2.
 void TstOrcamentosSomas::init()
@@ -117,16 +91,8 @@ void TstOrcamentosSomas::init()
                               "('CC1', '2024', '03', 1000), ('CC1', '2024', '04', 1000), ('CC2', '2024', '03', 1000)"));
     executa(a, InsereCentros + QStringLiteral("('X1', 'CC1', '2024', '03', 100, 5, 'N'), "
                                               "('X2', 'CC2', '2024', '03', 100, -5, 'N')"));
-    Ligacao geral = Ligacao::geral();
-    QString tipo = QStringLiteral("SQL"), senha = m_senha;
-    QVERIFY(Mervo::Abre_Connexao(geral, QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port), m_base->nome(),
-                                 m_login, senha, QString(), tipo, 120, 60, true));
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cliente_clerk"));
-    c.setHostName(QStringLiteral("127.0.0.1"));
-    c.setPort(TestCluster::get().port);
-    c.setDatabaseName(m_base->nome());
-    c.setUserName(m_clerk);
-    c.setPassword(m_senha);
+    QVERIFY(m_empresa->abreGeral());
+    QSqlDatabase c = m_empresa->clienteDoClerk(QStringLiteral("cliente_clerk"));
     QVERIFY2(c.open(), qPrintable(c.lastError().text()));
     QCOMPARE(valor(c, QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")),
              QStringLiteral("false"));
