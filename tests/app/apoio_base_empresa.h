@@ -62,6 +62,18 @@ public:
         QSqlDatabase::removeDatabase(ligacao);
     }
 
+    // `login` with his password over TCP, as any SQL client of his would connect; not opened yet.
+    QSqlDatabase pelaRede(const QString &ligacao, const QString &login, const QString &senha) const
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ligacao);
+        c.setHostName(QStringLiteral("127.0.0.1"));
+        c.setPort(TestCluster::get().port);
+        c.setDatabaseName(m_nome);
+        c.setUserName(login);
+        c.setPassword(senha);
+        return c;
+    }
+
     // Runs `sql` as the superuser on the server's maintenance database (roles, the database).
     static void administra(const QString &sql)
     {

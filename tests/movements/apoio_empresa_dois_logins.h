@@ -69,16 +69,7 @@ public:
     }
 
     // The clerk's own client over TCP, not opened yet.
-    QSqlDatabase clienteDoClerk(const QString &ligacao) const
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ligacao);
-        c.setHostName(QStringLiteral("127.0.0.1"));
-        c.setPort(TestCluster::get().port);
-        c.setDatabaseName(nome());
-        c.setUserName(m_clerk);
-        c.setPassword(Senha);
-        return c;
-    }
+    QSqlDatabase clienteDoClerk(const QString &ligacao) const { return m_base->pelaRede(ligacao, m_clerk, Senha); }
 
     inline static const QString Senha = QStringLiteral("Senha-Dois1");
 

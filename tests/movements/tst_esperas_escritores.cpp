@@ -78,12 +78,7 @@ private:
 
 QSqlDatabase TstEsperasEscritores::pelaRede(const QString &nome, const QString &login) const
 {
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-    c.setHostName(QStringLiteral("127.0.0.1"));
-    c.setPort(TestCluster::get().port);
-    c.setDatabaseName(m_base->nome());
-    c.setUserName(login);
-    c.setPassword(m_senha);
+    QSqlDatabase c = m_base->pelaRede(nome, login, m_senha);
     if (!c.open())
         qWarning("%s", qPrintable(c.lastError().text()));
     return c;

@@ -2,6 +2,7 @@
 // read whole (a change of structure, a table emptied or locked by hand): each waits one bound in
 // all, whatever it reads and on whichever connection, then is not shown (nothing printed) and the
 // user is told which table and who holds it. The connections keep their own lock wait afterwards.
+#include "anfitriao_guarda.h"
 #include "app/acessos_direitos.h"
 #include "app/anfitriao_ecras.h"
 #include "app/registo_ecras.h"
@@ -50,24 +51,6 @@ namespace {
 
 constexpr std::chrono::milliseconds Limite{1500};
 
-// Keeps what the gate shows, never on the screen.
-class AnfitriaoGuarda final : public AnfitriaoEcras {
-public:
-    std::vector<std::unique_ptr<QWidget>> ecras;
-    QWidget *aberto(const QString &form) override
-    {
-        for (const auto &e : ecras)
-            if (e->objectName().compare(form, Qt::CaseInsensitive) == 0)
-                return e.get();
-        return nullptr;
-    }
-    void mostra(std::unique_ptr<QWidget> ecra, bool) override { ecras.push_back(std::move(ecra)); }
-    void frente(QWidget *) override {}
-    void fecha(QWidget *ecra) override
-    {
-        std::erase_if(ecras, [ecra](const auto &e) { return e.get() == ecra; });
-    }
-};
 
 QString textoDeEspera(const QString &inicio, const QString &tabela)
 {

@@ -4,6 +4,7 @@
 // wait bound and tells who holds it, in one sentence. The login does not enter and keeps nothing
 // of its rights' inventory; the menu opens nothing and never takes the lock for a refusal of
 // rights; the notices list what they could read and say what they could not.
+#include "anfitriao_guarda.h"
 #include "app/acessos_chaves.h"
 #include "app/acessos_direitos.h"
 #include "app/anfitriao_ecras.h"
@@ -47,24 +48,6 @@ const QString PostoAdm = QStringLiteral("POSTO-ADM");
 // Far past any bound the program sets: a wait that outlives it was never bounded.
 constexpr qint64 Tecto = 30000;
 
-// Keeps what the gate shows, never on the screen.
-class AnfitriaoGuarda final : public AnfitriaoEcras {
-public:
-    std::vector<std::unique_ptr<QWidget>> ecras;
-    QWidget *aberto(const QString &form) override
-    {
-        for (const auto &e : ecras)
-            if (e->objectName().compare(form, Qt::CaseInsensitive) == 0)
-                return e.get();
-        return nullptr;
-    }
-    void mostra(std::unique_ptr<QWidget> ecra, bool) override { ecras.push_back(std::move(ecra)); }
-    void frente(QWidget *) override {}
-    void fecha(QWidget *ecra) override
-    {
-        std::erase_if(ecras, [ecra](const auto &e) { return e.get() == ecra; });
-    }
-};
 
 // Who holds the lock: a colleague or the administrator, from a database client or from a
 // workstation of the program.
