@@ -57,6 +57,7 @@ private Q_SLOTS:
     void somasAlemDe19DigitosGuardadas();
     void passagemAlargaOExecutadoAntigo();
     void marcaDaSomaNaoSeEsconde();
+    void executadoVazioRefeito();
 
 private:
     QSqlDatabase admin() const { return EmpresaDoisLogins::admin(); }
@@ -376,6 +377,20 @@ void TstOrcamentosSomas::marcaDaSomaNaoSeEsconde()
     QCOMPARE(executados(), QStringLiteral("12.0000|0.0000|-5.0000|-"));
     QCOMPARE(valor(clerk(), QStringLiteral("SELECT to_regclass('pg_temp.zelvani_orcamento_somado') IS NULL")),
              QStringLiteral("true"));
+}
+
+// A budget row left without Executado (written with the triggers off) gets the month's whole
+// sum at the next amount that moves there, not the amount alone.
+void TstOrcamentosSomas::executadoVazioRefeito()
+{
+    const QSqlDatabase a = admin();
+    executa(a, QStringLiteral("ALTER TABLE movcentrocustosorc DISABLE TRIGGER m_trigger_orc"));
+    executa(a, QStringLiteral("UPDATE movcentrocustosorc SET executado = NULL WHERE centrocusto = 'CC1' AND mes = '03'"));
+    executa(a, QStringLiteral("ALTER TABLE movcentrocustosorc ENABLE TRIGGER m_trigger_orc"));
+    QSqlQuery q(clerk());
+    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 50, 7, 'N')")),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(executados(), QStringLiteral("12.0000|0.0000|-5.0000|-"));
 }
 
 ZELVANI_TEST_MAIN(TstOrcamentosSomas)

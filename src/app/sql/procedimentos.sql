@@ -580,15 +580,16 @@ $$;
 -- sums therefore count what was committed before the wait. A statement that moves no amount (a
 -- trip renumbered, a row marked) takes nothing. The order of all these locks:
 -- docs/desenvolvimento.md.
--- Planned on every call, as m_trigger_orc.
+-- Its statements keep their plans: each budget row is reached by its own key, however many rows
+-- the table holds; the sum (zelvani_soma_orcamentos) is planned on every call, as m_trigger_orc.
 CREATE OR REPLACE FUNCTION m_trigger()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
-SET plan_cache_mode = force_custom_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
+    v_i integer;
     v_centros text[];
     v_anos text[];
     v_meses text[];
@@ -640,27 +641,43 @@ BEGIN
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
     IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
+        PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
+        RETURN NULL;
+    END IF;
+    -- A row without a sum (written with the triggers off) has it made now.
+    FOR v_i IN 1 .. array_length(v_centros, 1) LOOP
+        CONTINUE WHEN v_valores[v_i] = 0;
         UPDATE @esquema@.movcentrocustosorc o
-           SET executado = COALESCE((SELECT sum(c.valor)
-                                       FROM @esquema@.movviagens_ccustos c
-                                      WHERE c.centrocusto = o.centrocusto
-                                        AND c.ano = o.ano
-                                        AND c.mes = o.mes), 0)
-          FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes)
-         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
-    ELSE
-        UPDATE @esquema@.movcentrocustosorc o
-           SET executado = CASE WHEN o.executado IS NOT NULL THEN o.executado + d.v
+           SET executado = CASE WHEN o.executado IS NOT NULL THEN o.executado + v_valores[v_i]
                                 ELSE COALESCE((SELECT sum(c.valor)
                                                  FROM @esquema@.movviagens_ccustos c
                                                 WHERE c.centrocusto = o.centrocusto
                                                   AND c.ano = o.ano
                                                   AND c.mes = o.mes), 0) END
-          FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
-         WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
-           AND (d.v <> 0 OR o.executado IS NULL);
-    END IF;
+         WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i];
+    END LOOP;
     RETURN NULL;
+END
+$$;
+
+-- # zelvani_soma_orcamentos: the budget rows of these centres, years and months (codes as
+-- citext compares them) set to the sum of their centre rows, through IDX_CentroCustoAnoMes.
+-- Planned on every call, as m_trigger_orc.
+CREATE OR REPLACE FUNCTION zelvani_soma_orcamentos(p_centros text[], p_anos text[], p_meses text[])
+RETURNS void
+LANGUAGE plpgsql
+SET plan_cache_mode = force_custom_plan
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    UPDATE @esquema@.movcentrocustosorc o
+       SET executado = COALESCE((SELECT sum(c.valor)
+                                   FROM @esquema@.movviagens_ccustos c
+                                  WHERE c.centrocusto = o.centrocusto
+                                    AND c.ano = o.ano
+                                    AND c.mes = o.mes), 0)
+      FROM unnest(p_centros, p_anos, p_meses) AS d(centrocusto, ano, mes)
+     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
 END
 $$;
 
