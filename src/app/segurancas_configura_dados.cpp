@@ -1,5 +1,6 @@
 #include "app/segurancas_configura_dados.h"
 
+#include "services/espera_excedida.h"
 #include "util/consulta.h"
 #include "util/transaccao.h"
 
@@ -47,29 +48,34 @@ std::optional<SegurancasConfigura> ler(const QSqlDatabase &db)
 
 void gravar(const QSqlDatabase &db, const SegurancasConfigura &c)
 {
-    Transaccao t(db);
-    const QVariant n = Consulta::primeiroValor(
-        db, FragmentoSql("SELECT numregisto FROM segurancasconfigura ORDER BY numregisto LIMIT 1 FOR UPDATE"));
-    // Nobody and any time are stored as empty texts.
-    const auto texto = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
-    QVariantList valores{c.Entrada_Saida, texto(c.Utilizadores), c.Dia_Semana, texto(c.Hora)};
-    for (const int d : c.dias)
-        valores << d;
-    if (n.isValid()) {
-        valores << n;
-        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE segurancasconfigura SET entrada_saida = ?, "
-                                                          "utilizadores = ?, dia_semana = ?, hora = ?, segunda = ?, "
-                                                          "terca = ?, quarta = ?, quinta = ?, sexta = ?, sabado = ?, "
-                                                          "domingo = ? WHERE numregisto = ?"),
-                                           valores));
-    } else {
-        Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, "
-                                                          "utilizadores, dia_semana, hora, segunda, terca, quarta, "
-                                                          "quinta, sexta, sabado, domingo) VALUES (?, ?, ?, ?, ?, ?, "
-                                                          "?, ?, ?, ?, ?)"),
-                                           valores));
-    }
-    t.confirmar();
+    // A session that keeps the schedule's row locked makes the save give up, naming it.
+    EsperaExcedida::vigiada(db, [&] {
+        Transaccao t(db);
+        EsperaExcedida::limitaEspera(db);
+        const QVariant n = Consulta::primeiroValor(
+            db, EsperaExcedida::paraAlterar(
+                    FragmentoSql("SELECT numregisto FROM segurancasconfigura ORDER BY numregisto LIMIT 1")));
+        // Nobody and any time are stored as empty texts.
+        const auto texto = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+        QVariantList valores{c.Entrada_Saida, texto(c.Utilizadores), c.Dia_Semana, texto(c.Hora)};
+        for (const int d : c.dias)
+            valores << d;
+        if (n.isValid()) {
+            valores << n;
+            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE segurancasconfigura SET entrada_saida = ?, "
+                                                              "utilizadores = ?, dia_semana = ?, hora = ?, segunda = ?, "
+                                                              "terca = ?, quarta = ?, quinta = ?, sexta = ?, sabado = ?, "
+                                                              "domingo = ? WHERE numregisto = ?"),
+                                               valores));
+        } else {
+            Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, "
+                                                              "utilizadores, dia_semana, hora, segunda, terca, quarta, "
+                                                              "quinta, sexta, sabado, domingo) VALUES (?, ?, ?, ?, ?, ?, "
+                                                              "?, ?, ?, ?, ?)"),
+                                               valores));
+        }
+        t.confirmar();
+    });
 }
 
 bool devida(const std::optional<SegurancasConfigura> &c, const QString &login, int momento, const QDateTime &agora)

@@ -182,6 +182,10 @@ void frmSegurancasConfigura::cmdGravar_Click()
         return;
     try {
         SegurancasConfiguraDados::gravar(conn.bd(), c);
+    } catch (const EsperaExcedida &e) {
+        Mervo::Fecha_Conneccao(conn);
+        e.avisa();
+        return;
     } catch (const std::exception &e) {
         Mervo::Fecha_Conneccao(conn);
         const ErrorInfo erro = ErroDeExcepcao(e);

@@ -8,6 +8,7 @@
 #include "app/apoio_base_empresa.h"
 #include "apoio_viagens.h"
 
+#include "app/segurancas_configura_dados.h"
 #include "movements/cartoes_dados.h"
 #include "movements/importa_viagens_dados.h"
 #include "movements/orcamentos_dados.h"
@@ -32,7 +33,7 @@ const QString PostoClerk = QStringLiteral("POSTO-RUI");
 const QString Guardada = QStringLiteral("0000000001");
 const QString Seguinte = QStringLiteral("0000000002");
 
-enum class Escritor { NovaInteira, NovaUmaAUma, Guardada, Elimina, Importa, Cartao, Orcamento, OrcamentoElimina, OrcamentoCopia };
+enum class Escritor { NovaInteira, NovaUmaAUma, Guardada, Elimina, Importa, Cartao, Orcamento, OrcamentoElimina, OrcamentoCopia, Agenda };
 
 const QString Gravacao = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
 const QString Eliminacao = QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado");
@@ -41,7 +42,7 @@ const QString OrcamentosBloqueados = QStringLiteral("A gravação esperou demasi
 
 // What a writer may touch, as text: equal before and after means nothing was written.
 const char *const Tabelas[] = {"movviagens", "movviagens_linhas", "movviagens_ccustos", "movcentrocustosorc",
-                               "movdocumentos", "movcartoes", "loggeral", "locker"};
+                               "movdocumentos", "movcartoes", "loggeral", "locker", "segurancasconfigura"};
 
 ViagemDados viagem(const QString &centro, const char *valor)
 {
@@ -144,6 +145,12 @@ QString TstEsperasEscritores::escreve(Escritor escritor)
         case Escritor::OrcamentoCopia:
             Orcamentos::CopiaRegistos(db, QStringLiteral("2025"), {QStringLiteral("01")});
             break;
+        case Escritor::Agenda: {
+            SegurancasConfigura c;
+            c.Hora = QStringLiteral("18:00");
+            SegurancasConfiguraDados::gravar(db, c);
+            break;
+        }
         }
     } catch (const RuntimeError &e) {
         return e.info().description;
@@ -172,6 +179,9 @@ void TstEsperasEscritores::initTestCase()
                                    "VALUES ('CC1', 'Comercial'), ('CC2', 'Produção')"));
         executa(su, QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
                                    "('CC1', '2024', '03', 1000, 0), ('CC2', '2024', '03', 1000, 0)"));
+        executa(su, QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, utilizadores, dia_semana, hora, "
+                                   "segunda, terca, quarta, quinta, sexta, sabado, domingo) "
+                                   "VALUES (0, '', 0, '', 0, 0, 0, 0, 0, 0, 0)"));
         // A document of the trip to come, not yet taken in by its save.
         executa(su, QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, assunto, gravado) "
                                    "VALUES ('Viagem_%1', '1', 'Bilhete', 'N')")
@@ -247,6 +257,8 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem_data()
     QTest::newRow("new card, MovDocumentos") << Escritor::Cartao << tabela("movdocumentos") << Gravacao;
     QTest::newRow("budget, MovCentroCustosOrc") << Escritor::Orcamento << tabela("movcentrocustosorc") << Gravacao;
     QTest::newRow("year copy, MovCentroCustosOrc") << Escritor::OrcamentoCopia << tabela("movcentrocustosorc") << Copia;
+    QTest::newRow("copies' schedule, its row")
+        << Escritor::Agenda << QStringLiteral("SELECT 1 FROM segurancasconfigura FOR UPDATE") << Gravacao;
 
     // A row changed and not committed.
     QTest::newRow("new trip whole, budget row") << Escritor::NovaInteira << orcamento << Gravacao;

@@ -39,7 +39,6 @@ const Excepcao Excepcoes[] = {
     {"services/mervo_presenca.cpp", "advisory", "a session's presence: tried, never waited for"},
     {"app/param_geral_dados.cpp", "LIMIT 1 FOR UPDATE",
      "the parameters' one row, under lock 3 taken first in the same bounded wait"},
-    {"app/segurancas_configura_dados.cpp", "LIMIT 1 FOR UPDATE", "the copies' schedule's one row, an administrator's"},
     {"tables/mestre_dados.cpp", "LIMIT 1 FOR UPDATE", "a master row by its code: the master saves' own wait"},
     {"backup/transferencia_dados.cpp", "LOCK TABLE %1 IN EXCLUSIVE MODE",
      "a table restore, each table within the restore's bounded wait naming the holder"},
