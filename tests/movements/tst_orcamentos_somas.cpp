@@ -212,6 +212,15 @@ void TstOrcamentosSomas::executadoEASomaDepoisDeCadaInstrucao_data()
                                       "WHEN NOT MATCHED THEN INSERT (centrocusto, ano, mes, orcamento, executado) "
                                       "VALUES (s.cc, s.a, s.m, 10, 99)")}
         << QStringLiteral("5.0000|0.0000|-5.0000|12.0000");
+    QTest::newRow("one statement over many budget rows, then back")
+        << QStringList{QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                                      "SELECT 'CC1', '2024', lpad(m::text, 2, '0'), 10 FROM generate_series(5, 12) m"),
+                       InsereCentros.left(InsereCentros.size() - 8)
+                           + QStringLiteral(" SELECT 'X3', 'CC1', '2024', lpad(m::text, 2, '0'), 100, m, 'N' "
+                                            "FROM generate_series(3, 12) m"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = valor * 2 WHERE idprocesso = 'X3'"),
+                       QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X3' AND mes > '04'")}
+        << QStringLiteral("11.0000|8.0000|-5.0000|-");
     QTest::newRow("plain statements one after another")
         << QStringList{InsereCentros + QStringLiteral("('X3', 'cc1', '2024', '03', 50, 20.25, 'N'), "
                                                       "('X3', 'CC1', '2024', '04', 50, 1, 'N')"),

@@ -644,6 +644,11 @@ BEGIN
         PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
         RETURN NULL;
     END IF;
+    -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for them.
+    IF array_length(v_centros, 1) > 8 THEN
+        PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses, v_valores);
+        RETURN NULL;
+    END IF;
     -- A row without a sum (written with the triggers off) has it made now.
     FOR v_i IN 1 .. array_length(v_centros, 1) LOOP
         CONTINUE WHEN v_valores[v_i] = 0;
@@ -661,9 +666,11 @@ END
 $$;
 
 -- # zelvani_soma_orcamentos: the budget rows of these centres, years and months (codes as
--- citext compares them) set to the sum of their centre rows, through IDX_CentroCustoAnoMes.
--- Planned on every call, as m_trigger_orc.
-CREATE OR REPLACE FUNCTION zelvani_soma_orcamentos(p_centros text[], p_anos text[], p_meses text[])
+-- citext compares them) set to the sum of their centre rows, through IDX_CentroCustoAnoMes; with
+-- p_valores, moved by those differences instead (a row without a sum gets it). Planned on every
+-- call, as m_trigger_orc.
+CREATE OR REPLACE FUNCTION zelvani_soma_orcamentos(p_centros text[], p_anos text[], p_meses text[],
+                                                   p_valores numeric[] DEFAULT NULL)
 RETURNS void
 LANGUAGE plpgsql
 SET plan_cache_mode = force_custom_plan
@@ -671,13 +678,16 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
     UPDATE @esquema@.movcentrocustosorc o
-       SET executado = COALESCE((SELECT sum(c.valor)
-                                   FROM @esquema@.movviagens_ccustos c
-                                  WHERE c.centrocusto = o.centrocusto
-                                    AND c.ano = o.ano
-                                    AND c.mes = o.mes), 0)
-      FROM unnest(p_centros, p_anos, p_meses) AS d(centrocusto, ano, mes)
-     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes;
+       SET executado = CASE WHEN p_valores IS NOT NULL AND o.executado IS NOT NULL THEN o.executado + d.v
+                            ELSE COALESCE((SELECT sum(c.valor)
+                                             FROM @esquema@.movviagens_ccustos c
+                                            WHERE c.centrocusto = o.centrocusto
+                                              AND c.ano = o.ano
+                                              AND c.mes = o.mes), 0) END
+      FROM unnest(p_centros, p_anos, p_meses, coalesce(p_valores, array_fill(NULL::numeric, ARRAY[cardinality(p_centros)])))
+           AS d(centrocusto, ano, mes, v)
+     WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
+       AND (p_valores IS NULL OR d.v <> 0 OR o.executado IS NULL);
 END
 $$;
 
