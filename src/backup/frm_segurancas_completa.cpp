@@ -170,10 +170,13 @@ void frmSegurancas::reposicaoConcluida()
     // cursor comes back before what follows is told.
     std::unique_ptr<ReposicaoEmCurso> emCurso = std::move(m_reposicao);
     Execucao x = std::move(emCurso->execucao);
+    // Called from its own signal: it goes once the event loop has it back.
+    EmpresaCompleta::ReposicaoCompleta &reposicao = *emCurso->reposicao.release();
+    reposicao.deleteLater();
     std::optional<bool> sucesso = false;
     bool feita = false;
     try {
-        sucesso = importacaoFeita(emCurso->reposicao->resultado(), feita);
+        sucesso = importacaoFeita(reposicao.resultado(), feita);
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
@@ -266,9 +269,9 @@ bool frmSegurancas::comecaImportacao(Execucao &x, std::unique_ptr<EmpresaComplet
         case EmpresaCompleta::Passo::Estatisticas: break;
         }
     });
-    // Queued: the run's state goes in the continuation, after the restore's own signal.
+    // Direct: told before anything the restore left queued (the reconnection's own words).
     connect(emCurso->reposicao.get(), &EmpresaCompleta::ReposicaoCompleta::concluida, this,
-            &frmSegurancas::reposicaoConcluida, Qt::QueuedConnection);
+            &frmSegurancas::reposicaoConcluida);
     emCurso->arquivo = std::move(arquivo);
     emCurso->execucao = std::move(x);
     m_reposicao = std::move(emCurso);

@@ -84,8 +84,7 @@ void ReposicaoCompleta::comeca()
 {
     // Told through the event loop, as the loading's end is.
     const auto acabaDepois = [this](std::exception_ptr e) {
-        m_excepcao = std::move(e);
-        QMetaObject::invokeMethod(this, [this] { emit concluida(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, e] { acaba(e); }, Qt::QueuedConnection);
     };
     try {
         // Held by this session until the end: an administrator's login elsewhere leaves what this
@@ -230,6 +229,8 @@ void ReposicaoCompleta::depoisDaCarga()
 void ReposicaoCompleta::acaba(std::exception_ptr excepcao)
 {
     m_excepcao = std::move(excepcao);
+    // The caller may close it from concluida() on.
+    m_servidor = QSqlDatabase();
     emit concluida();
 }
 

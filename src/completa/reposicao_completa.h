@@ -72,7 +72,7 @@ private:
     void depoisDaCarga();
     void acaba(std::exception_ptr excepcao = {});
 
-    const QSqlDatabase m_servidor;
+    QSqlDatabase m_servidor;
     const EstadoLogin m_login;
     const QString m_pasta;
     const ArquivoCopia &m_copia;
