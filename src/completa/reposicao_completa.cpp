@@ -228,6 +228,9 @@ void ReposicaoCompleta::depoisDaCarga()
 
 void ReposicaoCompleta::acaba(std::exception_ptr excepcao)
 {
+    if (m_acabada)
+        return;
+    m_acabada = true;
     m_excepcao = std::move(excepcao);
     // The caller may close it from concluida() on.
     m_servidor = QSqlDatabase();

@@ -80,6 +80,7 @@ private:
     const QString m_viva, m_nova;
     Reposicao m_fim;
     std::exception_ptr m_excepcao;
+    bool m_acabada = false;
     std::unique_ptr<Restauro> m_restauro;
 };
 
