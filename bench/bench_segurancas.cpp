@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -520,8 +521,16 @@ void BM_EmpresaCompleta(benchmark::State &state)
                 passo.reinicia();
             };
             if (ok) {
-                const EmpresaCompleta::Reposicao r = EmpresaCompleta::repoe(admin, l, pasta.path(), arquivo,
-                                                                            l.UtilizadorActual, mede);
+                // The program's sequence goes on from its threads' end through this thread's event
+                // loop: the bench's own loop runs until the restore says it has ended.
+                EmpresaCompleta::ReposicaoCompleta reposicao(admin, l, pasta.path(), arquivo, l.UtilizadorActual);
+                QObject::connect(&reposicao, &EmpresaCompleta::ReposicaoCompleta::passo, mede);
+                QEventLoop ciclo;
+                QObject::connect(&reposicao, &EmpresaCompleta::ReposicaoCompleta::concluida, &ciclo, &QEventLoop::quit,
+                                 Qt::QueuedConnection);
+                reposicao.comeca();
+                ciclo.exec();
+                const EmpresaCompleta::Reposicao r = reposicao.resultado();
                 passosEstatisticas.push_back(passo.fecha(state, "reposicao_estatisticas"));
                 ok = r.fim == EmpresaCompleta::Reposicao::Fim::Feita && !r.entregueDepois;
                 if (!ok)

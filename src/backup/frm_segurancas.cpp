@@ -5,6 +5,7 @@
 #include "app/registo_ecras.h"
 #include "backup/frm_seguranca_show_info.h"
 #include "backup/frm_segurancas_configura.h"
+#include "backup/frm_segurancas_execucao.h"
 #include "backup/frm_segurancas_ver_log.h"
 #include "backup/log_segurancas_dados.h"
 #include "backup/transferencia_dados.h"

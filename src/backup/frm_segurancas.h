@@ -9,7 +9,9 @@
 #include <QColor>
 #include <QDialog>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class GridView;
@@ -24,6 +26,7 @@ class QTreeView;
 struct RegistoLogSegurancas;
 namespace EmpresaCompleta {
 class ArquivoCopia;
+struct Reposicao;
 }
 
 class frmSegurancas : public QDialog {
@@ -52,6 +55,7 @@ public:
     QString pasta() const;
     void setPasta(const QString &caminho);
 
+    // From a start until its run has ended (a whole restore goes on after cmdExecutar_Click returns).
     bool EmExecucao() const { return m_emExecucao; }
     bool DaAgenda() const { return m_daAgenda; }
 
@@ -79,6 +83,10 @@ public Q_SLOTS:
     void progresso(const QString &item, int percentagem);
     void XML_AccaoActual(const QString &strMsg);
 
+Q_SIGNALS:
+    // A run started by cmdExecutar_Click has ended, whatever its outcome.
+    void execucaoTerminada();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
@@ -86,6 +94,7 @@ protected:
 
 private:
     struct Execucao;
+    struct ReposicaoEmCurso;
     void constroi();
     void mostraMenu(const QPoint &global);
     void estado(const QString &texto);
@@ -96,10 +105,18 @@ private:
     std::optional<bool> reposicaoTabelas(Execucao &x);
     std::optional<bool> copiaCompleta(Execucao &x);
     std::optional<bool> reposicaoCompleta(Execucao &x);
+    // The checks and confirmations, then the restore started (true): `x` and `arquivo` go with it.
+    bool comecaImportacao(Execucao &x, std::unique_ptr<EmpresaCompleta::ArquivoCopia> &arquivo);
+    // The whole restore's end: told, then the run's end.
+    void reposicaoConcluida();
     // True when restored, false when not (told), nothing when the reconnection tells what became
     // of it; `feita` when the restored company is live.
-    std::optional<bool> importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
-                                       const QString &loginEntrada, bool &feita);
+    std::optional<bool> importacaoFeita(const EmpresaCompleta::Reposicao &r, bool &feita);
+    // The run's end after its road: the log entry, the schedule's close.
+    void terminaExecucao(Execucao &x, std::optional<bool> sucesso, bool copia);
+    // What a run threw, told (`x` names the archive when memory ran out).
+    void reportaExcepcao(const Execucao &x, const std::exception_ptr &e);
+    void fimExecucao();
     void configuraTransferencia(class CImportExportXML &xml, const Execucao &x, const QString &zip, const QString &excluir);
 
     QLabel *m_lblNomeEmpresa;
@@ -119,6 +136,7 @@ private:
     QPushButton *m_cmdFechar;
 
     bool m_emExecucao = false;
+    std::unique_ptr<ReposicaoEmCurso> m_reposicao;
     bool m_propostaAutomatica = false;
     bool m_daAgenda = false;
     int m_ultimaPercentagem = 0;

@@ -136,7 +136,6 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
     x.arquivo = QStringLiteral("ExportMDF") + l.BaseDadosActual + QStringLiteral(".zip");
-    const QDir pasta(x.pasta->path());
     estado(QStringLiteral("Descompactando Informação !"));
     // The archive is read where it lies: its dump goes straight through pg_restore, as data.
     std::unique_ptr<EmpresaCompleta::ArquivoCopia> arquivo;
@@ -152,27 +151,51 @@ std::optional<bool> frmSegurancas::reposicaoCompleta(Execucao &x)
         return false;
     }
     EDiv::ControlEnabled(this, false);
-    std::optional<bool> sucesso = false;
-    bool feita = false;
     try {
-        sucesso = importaEmpresa(*arquivo, pasta.path(), x.loginEntrada, feita);
+        // Started: the run goes on from its end (reposicaoConcluida).
+        if (comecaImportacao(x, arquivo))
+            return std::nullopt;
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
     }
+    EDiv::ControlEnabled(this, true);
+    return semLogSeEntregue();
+}
+
+void frmSegurancas::reposicaoConcluida()
+{
+    Prompter &p = Prompter::actual();
+    // Taken whole: the server's connection closes (and the run's lock goes with it) and the
+    // cursor comes back before what follows is told.
+    std::unique_ptr<ReposicaoEmCurso> emCurso = std::move(m_reposicao);
+    Execucao x = std::move(emCurso->execucao);
+    // Called from its own signal: it goes once the event loop has it back.
+    EmpresaCompleta::ReposicaoCompleta &reposicao = *emCurso->reposicao.release();
+    reposicao.deleteLater();
+    std::optional<bool> sucesso = false;
+    bool feita = false;
+    try {
+        sucesso = importacaoFeita(reposicao.resultado(), feita);
+    } catch (const std::exception &e) {
+        const ErrorInfo erro = ErroDeExcepcao(e);
+        p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
+    }
+    emCurso.reset();
     if (sucesso == false)
         sucesso = semLogSeEntregue();
     EDiv::ControlEnabled(this, true);
     if (feita)
         p.alertInfo(QStringLiteral("Reposição da Informação"), QStringLiteral("Importação Completa!"), 0, Ok);
-    return sucesso;
+    terminaExecucao(x, sucesso, false);
+    fimExecucao();
 }
 
-std::optional<bool> frmSegurancas::importaEmpresa(const EmpresaCompleta::ArquivoCopia &arquivo, const QString &pasta,
-                                                  const QString &loginEntrada, bool &feita)
+bool frmSegurancas::comecaImportacao(Execucao &x, std::unique_ptr<EmpresaCompleta::ArquivoCopia> &arquivo)
 {
     Prompter &p = Prompter::actual();
     EstadoLogin &l = EstadoLogin::actual();
+    const QString pasta = x.pasta->path();
     Ponteiro::definir(Qt::ArrowCursor);
     // The whole company is restored as the owner role: only the server's administrator may.
     if (!ADataBase::PodeAlterarEstrutura(Ligacao::geral())) {
@@ -185,30 +208,29 @@ std::optional<bool> frmSegurancas::importaEmpresa(const EmpresaCompleta::Arquivo
                      QStringLiteral("Confirma a importação"), 1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1)
         != 1)
         return false;
-    if (arquivo.dump().isEmpty()) {
+    if (arquivo->dump().isEmpty()) {
         p.alertInfo(windowTitle(), QStringLiteral("O ficheiro selecionado não contém um dos ficheiros da base de dados (MDF)!"),
                     2, Ok);
         return false;
     }
-    if (!arquivo.dumpValido()) {
+    if (!arquivo->dumpValido()) {
         p.alertInfo(windowTitle(), QStringLiteral("Os ficheiros encontrados dentro do Zip são inválidos!"), 2, Ok);
         return false;
     }
     estado(QStringLiteral("Abrindo Empresa !"));
-    Ligacao servidor;
+    auto emCurso = std::make_unique<ReposicaoEmCurso>();
     QString password = l.PasswordActual;
     QString tipo = QStringLiteral("SQL");
-    if (!Mervo::Abre_Connexao(servidor, l.ServidorActual, QStringLiteral("master"), l.UtilizadorActual, password,
+    if (!Mervo::Abre_Connexao(emCurso->servidor, l.ServidorActual, QStringLiteral("master"), l.UtilizadorActual, password,
                               QString(), tipo, 0, 60, false))
         return false;
-    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(servidor); });
-    const QSqlDatabase db = servidor.bd();
-    const auto lista = EmpresaCompleta::verifica(l, pasta, arquivo);
+    emCurso->aberta = true;
+    const auto lista = EmpresaCompleta::verifica(l, pasta, *arquivo);
     if (!lista.ok) {
         reportaFalha(windowTitle(), QStringLiteral("ImportMDFLDF"), ReposicaoNaoFeita, lista);
         return false;
     }
-    const EmpresaCompleta::DbReport &d = arquivo.descricao();
+    const EmpresaCompleta::DbReport &d = arquivo->descricao();
     if (!confirmaEmpresa(d.baseDados, d.empresa))
         return false;
     estado(QStringLiteral("Comparando Origem e Destino !"));
@@ -235,17 +257,31 @@ std::optional<bool> frmSegurancas::importaEmpresa(const EmpresaCompleta::Arquivo
             return false;
         }
     }
-    Ponteiro::Ocupado ocupado;
-    const EmpresaCompleta::Reposicao r =
-        EmpresaCompleta::repoe(db, l, pasta, arquivo, loginEntrada, [this](EmpresaCompleta::Passo passo) {
-            switch (passo) {
-            case EmpresaCompleta::Passo::Cria: estado(QStringLiteral("Sobrepondo Empresa !")); break;
-            case EmpresaCompleta::Passo::Troca: estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !")); break;
-            case EmpresaCompleta::Passo::Estrutura: estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)")); break;
-            case EmpresaCompleta::Passo::Carga:
-            case EmpresaCompleta::Passo::Estatisticas: break;
-            }
-        });
+    emCurso->ocupado.emplace();
+    emCurso->reposicao = std::make_unique<EmpresaCompleta::ReposicaoCompleta>(emCurso->servidor.bd(), l, pasta,
+                                                                             *arquivo, x.loginEntrada);
+    connect(emCurso->reposicao.get(), &EmpresaCompleta::ReposicaoCompleta::passo, this, [this](EmpresaCompleta::Passo passo) {
+        switch (passo) {
+        case EmpresaCompleta::Passo::Cria: estado(QStringLiteral("Sobrepondo Empresa !")); break;
+        case EmpresaCompleta::Passo::Troca: estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !")); break;
+        case EmpresaCompleta::Passo::Estrutura: estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)")); break;
+        case EmpresaCompleta::Passo::Carga:
+        case EmpresaCompleta::Passo::Estatisticas: break;
+        }
+    });
+    // Direct: told before anything the restore left queued (the reconnection's own words).
+    connect(emCurso->reposicao.get(), &EmpresaCompleta::ReposicaoCompleta::concluida, this,
+            &frmSegurancas::reposicaoConcluida);
+    emCurso->arquivo = std::move(arquivo);
+    emCurso->execucao = std::move(x);
+    m_reposicao = std::move(emCurso);
+    m_reposicao->reposicao->comeca();
+    return true;
+}
+
+std::optional<bool> frmSegurancas::importacaoFeita(const EmpresaCompleta::Reposicao &r, bool &feita)
+{
+    Prompter &p = Prompter::actual();
     switch (r.fim) {
     case EmpresaCompleta::Reposicao::Fim::EmCurso:
     case EmpresaCompleta::Reposicao::Fim::EmUso:

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -56,18 +57,6 @@ std::optional<bool> falhouSemLogSeEntregue()
         return std::nullopt;
     return false;
 }
-
-// EmExecucao for the scope of a run, False again on every way out.
-class EmCurso {
-public:
-    explicit EmCurso(bool &sinal) : m_sinal(sinal) { m_sinal = true; }
-    ~EmCurso() { m_sinal = false; }
-    EmCurso(const EmCurso &) = delete;
-    EmCurso &operator=(const EmCurso &) = delete;
-
-private:
-    bool &m_sinal;
-};
 
 } // namespace
 
@@ -110,7 +99,12 @@ void frmSegurancas::cmdExecutar_Click()
 {
     if (m_emExecucao)
         return;
-    const EmCurso emCurso(m_emExecucao);
+    m_emExecucao = true;
+    // Ended here on every way out, unless a whole restore goes on (reposicaoConcluida ends it).
+    const auto fim = qScopeGuard([this] {
+        if (!m_reposicao)
+            fimExecucao();
+    });
     Prompter &p = Prompter::actual();
     const bool copia = m_optSeguranca->isChecked();
     Execucao x; // outside the work, so that running out of memory can name the archive
@@ -182,6 +176,16 @@ void frmSegurancas::cmdExecutar_Click()
             if (m_optTabelas->isChecked())
                 sucesso = reposicaoTabelas(x);
         }
+        if (!m_reposicao)
+            terminaExecucao(x, sucesso, copia);
+    } catch (const std::exception &) {
+        reportaExcepcao(x, std::current_exception());
+    }
+}
+
+void frmSegurancas::terminaExecucao(Execucao &x, std::optional<bool> sucesso, bool copia)
+{
+    try {
         if (!sucesso)
             return;
         LogSegurancas::Regista_LogSegurancas(EstadoLogin::actual().UtilizadorActual, copia ? 1 : 2,
@@ -195,17 +199,33 @@ void frmSegurancas::cmdExecutar_Click()
                 done(Accepted);
             }
         }
+    } catch (const std::exception &) {
+        reportaExcepcao(x, std::current_exception());
+    }
+}
+
+void frmSegurancas::reportaExcepcao(const Execucao &x, const std::exception_ptr &e)
+{
+    Prompter &p = Prompter::actual();
+    try {
+        std::rethrow_exception(e);
     } catch (const std::bad_alloc &) {
         // What the copy held is gone with the frames that held it; the program goes on.
         const ErrorInfo erro{7, QStringLiteral("Zelvani"),
                              MemoriaEsgotada::ficheiro(x.arquivo.isEmpty() ? x.destino : x.arquivo)};
         EDiv::ControlEnabled(this, true);
         p.alertError(windowTitle(), QStringLiteral("cmdExecutar_Click"), 0, erro.number, erro.description, &erro);
-    } catch (const std::exception &e) {
-        const ErrorInfo erro = ErroDeExcepcao(e);
+    } catch (const std::exception &ex) {
+        const ErrorInfo erro = ErroDeExcepcao(ex);
         EDiv::ControlEnabled(this, true);
         p.alertError(windowTitle(), QStringLiteral("cmdExecutar_Click"), 0, erro.number, erro.description, &erro);
     }
+}
+
+void frmSegurancas::fimExecucao()
+{
+    m_emExecucao = false;
+    emit execucaoTerminada();
 }
 
 std::optional<bool> frmSegurancas::copiaTabelas(Execucao &x)

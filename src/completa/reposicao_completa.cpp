@@ -71,43 +71,72 @@ void entregaAoVigia(VigiaLigacaoPerdida::Momento momento, bool semRede)
         vigia.semRede();
 }
 
-Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pasta, const ArquivoCopia &copia,
-                const QString &loginEntrada, const std::function<void(Passo)> &passo)
+ReposicaoCompleta::ReposicaoCompleta(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
+                                     const ArquivoCopia &copia, const QString &loginEntrada, QObject *parent)
+    : QObject(parent), m_servidor(servidor), m_login(login), m_pasta(pasta), m_copia(copia),
+      m_loginEntrada(loginEntrada), m_viva(nomeBd(login)), m_nova(ReposicaoInterrompida::nomeReposicao(m_viva))
 {
-    const auto comeca = [&passo](Passo p) {
-        if (passo)
-            passo(p);
+}
+
+ReposicaoCompleta::~ReposicaoCompleta() = default;
+
+void ReposicaoCompleta::comeca()
+{
+    // Told through the event loop, as the loading's end is.
+    const auto acabaDepois = [this](std::exception_ptr e) {
+        QMetaObject::invokeMethod(this, [this, e] { acaba(e); }, Qt::QueuedConnection);
     };
-    Reposicao fim;
-    const QString viva = nomeBd(l);
-    const QString nova = ReposicaoInterrompida::nomeReposicao(viva);
-    // Held by this session until the end: an administrator's login elsewhere leaves what this
-    // restore makes alone, and a second restore of the company does not drop it.
-    if (!ReposicaoInterrompida::toma(db, viva)) {
-        fim.fim = Reposicao::Fim::EmCurso;
-        fim.texto = ReposicaoInterrompida::emCurso(db, viva);
-        return fim;
+    try {
+        // Held by this session until the end: an administrator's login elsewhere leaves what this
+        // restore makes alone, and a second restore of the company does not drop it.
+        if (!ReposicaoInterrompida::toma(m_servidor, m_viva)) {
+            m_fim.fim = Reposicao::Fim::EmCurso;
+            m_fim.texto = ReposicaoInterrompida::emCurso(m_servidor, m_viva);
+            return acabaDepois({});
+        }
+        emit passo(Passo::Cria);
+        EmpresaCompletaDados::criaComo(m_servidor, m_nova, EmpresaCompletaDados::descreve(m_servidor, m_viva));
+        emit passo(Passo::Carga);
+        m_restauro = std::make_unique<Restauro>(m_login, m_pasta, m_copia, m_nova);
+        connect(m_restauro.get(), &Restauro::concluida, this, &ReposicaoCompleta::carregada);
+        m_restauro->comeca();
+    } catch (...) {
+        acabaDepois(std::current_exception());
     }
-    comeca(Passo::Cria);
-    EmpresaCompletaDados::criaComo(db, nova, EmpresaCompletaDados::descreve(db, viva));
-    comeca(Passo::Carga);
-    fim.falha = restaura(l, pasta, copia, nova);
-    if (!fim.falha.ok) {
+}
+
+void ReposicaoCompleta::carregada()
+{
+    try {
+        std::exception_ptr excepcao;
+        try {
+            m_fim.falha = m_restauro->resultado();
+        } catch (...) {
+            excepcao = std::current_exception();
+            m_fim.falha = Resultado{false, QString()};
+        }
+        if (m_fim.falha.ok)
+            return depoisDaCarga();
         // Into a cut network, or a server that went, the half-made database is left to the
         // administrator's next login.
-        if (fim.falha.semRede || cortaSeSemRede(db, l)) {
+        if (m_fim.falha.semRede || cortaSeSemRede(m_servidor, m_login)) {
             entregaAoVigia(Momento::Comando, true);
-        } else if (perdida(db)) {
+        } else if (perdida(m_servidor)) {
             entregaAoVigia(Momento::Comando, false);
-            fim.fim = Reposicao::Fim::Entregue;
+            m_fim.fim = Reposicao::Fim::Entregue;
         } else {
-            EmpresaCompletaDados::apaga(db, nova);
+            EmpresaCompletaDados::apaga(m_servidor, m_nova);
         }
-        return fim;
+        acaba(excepcao);
+    } catch (...) {
+        acaba(std::current_exception());
     }
+}
 
-    comeca(Passo::Troca);
-    const QString anterior = viva + QStringLiteral("_anterior_")
+void ReposicaoCompleta::depoisDaCarga()
+{
+    emit passo(Passo::Troca);
+    const QString anterior = m_viva + QStringLiteral("_anterior_")
                              + Relogio::actual().agora().toString(QStringLiteral("yyyyMMddHHmmss"));
     const SemVerificacoes semVerificacoes;
     QSqlDatabase geral = QSqlDatabase::database(LigacaoGeral, false);
@@ -122,10 +151,10 @@ Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pas
     const auto reabre = [&](Momento momento) {
         if (!geralAberta)
             return false;
-        const bool semRede = cortaSeSemRede(db, l);
+        const bool semRede = cortaSeSemRede(m_servidor, m_login);
         Ligacao g = Ligacao::geral();
         if (!semRede && Mervo::Abre_Connexao_Local(g, 600, 60, true, false, false)) {
-            Mervo::Utilizador_Entrada(loginEntrada);
+            Mervo::Utilizador_Entrada(m_loginEntrada);
             return true;
         }
         entregaAoVigia(momento, semRede);
@@ -133,14 +162,14 @@ Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pas
     };
     EmpresaCompletaDados::Troca t = EmpresaCompletaDados::Troca::EmUso;
     try {
-        t = EmpresaCompletaDados::troca(db, viva, nova, anterior, 5000);
+        t = EmpresaCompletaDados::troca(m_servidor, m_viva, m_nova, anterior, 5000);
     } catch (...) {
         // The server refused a statement of the swap: nothing changed.
-        if (cortaSeSemRede(db, l)) {
+        if (cortaSeSemRede(m_servidor, m_login)) {
             if (geralAberta)
                 entregaAoVigia(Momento::Comando, true);
         } else {
-            EmpresaCompletaDados::apaga(db, nova);
+            EmpresaCompletaDados::apaga(m_servidor, m_nova);
             reabre(Momento::Comando);
         }
         throw;
@@ -153,16 +182,16 @@ Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pas
         // a swap lost at its commit may have been made.
         if (geralAberta)
             entregaAoVigia(t == EmpresaCompletaDados::Troca::Incerta ? Momento::Confirmacao : Momento::Comando,
-                           cortaSeSemRede(db, l));
-        fim.fim = Reposicao::Fim::Entregue;
-        return fim;
+                           cortaSeSemRede(m_servidor, m_login));
+        m_fim.fim = Reposicao::Fim::Entregue;
+        return acaba();
     case EmpresaCompletaDados::Troca::EmUso: {
-        const QList<EmpresaCompletaDados::Sessao> outras = EmpresaCompletaDados::sessoes(db, viva);
-        EmpresaCompletaDados::apaga(db, nova);
+        const QList<EmpresaCompletaDados::Sessao> outras = EmpresaCompletaDados::sessoes(m_servidor, m_viva);
+        EmpresaCompletaDados::apaga(m_servidor, m_nova);
         reabre(Momento::Comando);
-        fim.fim = Reposicao::Fim::EmUso;
-        fim.texto = emUso(outras);
-        return fim;
+        m_fim.fim = Reposicao::Fim::EmUso;
+        m_fim.texto = emUso(outras);
+        return acaba();
     }
     case EmpresaCompletaDados::Troca::Feita:
         break;
@@ -170,31 +199,49 @@ Reposicao repoe(const QSqlDatabase &db, const EstadoLogin &l, const QString &pas
 
     // Made: from here a server that goes is told as an operation that may have been made, never
     // as one to repeat.
-    fim.fim = Reposicao::Fim::Feita;
+    m_fim.fim = Reposicao::Fim::Feita;
     try {
-        EmpresaCompletaDados::apagaAnteriores(db, viva, anterior);
+        EmpresaCompletaDados::apagaAnteriores(m_servidor, m_viva, anterior);
     } catch (const RuntimeError &) {
         // The older copies go at the next restore.
-        if (!perdida(db))
+        if (!perdida(m_servidor))
             throw;
     }
-    comeca(Passo::Estrutura);
+    emit passo(Passo::Estrutura);
     if (!reabre(Momento::Confirmacao)) {
-        fim.entregueDepois = geralAberta;
-        return fim;
+        m_fim.entregueDepois = geralAberta;
+        return acaba();
     }
     Ligacao g = Ligacao::geral();
     // The login functions and anything else the schema pass keeps, made again here.
     ADataBase::ActualizaEstrutura(g, true);
-    comeca(Passo::Estatisticas);
+    emit passo(Passo::Estatisticas);
     // Statistics for the restored tables now, not at autovacuum's next pass; a failure here
     // leaves them to it and the restore stands.
     analisa(g.bd());
     if (VigiaLigacaoPerdida::actual().pendente()) {
         entregaAoVigia(Momento::Confirmacao, false);
-        fim.entregueDepois = true;
+        m_fim.entregueDepois = true;
     }
-    return fim;
+    acaba();
+}
+
+void ReposicaoCompleta::acaba(std::exception_ptr excepcao)
+{
+    if (m_acabada)
+        return;
+    m_acabada = true;
+    m_excepcao = std::move(excepcao);
+    // The caller may close it from concluida() on.
+    m_servidor = QSqlDatabase();
+    emit concluida();
+}
+
+Reposicao ReposicaoCompleta::resultado() const
+{
+    if (m_excepcao)
+        std::rethrow_exception(m_excepcao);
+    return m_fim;
 }
 
 } // namespace EmpresaCompleta

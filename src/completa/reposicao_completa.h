@@ -7,10 +7,12 @@
 #include "completa/empresa_completa.h"
 #include "util/ligacao_perdida.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
+#include <exception>
+#include <memory>
 
 namespace EmpresaCompleta {
 
@@ -35,12 +37,52 @@ struct Reposicao {
     bool entregueDepois = false;
 };
 
-// On `servidor`, the administrator's connection to the server's postgres (the run's lock goes
-// with it). The swap closes every connection of the program's own to the company (the shared
-// one and the error rows'); the shared one, when it was open, is opened again after it and takes
-// the presence of `loginEntrada`. `passo` is told as each step begins.
-Reposicao repoe(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
-                const ArquivoCopia &copia, const QString &loginEntrada, const std::function<void(Passo)> &passo = {});
+class Restauro;
+
+// A whole restore on `servidor`, the administrator's connection to the server's postgres: the run's
+// lock goes with it, so the caller keeps it open until concluida(). The swap closes every
+// connection of the program's own to the company (the shared one and the error rows'); the shared
+// one, when it was open, is opened again after it and takes the presence of `loginEntrada`.
+// `copia` and the work folder `pasta` stay until concluida(). The loading runs on threads of its
+// own and the window's thread goes on from its end through its own event loop: comeca() returns
+// at once, and concluida() follows, never from within it.
+class ReposicaoCompleta : public QObject {
+    Q_OBJECT
+public:
+    ReposicaoCompleta(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
+                      const ArquivoCopia &copia, const QString &loginEntrada, QObject *parent = nullptr);
+    // Gone before its end: the loading's threads are joined here.
+    ~ReposicaoCompleta() override;
+    ReposicaoCompleta(const ReposicaoCompleta &) = delete;
+    ReposicaoCompleta &operator=(const ReposicaoCompleta &) = delete;
+
+    // Once only.
+    void comeca();
+    // After concluida(): how it ended. What a step threw (the company then as it was, unless the
+    // swap was made) is thrown again here.
+    Reposicao resultado() const;
+
+signals:
+    // As each step begins: for a status line, or a measure.
+    void passo(EmpresaCompleta::Passo p);
+    void concluida();
+
+private:
+    void carregada();
+    void depoisDaCarga();
+    void acaba(std::exception_ptr excepcao = {});
+
+    QSqlDatabase m_servidor;
+    const EstadoLogin m_login;
+    const QString m_pasta;
+    const ArquivoCopia &m_copia;
+    const QString m_loginEntrada;
+    const QString m_viva, m_nova;
+    Reposicao m_fim;
+    std::exception_ptr m_excepcao;
+    bool m_acabada = false;
+    std::unique_ptr<Restauro> m_restauro;
+};
 
 // The shared connection handed to the reconnection, which mends it and tells the user what became
 // of the last operation as `momento` says; `semRede`: its server's machine no longer answers.

@@ -3,6 +3,12 @@
 
 #include "completa/empresa_completa.h"
 
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
 namespace EmpresaCompleta {
 
 // The archive's rows restored into `destino` (an empty database made for it, owned as the live
@@ -14,6 +20,42 @@ namespace EmpresaCompleta {
 // failure is the caller's to drop). No statement text of the archive reaches the
 // server. Fails when the dump is damaged: pg_restore is stopped before the dump's last block
 // reaches it.
-Resultado restaura(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino);
+//
+// The server tools and the loaders run on threads of their own; the window's thread goes on
+// from their end (FimTarefas::terminadas) through its own event loop and never waits in one of
+// its own. `copia` and the work folder `pasta` stay until concluida().
+class Restauro : public QObject {
+    Q_OBJECT
+public:
+    Restauro(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
+             QObject *parent = nullptr);
+    // Gone before its end: the tools and loaders still running are joined here.
+    ~Restauro() override;
+    Restauro(const Restauro &) = delete;
+    Restauro &operator=(const Restauro &) = delete;
+
+    // The steps up to the first wait; concluida() follows through the event loop, once, never
+    // from within this call. Once only.
+    void comeca();
+    // After concluida(): how it ended. What a step threw is thrown again here.
+    Resultado resultado() const;
+
+signals:
+    // Every thread of the restore ended, its connections closed and its files removed.
+    void concluida();
+
+private:
+    struct Estado;
+    void lista();
+    void estrutura();
+    void carga();
+    void conclui();
+    template <class Passo>
+    void protegido(Passo passo);
+    void acaba(Resultado r, std::exception_ptr excepcao = {});
+    void entrega();
+
+    std::unique_ptr<Estado> m;
+};
 
 } // namespace EmpresaCompleta

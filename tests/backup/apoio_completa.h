@@ -8,6 +8,7 @@
 #include "util/empresa.h"
 
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +32,17 @@ inline void empresa(const QString &base, const QString &nome, const QSqlDatabase
     QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')")
                        .arg(EstadoLogin::actual().UtilizadorActual)));
+}
+
+// A run of the screen to its end. A whole restore goes on after the button's call returns, from its
+// threads' end through the event loop, and its end is told by execucaoTerminada(): waited for
+// here (the signal of a run that ended within the call is already in the spy). False when the run
+// did not end within `limite` ms.
+inline bool executa(frmSegurancas &f, int limite = 600'000)
+{
+    QSignalSpy fim(&f, &frmSegurancas::execucaoTerminada);
+    f.cmdExecutar_Click();
+    return !fim.isEmpty() || fim.wait(limite);
 }
 
 // The whole copy of the company into `destino`, as the screen makes it.

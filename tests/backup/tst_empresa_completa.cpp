@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -282,7 +283,7 @@ void TstEmpresaCompleta::reposicaoTroca()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"),
              qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
@@ -307,38 +308,56 @@ void TstEmpresaCompleta::reposicaoTroca()
              QStringList{"movviagens_numeracao,movviagens_numero_mantido"});
 }
 
-// Statistics are gathered where a table was never analysed: the rows of a table analysed before
-// are not read again (the whole restore analyses its tables before the swap, the screen asks
-// for the rest after it).
-// While the new company is made and loaded, the window's thread goes on with its events (a timer
-// of the window fires), and a second start given meanwhile is refused without a word; the restore
-// ends as usual.
+// The restore goes on from its threads' end in the caller's own event loop and never runs one of
+// its own: started from within a loop (as the button's click is), the call returns before the
+// end; while the new company is made and loaded a timer of the window fires in that same loop
+// (one level on the thread), the window refuses Esc, closing and a second start without a word;
+// the run's end is told from that level too, and the restore ends as usual.
 void TstEmpresaCompleta::reposicaoEcraResponde()
 {
     copiaCompleta();
     RecordingPrompter prompter;
     frmSegurancas *f = novaReposicao(prompter, {1, 1, 1});
-    int durante = 0;
-    bool segundaRecusada = true;
+    f->show();
+    QSignalSpy fim(f, &frmSegurancas::execucaoTerminada);
+    QList<int> niveis, niveisNoFim;
+    bool voltou = false, fechada = false, segundaRecusada = true;
+    QObject::connect(f, &frmSegurancas::execucaoTerminada, f,
+                     [&] { niveisNoFim << QThread::currentThread()->loopLevel(); });
     QTimer relogio;
     relogio.setInterval(5);
     QObject::connect(&relogio, &QTimer::timeout, f, [&] {
         if (f->lblStatus()->text() != QStringLiteral("Sobrepondo Empresa !"))
             return;
-        ++durante;
+        niveis << QThread::currentThread()->loopLevel();
         const qsizetype antes = prompter.calls.size();
         f->cmdExecutar_Click();
+        QTest::keyClick(f, Qt::Key_Escape);
+        f->close();
+        fechada = fechada || !f->isVisible();
         segundaRecusada = segundaRecusada && prompter.calls.size() == antes;
     });
-    relogio.start();
-    f->cmdExecutar_Click();
+    QTimer::singleShot(0, f, [&] {
+        relogio.start();
+        f->cmdExecutar_Click();
+        voltou = fim.isEmpty() && f->EmExecucao();
+    });
+    QVERIFY(fim.wait(600'000));
     relogio.stop();
-    QVERIFY(durante > 0);
+    QVERIFY(voltou);
+    QVERIFY(!niveis.isEmpty());
+    QCOMPARE(niveis, QList<int>(niveis.size(), 1));
+    QCOMPARE(niveisNoFim, QList<int>{1});
+    QVERIFY(!fechada);
     QVERIFY(segundaRecusada);
+    QVERIFY(!f->EmExecucao());
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
 }
 
+// Statistics are gathered where a table was never analysed: the rows of a table analysed before
+// are not read again (the whole restore analyses its tables before the swap, the screen asks
+// for the rest after it).
 void TstEmpresaCompleta::estatisticasSoOndeFaltam()
 {
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral);
@@ -402,7 +421,7 @@ void TstEmpresaCompleta::reposicaoLevaOsLoginsDaEmpresa()
 
     copiaCompleta();
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"),
              qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
@@ -468,7 +487,7 @@ void TstEmpresaCompleta::reposicaoRecusas()
     QVERIFY(ZipArchive::pack(m_destino->filePath("ExportMDF" + m_nome + ".zip"), {f.fileName(), t.filePath("DbReport.txt")}, 3).ok);
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1})));
     QCOMPARE(prompter.calls.last().mensagem, mensagem);
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
@@ -489,7 +508,7 @@ void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
     QVERIFY(ZipArchive::pack(zip, x.ficheiros, 3).ok);
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     // pg_restore's failure told in one Portuguese sentence, its own words only after it.
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertInfo"}));
     const QString mensagem = prompter.calls.last().mensagem;
@@ -528,7 +547,7 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
         const QByteArray opcoes = qgetenv("PGOPTIONS");
         const auto repoe = qScopeGuard([&] { qputenv("PGOPTIONS", opcoes); });
         qputenv("PGOPTIONS", "-c default_tablespace=" + disco.nome().toUtf8());
-        novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+        QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     }
     // Told as the program tells a full server disk, what was kept, and the server's words after.
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
@@ -572,7 +591,7 @@ void TstEmpresaCompleta::reposicaoSemCopiaNoDisco()
         std::signal(SIGXFSZ, sinal);
     });
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     QCOMPARE(tabelas(QSqlDatabase::database(LigacaoGeral)), antes);
@@ -616,7 +635,7 @@ void TstEmpresaCompleta::reposicaoArquivoDanificado()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertError"}));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("ImportMDFLDF"));
     const QString erro = prompter.calls.last().errorDescription;
@@ -637,7 +656,7 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
     QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("UPDATE tabagencias SET designacao = 'mudou'");
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     // Who keeps it open is named, as the bounded waits name holders.
     QCOMPARE(prompter.calls.last().mensagem,
              QStringLiteral("A base de dados está em uso por outros Utilizadores!\rA empresa está aberta pelo "
@@ -668,7 +687,7 @@ void TstEmpresaCompleta::reposicaoDepoisDeFalhaReportada()
     PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("primeira"));
     QCOMPARE(sessoes(), antes + 1);
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"),
              qPrintable(prompter.calls.last().mensagem + ": " + prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
@@ -706,7 +725,7 @@ void TstEmpresaCompleta::copiaForjadaRecusada()
     const QStringList antes = tabelas(QSqlDatabase::database(LigacaoGeral));
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QCOMPARE(prompter.operations().last(), QStringLiteral("alertError"));
     QCOMPARE(prompter.calls.last().errorDescription,
              QStringLiteral("A cópia de segurança não pode ser reposta: traz código que este programa não cria (a função "
@@ -735,7 +754,7 @@ void TstEmpresaCompleta::copiaForjadaSoDados()
     balcao.su.close(); // the swap waits for no other session
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     QVERIFY(!balcao.superUtilizador());
@@ -760,7 +779,7 @@ void TstEmpresaCompleta::copiaForjadaNumeracaoNoFim()
     QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     g = QSqlDatabase::database(LigacaoGeral, false);
@@ -799,7 +818,7 @@ void TstEmpresaCompleta::reposicaoColunasAlargadas()
     QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec("DELETE FROM tabhoteis");
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
@@ -953,7 +972,7 @@ void TstEmpresaCompleta::pastaTrabalhoCheia()
 
     RecordingPrompter prompter;
     if (reposicao) {
-        novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+        QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     } else {
         frmSegurancas ecra;
         ecra.Carrega();

@@ -2,6 +2,7 @@
 // CHECKs: a record number the restore would refuse stops the copy at once; one at the bound, or a
 // NaN amount of an older archive, restores.
 #include "apoio_backup.h"
+#include "apoio_completa.h"
 #include "app/adatabase.h"
 #include "backup/frm_segurancas.h"
 #include "support/main_teste.h"
@@ -159,7 +160,7 @@ void TstEmpresaCompletaNumeros::copiaComNumeroAcima()
     const QStringList antes = tabelas(g);
     QVERIFY(q.exec("UPDATE tabagencias SET designacao = 'mudou'"));
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     g = QSqlDatabase::database(LigacaoGeral, false);
@@ -177,7 +178,7 @@ void TstEmpresaCompletaNumeros::reposicaoComNumeroNoLimite()
                                   .arg(Esquema::MaiorNumeroRegisto)));
     copiaCompleta();
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     g = QSqlDatabase::database(LigacaoGeral, false);
@@ -201,7 +202,7 @@ void TstEmpresaCompletaNumeros::reposicaoComNanAntigo()
     copiaCompleta();
 
     RecordingPrompter prompter;
-    novaReposicao(prompter, {1, 1, 1})->cmdExecutar_Click();
+    QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"), qPrintable(prompter.calls.last().errorDescription));
     QCOMPARE(prompter.calls.last().mensagem, QStringLiteral("Importação Completa!"));
     g = QSqlDatabase::database(LigacaoGeral, false);

@@ -68,7 +68,7 @@ int filho(const QStringList &a)
     auto f = apoio_completa::ecraDeReposicao(destino);
     std::puts("comecou");
     std::fflush(stdout);
-    f->cmdExecutar_Click();
+    apoio_completa::executa(*f);
     std::puts(qPrintable(QStringLiteral("acabou: ") + (prompter.calls.isEmpty() ? QString() : prompter.calls.last().mensagem)));
     std::fflush(stdout);
     return 0;
@@ -406,7 +406,7 @@ void TstReposicaoCompletaMorta::reposicaoEmCursoIntocada()
         RecordingPrompter prompter;
         prompter.answers = {1, 1, 1};
         auto f = apoio_completa::ecraDeReposicao(m_destino.path());
-        f->cmdExecutar_Click();
+        QVERIFY(apoio_completa::executa(*f));
         QVERIFY(!prompter.calls.isEmpty());
         QCOMPARE(prompter.calls.last().operation, QStringLiteral("alertInfo"));
         QCOMPARE(prompter.calls.last().mensagem,

@@ -111,7 +111,7 @@ private:
     {
         p.answers = {1, 1, 1};
         m_ecra = apoio_completa::ecraDeReposicao(m_destino->path());
-        m_ecra->cmdExecutar_Click();
+        QVERIFY(apoio_completa::executa(*m_ecra));
     }
 
     std::unique_ptr<TestDatabase> m_bd;

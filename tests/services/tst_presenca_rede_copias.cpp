@@ -97,7 +97,11 @@ int posto(const QString &servidor, const QString &utilizador)
         std::cout << "A TRABALHAR" << std::endl;
         if (!std::getline(std::cin, linha) || linha != "VAI")
             break;
+        // A whole restore goes on after the call returns: its run's end is waited for.
+        QSignalSpy fimExecucao(&f, &frmSegurancas::execucaoTerminada);
         f.cmdExecutar_Click();
+        if (fimExecucao.isEmpty())
+            fimExecucao.wait(600'000);
         std::cout << "VOLTOU" << std::endl;
         const QDeadlineTimer fim(120'000);
         while (VigiaLigacaoPerdida::actual().pendente() && !terminou && !fim.hasExpired())
