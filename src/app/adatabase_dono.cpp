@@ -223,11 +223,11 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     // A new trip takes its number at the end of its save, in the savers' turn; the refusal of a
     // full numbering names the trip that fills it.
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
+                                    "json, json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
                                     "FROM PUBLIC"),
                  {esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_numera_viagem(varchar, varchar, varchar, varchar, "
-                                    "json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
+                                    "json, json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
                                     "TO %I"),
                  {esquema, esquema, esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "

@@ -539,9 +539,13 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
         r.log << EntradaLogGeral{Adicionou, DescricaoCCusto(processo, c.CentroCusto)};
     }
     r.centros = json(centros);
-    // Every part writes only when no leg or centre row holds the key yet; rows in the order
-    // given, so numbered as one by one. Its documents are taken in with the number, in the turn
-    // (MovDocumentos comes after the turn: docs/desenvolvimento.md).
+    // The legs too are written with the number, in the turn, in the order given (so numbered as
+    // one by one): nothing is renumbered there. Its documents are taken in with the number
+    // (MovDocumentos comes after the turn: docs/desenvolvimento.md). The header is written only
+    // when no leg or centre row holds the key yet; the legs' table is taken before the turn, as
+    // every trip writer takes it.
+    r.pernas = json(pernas);
+    tomaTabelasViagem(db);
     QSqlQuery q = Consulta::executa(
         db, FragmentoSql(
                 QStringLiteral(
@@ -552,13 +556,10 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
                     + QLatin1String(ColunasCabecalho)
                     + QStringLiteral(
                         ", idprocesso, data FROM json_populate_record(NULL::movviagens, ?::json) WHERE (SELECT sim "
-                        "FROM livre) RETURNING xmin::text AS versao), "
-                        "pernas AS (") + InserePernas
-                    + QStringLiteral(" FROM json_array_elements(?::json) WITH ORDINALITY AS t(e, n) WHERE (SELECT sim "
-                                     "FROM livre) ORDER BY n) "
-                                     "SELECT versao FROM cabecalho"),
-                {chave(processo), chave(processo), QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact)),
-                 json(pernas)}));
+                        "FROM livre) RETURNING xmin::text AS versao) "
+                        "SELECT versao FROM cabecalho"),
+                {chave(processo), chave(processo),
+                 QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact))}));
     if (!Consulta::proxima(q))
         return std::nullopt;
     r.versao = q.value(0).toString();
@@ -719,16 +720,18 @@ QString valorSql(const QSqlDatabase &db, const QString &texto)
 } // namespace
 
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                           const QList<EntradaLogGeral> &log, const QString &centros)
+                           const NovaEscrita &nova)
 {
     // As Grava_LogGeral sends them; the server cuts each description once it names the number.
     QJsonArray entradas;
-    for (const EntradaLogGeral &e : log)
+    for (const EntradaLogGeral &e : nova.log)
         entradas.append(QJsonArray{primeirosCaracteres(e.accao, 30), e.descricao});
     const EstadoLogin &login = EstadoLogin::actual();
-    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json, %6::json)")
+    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json, "
+                          "%6::json, %7::json)")
         .arg(valorSql(db, descricao), valorSql(db, login.UtilizadorActual), valorSql(db, login.NomeMaquina),
-             valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)), valorSql(db, centros));
+             valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)), valorSql(db, nova.centros),
+             valorSql(db, nova.pernas));
 }
 
 Numeracao numeracao(const QStringList &linha)
@@ -738,12 +741,11 @@ Numeracao numeracao(const QStringList &linha)
     return {linha.at(0), linha.at(1) == u"true"};
 }
 
-Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                 const QList<EntradaLogGeral> &log, const QString &centros)
+Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao, const NovaEscrita &nova)
 {
     QStringList linha;
     if (const std::optional<QSqlRecord> r =
-            Consulta::primeiraLinha(db, FragmentoSql(instrucaoNumeracao(db, descricao, opcao, log, centros))))
+            Consulta::primeiraLinha(db, FragmentoSql(instrucaoNumeracao(db, descricao, opcao, nova))))
         for (int i = 0; i < r->count(); ++i)
             linha << r->value(i).toString();
     return numeracao(linha);

@@ -102,8 +102,9 @@ bool escreveInteira(const ViagemDados &v);
 struct NovaEscrita {
     QString versao;
     QList<EntradaLogGeral> log;
-    // The centre rows, for numera: written with the number.
+    // The centre rows and the legs, for numera: written with the number.
     QString centros;
+    QString pernas;
 };
 std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &processo, const ViagemDados &dados,
                                        const DataDias &dataDias);
@@ -155,12 +156,11 @@ struct Numeracao {
     QString numero;
     bool registado = true;
 };
-Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                 const QList<EntradaLogGeral> &log, const QString &centros);
+Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao, const NovaEscrita &nova);
 // The statement that does it, for Transaccao::confirmar (which sends the commit right behind),
 // and its answer read back.
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
-                           const QList<EntradaLogGeral> &log, const QString &centros);
+                           const NovaEscrita &nova);
 Numeracao numeracao(const QStringList &linha);
 
 // The trip tables as a writer of them holds them (MovViagens, then MovViagens_Linhas), for a

@@ -151,11 +151,11 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // Saves run side by side (their locks' order: docs/desenvolvimento.md). The Locker row is
     // their last step before the commit, after every row written: the saves end one after the
     // other, and none waits there while holding anything a save before it still needs. A new
-    // trip is written under a key of this session's and takes its number there, in that turn:
-    // the number is the highest committed plus one, so a save that failed leaves no gap, and a
-    // writer that takes the Locker row first is waited for. The turn, the number, the centre
-    // rows, the log and the commit go in one message: a client answering between them would
-    // keep all the office's saves waiting. Taken apart only for an observer, which acts in
+    // trip's header is written under a key of this session's and takes its number there, in that
+    // turn: the number is the highest committed plus one, so a save that failed leaves no gap,
+    // and a writer that takes the Locker row first is waited for. The turn, the number, the legs,
+    // the centre rows, the log and the commit go in one message: a client answering between them
+    // would keep all the office's saves waiting. Taken apart only for an observer, which acts in
     // between.
     if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados)) {
         const QString chave = escrita::chaveProvisoria(db);
@@ -175,9 +175,9 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
             escrita::Numeracao n;
             if (!observador) {
                 n = escrita::numeracao(
-                    t.confirmar(escrita::instrucaoNumeracao(db, texto, opcao, nova->log, nova->centros)));
+                    t.confirmar(escrita::instrucaoNumeracao(db, texto, opcao, *nova)));
             } else {
-                n = escrita::numera(db, texto, opcao, nova->log, nova->centros);
+                n = escrita::numera(db, texto, opcao, *nova);
                 passo(PassoGravacao::Bloqueio, n.numero);
                 passo(PassoGravacao::DataDias, n.numero);
                 t.confirmar();

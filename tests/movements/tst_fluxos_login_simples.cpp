@@ -535,6 +535,7 @@ void TstFluxosLoginSimples::numeracaoRecusaODesmedido_data()
 {
     QTest::addColumn<QString>("centros");
     QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("pernas");
     QTest::addColumn<QString>("mensagem");
     const auto repete = [](const QString &elemento, int n) {
         QStringList r;
@@ -544,18 +545,28 @@ void TstFluxosLoginSimples::numeracaoRecusaODesmedido_data()
     };
     QTest::newRow("more centre rows than cost centres")
         << repete(QStringLiteral("[\"C%1\", \"2024\", \"03\", \"1\", \"1\"]"), 100000) << QStringLiteral("[]")
+        << QStringLiteral("[]")
         << QStringLiteral("A viagem traz 100000 linhas de centros de custo, mais do que os 2 centros de custo da tabela.");
     QTest::newRow("more log lines than rows written")
         << QStringLiteral("[]") << repete(QStringLiteral("[\"Adicionou\", \"Processo: x%1\"]"), 1000)
+        << QStringLiteral("[]")
         << QStringLiteral("A gravação da viagem trouxe 1000 linhas para o histórico, mais do que os 1 registos que escreveu.");
     const QString montante = QStringLiteral("A gravação da viagem trouxe um peso ou um valor de centro de custo que não é "
                                             "um montante.");
     QTest::newRow("NaN weight") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"NaN\", \"1\"]]") << QStringLiteral("[]")
-                                << montante;
+                                << QStringLiteral("[]") << montante;
     QTest::newRow("infinite amount") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"1\", \"Infinity\"]]")
-                                     << QStringLiteral("[]") << montante;
+                                     << QStringLiteral("[]") << QStringLiteral("[]") << montante;
     QTest::newRow("amount past the column") << QStringLiteral("[[\"CC1\", \"2024\", \"03\", \"1\", \"1e20\"]]")
-                                            << QStringLiteral("[]") << montante;
+                                            << QStringLiteral("[]") << QStringLiteral("[]") << montante;
+    const QString perna = QStringLiteral("A gravação da viagem trouxe uma linha de itinerário que não é uma linha de "
+                                         "itinerário.");
+    const QString pernaBoa = QStringLiteral("\"#x\", \"2024-03-01\", \"09:00\", \"LIS\", \"OPO\", \"\", \"\", \"\"");
+    QTest::newRow("a leg short of a column")
+        << QStringLiteral("[]") << QStringLiteral("[]") << QStringLiteral("[[") + pernaBoa + QStringLiteral("]]") << perna;
+    QTest::newRow("a waiting list that is no number")
+        << QStringLiteral("[]") << QStringLiteral("[]") << QStringLiteral("[[") + pernaBoa + QStringLiteral(", \"sim\"]]")
+        << perna;
 }
 
 // The clerk's own call of the numbering with lists no trip holds: refused before the savers'
@@ -564,6 +575,7 @@ void TstFluxosLoginSimples::numeracaoRecusaODesmedido()
 {
     QFETCH(QString, centros);
     QFETCH(QString, log);
+    QFETCH(QString, pernas);
     QFETCH(QString, mensagem);
     const QString cliente = QStringLiteral("cliente_desmedido");
     {
@@ -574,9 +586,11 @@ void TstFluxosLoginSimples::numeracaoRecusaODesmedido()
         QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) "
                                        "VALUES (zelvani_chave_provisoria(), 'P1')")),
                  qPrintable(q.lastError().text()));
-        q.prepare(QStringLiteral("SELECT * FROM zelvani_numera_viagem('x', 'x', 'x', 'x', CAST(? AS json), CAST(? AS json))"));
+        q.prepare(QStringLiteral("SELECT * FROM zelvani_numera_viagem('x', 'x', 'x', 'x', CAST(? AS json), "
+                                 "CAST(? AS json), CAST(? AS json))"));
         q.addBindValue(log);
         q.addBindValue(centros);
+        q.addBindValue(pernas);
         QVERIFY(!q.exec());
         QVERIFY2(q.lastError().databaseText().contains(mensagem), qPrintable(q.lastError().databaseText()));
         // The turn was never taken.

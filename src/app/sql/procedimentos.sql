@@ -382,22 +382,26 @@ BEGIN
 END
 $$;
 
--- # The earlier signature, without the centre rows.
+-- # The earlier signatures, without the centre rows and without the legs.
 DO $$
 BEGIN
     IF to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json)') IS NOT NULL THEN
         DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json);
     END IF;
+    IF to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json)') IS NOT NULL THEN
+        DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json);
+    END IF;
 END
 $$;
 
--- # zelvani_numera_viagem: the end of a new trip's save. Its header and legs were written under
--- this transaction's provisional key (zelvani_chave_provisoria), side by side with the other
--- saves; here, in the savers' turn and with the Locker row held, the trip takes the next number,
--- so that any writer that takes the Locker row first is waited for and a save that failed leaves
--- no gap. Its header and legs move to the number, its centre rows (p_centros: [centre, year,
--- month, weight, amount], in their order, one per cost centre at most) are written with it, which
--- moves the budget rows within the turn, its unsaved documents are taken in and the save's log
+-- # zelvani_numera_viagem: the end of a new trip's save. Its header was written under this
+-- transaction's provisional key (zelvani_chave_provisoria), side by side with the other saves;
+-- here, in the savers' turn and with the Locker row held, the trip takes the next number, so that
+-- any writer that takes the Locker row first is waited for and a save that failed leaves no gap.
+-- Its header moves to the number, its legs (p_pernas: [key, date, time, origin, destination,
+-- hotel, entry, exit, waiting list], in their order) are written with it, and so are its centre
+-- rows (p_centros: [centre, year, month, weight, amount], in their order, one per cost centre at
+-- most), which moves the budget rows within the turn; its unsaved documents are taken in and the save's log
 -- lines (p_log: [accao, descricao] pairs, one per row the save wrote, each description beginning
 -- "Processo: " and the key) are written with the number. What the lists hold is checked before
 -- the turn is taken: a call with more than a trip can hold would keep every save waiting. Raises
@@ -405,7 +409,8 @@ $$;
 -- one-by-one writers must take them in, and the caller saves again so. Returns the number and
 -- whether the log took its lines (a log that fails never fails the save).
 CREATE OR REPLACE FUNCTION zelvani_numera_viagem(p_descricao varchar, p_utilizador varchar, p_machinename varchar,
-                                                 p_opcao varchar, p_log json, p_centros json)
+                                                 p_opcao varchar, p_log json, p_centros json,
+                                                 p_pernas json DEFAULT '[]')
 RETURNS TABLE (numero text, registado boolean)
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -428,7 +433,8 @@ BEGIN
     IF v_chave IS NULL OR NOT EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = v_chave) THEN
         RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
     END IF;
-    IF json_typeof(p_centros) IS DISTINCT FROM 'array' OR json_typeof(p_log) IS DISTINCT FROM 'array' THEN
+    IF json_typeof(p_centros) IS DISTINCT FROM 'array' OR json_typeof(p_log) IS DISTINCT FROM 'array'
+       OR json_typeof(p_pernas) IS DISTINCT FROM 'array' THEN
         RAISE EXCEPTION 'A gravação da viagem não trouxe as listas de centros de custo e do histórico.'
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
@@ -446,7 +452,13 @@ BEGIN
         RAISE EXCEPTION 'A gravação da viagem trouxe um peso ou um valor de centro de custo que não é um montante.'
             USING ERRCODE = 'invalid_text_representation';
     END IF;
-    SELECT count(*) INTO v_pernas FROM @esquema@.movviagens_linhas WHERE idprocesso = v_chave;
+    IF EXISTS (SELECT 1 FROM json_array_elements(p_pernas) AS t(e)
+                WHERE json_typeof(e) IS DISTINCT FROM 'array' OR json_array_length(e) <> 9
+                   OR NOT (e->>8 ~ '^\s*-?[0-9]{1,4}\s*$')) THEN
+        RAISE EXCEPTION 'A gravação da viagem trouxe uma linha de itinerário que não é uma linha de itinerário.'
+            USING ERRCODE = 'invalid_text_representation';
+    END IF;
+    v_pernas := json_array_length(p_pernas);
     IF json_array_length(p_log) > 1 + v_pernas + v_centros THEN
         RAISE EXCEPTION 'A gravação da viagem trouxe % linhas para o histórico, mais do que os % registos que escreveu.',
             json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
@@ -459,7 +471,11 @@ BEGIN
         RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
     END IF;
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
+                                             hotelentrada, hotelsaida, listaespera, eliminar)
+    SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
+      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
+     ORDER BY n;
     INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
     SELECT v_numero, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
       FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
