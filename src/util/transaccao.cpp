@@ -227,12 +227,20 @@ void Transaccao::descargaForaDaVez()
 }
 
 // A transaction of its own that writes to the log and commits waiting for the disk: the log
-// reaches the disk in order, so the wait covers every commit before it.
+// reaches the disk in order, so the wait covers every commit before it. The work is committed
+// already: a connection lost here is told as one lost at the commit (it may have been made, it
+// may be lost with the server); any other failure leaves it to the server's own flush, moments
+// later.
 void Transaccao::esperaDisco()
 {
     if (!std::exchange(m_esperaDisco, false))
         return;
-    Consulta::executa(m_db, FragmentoSql("SELECT pg_logical_emit_message(true, 'zelvani', '')"));
+    Consulta::antesDeOutroComando(m_db.driver());
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT pg_logical_emit_message(true, 'zelvani', '')")))
+        return;
+    if (assinalaSePerdida(m_db.driver(), q.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao))
+        throw RuntimeError(ErroBaseDados(q.lastError()));
 }
 
 void Transaccao::termina()
