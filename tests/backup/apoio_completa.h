@@ -17,8 +17,8 @@ namespace apoio_completa {
 
 // The database `base` renamed to `nome` over `postgres` (the superuser's connection to the
 // server's postgres), the shared connection open on it, the login pointing at it, an agency, a
-// trip and the login's user in it.
-inline void empresa(const QString &base, const QString &nome, const QSqlDatabase &postgres)
+// trip (unless `semViagem`) and the login's user in it.
+inline void empresa(const QString &base, const QString &nome, const QSqlDatabase &postgres, bool semViagem = false)
 {
     QSqlDatabase::database(LigacaoGeral, false).close();
     QVERIFY(QSqlQuery(postgres).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(base, nome)));
@@ -29,7 +29,7 @@ inline void empresa(const QString &base, const QString &nome, const QSqlDatabase
     DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
     QSqlQuery q(g);
     QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
-    QVERIFY(q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
+    QVERIFY(semViagem || q.exec("INSERT INTO movviagens (idprocesso, custo_total) VALUES ('P1', 12.3456)"));
     QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')")
                        .arg(EstadoLogin::actual().UtilizadorActual)));
 }

@@ -69,16 +69,7 @@ void TstEmpresaCompletaNumeros::init()
     m_bd = apoio_backup::baseDados("completa_numeros");
     // The archive's dump must be named as the product: the database takes its name.
     m_nome = "zelvani_" + m_bd->name();
-    QSqlDatabase::database(LigacaoGeral, false).close();
-    QSqlQuery(postgres()).exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(m_bd->name(), m_nome));
-    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
-    g.setDatabaseName(m_nome);
-    QVERIFY(g.open());
-    EstadoLogin::actual().BaseDadosActual = m_nome;
-    DadosEmpresa::actual().EmpresaNome = "Viagens d'Ouro";
-    QSqlQuery q(g);
-    QVERIFY(q.exec("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Łódź'), ('A2', NULL)"));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(EstadoLogin::actual().UtilizadorActual)));
+    apoio_completa::empresa(m_bd->name(), m_nome, postgres(), true);
     m_destino = std::make_unique<QTemporaryDir>();
 }
 
