@@ -120,5 +120,7 @@ ErrorInfo ErroBaseDados(const QSqlError &erro)
     info.number = NumeroErroSqlState(erro.nativeErrorCode());
     info.source = QStringLiteral("PostgreSQL");
     info.description = erro.databaseText().isEmpty() ? erro.driverText() : erro.databaseText();
+    info.estadoSql = erro.nativeErrorCode();
+    info.detalheServidor = erro.databaseText();
     return info;
 }

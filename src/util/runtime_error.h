@@ -9,6 +9,10 @@ struct ErrorInfo {
     qint32 number = 0;      // 0 = no error pending
     QString source;         // the component that raised it
     QString description;
+    // Of a server's refusal: its SQLSTATE and the server's own detail (never shown to a user;
+    // the teller reads them, e.g. the other sessions of a deadlock).
+    QString estadoSql{};
+    QString detalheServidor{};
 };
 
 // Thrown where an error must reach the caller (argument, overflow, type mismatch...),
