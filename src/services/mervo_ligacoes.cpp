@@ -99,6 +99,9 @@ bool abrir(QSqlDatabase db, const Destino &d, QSqlError &erro)
     executaIsolado(q, db,
                    FragmentoSql(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
                                 {QString::number(qint64(qMax(0, d.comandoSegundos)) * 1000)}));
+    // A commit is told "gravado" once it is on disk, whatever the login's, the database's or the
+    // server's default says.
+    executaIsolado(q, db, FragmentoSql("SELECT set_config('synchronous_commit', 'on', false)"));
     // Under "WIN" the login is the session's own (the server keeps ASCII only in the name).
     executaIsolado(q, db,
                    sql ? FragmentoSql(QStringLiteral("SELECT set_config('application_name', ?, false)"),

@@ -237,7 +237,9 @@ void Transaccao::esperaDisco()
         return;
     Consulta::antesDeOutroComando(m_db.driver());
     QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT pg_logical_emit_message(true, 'zelvani', '')")))
+    // Its own commit waits for the disk whatever the session's setting says.
+    if (q.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true), "
+                              "pg_logical_emit_message(true, 'zelvani', '')")))
         return;
     if (assinalaSePerdida(m_db.driver(), q.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao))
         throw RuntimeError(ErroBaseDados(q.lastError()));
