@@ -230,6 +230,15 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                                     "json, json, json), %I.zelvani_proximo_processo(), %I.zelvani_numeracao_esgotada(numeric) "
                                     "TO %I"),
                  {esquema, esquema, esquema, grupo()});
+    // The numbers a login writes are handed to its transaction by these only: the marking and
+    // the bare reading are the owner's.
+    executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_marca_numeros(numeric, integer), "
+                                    "%I.zelvani_numero_seguinte(integer), %I.zelvani_proximos_processos(integer), "
+                                    "%I.zelvani_toma_numeros(text[]) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema});
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_proximos_processos(integer), "
+                                    "%I.zelvani_toma_numeros(text[]) TO %I"),
+                 {esquema, esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "
                                     "%I.zelvani_repoe_tabela(text, boolean) TO %I"),
                  {esquema, esquema, grupo()});

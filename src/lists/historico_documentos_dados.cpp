@@ -102,7 +102,9 @@ void EliminaEntrada(qint64 numRegisto, const QString &idProcesso, const QString 
 {
     const QSqlDatabase db = geral();
     Transaccao t(db);
-    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentos WHERE NumRegisto=?"), {numRegisto}));
+    Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentos WHERE NumRegisto=? AND "
+                                                      "IDProcesso=? AND SubProcesso=?"),
+                                       {numRegisto, idProcesso, subProcesso}));
     Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE IDProcesso=? AND "
                                                       "SubProcesso=?"),
                                        {idProcesso, subProcesso}));

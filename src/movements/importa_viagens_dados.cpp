@@ -183,7 +183,8 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
         ++gravadas;
     };
     if (!viagens.isEmpty()) {
-        const qint64 primeiro = escrita::proximoNumero(db).toLongLong();
+        const qint64 primeiro = escrita::proximoNumero(db, int(std::min<qsizetype>(viagens.size(), 1'000'000)))
+                                    .toLongLong();
         // Trips go to the server a block at a time, one statement per table: on a busy server a
         // statement per row costs more in round trips than in work.
         constexpr qsizetype Bloco = 1000;

@@ -95,11 +95,12 @@ void GravaViagemLinha(const QSqlDatabase &db, const QString &opcao, const QStrin
     bool escrita = false;
     if (l.NumRegisto > 0) {
         QVariantList vu = v;
-        vu << l.NumRegisto;
+        vu << l.NumRegisto << chave(processo);
         QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral("UPDATE movviagens_linhas SET idprocesso=?, data=?, hora=?, "
                                             "itinerarioorigem=?, itinerariodestino=?, listaespera=?, hotel=?, "
-                                            "hotelentrada=?, hotelsaida=?, eliminar='N' WHERE numregisto = ?"),
+                                            "hotelentrada=?, hotelsaida=?, eliminar='N' WHERE numregisto = ? "
+                                            "AND idprocesso = ?"),
                              vu));
         escrita = afectadas(q) > 0;
         if (escrita)
@@ -134,8 +135,9 @@ void GravaViagemCCusto(const QSqlDatabase &db, const QString &opcao, const QStri
     QString accao = Adicionou;
     if (numRegisto.isValid() && !numRegisto.isNull()) {
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos SET ano=?, mes=?, peso=?, valor=?, "
-                                                          "eliminar='N' WHERE numregisto = ?"),
-                                           {txt(ano), txt(mes), num(c.Peso), num(c.Valor), numRegisto.toLongLong()}));
+                                                          "eliminar='N' WHERE numregisto = ? AND idprocesso = ?"),
+                                           {txt(ano), txt(mes), num(c.Peso), num(c.Valor), numRegisto.toLongLong(),
+                                            chave(processo)}));
         accao = Alterou;
     } else {
         Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, "

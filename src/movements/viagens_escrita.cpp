@@ -314,7 +314,8 @@ Escritas escrevePernas(const QSqlDatabase &db, const QString &processo, const QL
                                             "hotel = e->>6, hotelentrada = e->>7, hotelsaida = e->>8, "
                                             "listaespera = (e->>9)::smallint, eliminar = 'N' "
                                             "FROM json_array_elements(?::json) AS t(e) "
-                                            "WHERE l.numregisto = (e->>0)::bigint RETURNING l.numregisto"),
+                                            "WHERE l.numregisto = (e->>0)::bigint "
+                                            "AND l.idprocesso = CAST(e->>1 AS citext) RETURNING l.numregisto"),
                              {json(a)}));
         while (Consulta::proxima(q))
             existentes.insert(q.value(0).toLongLong());
@@ -424,8 +425,8 @@ std::optional<Escritas> escreveCentros(const QSqlDatabase &db, const QString &pr
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens_ccustos c SET ano = e->>1, mes = e->>2, "
                                                           "peso = (e->>3)::numeric, valor = (e->>4)::numeric, "
                                                           "eliminar = 'N' FROM json_array_elements(?::json) AS t(e) "
-                                                          "WHERE c.numregisto = (e->>0)::bigint"),
-                                           {json(alteradas)}));
+                                                          "WHERE c.numregisto = (e->>0)::bigint AND c.idprocesso = ?"),
+                                           {json(alteradas), chave(processo)}));
     insere(db, InsereCentros, inseridas, r.mantidas);
     return r;
 }
@@ -690,12 +691,15 @@ RuntimeError semMoldura(const RuntimeError &e)
     return m.hasMatch() ? RuntimeError(e.number(), m.captured(1)) : e;
 }
 
-QString proximoNumero(const QSqlDatabase &db)
+QString proximoNumero(const QSqlDatabase &db, int quantos)
 {
     // The server refuses a number past 10 digits itself (ZV001), naming the trip that fills them.
     QString n;
     try {
-        n = Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT zelvani_proximo_processo()::text")))
+        n = Consulta::primeiroValor(
+                db, quantos == 1
+                        ? FragmentoSql(QStringLiteral("SELECT zelvani_proximo_processo()::text"))
+                        : FragmentoSql(QStringLiteral("SELECT zelvani_proximos_processos(?)::text"), {quantos}))
                 .toString();
     } catch (const RuntimeError &e) {
         if (e.number() == ErroNumero::Overflow)

@@ -132,8 +132,10 @@ QString chaveProvisoria(const QSqlDatabase &db);
 
 // The next trip number (10 digits, zero-padded), read afresh in the savers' turn (taken by it
 // when the caller has not): the trip's only while the turn lasts. Throws when it would run past
-// 10 digits, naming the trip that holds the last number.
-QString proximoNumero(const QSqlDatabase &db);
+// 10 digits, naming the trip that holds the last number. With `quantos`, the first of that many
+// in a row (the import's). The server hands them to this transaction: only they, each for one
+// header, may be written as new numbers.
+QString proximoNumero(const QSqlDatabase &db, int quantos = 1);
 
 // The server's own refusal in Portuguese (the numbering's): its first line, without the
 // driver's frame around it ("ERROR:  ...", the context, the state).

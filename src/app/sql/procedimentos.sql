@@ -87,15 +87,15 @@ BEGIN
 END
 $$;
 
--- # zelvani_proximo_processo: the next trip number, the highest stored plus one, read in the
+-- # zelvani_numero_seguinte: the next trip number, the highest stored plus one, read in the
 -- savers' turn (taken here when the caller has not taken it yet): a number is never held for
--- later, so nobody can leave a gap, and none is stored meanwhile. Past 10 digits the numbering
--- is exhausted and refused, naming the trip that holds the last number.
-CREATE OR REPLACE FUNCTION zelvani_proximo_processo()
+-- later, so nobody can leave a gap, and none is stored meanwhile. With p_quantos, the first of
+-- that many. Past 10 digits the numbering is exhausted and refused, naming the trip that holds
+-- the last number. The owner's only: the logins' numbers come through zelvani_proximo_processo.
+CREATE OR REPLACE FUNCTION zelvani_numero_seguinte(p_quantos integer DEFAULT 1)
 RETURNS numeric
 LANGUAGE plpgsql
 VOLATILE
-SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
@@ -105,10 +105,94 @@ BEGIN
     -- A statement of its own after the wait: it sees every number committed before the turn.
     SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
       FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
-    IF v_n > 9999999999 THEN
-        RAISE EXCEPTION '%', @esquema@.zelvani_numeracao_esgotada(v_n) USING ERRCODE = 'ZV001';
+    IF v_n + p_quantos - 1 > 9999999999 THEN
+        RAISE EXCEPTION '%', @esquema@.zelvani_numeracao_esgotada(greatest(v_n, 10000000000))
+            USING ERRCODE = 'ZV001';
     END IF;
     RETURN v_n;
+END
+$$;
+
+-- # zelvani_marca_numeros: the numbers the numbering handed to this transaction, each for one
+-- header (zelvani_numeracao_guarda takes it). A temporary table of the owner's, dropped at the
+-- end of the transaction: a login may neither make one (no TEMPORARY) nor write this one, so
+-- no statement can hand itself a number. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_marca_numeros(p_primeiro numeric, p_quantos integer)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF to_regclass('pg_temp.zelvani_numeros_dados') IS NULL THEN
+        CREATE TEMPORARY TABLE zelvani_numeros_dados (numero numeric PRIMARY KEY) ON COMMIT DROP;
+    END IF;
+    INSERT INTO pg_temp.zelvani_numeros_dados (numero)
+    SELECT n FROM generate_series(p_primeiro, p_primeiro + p_quantos - 1) AS g(n)
+    ON CONFLICT DO NOTHING;
+END
+$$;
+
+-- # zelvani_proximo_processo: the next trip number for a header a login writes (the one-by-one
+-- writers), in the savers' turn, handed to this transaction for one header.
+CREATE OR REPLACE FUNCTION zelvani_proximo_processo()
+RETURNS numeric
+LANGUAGE plpgsql
+VOLATILE
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_n numeric := @esquema@.zelvani_numero_seguinte();
+BEGIN
+    PERFORM @esquema@.zelvani_marca_numeros(v_n, 1);
+    RETURN v_n;
+END
+$$;
+
+-- # zelvani_proximos_processos: the first of p_quantos numbers in a row for the import's headers,
+-- in the savers' turn, each handed to this transaction for one header. At most a million: no
+-- spreadsheet holds more trips.
+CREATE OR REPLACE FUNCTION zelvani_proximos_processos(p_quantos integer)
+RETURNS numeric
+LANGUAGE plpgsql
+VOLATILE
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_n numeric;
+BEGIN
+    IF p_quantos IS NULL OR p_quantos < 1 OR p_quantos > 1000000 THEN
+        RAISE EXCEPTION 'Não se podem pedir % números de processo de uma vez (de 1 a 1000000).',
+            coalesce(p_quantos::text, '(nulo)') USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+    v_n := @esquema@.zelvani_numero_seguinte(p_quantos);
+    PERFORM @esquema@.zelvani_marca_numeros(v_n, p_quantos);
+    RETURN v_n;
+END
+$$;
+
+-- # zelvani_toma_numeros: of the numbers a statement's new headers carry (p_numeros), those the
+-- numbering did not hand to this transaction; the others are taken, each once.
+CREATE OR REPLACE FUNCTION zelvani_toma_numeros(p_numeros text[])
+RETURNS text[]
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_soltos text[];
+BEGIN
+    IF to_regclass('pg_temp.zelvani_numeros_dados') IS NULL THEN
+        RETURN p_numeros;
+    END IF;
+    WITH e AS (SELECT x, row_number() OVER (PARTITION BY x::numeric) AS k FROM unnest(p_numeros) AS u(x)),
+         t AS (DELETE FROM pg_temp.zelvani_numeros_dados m
+                WHERE m.numero IN (SELECT e.x::numeric FROM e WHERE char_length(e.x) = 10)
+               RETURNING m.numero)
+    SELECT coalesce(array_agg(e.x), '{}') INTO v_soltos FROM e
+     WHERE e.k > 1 OR char_length(e.x) <> 10 OR NOT EXISTS (SELECT 1 FROM t WHERE t.numero = e.x::numeric);
+    RETURN v_soltos;
 END
 $$;
 
@@ -189,14 +273,16 @@ END
 $$;
 
 -- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
--- header a program login writes under one must take the number the numbering gives in the
--- savers' turn (23126/7, which only the program's functions take): ten digits, held by the
--- session's turn, following a number stored (the highest plus one, or a number a save writes
--- again after its trip was deleted). A number typed ahead leaves those before it never given,
--- and one near the end would stop every colleague's save. A stored trip keeps its number. The
--- owner role (the numbering itself, the schema pass, a restore as the owner) and the server's
--- superuser pass, and so does a restore of the trips, which puts back the numbers its copy holds:
--- the table held whole by a login who may restore copies.
+-- header a program login writes under one must, in the savers' turn (23126/7, which only the
+-- program's functions take), carry a number the numbering handed to this transaction
+-- (zelvani_proximo_processo, zelvani_proximos_processos), each once; or a stored trip's own
+-- number written again after its trip was deleted: ten digits, at most the highest number
+-- stored before the statement plus one (the unique index keeps it to one such row, so no
+-- statement makes a run of numbers of its own). A number typed ahead leaves those before it never given, and one near
+-- the end would stop every colleague's save. A stored trip keeps its number. The owner role (the
+-- numbering itself, the schema pass, a restore as the owner) and the server's superuser pass,
+-- and so does a restore of the trips, which puts back the numbers its copy holds: the table held
+-- whole by a login who may restore copies.
 CREATE OR REPLACE FUNCTION zelvani_numeracao_guarda()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -205,6 +291,8 @@ AS $$
 DECLARE
     v_numero text;
     v_vez boolean;
+    v_soltos text[];
+    v_maior numeric;
     v_seguinte numeric;
 BEGIN
     -- Most statements write a provisional key: nothing to ask of them. (The rows are there only
@@ -232,19 +320,26 @@ BEGIN
                       WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.granted
                         AND l.classid = 23126 AND l.objid = 7 AND l.objsubid = 2
                         AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database()));
-    -- Each number's predecessor through the numbers' own index.
-    SELECT n.idprocesso::text INTO v_numero FROM novas n
-     WHERE n.idprocesso ~ '^[0-9]+$'
-       AND (NOT v_vez OR char_length(n.idprocesso) <> 10
-            OR (n.idprocesso::numeric > 1
-                AND NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v
-                                 WHERE v.idprocesso ~ '^[0-9]+$' AND v.idprocesso::numeric = n.idprocesso::numeric - 1)))
-     ORDER BY n.idprocesso::numeric LIMIT 1;
+    IF v_vez THEN
+        v_soltos := @esquema@.zelvani_toma_numeros(ARRAY(SELECT n.idprocesso::text FROM novas n
+                                                          WHERE n.idprocesso ~ '^[0-9]+$'));
+    ELSE
+        v_soltos := ARRAY(SELECT n.idprocesso::text FROM novas n WHERE n.idprocesso ~ '^[0-9]+$');
+    END IF;
+    IF cardinality(v_soltos) = 0 THEN
+        RETURN NULL;
+    END IF;
+    -- The highest number stored before this statement, through the numbers' own index.
+    SELECT v.idprocesso::numeric INTO v_maior FROM @esquema@.movviagens v
+     WHERE v.idprocesso ~ '^[0-9]+$' AND NOT EXISTS (SELECT 1 FROM novas n WHERE n.idprocesso = v.idprocesso)
+     ORDER BY v.idprocesso::numeric DESC LIMIT 1;
+    SELECT x INTO v_numero FROM unnest(v_soltos) AS u(x)
+     WHERE NOT v_vez OR char_length(x) <> 10 OR x::numeric > coalesce(v_maior, 0) + 1
+     ORDER BY x::numeric LIMIT 1;
     IF v_numero IS NULL THEN
         RETURN NULL;
     END IF;
-    SELECT COALESCE(MAX(v.idprocesso::numeric), 0) + 1 INTO v_seguinte FROM @esquema@.movviagens v
-     WHERE v.idprocesso ~ '^[0-9]+$' AND NOT EXISTS (SELECT 1 FROM novas n WHERE n.idprocesso = v.idprocesso);
+    v_seguinte := coalesce(v_maior, 0) + 1;
     RAISE EXCEPTION 'O número de processo % não foi dado pela numeração do programa: uma viagem nova recebe o seu número ao ser gravada (o seguinte é %), e nenhum número pode ser escrito à mão.',
         v_numero, lpad(v_seguinte::text, 10, '0') USING ERRCODE = 'insufficient_privilege';
 END
@@ -430,6 +525,12 @@ DECLARE
     v_centros integer;
     v_maximo bigint;
 BEGIN
+    -- Only a key of zelvani_chave_provisoria's form: the setting is anyone's to write, and a
+    -- stored trip's number there would renumber that trip.
+    IF v_chave IS NOT NULL AND v_chave::text !~ '^#[a-p]{9}$' THEN
+        RAISE EXCEPTION 'A chave % não é uma chave provisória: só uma viagem nova, escrita sob a chave que o servidor deu à sua gravação, recebe um número.',
+            v_chave USING ERRCODE = 'insufficient_privilege';
+    END IF;
     IF v_chave IS NULL OR NOT EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = v_chave) THEN
         RAISE EXCEPTION 'Esta sessão não tem nenhuma viagem por numerar.' USING ERRCODE = 'no_data_found';
     END IF;
@@ -464,7 +565,7 @@ BEGIN
             json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
     END IF;
     PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
-    v_n := @esquema@.zelvani_proximo_processo();
+    v_n := @esquema@.zelvani_numero_seguinte();
     v_numero := lpad(v_n::text, 10, '0');
     IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
        OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
@@ -522,6 +623,21 @@ BEGIN
 END
 $$;
 
+-- # zelvani_recusa_executado: a budget month whose Executado would pass the largest amount the
+-- program reads (its money type), refused naming the centre, year and month (ZV003, as a centre
+-- row beyond it): every report and notice of that month could no longer be read.
+CREATE OR REPLACE FUNCTION zelvani_recusa_executado(p_centro text, p_ano text, p_mes text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    RAISE EXCEPTION 'O valor executado do orçamento passa o máximo que o programa aceita (%) no centro de custo %, ano %, mês %: nada foi gravado.',
+        replace('@maior_valor_centro@', '.', ','), coalesce(p_centro, '(nulo)'), coalesce(p_ano, '(nulo)'),
+        coalesce(p_mes, '(nulo)') USING ERRCODE = 'ZV003';
+END
+$$;
+
 -- # m_trigger_orc: a budget row's Executado is always the sum of its centre, year and month over
 -- the trips' cost-centre rows. A new row or a changed key waits for the trip saves in progress
 -- (lock 23126/2, which they hold shared) and sums in a statement of its own after the wait, so it
@@ -553,6 +669,13 @@ BEGIN
                                 WHERE c.centrocusto = NEW.centrocusto
                                   AND c.ano = NEW.ano
                                   AND c.mes = NEW.mes), 0);
+    -- The owner (the schema pass, a whole restore) mends a month beyond it as it stands: the
+    -- readers tell it; a login's row is refused.
+    IF abs(NEW.executado) > @maior_valor_centro@
+       AND current_user <> (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
+       AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
+        PERFORM @esquema@.zelvani_recusa_executado(NEW.centrocusto::text, NEW.ano, NEW.mes);
+    END IF;
     RETURN NEW;
 END
 $$;
@@ -611,9 +734,11 @@ DECLARE
     v_meses text[];
     v_excede text[];
     v_valores numeric[];
+    v_fora boolean;
 BEGIN
     -- The centres, years and months where an amount was written, taken away or moved (codes
-    -- grouped as citext compares them); of an update, only the rows it changed in key or amount.
+    -- grouped as citext compares them); of an update, the month's new rows less its old ones,
+    -- whatever their record numbers (nothing makes NumRegisto unique).
     IF TG_OP = 'INSERT' THEN
         SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
           INTO v_centros, v_anos, v_meses, v_excede, v_valores
@@ -630,21 +755,19 @@ BEGIN
         SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
           INTO v_centros, v_anos, v_meses, v_excede, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
-                       CASE WHEN bool_or(nova AND abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
-                            THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede,
+                       CASE WHEN bool_or(fora) THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede,
                        sum(CASE WHEN nova THEN valor ELSE -valor END) AS v
-                  FROM (SELECT n.centrocusto, n.ano, n.mes, n.valor, true AS nova FROM novas n
-                         WHERE n.valor <> 0
-                           AND NOT EXISTS (SELECT 1 FROM antigas a WHERE a.numregisto = n.numregisto
-                                              AND (a.centrocusto, a.ano, a.mes, a.valor)
-                                                  IS NOT DISTINCT FROM (n.centrocusto, n.ano, n.mes, n.valor))
+                  FROM (SELECT n.centrocusto, n.ano, n.mes, n.valor, true AS nova,
+                               CASE WHEN abs(n.valor) > @maior_valor_centro@ AND n.valor <> 'NaN'
+                                    THEN NOT EXISTS (SELECT 1 FROM antigas a
+                                                      WHERE a.centrocusto = n.centrocusto AND a.valor = n.valor
+                                                        AND (a.ano, a.mes) IS NOT DISTINCT FROM (n.ano, n.mes))
+                                    ELSE false END AS fora
+                          FROM novas n WHERE n.valor <> 0
                         UNION ALL
-                        SELECT a.centrocusto, a.ano, a.mes, a.valor, false FROM antigas a
-                         WHERE a.valor <> 0
-                           AND NOT EXISTS (SELECT 1 FROM novas n WHERE n.numregisto = a.numregisto
-                                              AND (n.centrocusto, n.ano, n.mes, n.valor)
-                                                  IS NOT DISTINCT FROM (a.centrocusto, a.ano, a.mes, a.valor))) m
-                 GROUP BY centrocusto, ano, mes) g;
+                        SELECT a.centrocusto, a.ano, a.mes, a.valor, false, false FROM antigas a WHERE a.valor <> 0) m
+                 GROUP BY centrocusto, ano, mes
+                HAVING sum(CASE WHEN nova THEN valor ELSE -valor END) <> 0 OR bool_or(fora)) g;
     END IF;
     IF v_excede IS NOT NULL THEN
         RAISE EXCEPTION 'O valor de um centro de custo de viagem passa o máximo que o programa aceita (%) no centro de custo %, ano %, mês %: nada foi gravado.',
@@ -656,26 +779,44 @@ BEGIN
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
-    IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
-        PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
-        RETURN NULL;
-    END IF;
     -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for them.
-    IF array_length(v_centros, 1) > 8 THEN
-        PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses, v_valores);
+    IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL OR array_length(v_centros, 1) > 8 THEN
+        IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
+            PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
+        ELSE
+            PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses, v_valores);
+        END IF;
+        SELECT ARRAY[o.centrocusto::text, o.ano, o.mes] INTO v_excede
+          FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+          JOIN @esquema@.movcentrocustosorc o
+            ON o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
+         WHERE abs(o.executado) > @maior_valor_centro@ AND sign(o.executado) = sign(d.v)
+         LIMIT 1;
+        IF v_excede IS NOT NULL THEN
+            PERFORM @esquema@.zelvani_recusa_executado(v_excede[1], v_excede[2], v_excede[3]);
+        END IF;
         RETURN NULL;
     END IF;
-    -- A row without a sum (written with the triggers off) has it made now.
+    -- A row without a sum (written with the triggers off) has it made now. A month the statement
+    -- takes past the largest amount is refused; one beyond it already may come back.
     FOR v_i IN 1 .. array_length(v_centros, 1) LOOP
         CONTINUE WHEN v_valores[v_i] = 0;
-        UPDATE @esquema@.movcentrocustosorc o
-           SET executado = CASE WHEN o.executado IS NOT NULL THEN o.executado + v_valores[v_i]
-                                ELSE COALESCE((SELECT sum(c.valor)
-                                                 FROM @esquema@.movviagens_ccustos c
-                                                WHERE c.centrocusto = o.centrocusto
-                                                  AND c.ano = o.ano
-                                                  AND c.mes = o.mes), 0) END
-         WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i];
+        WITH m AS (
+            UPDATE @esquema@.movcentrocustosorc o
+               SET executado = CASE WHEN o.executado IS NOT NULL THEN o.executado + v_valores[v_i]
+                                    ELSE COALESCE((SELECT sum(c.valor)
+                                                     FROM @esquema@.movviagens_ccustos c
+                                                    WHERE c.centrocusto = o.centrocusto
+                                                      AND c.ano = o.ano
+                                                      AND c.mes = o.mes), 0) END
+             WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i]
+            RETURNING o.executado)
+        SELECT coalesce(bool_or(abs(m.executado) > @maior_valor_centro@ AND sign(m.executado) = sign(v_valores[v_i])),
+                        false)
+          INTO v_fora FROM m;
+        IF v_fora THEN
+            PERFORM @esquema@.zelvani_recusa_executado(v_centros[v_i], v_anos[v_i], v_meses[v_i]);
+        END IF;
     END LOOP;
     RETURN NULL;
 END
