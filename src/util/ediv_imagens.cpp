@@ -92,6 +92,9 @@ bool guardarImagem(const QString &caminho, QLabel *ctrl, const QSqlDatabase &db,
         if (!where.emBranco())
             sql += FragmentoSql(QStringLiteral(" WHERE ")) + where;
         sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
+        // The row found by its number is also the one the filter names: a number may have a twin.
+        if (!where.emBranco())
+            sql += FragmentoSql(QStringLiteral(" AND (")) + where + FragmentoSql(QStringLiteral(")"));
         if (CamposLongos::executar(db, sql) < 1)
             throw RuntimeError(3021, QStringLiteral("Não há nenhum registo seleccionado."));
         return true;

@@ -1,8 +1,8 @@
 // A budget row's Executado after any statement a plain program login sends over the trips'
 // centre rows and the budget rows, alone or together in one statement: always the sum of its
-// centre rows. No sum overflows: a centre row beyond the trip screen's largest amount is refused
-// in Portuguese naming its centre, year and month, any sum of the amounts allowed is held, and
-// an earlier version's narrower Executado is widened by the schema pass.
+// centre rows. No sum overflows: a centre row, or a month's sum, beyond the program's largest
+// amount is refused in Portuguese naming its centre, year and month, and an earlier version's
+// narrower Executado is widened by the schema pass.
 #include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void valorAlemDoMaiorRecusado_data();
     void valorAlemDoMaiorRecusado();
     void recusaDitaPeloPrograma();
-    void somasAlemDe19DigitosGuardadas();
+    void mesAlemDaMoedaRecusado();
     void passagemAlargaOExecutadoAntigo();
     void marcaDaSomaNaoSeEsconde();
     void executadoVazioRefeito();
@@ -221,6 +221,15 @@ void TstOrcamentosSomas::executadoEASomaDepoisDeCadaInstrucao_data()
                        QStringLiteral("UPDATE movviagens_ccustos SET valor = valor * 2 WHERE idprocesso = 'X3'"),
                        QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X3' AND mes > '04'")}
         << QStringLiteral("11.0000|8.0000|-5.0000|-");
+    QTest::newRow("two rows given one record number, updated, then deleted")
+        << QStringList{QStringLiteral("INSERT INTO movviagens_ccustos (numregisto, idprocesso, centrocusto, ano, mes, "
+                                      "peso, valor, eliminar) SELECT numregisto, 'X3', 'CC1', '2024', '03', 100, "
+                                      "1000000, 'N' FROM movviagens_ccustos WHERE idprocesso = 'X1'"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = 1000000 WHERE numregisto = "
+                                      "(SELECT min(numregisto) FROM movviagens_ccustos WHERE idprocesso = 'X1')"),
+                       QStringLiteral("DELETE FROM movviagens_ccustos WHERE numregisto = "
+                                      "(SELECT min(numregisto) FROM movviagens_ccustos WHERE idprocesso = 'X1')")}
+        << QStringLiteral("0.0000|0.0000|-5.0000|-");
     QTest::newRow("plain statements one after another")
         << QStringList{InsereCentros + QStringLiteral("('X3', 'cc1', '2024', '03', 50, 20.25, 'N'), "
                                                       "('X3', 'CC1', '2024', '04', 50, 1, 'N')"),
@@ -310,30 +319,45 @@ void TstOrcamentosSomas::recusaDitaPeloPrograma()
              qPrintable(caixa));
 }
 
-// Clerk's rows at the largest amount bring the month past what numeric(19,4) holds: the budget
-// row holds the exact sum, and the program's saves and imports of that month go on.
-void TstOrcamentosSomas::somasAlemDe19DigitosGuardadas()
+// A month's sum past the program's money is refused naming the month, as a row past it is. A
+// month beyond it already (written before the bound, with the triggers off) may come back, and
+// goes no further: the program's save there is refused too.
+void TstOrcamentosSomas::mesAlemDaMoedaRecusado()
 {
-    RecordingPrompter prompter;
+    const QString recusaMes = QStringLiteral("O valor executado do orçamento passa o máximo que o programa aceita "
+                                             "(922337203685477,5807) no centro de custo CC1, ano 2024, mês 03: nada foi "
+                                             "gravado.");
     QSqlQuery q(clerk());
-    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, %1, 'N'), "
-                                                   "('X4', 'CC1', '2024', '03', 100, %1, 'N')")
-                                        .arg(Maior)),
+    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X3', 'CC1', '2024', '03', 100, 922337203685472.5807, 'N')")),
              qPrintable(q.lastError().text()));
-    QCOMPARE(executados(), QStringLiteral("1844674407370960.1614|0.0000|-5.0000|-"));
-
-    try {
-        // 180 on CC1 and 120 on CC2 in March 2024.
-        Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
-        QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {exemplo()}), 1);
-    } catch (const RuntimeError &e) {
-        QFAIL(qPrintable(e.info().description));
+    QCOMPARE(executados(), Maior + QStringLiteral("|0.0000|-5.0000|-"));
+    for (const QString &s : {InsereCentros + QStringLiteral("('X4', 'CC1', '2024', '03', 100, 0.0001, 'N')"),
+                             QStringLiteral("UPDATE movviagens_ccustos SET valor = valor + 1 WHERE idprocesso = 'X1'"),
+                             QStringLiteral("UPDATE movviagens_ccustos SET centrocusto = 'CC1', valor = 1 "
+                                            "WHERE idprocesso = 'X2'")}) {
+        QVERIFY2(!q.exec(s), qPrintable(s));
+        QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("ZV003"));
+        QVERIFY2(q.lastError().databaseText().contains(recusaMes), qPrintable(q.lastError().databaseText()));
     }
-    QCOMPARE(executados(), QStringLiteral("1844674407371320.1614|0.0000|235.0000|-"));
-    QVERIFY(q.exec(QStringLiteral("UPDATE movviagens_ccustos SET valor = -valor WHERE idprocesso IN ('X3', 'X4')")));
-    QCOMPARE(executados(), QStringLiteral("-1844674407370590.1614|0.0000|235.0000|-"));
+    QCOMPARE(executados(), Maior + QStringLiteral("|0.0000|-5.0000|-"));
+
+    const QSqlDatabase a = admin();
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao"));
+    executa(a, InsereCentros + QStringLiteral("('X5', 'CC1', '2024', '03', 100, %1, 'N')").arg(Maior));
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos ENABLE TRIGGER m_trigger_insercao"));
+    executa(a, QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    QCOMPARE(executados(), QStringLiteral("1844674407370955.1614|0.0000|-5.0000|-"));
+    try {
+        // 180 on CC1 in March 2024.
+        Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+        QFAIL("a save took the month further past the money");
+    } catch (const RuntimeError &e) {
+        QVERIFY2(e.info().description.contains(recusaMes), qPrintable(e.info().description));
+    }
+    QVERIFY2(q.exec(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X5'")),
+             qPrintable(q.lastError().text()));
+    QCOMPARE(executados(), Maior + QStringLiteral("|0.0000|-5.0000|-"));
     QCOMPARE(desacertos(), QStringLiteral("0"));
-    QVERIFY(prompter.calls.isEmpty());
 }
 
 // A database of an earlier version keeps Executado as numeric(19,4): the pass widens it to the
@@ -355,9 +379,13 @@ void TstOrcamentosSomas::passagemAlargaOExecutadoAntigo()
     QCOMPARE(valor(a, tipo), QStringLiteral("numeric(38,4)"));
     QCOMPARE(Esquema::tabela(u"MovCentroCustosOrc")->coluna(u"Executado")->tipoPg(), QStringLiteral("numeric(38,4)"));
     QCOMPARE(valor(a, QStringLiteral("SELECT executado FROM movcentrocustosorc")), QStringLiteral("12.3456"));
+    // A month past the money, as a database written before its bound holds it.
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao"));
     executa(a, InsereCentros + QStringLiteral("('X2', 'CC1', '2024', '03', 100, %1, 'N'), "
                                               "('X3', 'CC1', '2024', '03', 100, %1, 'N')")
                                    .arg(Maior));
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos ENABLE TRIGGER m_trigger_insercao"));
+    executa(a, QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
     QCOMPARE(valor(a, QStringLiteral("SELECT executado FROM movcentrocustosorc")),
              QStringLiteral("1844674407370967.5070"));
     // Widened once: a pass of this version finds nothing to change.
