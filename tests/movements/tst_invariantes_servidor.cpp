@@ -236,7 +236,8 @@ void TstInvariantesServidor::promessasDepoisDeCadaForma_data()
         << QStringList{QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
                                       "VALUES ('CC2', '2024', '04', 1)"),
                        Centros + QStringLiteral("('0000000001', 'CC2', '2024', '04', 1, 900000000000000, 'N')"),
-                       QStringLiteral("UPDATE movviagens_ccustos SET valor = 900000000000000 WHERE mes = '03'")}
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = 900000000000000, centrocusto = 'CC2', "
+                                      "mes = '04' WHERE idprocesso = '0000000002'")}
         << QStringLiteral("ZV003");
 
     // The numbering.
@@ -332,9 +333,9 @@ void TstInvariantesServidor::linhaPlantadaIntocada()
                                   "'FAO', 'FAO', 'N' FROM movviagens_linhas WHERE ") + deles),
              QString());
     const auto plantadas = [] {
-        return linhas(admin(), QStringLiteral("SELECT 'c', centrocusto, valor FROM movviagens_ccustos WHERE idprocesso = "
-                                              "'0000000002' AND valor = 299 UNION ALL SELECT 'l', itinerarioorigem, "
-                                              "itinerariodestino FROM movviagens_linhas WHERE idprocesso = '0000000002' "
+        return linhas(admin(), QStringLiteral("SELECT 'c', centrocusto::text, valor::text FROM movviagens_ccustos WHERE idprocesso = "
+                                              "'0000000002' AND valor = 299 UNION ALL SELECT 'l', itinerarioorigem::text, "
+                                              "itinerariodestino::text FROM movviagens_linhas WHERE idprocesso = '0000000002' "
                                               "ORDER BY 1, 2"));
     };
     const QStringList antes = plantadas();

@@ -767,7 +767,10 @@ BEGIN
                         UNION ALL
                         SELECT a.centrocusto, a.ano, a.mes, a.valor, false, false FROM antigas a WHERE a.valor <> 0) m
                  GROUP BY centrocusto, ano, mes
-                HAVING sum(CASE WHEN nova THEN valor ELSE -valor END) <> 0 OR bool_or(fora)) g;
+                -- A transaction that summed a budget row itself sums every month the statement
+                -- touched: that row's trigger may have counted part of these rows already.
+                HAVING sum(CASE WHEN nova THEN valor ELSE -valor END) <> 0 OR bool_or(fora)
+                    OR to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL) g;
     END IF;
     IF v_excede IS NOT NULL THEN
         RAISE EXCEPTION 'O valor de um centro de custo de viagem passa o máximo que o programa aceita (%) no centro de custo %, ano %, mês %: nada foi gravado.',
