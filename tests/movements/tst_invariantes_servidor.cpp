@@ -378,9 +378,10 @@ void TstInvariantesServidor::gravadaEmDiscoComLoginSemEspera()
         };
         Viagens::GravaViagemCompleta(db, Opcao, m_empresa->login(), Viagens::NovoRegisto, exemplo(), observa);
         QVERIFY(!transaccao.isEmpty());
-        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM pg_get_wal_records_info('%1', "
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT CASE WHEN pg_current_wal_flush_lsn() < '%1' THEN -1 ELSE "
+                                               "(SELECT count(*) FROM pg_get_wal_records_info('%1', "
                                                "pg_current_wal_flush_lsn()) WHERE resource_manager = 'Transaction' "
-                                               "AND record_type = 'COMMIT' AND xid::text = '%2'")
+                                               "AND record_type = 'COMMIT' AND xid::text = '%2') END")
                                     .arg(antes, transaccao)),
                  QStringLiteral("1"));
     }
