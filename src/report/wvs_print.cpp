@@ -265,11 +265,11 @@ void WVSPrint::botao(int indice)
     }
 }
 
-// A message box is a window of its own, without a parent: when it closes, nothing hands the
-// activation back to the preview (no window system does without a window manager, and a manager
-// may hand it to the main window instead), and the next key reaches no window of the program or
-// the main window, which the modal preview blocks: the key is lost. The preview takes the
-// activation back itself once a command is over, its focused control with it.
+// A message box (a window without a parent) or a window a command opened over the preview leaves
+// no window of the program active when it closes, wherever no window manager hands the activation
+// back (X without one, the offscreen platform): the next key then has no control to go to, or
+// lands on the main window, which the modal preview blocks, and is lost. The preview takes the
+// activation back itself once a command is over, and a focused control with it.
 void WVSPrint::retomaActivacao()
 {
     if (!isVisible())
