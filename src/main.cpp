@@ -1,7 +1,7 @@
 #include "app/ajuda.h"
 #include "app/arranque.h"
-#include "app/prompter_consola.h"
 #include "app/frm_icons.h"
+#include "app/prompter_consola.h"
 #include "app/recupera_ligacao.h"
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
