@@ -203,6 +203,7 @@ void WVSPrint::vaiPara(int pagina)
         ActLabelPag();
     } catch (const std::exception &e) {
         Prompter::actual().alertError(windowTitle(), QStringLiteral("Navegar"), 0, 0, QString::fromUtf8(e.what()));
+        retomaActivacao();
     }
 }
 
