@@ -1,6 +1,7 @@
 #include "app/ajuda.h"
 #include "app/arranque.h"
 #include "app/frm_icons.h"
+#include "app/prompter_consola.h"
 #include "app/recupera_ligacao.h"
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
@@ -28,11 +29,16 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// `--verifica-entrada`: an installation's check. The program starts as usual up to its login
-// window, writes what the window proposes ("<authentication>|<server>") and ends.
+// `--verifica-entrada`: an installation's check, with nobody at the screen. The program starts as
+// usual up to its login window, writes what the window proposes ("<authentication>|<server>") and
+// ends; a message of the start (a copy already running, regional values refused) is written to
+// the standard error instead of shown, and a refusal ends the program with its own status.
+const QString VerificaEntrada = QStringLiteral("--verifica-entrada");
+
 int escreveProposta()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -95,10 +101,14 @@ int main(int argc, char *argv[])
     // Work folders of copies and restores killed half-way, with their password files.
     PastaExecucao::removeAbandonadas();
 
+    const bool verificaEntrada = app.arguments().contains(VerificaEntrada);
+    std::optional<PrompterConsola> consola;
+    if (verificaEntrada)
+        consola.emplace();
     Arranque arranque(PassosArranque::programa([] { frmLogin::Abrir(true); }));
     if (!arranque.Main())
         return EstadoSaida::FalhaArranque;
-    if (app.arguments().contains(QStringLiteral("--verifica-entrada")))
+    if (verificaEntrada)
         return escreveProposta();
     return app.exec();
 }

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
@@ -202,6 +203,7 @@ void WVSPrint::vaiPara(int pagina)
         ActLabelPag();
     } catch (const std::exception &e) {
         Prompter::actual().alertError(windowTitle(), QStringLiteral("Navegar"), 0, 0, QString::fromUtf8(e.what()));
+        retomaActivacao();
     }
 }
 
@@ -221,6 +223,7 @@ void WVSPrint::botao(int indice)
     // Half a document is neither printed, searched nor exported.
     if (m_desenhando)
         return;
+    const auto retoma = qScopeGuard([this] { retomaActivacao(); });
     try {
         const SaidasRelatorio &saidas = SaidasRelatorio::actuais();
         if (indice == 10 && saidas.ShowExport)
@@ -261,6 +264,23 @@ void WVSPrint::botao(int indice)
         Prompter::actual().alertError(windowTitle(), QStringLiteral("ToolBar_ButtonClick"), 0, 0,
                                       QString::fromUtf8(e.what()));
     }
+}
+
+// A message box (a window without a parent) or a window a command opened over the preview leaves
+// no window of the program active when it closes, wherever no window manager hands the activation
+// back (X without one, the offscreen platform): the next key then has no control to go to, or
+// lands on the main window, which the modal preview blocks, and is lost. The preview takes the
+// activation back itself once a command is over, and a focused control with it.
+void WVSPrint::retomaActivacao()
+{
+    if (!isVisible())
+        return;
+    if (QApplication::activeWindow() != this) {
+        raise();
+        activateWindow();
+    }
+    if (!focusWidget())
+        m_zoom->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // The item log is written in the background while the preview opens: the export waits for
@@ -322,8 +342,9 @@ bool WVSPrint::event(QEvent *e)
 {
     // The window reads its keys before the program's keyboard routine, which would take Esc on
     // the first control (the zoom list, focused on opening) for a move back and swallow it: an
-    // application filter installed last runs first, so it goes in again at every show.
-    if (e->type() == QEvent::Show)
+    // application filter installed last runs first, so it goes in again at every show and every
+    // activation (a window opened over it may have put a filter of its own in front).
+    if (e->type() == QEvent::Show || e->type() == QEvent::WindowActivate)
         qApp->installEventFilter(this);
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
         m_pronto = false;

@@ -76,6 +76,7 @@ private:
     bool tecla(QKeyEvent *k);
     bool registoPronto();
     void activaSaidas(bool activas);
+    void retomaActivacao();
 
     ReportDocument m_doc;
     QToolBar *m_barra = nullptr;
