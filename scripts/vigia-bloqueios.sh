@@ -18,7 +18,7 @@
 #
 # Run as the server's own account (its peer login over the socket is the superuser, and only it
 # may signal the server's processes). The office server's service starts it
-# (scripts/servidor-escritorio.sh); `--unidade NAME PORT BOUND SCRIPT` prints that service's unit.
+# (scripts/servidor-escritorio.sh); `--unidade CLUSTER PORT SCRIPT` prints that service's unit.
 set -uo pipefail
 
 # The largest transaction of the program takes a few hundred locks (a table restore of every
@@ -30,9 +30,10 @@ LIMITE_OMISSAO=5000
 if [ "${1:-}" = --unidade ]; then
   nome=${2:?nome do cluster}
   porta=${3:?porta}
-  limite=${4:?limite}
-  script=${5:?script}
+  script=${4:?script}
   servico=postgresql@15-$nome.service
+  # Bound to the server's service: started after it at every boot, stopped and restarted with
+  # it, started again whenever it ends on its own.
   cat <<UNIDADE
 # zelvani: vigia da tabela de bloqueios do cluster 15/$nome (scripts/servidor-escritorio.sh)
 [Unit]
@@ -44,7 +45,7 @@ PartOf=$servico
 [Service]
 User=postgres
 Group=postgres
-ExecStart=$script --porta $porta --limite $limite
+ExecStart=$script --porta $porta
 Restart=always
 RestartSec=2
 
@@ -261,9 +262,23 @@ cheia() {
 
 diz "a vigiar a tabela de bloqueios do servidor na porta $porta (limite de $limite por login)"
 trap 'desliga; exit 0' TERM INT
+# A session that died under a request is a failed write, not the end of the watch.
+trap '' PIPE
+# Sleeps what is left of the interval since the look began: a slow look does not push the next.
+dorme_resto() {
+  local resto
+  resto=$(awk -v i="$intervalo" -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { r = i - (b - a); printf "%.3f", r > 0.05 ? r : 0.05 }')
+  sleep "$resto"
+}
 while :; do
+  inicio=$EPOCHREALTIME
   if [ -z "$sessao_pid" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
     desliga
+    # The cluster dropped: nothing left to watch.
+    if [ -n "$dados" ] && [ ! -d "$dados" ]; then
+      diz "a pasta de dados $dados já não existe"
+      exit 0
+    fi
     if ! liga; then
       desliga
       # A new session cannot get in with the table full: what was seen last says who.
@@ -271,7 +286,7 @@ while :; do
         cheia
       fi
       acaba_teimosos
-      sleep "$intervalo"
+      dorme_resto
       continue
     fi
   fi
@@ -293,5 +308,5 @@ while :; do
   # With the table full and nobody over the bound: the one holding most.
   [ $cheio = 0 ] || cheia
   escreve_pendentes
-  sleep "$intervalo"
+  dorme_resto
 done
