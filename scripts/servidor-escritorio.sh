@@ -496,6 +496,11 @@ else
   [ -z "$aviso_memoria" ] || echo "$aviso_memoria"
 fi
 if [ $com_systemd = 1 ]; then
+  echo "Bloqueios: $vigia_servico termina as sessões de um login do programa que encha a tabela de bloqueios do servidor."
+else
+  echo "Bloqueios: a vigia da tabela de bloqueios está a correr; no boot, só quando o systemd iniciar $vigia_servico."
+fi
+if [ $com_systemd = 1 ]; then
   echo "Memória: o servidor inteiro ($servico) não usa mais de $((util_kb / 1024)) MB."
 else
   echo "Memória: o servidor inteiro não usa mais de $((util_kb / 1024)) MB quando o systemd iniciar $servico (sem systemd agora)."

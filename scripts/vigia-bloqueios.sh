@@ -19,12 +19,14 @@
 # Run as the server's own account (its peer login over the socket is the superuser, and only it
 # may signal the server's processes). The office server's service starts it
 # (scripts/servidor-escritorio.sh); `--unidade CLUSTER PORT SCRIPT` prints that service's unit.
-set -uo pipefail
+set -o pipefail
+# Numbers with a decimal point (the clock, the interval), whatever the locale.
+export LC_NUMERIC=C
 
-# The largest transaction of the program takes a few hundred locks (a table restore of every
-# table, an import of thousands of trips); 5000 is well above it and, at the fastest a session
-# adds them (about 4000 a second), leaves the table's 14208 entries of the office server (64 per
-# connection of 222) far from full at the next look.
+# A program transaction (a table restore, a trip import) took at most 130 locks over the test
+# suite, the administrator's schema pass about 850. 5000 is well above both and, at the pace a
+# session adds them (about 4000 a second), leaves the table of the office server (64 for each of
+# its 222 server processes, 14208, with some room beyond) far from full at the next look.
 LIMITE_OMISSAO=5000
 
 if [ "${1:-}" = --unidade ]; then
@@ -88,6 +90,11 @@ liga() {
       exec psql -X -qAt -F '|' -v VERBOSITY=sqlstate -h "$socket" -p "$porta" -U "$utilizador" -d postgres 2>&1
   }
   sessao_pid=$SESSAO_PID
+  # Copies of the coprocess's pipes, kept until desliga: bash closes its own when psql ends, and
+  # a read or write then must fail, not stop the watch.
+  { exec {para_psql}>&"${SESSAO[1]}"; } 2>/dev/null || para_psql=
+  { exec {de_psql}<&"${SESSAO[0]}"; } 2>/dev/null || de_psql=
+  [ -n "$para_psql" ] && [ -n "$de_psql" ] || return 1
   local l
   pede 'SHOW data_directory;' || return 1
   l=${resposta[0]:-}
@@ -103,7 +110,12 @@ liga() {
   [[ $tabela =~ ^[0-9]+$ ]] || return 1
   return 0
 }
+para_psql=
+de_psql=
 desliga() {
+  [ -z "$para_psql" ] || exec {para_psql}>&-
+  [ -z "$de_psql" ] || exec {de_psql}<&-
+  para_psql= de_psql=
   if [ -n "$sessao_pid" ]; then
     kill "$sessao_pid" 2>/dev/null
     wait "$sessao_pid" 2>/dev/null
@@ -116,14 +128,14 @@ pede() {
   erro=
   falha=
   resposta=()
-  if [ -z "$sessao_pid" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
+  if [ -z "$para_psql" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
     erro=sessao
     return 1
   fi
-  printf '%s\n\\echo %s\n' "$1" "$FIM" 2>/dev/null >&"${SESSAO[1]}" || { erro=sessao; return 1; }
+  printf '%s\n\\echo %s\n' "$1" "$FIM" 2>/dev/null >&"$para_psql" || { erro=sessao; return 1; }
   local l
   while :; do
-    if ! IFS= read -r -t 10 l <&"${SESSAO[0]}"; then
+    if ! IFS= read -r -t 10 l <&"$de_psql"; then
       erro=sessao
       return 1
     fi
@@ -267,12 +279,12 @@ trap '' PIPE
 # Sleeps what is left of the interval since the look began: a slow look does not push the next.
 dorme_resto() {
   local resto
-  resto=$(awk -v i="$intervalo" -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { r = i - (b - a); printf "%.3f", r > 0.05 ? r : 0.05 }')
+  resto=$(awk -v i="$intervalo" -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { r = i - (b - a); printf "%.3f", (r > 0.05 ? r : 0.05) }')
   sleep "$resto"
 }
 while :; do
   inicio=$EPOCHREALTIME
-  if [ -z "$sessao_pid" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
+  if [ -z "$para_psql" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
     desliga
     # The cluster dropped: nothing left to watch.
     if [ -n "$dados" ] && [ ! -d "$dados" ]; then
@@ -293,7 +305,9 @@ while :; do
   acaba_teimosos
   escreve_pendentes
   cheio=0
-  le_logins || { [ "$erro" = 53200 ] && cheio=1; }
+  # The locks first, by the logins read at the last look (so the bound is acted on at once),
+  # then the logins for the next.
+  [ -n "$logins" ] || le_logins || { [ "$erro" = 53200 ] && cheio=1; }
   if le_bloqueios; then
     while read -r oid total; do
       [ -n "$oid" ] || continue
@@ -305,6 +319,7 @@ while :; do
   else
     [ "$erro" = 53200 ] && cheio=1
   fi
+  le_logins || { [ "$erro" = 53200 ] && cheio=1; }
   # With the table full and nobody over the bound: the one holding most.
   [ $cheio = 0 ] || cheia
   escreve_pendentes

@@ -83,11 +83,11 @@ savepoints() { # n [mark-at]
     }
   }'
 }
-# Then the transaction stays open, its session fed blank lines until it ends (the feeder then
-# ends on the broken pipe).
+# Then the transaction stays open, its session sent an empty statement every tenth of a second
+# (the client sees at once that its session ended, and the feeder ends on the broken pipe).
 aberta() { # seconds
   local i
-  for ((i = 0; i < $1 * 10; i++)); do echo; sleep 0.1; done
+  for ((i = 0; i < $1 * 10; i++)); do echo ";"; sleep 0.1; done
 }
 # The moment of a log line, in milliseconds.
 momento() { # line of the log
@@ -160,6 +160,8 @@ echo "balcão terminado $demora ms depois de passar o limite de $limite"
 [ $demora -le 2000 ] || falha "o balcão foi terminado $demora ms depois de passar o limite"
 grep -q "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (processos $pid_balcao; de 127.0.0.1): detinham [0-9]* entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" "$log" \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
+grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos $pid_balcao;" "$raiz/vigia.err" \
+  || falha "a vigia não o disse na sua saída de erros"
 [ "$(su_sql -d zt_vigia -c "SELECT count(*) FROM anomalias WHERE quem = 'zt_balcao'")" = 0 ] \
   || falha "as linhas do balcão ficaram"
 escreve_colega
