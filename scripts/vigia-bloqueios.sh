@@ -20,8 +20,9 @@
 # may signal the server's processes). The office server's service starts it
 # (scripts/servidor-escritorio.sh); `--unidade CLUSTER PORT SCRIPT` prints that service's unit.
 set -o pipefail
-# Numbers with a decimal point (the clock, the interval), whatever the locale.
-export LC_NUMERIC=C
+# Numbers with a decimal point (the clock, the interval) and psql's own words unlocalised, whatever
+# the locale.
+export LC_ALL=C.UTF-8
 
 # A program transaction (a table restore, a trip import) took at most 130 locks over the test
 # suite, the administrator's schema pass about 850. 5000 is well above both and, at the pace a
@@ -142,6 +143,8 @@ pede() {
     [ "$l" = "$FIM" ] && break
     if [[ $l =~ (ERROR|FATAL|PANIC):\ +([0-9A-Z]{5})$ ]]; then
       erro=${BASH_REMATCH[2]}
+    elif [[ $l =~ ^(WARNING|NOTICE|INFO):\  ]]; then
+      : # a signal to a process already gone, say
     elif [[ $l =~ ^psql:|^$'\t'|connection\ to\ server|server\ closed ]]; then
       erro=sessao
       falha="$falha $l"
