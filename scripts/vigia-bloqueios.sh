@@ -116,7 +116,7 @@ de_psql=
 desliga() {
   [ -z "$para_psql" ] || exec {para_psql}>&-
   [ -z "$de_psql" ] || exec {de_psql}<&-
-  para_psql= de_psql=
+  para_psql='' de_psql=''
   if [ -n "$sessao_pid" ]; then
     kill "$sessao_pid" 2>/dev/null
     wait "$sessao_pid" 2>/dev/null
@@ -133,7 +133,7 @@ pede() {
     erro=sessao
     return 1
   fi
-  printf '%s\n\\echo %s\n' "$1" "$FIM" 2>/dev/null >&"$para_psql" || { erro=sessao; return 1; }
+  printf '%s\n\\echo %s\n' "$1" "$FIM" 2>/dev/null 1>&"$para_psql" || { erro=sessao; return 1; }
   local l
   while :; do
     if ! IFS= read -r -t 10 l <&"$de_psql"; then
@@ -250,7 +250,7 @@ termina() { # oid reason total
 }
 
 # A process that did not end within the grace: SIGKILL, the last resort (the server then restarts
-# every session), only while it still holds its locks.
+# every session), only while it is still a process of the server.
 acaba_teimosos() {
   local pid oid desde
   for pid in "${!sinalizados[@]}"; do
