@@ -407,6 +407,62 @@ BEGIN
 END $$;
 SQL
 
+# --- The watch over the server's lock table ---
+# One transaction with tens of thousands of savepoints fills the lock table the whole server
+# shares: every save of every company then fails and nobody can connect, the superuser neither,
+# and a clerk's limits on his idle time and statements are his own to turn off. The watch keeps a
+# superuser session open from the start and ends the sessions of a program login holding more
+# locks than any program transaction takes, long before the table fills; where it is full all the
+# same, it signals them from the server's own account (scripts/vigia-bloqueios.sh). It runs as
+# its own service, bound to the server's: started after it at every boot, restarted with it.
+vigia_dir=${ZELVANI_VIGIA_DIR:-/usr/local/lib/zelvani}
+vigia=$vigia_dir/vigia-bloqueios.sh
+vigia_servico=zelvani-vigia-15-$nome
+unidade=${ZELVANI_SYSTEMD_DIR:-/etc/systemd/system}/$vigia_servico.service
+mudou_vigia=0
+if ! cmp -s "$(dirname "${BASH_SOURCE[0]}")/vigia-bloqueios.sh" "$vigia"; then
+  mkdir -p "$vigia_dir"
+  install -m 0755 "$(dirname "${BASH_SOURCE[0]}")/vigia-bloqueios.sh" "$vigia.novo"
+  mv "$vigia.novo" "$vigia"
+  mudou_vigia=1
+fi
+conteudo=$(bash "$vigia" --unidade "$nome" "$porta" "$vigia")
+if [ "$(cat "$unidade" 2>/dev/null)" != "$conteudo" ]; then
+  mkdir -p "$(dirname "$unidade")"
+  printf '%s\n' "$conteudo" >"$unidade.novo"
+  mv "$unidade.novo" "$unidade"
+  diz "A instalar a vigia da tabela de bloqueios ($unidade)"
+  mudou_vigia=1
+fi
+if [ $com_systemd = 1 ]; then
+  [ $mudou_vigia = 0 ] || systemctl daemon-reload
+  systemctl -q is-enabled "$vigia_servico" 2>/dev/null || systemctl -q enable "$vigia_servico"
+  if [ $mudou_vigia = 1 ]; then
+    systemctl restart "$vigia_servico"
+  else
+    systemctl -q is-active "$vigia_servico" || systemctl start "$vigia_servico"
+  fi
+else
+  # Without systemd the watch is started here, as the server was, and the links are made for the
+  # next boot. Its pid in the server's run folder; its words in the server's log folder.
+  systemctl -q enable "$vigia_servico" 2>/dev/null || true
+  vigia_pid=/run/postgresql/$vigia_servico.pid
+  pid=$(cat "$vigia_pid" 2>/dev/null || true)
+  if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$vigia --porta $porta "; then
+    [ $mudou_vigia = 0 ] || { kill "$pid"; pid=; }
+  else
+    pid=
+  fi
+  if [ -z "$pid" ]; then
+    mkdir -p /run/postgresql
+    chown postgres:postgres /run/postgresql
+    # setsid and setpriv each become the next program: the pid is the watch's own.
+    (cd / && exec setsid setpriv --reuid=postgres --regid=postgres --init-groups -- "$vigia" --porta "$porta" \
+       </dev/null >>"/var/log/postgresql/$vigia_servico.log" 2>&1) &
+    echo $! >"$vigia_pid"
+  fi
+fi
+
 # --- The firewall, when one is active ---
 # It lets the office network in; it does not count connections. A workstation needs at most 20
 # per login; to keep one address from taking the 200 the server has, limit each address's open
@@ -438,6 +494,11 @@ if [ $memoria = limite ]; then
 else
   echo "Memória: cada processo do servidor tem no máximo $((limite_processo / 1048576)) MB de espaço de endereços."
   [ -z "$aviso_memoria" ] || echo "$aviso_memoria"
+fi
+if [ $com_systemd = 1 ]; then
+  echo "Bloqueios: $vigia_servico termina as sessões de um login do programa que encha a tabela de bloqueios do servidor."
+else
+  echo "Bloqueios: a vigia da tabela de bloqueios está a correr; no boot, só quando o systemd iniciar $vigia_servico."
 fi
 if [ $com_systemd = 1 ]; then
   echo "Memória: o servidor inteiro ($servico) não usa mais de $((util_kb / 1024)) MB."

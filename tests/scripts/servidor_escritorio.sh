@@ -8,7 +8,8 @@
 # it, and each server process's address-space limit where it does not; the server as a whole is
 # capped (systemd's MemoryMax in the service's drop-in, written in the test's folder, with the
 # address-space limit beside it when that is in use), the same on every run; its processes keep
-# their heap (the C library's trim threshold in the cluster's environment). The kernel of the
+# their heap (the C library's trim threshold in the cluster's environment); the lock table's watch
+# is installed as a service bound to the server's and runs. The kernel of the
 # machine running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
 set -euo pipefail
 
@@ -29,7 +30,11 @@ for i in $(seq 0 40); do
   (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { porta=$p; break; }
 done
 [ -n "$porta" ] || falha "nenhuma porta livre"
+vigia_pid=/run/postgresql/zelvani-vigia-15-$nome.pid
 limpa() {
+  # The lock table's watch the script started (no systemd here).
+  kill "$(cat "$vigia_pid" 2>/dev/null)" 2>/dev/null || true
+  rm -f "$vigia_pid" "/var/log/postgresql/zelvani-vigia-15-$nome.log"
   pg_dropcluster --stop 15 "$nome" >/dev/null 2>&1 || true
   rm -rf "/etc/postgresql/15/$nome" # the certificate the script put there
   systemctl -q disable "postgresql@15-$nome" >/dev/null 2>&1 || true
@@ -46,7 +51,9 @@ echo "$*" >>"$ZT_SYSCTL_PEDIDOS"
 STUB
 chmod +x "$raiz/bin/sysctl"
 export ZT_SYSCTL_PEDIDOS=$raiz/pedidos ZELVANI_SYSCTL_CONF=$raiz/60-zelvani.conf ZELVANI_SENHA=$senha
-export ZELVANI_SYSTEMD_DIR=$raiz/systemd
+export ZELVANI_SYSTEMD_DIR=$raiz/systemd ZELVANI_VIGIA_DIR=$raiz/lib
+# The watch runs from there as the server's account.
+chmod 755 "$raiz"
 dropin=$ZELVANI_SYSTEMD_DIR/postgresql@15-$nome.service.d/zelvani-memoria.conf
 # The whole server's cap: the RAM less a tenth (at least 512 MB), as the kernel's limit counts it.
 kb() { awk -v c="$1:" '$1 == c {print $2}' /proc/meminfo; }
@@ -130,6 +137,18 @@ tr '\0' '\n' <"/proc/$(head -1 "$dados/postmaster.pid")/environ" \
   | grep -qx 'GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824' \
   || falha "o servidor corre sem o limiar de devolução da memória: $(cat "/etc/postgresql/15/$nome/environment")"
 
+# The lock table's watch: its service bound to the server's, and (without systemd) started by
+# the script, its superuser session open.
+unidade=$ZELVANI_SYSTEMD_DIR/zelvani-vigia-15-$nome.service
+for linha in "BindsTo=postgresql@15-$nome.service" "PartOf=postgresql@15-$nome.service" Restart=always \
+             "ExecStart=$ZELVANI_VIGIA_DIR/vigia-bloqueios.sh --porta $porta"; do
+  grep -qxF -- "$linha" "$unidade" || falha "a unidade da vigia sem $linha: $(cat "$unidade" 2>&1)"
+done
+vigia_sessao() { su_sql "SELECT pid FROM pg_stat_activity WHERE application_name = 'zelvani-vigia' AND usename = 'postgres'"; }
+for _ in $(seq 100); do [ -n "$(vigia_sessao)" ] && break; sleep 0.1; done
+[ -n "$(vigia_sessao)" ] || falha "a vigia não está ligada: $(cat "/var/log/postgresql/zelvani-vigia-15-$nome.log" 2>&1)"
+vigia_antes=$(cat "$vigia_pid")
+
 # Run again as it stands: the cap is left as it was.
 cp "$dropin" "$raiz/dropin.antes"
 touch -d '2000-01-01' "$dropin"
@@ -138,6 +157,8 @@ cmp -s "$dropin" "$raiz/dropin.antes" || falha "o limite do servidor mudou sem r
 [ "$(stat -c %Y "$dropin")" = "$(date -d '2000-01-01' +%s)" ] || falha "o limite do servidor foi reescrito"
 ! grep -q "A limitar a memória do servidor inteiro" "$raiz/saida" || falha "o limite do servidor foi reescrito"
 ! grep -q "guardam a memória" "$raiz/saida" || falha "o ambiente do servidor foi reescrito"
+! grep -q "A instalar a vigia" "$raiz/saida" || falha "a vigia foi reinstalada"
+[ "$(cat "$vigia_pid")" = "$vigia_antes" ] && kill -0 "$vigia_antes" || falha "a vigia foi reiniciada sem razão"
 
 # A clerk with his own password: no way into the server's own databases, so no advisory lock
 # (nor the database creation's) taken there; no temporary table either.

@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# The watch over the server's lock table. Every subtransaction that writes (a savepoint, a
+# PL/pgSQL exception block) keeps a lock of its own until its transaction ends, and all of them
+# sit in the one table the whole server shares: a single session with tens of thousands of
+# savepoints fills it, and from then every lock of every session fails ("out of shared
+# memory"), new connections included, the superuser's too. So this watch keeps a superuser
+# session of its own open from the start, sums the locks of every program login (the members of
+# zelvani_grupo that are neither superusers nor members of zelvani_dono) once a second and ends
+# every session of a login that holds more than the bound, long before the table fills. Where the
+# table is full all the same (a bound set too high, many sessions at once), the watch's own
+# queries on the roles fail: it reads the locks and sessions through functions that need no lock
+# of the shared table, or takes what it saw last, and ends the sessions of the program login
+# holding most by a signal from the server's own account, as pg_terminate_backend itself then
+# fails. Who and why go to the server's log (and to standard error).
+#
+#   vigia-bloqueios.sh --porta 5433 [--socket /var/run/postgresql] [--utilizador postgres]
+#                      [--limite 5000] [--intervalo 1]
+#
+# Run as the server's own account (its peer login over the socket is the superuser, and only it
+# may signal the server's processes). The office server's service starts it
+# (scripts/servidor-escritorio.sh); `--unidade CLUSTER PORT SCRIPT` prints that service's unit.
+set -o pipefail
+# Numbers with a decimal point (the clock, the interval) and psql's own words unlocalised, whatever
+# the locale.
+export LC_ALL=C.UTF-8
+
+# A program transaction (a table restore, a trip import) took at most 130 locks over the test
+# suite, the administrator's schema pass about 850. 5000 is well above both and, at the pace a
+# session adds them (about 4000 a second), leaves the table of the office server (64 for each of
+# its 222 server processes, 14208, with some room beyond) far from full at the next look.
+LIMITE_OMISSAO=5000
+
+if [ "${1:-}" = --unidade ]; then
+  nome=${2:?nome do cluster}
+  porta=${3:?porta}
+  script=${4:?script}
+  servico=postgresql@15-$nome.service
+  # Bound to the server's service: started after it at every boot, stopped and restarted with
+  # it, started again whenever it ends on its own.
+  cat <<UNIDADE
+# zelvani: vigia da tabela de bloqueios do cluster 15/$nome (scripts/servidor-escritorio.sh)
+[Unit]
+Description=Zelvani: vigia da tabela de bloqueios do cluster 15/$nome
+BindsTo=$servico
+After=$servico
+PartOf=$servico
+
+[Service]
+User=postgres
+Group=postgres
+ExecStart=$script --porta $porta
+Restart=always
+RestartSec=2
+
+[Install]
+WantedBy=multi-user.target
+UNIDADE
+  exit 0
+fi
+
+porta=
+socket=/var/run/postgresql
+utilizador=$(id -un)
+limite=$LIMITE_OMISSAO
+intervalo=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --porta) porta=$2; shift 2 ;;
+    --socket) socket=$2; shift 2 ;;
+    --utilizador) utilizador=$2; shift 2 ;;
+    --limite) limite=$2; shift 2 ;;
+    --intervalo) intervalo=$2; shift 2 ;;
+    *) echo "uso: $0 --porta PORTA [--socket PASTA] [--utilizador LOGIN] [--limite N] [--intervalo S]" >&2; exit 2 ;;
+  esac
+done
+[[ $porta =~ ^[0-9]+$ ]] || { echo "vigia: porta inválida: '$porta'" >&2; exit 2; }
+[[ $limite =~ ^[1-9][0-9]*$ ]] || { echo "vigia: limite inválido: '$limite'" >&2; exit 2; }
+[[ $intervalo =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "vigia: intervalo inválido: '$intervalo'" >&2; exit 2; }
+
+diz() { echo "vigia-bloqueios: $*" >&2; }
+
+# --- The session, a psql coprocess; each request ends with a line of its own ---
+FIM=__vigia_fim__
+sessao_pid=
+liga() {
+  # Its own limits, whatever the server's defaults: a look never waits, and the session is
+  # never ended for being idle.
+  coproc SESSAO {
+    PGAPPNAME=zelvani-vigia PGCONNECT_TIMEOUT=5 PGCLIENTENCODING=UTF8 \
+    PGOPTIONS='-c statement_timeout=5s -c lock_timeout=1s -c idle_session_timeout=0 -c idle_in_transaction_session_timeout=0 -c lc_messages=C -c log_min_error_statement=fatal' \
+      exec psql -X -qAt -F '|' -v VERBOSITY=sqlstate -h "$socket" -p "$porta" -U "$utilizador" -d postgres 2>&1
+  }
+  sessao_pid=$SESSAO_PID
+  # Copies of the coprocess's pipes, kept until desliga: bash closes its own when psql ends, and
+  # a read or write then must fail, not stop the watch.
+  { exec {para_psql}>&"${SESSAO[1]}"; } 2>/dev/null || para_psql=
+  { exec {de_psql}<&"${SESSAO[0]}"; } 2>/dev/null || de_psql=
+  [ -n "$para_psql" ] && [ -n "$de_psql" ] || return 1
+  local l
+  pede 'SHOW data_directory;' || return 1
+  l=${resposta[0]:-}
+  [ -d "$l" ] || return 1
+  dados=$l
+  # The entries the table is made for: so many per server process that may hold locks (its
+  # shared memory keeps some room beyond, taken as the table fills).
+  pede "SELECT current_setting('max_locks_per_transaction')::int
+               * (current_setting('max_connections')::int + current_setting('autovacuum_max_workers')::int + 1
+                  + current_setting('max_worker_processes')::int + current_setting('max_wal_senders')::int
+                  + current_setting('max_prepared_transactions')::int);" || return 1
+  tabela=${resposta[0]:-0}
+  [[ $tabela =~ ^[0-9]+$ ]] || return 1
+  return 0
+}
+para_psql=
+de_psql=
+desliga() {
+  [ -z "$para_psql" ] || exec {para_psql}>&-
+  [ -z "$de_psql" ] || exec {de_psql}<&-
+  para_psql='' de_psql=''
+  if [ -n "$sessao_pid" ]; then
+    kill "$sessao_pid" 2>/dev/null
+    wait "$sessao_pid" 2>/dev/null
+  fi
+  sessao_pid=
+}
+# Sends one statement; its lines in `resposta`. Fails on a server error (its SQLSTATE in `erro`)
+# and on a lost session (erro=sessao, psql's last words in `falha`).
+pede() {
+  erro=
+  falha=
+  resposta=()
+  if [ -z "$para_psql" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
+    erro=sessao
+    return 1
+  fi
+  printf '%s\n\\echo %s\n' "$1" "$FIM" 2>/dev/null 1>&"$para_psql" || { erro=sessao; return 1; }
+  local l
+  while :; do
+    if ! IFS= read -r -t 10 l <&"$de_psql"; then
+      erro=sessao
+      return 1
+    fi
+    [ "$l" = "$FIM" ] && break
+    if [[ $l =~ (ERROR|FATAL|PANIC):\ +([0-9A-Z]{5})$ ]]; then
+      erro=${BASH_REMATCH[2]}
+    elif [[ $l =~ ^(WARNING|NOTICE|INFO):\  ]]; then
+      : # a signal to a process already gone, say
+    elif [[ $l =~ ^psql:|^$'\t'|connection\ to\ server|server\ closed ]]; then
+      erro=sessao
+      falha="$falha $l"
+    else
+      resposta+=("$l")
+    fi
+  done
+  [ -z "$erro" ]
+}
+
+# --- What was seen last: per server process, its login's oid, its locks and its address ---
+declare -A login_de=() conta_de=() endereco_de=()
+logins=""       # the program logins' oids, comma-separated
+dados=""
+tabela=0
+declare -a pendentes=() # log lines still to write (the table was full)
+
+postmaster() { head -1 "$dados/postmaster.pid" 2>/dev/null; }
+# A server process of this cluster: a child of its postmaster.
+do_servidor() {
+  local pm
+  pm=$(postmaster)
+  [ -n "$pm" ] && [ "$(awk '/^PPid:/ {print $2}' "/proc/$1/status" 2>/dev/null)" = "$pm" ]
+}
+
+le_logins() {
+  pede "SELECT string_agg(r.oid::text, ',') FROM pg_roles r, pg_roles g
+        WHERE g.rolname = 'zelvani_grupo' AND NOT r.rolsuper AND pg_has_role(r.oid, g.oid, 'MEMBER')
+          AND NOT EXISTS (SELECT 1 FROM pg_roles d
+                           WHERE d.rolname = 'zelvani_dono' AND pg_has_role(r.oid, d.oid, 'MEMBER'));" || return 1
+  logins=${resposta[0]:-}
+  [[ $logins =~ ^[0-9,]*$ ]] || logins=""
+}
+
+# The locks of the program logins' processes, through functions alone: no lock of the shared
+# table is needed, so this works with the table full.
+le_bloqueios() {
+  if [ -z "$logins" ]; then
+    login_de=() conta_de=() endereco_de=()
+    return 0
+  fi
+  pede "SELECT a.usesysid, a.pid, count(*), coalesce(host(a.client_addr), '')
+          FROM pg_lock_status() l JOIN pg_stat_get_activity(NULL) a ON a.pid = l.pid
+         WHERE a.usesysid IN ($logins) GROUP BY 1, 2, 4;" || return 1
+  login_de=() conta_de=() endereco_de=()
+  local l oid pid n end
+  for l in "${resposta[@]}"; do
+    IFS='|' read -r oid pid n end <<<"$l"
+    [[ $oid =~ ^[0-9]+$ && $pid =~ ^[0-9]+$ && $n =~ ^[0-9]+$ ]] || continue
+    [[ $end =~ ^[0-9a-fA-F.:]*$ ]] || end=""
+    login_de[$pid]=$oid
+    conta_de[$pid]=$n
+    endereco_de[$pid]=$end
+  done
+}
+
+# The sum of each login's locks: "oid total" lines, the largest first.
+somas() {
+  local pid
+  for pid in "${!login_de[@]}"; do echo "${login_de[$pid]} ${conta_de[$pid]}"; done \
+    | awk '{s[$1] += $2} END {for (o in s) print o, s[o]}' | sort -k2,2nr
+}
+
+# The log line, written by the server; the login's name read there from its oid (only numbers
+# and addresses go into the statement).
+regista() { # oid pids addresses total reason
+  local oid=$1 pids=$2 ends=$3 total=$4 motivo=$5 texto
+  case $motivo in
+    limite) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): detinham $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" ;;
+    cheia) texto="tabela de bloqueios do servidor cheia: sessões do login \"%\" terminadas por sinal (processos $pids${ends:+; de $ends}), o login do programa que mais detinha ($total entradas)" ;;
+    forcada) texto="sessões do login \"%\" terminadas à força (SIGKILL, processos $pids; o servidor reinicia as outras sessões): não terminaram com SIGTERM" ;;
+  esac
+  diz "${texto/\"%\"/de oid $oid}"
+  pendentes+=("DO \$vigia\$BEGIN RAISE LOG 'zelvani-vigia: $texto', coalesce((SELECT rolname FROM pg_roles WHERE oid = $oid), '$oid'); END\$vigia\$;")
+}
+escreve_pendentes() {
+  while [ ${#pendentes[@]} -gt 0 ]; do
+    pede "${pendentes[0]}" || return 1
+    pendentes=("${pendentes[@]:1}")
+  done
+}
+
+# Processes signalled and not yet gone: pid -> "oid second".
+declare -A sinalizados=()
+GRACA=20
+
+termina() { # oid reason total
+  local oid=$1 motivo=$2 total=$3 pid pids="" ends="" e
+  for pid in "${!login_de[@]}"; do
+    # Signalled already: it is ending (the abort of a long transaction takes a moment).
+    [ "${login_de[$pid]}" = "$oid" ] && [ -z "${sinalizados[$pid]:-}" ] || continue
+    pids="$pids${pids:+, }$pid"
+    e=${endereco_de[$pid]}
+    [ -z "$e" ] || [[ ", $ends, " == *", $e, "* ]] || ends="$ends${ends:+, }$e"
+    # pg_terminate_backend where the table lets it; else SIGTERM from the server's own account
+    # (the same signal).
+    if [ "$motivo" = cheia ] || ! pede "SELECT pg_terminate_backend($pid);" || [ "${resposta[0]:-}" != t ]; then
+      do_servidor "$pid" && kill -TERM "$pid" 2>/dev/null
+    fi
+    sinalizados[$pid]="$oid $SECONDS"
+  done
+  [ -z "$pids" ] || regista "$oid" "$pids" "$ends" "$total" "$motivo"
+}
+
+# A process that did not end within the grace: SIGKILL, the last resort (the server then restarts
+# every session), only while it is still a process of the server.
+acaba_teimosos() {
+  local pid oid desde
+  for pid in "${!sinalizados[@]}"; do
+    read -r oid desde <<<"${sinalizados[$pid]}"
+    if ! do_servidor "$pid"; then
+      unset "sinalizados[$pid]"
+    elif [ $((SECONDS - desde)) -ge $GRACA ]; then
+      kill -KILL "$pid" 2>/dev/null
+      unset "sinalizados[$pid]"
+      regista "$oid" "$pid" "" 0 forcada
+    fi
+  done
+}
+
+# The table is full: the program login holding most, when it holds a tenth of the table or more
+# (below that it is not what filled it).
+cheia() {
+  local oid total
+  read -r oid total < <(somas)
+  [ -n "${oid:-}" ] || return 0
+  [ "$tabela" -gt 0 ] && [ "$total" -lt $((tabela / 10)) ] && return 0
+  termina "$oid" cheia "$total"
+}
+
+diz "a vigiar a tabela de bloqueios do servidor na porta $porta (limite de $limite por login)"
+trap 'desliga; exit 0' TERM INT
+# A session that died under a request is a failed write, not the end of the watch.
+trap '' PIPE
+# Sleeps what is left of the interval since the look began: a slow look does not push the next.
+dorme_resto() {
+  local resto
+  resto=$(awk -v i="$intervalo" -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { r = i - (b - a); printf "%.3f", (r > 0.05 ? r : 0.05) }')
+  sleep "$resto"
+}
+while :; do
+  inicio=$EPOCHREALTIME
+  if [ -z "$para_psql" ] || ! kill -0 "$sessao_pid" 2>/dev/null; then
+    desliga
+    # The cluster dropped: nothing left to watch.
+    if [ -n "$dados" ] && [ ! -d "$dados" ]; then
+      diz "a pasta de dados $dados já não existe"
+      exit 0
+    fi
+    if ! liga; then
+      desliga
+      # A new session cannot get in with the table full: what was seen last says who.
+      if [[ $falha == *"out of shared memory"* || $erro == 53200 ]]; then
+        cheia
+      fi
+      acaba_teimosos
+      dorme_resto
+      continue
+    fi
+  fi
+  acaba_teimosos
+  escreve_pendentes
+  cheio=0
+  # The locks first, by the logins read at the last look (so the bound is acted on at once),
+  # then the logins for the next.
+  [ -n "$logins" ] || le_logins || { [ "$erro" = 53200 ] && cheio=1; }
+  if le_bloqueios; then
+    while read -r oid total; do
+      [ -n "$oid" ] || continue
+      if [ "$total" -gt "$limite" ]; then
+        termina "$oid" limite "$total"
+        cheio=0
+      fi
+    done < <(somas)
+  else
+    [ "$erro" = 53200 ] && cheio=1
+  fi
+  le_logins || { [ "$erro" = 53200 ] && cheio=1; }
+  # With the table full and nobody over the bound: the one holding most.
+  [ $cheio = 0 ] || cheia
+  escreve_pendentes
+  dorme_resto
+done

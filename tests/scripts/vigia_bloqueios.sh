@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The watch over the server's lock table, run directly against a throw-away cluster (no systemd):
+# a clerk whose nested savepoints pass the bound is ended within 2 s of passing it, and a
+# colleague's write then goes through; a login that passes it only in the sum of two sessions
+# loses both; the administrator's work (a superuser, a member of the owner role) is left alone
+# however many locks it holds; after the server restarts the watch is back at work; with the
+# bound out of reach the table fills, and the clerk is ended by a signal all the same (nothing
+# else works then). The server's log names who and why. The service's unit is checked as text.
+set -euo pipefail
+
+vigia=${1:?vigia-bloqueios.sh}
+pgcluster=${2:?pgcluster.sh}
+bin=/usr/lib/postgresql/15/bin
+
+falha() {
+  echo "FALHOU: $*" >&2
+  echo "--- a vigia disse:" >&2
+  cat "$raiz/vigia.err" >&2 2>/dev/null || true
+  exit 1
+}
+passo() { echo "$(date +%T) $*"; }
+
+raiz=$(mktemp -d /tmp/zvig.XXXXXX)
+chmod 755 "$raiz"
+mkdir "$raiz/vigia"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$raiz/vigia"
+estado=$raiz/cluster.env
+vigia_pid=
+limpa() {
+  [ -z "$vigia_pid" ] || kill "$vigia_pid" 2>/dev/null || true
+  bash "$pgcluster" stop "$estado" >/dev/null 2>&1 || true
+  rm -rf "$raiz"
+}
+trap limpa EXIT
+
+# --- The unit of the office server's service: bound to the server's, as its account ---
+unidade=$(bash "$vigia" --unidade zelvani 5433 /usr/local/lib/zelvani/vigia-bloqueios.sh)
+for linha in BindsTo=postgresql@15-zelvani.service After=postgresql@15-zelvani.service \
+             PartOf=postgresql@15-zelvani.service User=postgres Restart=always WantedBy=multi-user.target \
+             'ExecStart=/usr/local/lib/zelvani/vigia-bloqueios.sh --porta 5433'; do
+  grep -qxF -- "$linha" <<<"$unidade" || falha "a unidade não tem a linha $linha: $unidade"
+done
+
+bash "$pgcluster" start "$estado"
+# shellcheck disable=SC1090
+. "$estado"
+log=$ZPG_DIR/log
+como_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+su_sql() { "$bin/psql" -X -qAt -v ON_ERROR_STOP=1 -h "$ZPG_SOCKET" -p "$ZPG_PORT" -U "$ZPG_SUPERUSER" "$@"; }
+
+# The company's roles as the program makes them: the program's logins in the group, the owner's
+# member in both, a superuser of the server's.
+su_sql -d postgres >/dev/null <<'SQL'
+CREATE ROLE zelvani_grupo NOLOGIN;
+CREATE ROLE zelvani_dono NOLOGIN;
+CREATE ROLE zt_balcao LOGIN PASSWORD 'Balcao#1' IN ROLE zelvani_grupo;
+CREATE ROLE zt_balcao2 LOGIN PASSWORD 'Balcao#2' IN ROLE zelvani_grupo;
+CREATE ROLE zt_colega LOGIN PASSWORD 'Colega#1' IN ROLE zelvani_grupo;
+CREATE ROLE zt_dono LOGIN PASSWORD 'Dono#1' IN ROLE zelvani_grupo, zelvani_dono;
+CREATE ROLE zt_adm LOGIN SUPERUSER PASSWORD 'Adm#1';
+CREATE DATABASE zt_vigia;
+SQL
+su_sql -d zt_vigia >/dev/null <<'SQL'
+CREATE TABLE anomalias (n integer, quem text DEFAULT session_user);
+GRANT CONNECT ON DATABASE zt_vigia TO zelvani_grupo;
+GRANT SELECT, INSERT ON anomalias TO zelvani_grupo;
+SQL
+senha() { case $1 in zt_balcao) echo 'Balcao#1' ;; zt_balcao2) echo 'Balcao#2' ;; zt_colega) echo 'Colega#1' ;;
+                     zt_dono) echo 'Dono#1' ;; zt_adm) echo 'Adm#1' ;; esac; }
+# A login's session over TCP reading its statements from standard input.
+sessao() { # login
+  PGPASSWORD=$(senha "$1") PGAPPNAME=$1 "$bin/psql" -X -qAt -h 127.0.0.1 -p "$ZPG_PORT" -U "$1" -d zt_vigia
+}
+# N nested savepoints, each appending a row; at the bound's savepoint a line in the server's log
+# marks the moment it is passed.
+marca_sql="DO \$\$BEGIN RAISE LOG 'zt-marca: limite passado'; END\$\$;"
+savepoints() { # n [mark-at]
+  echo "BEGIN;"
+  awk -v n="$1" -v m="${2:-0}" -v marca="$marca_sql" 'BEGIN {
+    for (i = 1; i <= n; i++) {
+      printf "SAVEPOINT s%d; INSERT INTO anomalias (n) VALUES (%d);\n", i, i
+      if (i == m) print marca
+    }
+  }'
+}
+# Then the transaction stays open, its session sent an empty statement every tenth of a second
+# (the client sees at once that its session ended, and the feeder ends on the broken pipe).
+aberta() { # seconds
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do echo ";"; sleep 0.1; done
+}
+# The moment of a log line, in milliseconds.
+momento() { # line of the log
+  local d
+  d=$(awk '{print $1 " " $2}' <<<"$1")
+  echo $(($(date -d "$d" +%s%N) / 1000000))
+}
+escreve_colega() {
+  r=$(sessao zt_colega <<<"INSERT INTO anomalias (n) VALUES (-1) RETURNING n;" 2>&1) || falha "o colega não gravou: $r"
+  [ "$r" = -1 ] || falha "o colega não gravou: $r"
+}
+espera_fim() { # pid seconds
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+inicia_vigia() { # bound
+  # As the server's own account, as its service runs it: only that account may signal the
+  # server's processes.
+  como_pg bash -c 'echo $$ >"$1"; shift; exec bash "$@"' _ "$raiz/vigia/pid" "$vigia" --porta "$ZPG_PORT" \
+    --socket "$ZPG_SOCKET" --utilizador "$ZPG_SUPERUSER" --limite "$1" 2>>"$raiz/vigia.err" &
+  for _ in $(seq 100); do
+    [ -s "$raiz/vigia/pid" ] && [ "$(su_sql -d postgres -c \
+      "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")" = 1 ] && break
+    sleep 0.1
+  done
+  vigia_pid=$(cat "$raiz/vigia/pid")
+  [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")" = 1 ] \
+    || falha "a vigia não se ligou: $(cat "$raiz/vigia.err")"
+}
+para_vigia() {
+  kill "$vigia_pid"
+  espera_fim "$vigia_pid" 10 || falha "a vigia não parou"
+  vigia_pid=
+  rm -f "$raiz/vigia/pid"
+}
+
+limite=2000
+inicia_vigia $limite
+
+# --- The administrator's work holds more than the bound and is left alone ---
+passo "o trabalho do administrador"
+adm=()
+for quem in zt_adm zt_dono; do
+  { savepoints 3000; echo "SELECT pg_sleep(3);"; echo "COMMIT;"; } | sessao "$quem" >"$raiz/$quem.out" 2>&1 &
+  adm+=($!)
+done
+wait "${adm[@]}" || falha "o trabalho do administrador foi interrompido: $(cat "$raiz/zt_adm.out" "$raiz/zt_dono.out")"
+[ "$(su_sql -d zt_vigia -c "SELECT count(*) FROM anomalias WHERE quem IN ('zt_adm', 'zt_dono')")" = 6000 ] \
+  || falha "o trabalho do administrador não ficou gravado"
+! grep -q 'zelvani-vigia:' "$log" || falha "a vigia actuou sobre o administrador: $(grep 'zelvani-vigia:' "$log")"
+
+# --- A clerk's 25,000 nested savepoints: ended within 2 s of passing the bound ---
+passo "o balcão"
+: >"$raiz/balcao.out"
+{ savepoints 25000 $limite; aberta 60; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
+balcao=$!
+espera_fim $balcao 120 || falha "o balcão não foi terminado: $(tail -3 "$raiz/balcao.out")"
+grep -q 'terminating connection due to administrator command' "$raiz/balcao.out" \
+  || falha "o balcão acabou de outra forma: $(tail -3 "$raiz/balcao.out")"
+marca=$(grep -m1 'zt-marca: limite passado' "$log") || falha "o balcão não passou o limite"
+pid_balcao=$(sed -n 's/.*\[\([0-9]*\)\].*zt-marca.*/\1/p' <<<"$marca")
+fim=$(grep -m1 "\[$pid_balcao\] .*FATAL:  terminating connection due to administrator command" "$log") \
+  || falha "o registo do servidor não tem o fim do balcão"
+demora=$(($(momento "$fim") - $(momento "$marca")))
+echo "balcão terminado $demora ms depois de passar o limite de $limite"
+[ $demora -le 2000 ] || falha "o balcão foi terminado $demora ms depois de passar o limite"
+grep -q "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (processos $pid_balcao; de 127.0.0.1): detinham [0-9]* entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" "$log" \
+  || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
+grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos $pid_balcao;" "$raiz/vigia.err" \
+  || falha "a vigia não o disse na sua saída de erros"
+[ "$(su_sql -d zt_vigia -c "SELECT count(*) FROM anomalias WHERE quem = 'zt_balcao'")" = 0 ] \
+  || falha "as linhas do balcão ficaram"
+escreve_colega
+
+# --- One login over the bound only in the sum of its two sessions: both end ---
+passo "duas sessões"
+for s in 1 2; do
+  { savepoints 1500; aberta 60; } 2>/dev/null | sessao zt_balcao2 >"$raiz/balcao2_$s.out" 2>&1 &
+  eval "b$s=\$!"
+done
+# shellcheck disable=SC2154
+for p in "$b1" "$b2"; do
+  espera_fim "$p" 120 || falha "uma sessão do login acima do limite na soma continua"
+done
+grep -q "zelvani-vigia: sessões do login \"zt_balcao2\" terminadas (processos [0-9]*, [0-9]*; de 127.0.0.1)" "$log" \
+  || falha "o registo não tem as duas sessões do login: $(grep 'zelvani-vigia' "$log")"
+escreve_colega
+
+# --- The server restarted: the watch connects again and keeps watching ---
+passo "o reinício"
+antes=$(su_sql -d postgres -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")
+bash "$pgcluster" restart "$estado" fast
+for _ in $(seq 100); do
+  depois=$(su_sql -d postgres -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")
+  [ -z "$depois" ] || break
+  sleep 0.1
+done
+[ -n "$depois" ] && [ "$depois" != "$antes" ] || falha "a vigia não voltou a ligar-se depois do reinício"
+n=$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")
+{ savepoints 25000; aberta 60; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
+espera_fim $! 120 || falha "o balcão não foi terminado depois do reinício"
+[ "$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")" -gt "$n" ] || falha "sem registo depois do reinício"
+escreve_colega
+
+# --- The bound out of reach: the table fills, and the clerk is ended by a signal ---
+passo "a tabela cheia"
+para_vigia
+inicia_vigia 100000000
+{ savepoints 60000; aberta 300; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
+balcao=$!
+espera_fim $balcao 300 || falha "o balcão não foi terminado com a tabela cheia: $(head -3 "$raiz/balcao.out")"
+grep -q 'out of shared memory' "$raiz/balcao.out" || falha "a tabela não chegou a encher: $(head -3 "$raiz/balcao.out")"
+grep -q 'terminating connection due to administrator command' "$raiz/balcao.out" \
+  || falha "o balcão acabou de outra forma: $(tail -3 "$raiz/balcao.out")"
+grep -q 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia: sessões do login "zt_balcao" terminadas por sinal (processos [0-9]*; de 127.0.0.1), o login do programa que mais detinha ([0-9]* entradas)' "$log" \
+  || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
+escreve_colega
+kill -0 "$vigia_pid" || falha "a vigia parou"
+
+echo "ok"
