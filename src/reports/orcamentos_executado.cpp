@@ -94,9 +94,12 @@ void OrcamentosExecutadoListagem::linha(cPrinter &p, qsizetype i, double &y)
     }
     if (varios)
         p.l(EDiv::Meses(l.mes.toInt(), true), y, 100);
-    quantias(p, y, l.orcamento, l.executado);
-    if (const QString fora = foraDaMoeda(l); !fora.isEmpty())
-        diz(p, y, fora);
+    // An amount beyond the program's is given in its sentence below, not in a cell it would
+    // overrun, and so are the percentage and what is left that come of it.
+    const auto naMoeda = [](const std::optional<QuantiaLarga> &q) { return q && q->cabeNaMoeda() ? q : std::nullopt; };
+    quantias(p, y, naMoeda(l.orcamento), naMoeda(l.executado));
+    for (const QString &frase : foraDaMoeda(l))
+        diz(p, y, frase);
     m_grupo.soma(l);
     m_relatorio.soma(l);
 }

@@ -24,19 +24,18 @@ std::optional<QuantiaLarga> plafond(std::optional<QuantiaLarga> orcamento, std::
     return orcamento->menos(*executado);
 }
 
-QString foraDaMoeda(const Linha &l)
+QStringList foraDaMoeda(const Linha &l)
 {
-    const bool orcamento = l.orcamento && !l.orcamento->cabeNaMoeda();
-    const bool executado = l.executado && !l.executado->cabeNaMoeda();
-    if (!orcamento && !executado)
-        return {};
-    const QString quais = orcamento && executado ? QStringLiteral("O orçamento e o gasto")
-                          : orcamento            ? QStringLiteral("O orçamento")
-                                                 : QStringLiteral("O gasto");
-    return quais + QStringLiteral(" de ") + EDiv::Meses(l.mes.toInt(), true) + QStringLiteral(" de ") + l.ano +
-           QStringLiteral(" do centro de custo ") + l.centro.trimmed() +
-           (orcamento && executado ? QStringLiteral(" excedem") : QStringLiteral(" excede")) +
-           QStringLiteral(" o maior valor do programa (") + textoQuantia(Moeda::maximo()) + QStringLiteral(").");
+    QStringList r;
+    const auto diz = [&](const char *qual, const std::optional<QuantiaLarga> &q) {
+        if (q && !q->cabeNaMoeda())
+            r << QString::fromUtf8(qual) + QStringLiteral(" de ") + EDiv::Meses(l.mes.toInt(), true) +
+                     QStringLiteral(" de ") + l.ano + QStringLiteral(" do centro de custo ") + l.centro.trimmed() +
+                     QStringLiteral(", ") + textoQuantia(*q) + QStringLiteral(", excede o maior valor do programa.");
+    };
+    diz("O orçamento", l.orcamento);
+    diz("O gasto", l.executado);
+    return r;
 }
 
 void Somas::soma(const Linha &l)

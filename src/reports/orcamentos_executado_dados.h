@@ -11,6 +11,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -37,9 +38,9 @@ std::optional<QuantiaLarga> percentagem(std::optional<QuantiaLarga> orcamento, s
 // Budget less executed; nothing when either is missing.
 std::optional<QuantiaLarga> plafond(std::optional<QuantiaLarga> orcamento, std::optional<QuantiaLarga> executado);
 
-// The sentence naming the centre, year and month whose budget or executed amount lies beyond
-// the program's amounts; empty when both fit.
-QString foraDaMoeda(const Linha &l);
+// A sentence for each of the month's amounts (budget, then executed) that lies beyond the
+// program's amounts, naming the centre, year and month and giving the amount; none when both fit.
+QStringList foraDaMoeda(const Linha &l);
 
 // Sums of a centre or of the whole report; a missing amount adds nothing. A sum beyond even the
 // wide range is nothing from there on (told by the listing, never wrapped).

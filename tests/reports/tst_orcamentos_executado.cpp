@@ -341,29 +341,28 @@ void TstOrcamentosExecutado::foraDaMoeda_data()
 {
     QTest::addColumn<Quantia>("orcamento");
     QTest::addColumn<Quantia>("executado");
-    QTest::addColumn<QString>("frase");
-    const QString fim = QStringLiteral(" de Março de 2027 do centro de custo CC01");
-    QTest::newRow("ambos cabem") << q(100) << ql("922337203685477.5807") << QString();
-    QTest::newRow("Null") << Quantia() << Quantia() << QString();
+    QTest::addColumn<QStringList>("frases");
+    const QString fim = QStringLiteral(" de Março de 2027 do centro de custo CC01, ");
+    const QString excede = QStringLiteral(", excede o maior valor do programa.");
+    QTest::newRow("ambos cabem") << q(100) << ql("922337203685477.5807") << QStringList();
+    QTest::newRow("o menor cabe") << ql("-922337203685477.5808") << q(100) << QStringList();
+    QTest::newRow("Null") << Quantia() << Quantia() << QStringList();
     QTest::newRow("gasto") << q(100) << ql("922337203685477.5808")
-                           << QStringLiteral("O gasto") + fim +
-                                  " excede o maior valor do programa (922.337.203.685.477,58).";
+                           << QStringList{"O gasto" + fim + "922.337.203.685.477,58" + excede};
     QTest::newRow("gasto negativo") << q(100) << ql("-922337203685477.5809")
-                                    << QStringLiteral("O gasto") + fim +
-                                           " excede o maior valor do programa (922.337.203.685.477,58).";
+                                    << QStringList{"O gasto" + fim + "-922.337.203.685.477,58" + excede};
     QTest::newRow("orçamento") << ql("999999999999999.9999") << q(100)
-                               << QStringLiteral("O orçamento") + fim +
-                                      " excede o maior valor do programa (922.337.203.685.477,58).";
+                               << QStringList{"O orçamento" + fim + "1.000.000.000.000.000,00" + excede};
     QTest::newRow("ambos") << ql("999999999999999.9999") << ql("1800000000000000")
-                           << QStringLiteral("O orçamento e o gasto") + fim +
-                                  " excedem o maior valor do programa (922.337.203.685.477,58).";
+                           << QStringList{"O orçamento" + fim + "1.000.000.000.000.000,00" + excede,
+                                          "O gasto" + fim + "1.800.000.000.000.000,00" + excede};
 }
 
 void TstOrcamentosExecutado::foraDaMoeda()
 {
     QFETCH(Quantia, orcamento);
     QFETCH(Quantia, executado);
-    QFETCH(QString, frase);
+    QFETCH(QStringList, frases);
     RegionaisGuard regionais(RegionaisGuard::diaMesAno());
     OrcamentosExecutado::Linha l;
     l.centro = QStringLiteral("CC01 ");
@@ -371,7 +370,7 @@ void TstOrcamentosExecutado::foraDaMoeda()
     l.ano = QStringLiteral("2027");
     l.orcamento = orcamento;
     l.executado = executado;
-    QCOMPARE(OrcamentosExecutado::foraDaMoeda(l), frase);
+    QCOMPARE(OrcamentosExecutado::foraDaMoeda(l), frases);
 }
 
 void TstOrcamentosExecutado::mesesForaDaMoeda()
@@ -391,26 +390,27 @@ void TstOrcamentosExecutado::mesesForaDaMoeda()
     apoio_listagens::Corrida c;
     QCOMPARE(c.corre(l), FimListagem::Mostrada);
     QVERIFY2(prompter.operations().isEmpty(), qPrintable(prompter.operations().join(u',')));
-    const QString maior = QStringLiteral(" excede o maior valor do programa (922.337.203.685.477,58).");
+    // The months beyond give their amounts in their sentences, not in cells they would overrun;
+    // the sums hold them.
     QCOMPARE(corpo(c.desenhado),
              (QStringList{"1|35|10|CC01*", "1|35|22|Administração*", "1|35|100|Janeiro", "1|35|130|>1.000,00",
-                          "1|35|150|>1.800.000.000.000.000,00", "1|35|170|>180.000.000.000.000,00 %",
-                          "1|35|190|>-1.799.999.999.999.000,00",
-                          "1|39|22|O gasto de Janeiro de 2027 do centro de custo CC01" + maior,
+                          "1|39|22|O gasto de Janeiro de 2027 do centro de custo CC01, 1.800.000.000.000.000,00, "
+                          "excede o maior valor do programa.",
                           "1|43|100|Fevereiro", "1|43|130|>1.000,00", "1|43|150|>900.000.000.000.000,00",
                           "1|43|170|>90.000.000.000.000,00 %", "1|43|190|>-899.999.999.999.000,00",
                           "1|line|43|100-190", "1|47|130|>2.000,00*", "1|47|150|>2.700.000.000.000.000,00*",
                           "1|47|170|>135.000.000.000.000,00 %*", "1|47|190|>-2.699.999.999.998.000,00*",
                           "1|52|10|CC02*", "1|52|22|Logística*", "1|52|100|Janeiro", "1|52|130|>1.000,00",
-                          "1|52|150|>1.800.000.000.000.000,00", "1|52|170|>180.000.000.000.000,00 %",
-                          "1|52|190|>-1.799.999.999.999.000,00",
-                          "1|56|22|O gasto de Janeiro de 2027 do centro de custo CC02" + maior,
+                          "1|56|22|O gasto de Janeiro de 2027 do centro de custo CC02, 1.800.000.000.000.000,00, "
+                          "excede o maior valor do programa.",
                           "1|line|56|100-190", "1|60|130|>1.000,00*", "1|60|150|>1.800.000.000.000.000,00*",
                           "1|60|170|>180.000.000.000.000,00 %*", "1|60|190|>-1.799.999.999.999.000,00*",
                           "1|65|100|Totais*", "1|65|130|>3.000,00*", "1|65|150|>4.500.000.000.000.000,00*",
                           "1|65|170|>150.000.000.000.000,00 %*", "1|65|190|>-4.499.999.999.997.000,00*"}));
     const QString texto = apoio::pdftotext(c.pdf());
-    QVERIFY2(texto.contains(QStringLiteral("O gasto de Janeiro de 2027 do centro de custo CC02")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("O gasto de Janeiro de 2027 do centro de custo CC02, "
+                                           "1.800.000.000.000.000,00, excede o maior valor do programa.")),
+             qPrintable(texto));
 }
 
 ZELVANI_TEST_MAIN(TstOrcamentosExecutado)
