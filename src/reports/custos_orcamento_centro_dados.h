@@ -52,9 +52,15 @@ std::optional<QuantiaLarga> custoTotal(const Linha &l);
 // Sums of a centre or of the whole report. A sum beyond even the wide range is nothing from
 // there on, and so is what is made of it.
 struct Somas {
-    std::array<std::optional<QuantiaLarga>, NumCategorias> custos{QuantiaLarga(), QuantiaLarga(), QuantiaLarga(),
-                                                                   QuantiaLarga(), QuantiaLarga(), QuantiaLarga(),
-                                                                   QuantiaLarga()};
+    using Custos = std::array<std::optional<QuantiaLarga>, NumCategorias>;
+    static Custos zeros()
+    {
+        Custos c;
+        c.fill(QuantiaLarga());
+        return c;
+    }
+
+    Custos custos = zeros();
     std::optional<QuantiaLarga> orcamento = QuantiaLarga();
 
     void soma(const Linha &l);

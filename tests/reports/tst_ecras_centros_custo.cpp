@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 template <typename T = QWidget>
