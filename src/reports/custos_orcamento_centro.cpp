@@ -45,13 +45,24 @@ void CustosOrcamentoCentroListagem::titulos(cPrinter &p, double y) const
     p.r(QStringLiteral("Plafond"), y, ColunaPlafond);
 }
 
-void CustosOrcamentoCentroListagem::somas(cPrinter &p, double y, const Somas &s) const
+void CustosOrcamentoCentroListagem::somas(cPrinter &p, double &y, const Somas &s) const
 {
+    const auto celula = [&p, &y](const std::optional<QuantiaLarga> &q, double x) {
+        if (q)
+            p.r(textoQuantia(*q), y, x);
+    };
     for (size_t k = 0; k < ColunasCusto.size(); ++k)
-        p.r(textoQuantia(s.custos[k]), y, ColunasCusto[k]);
-    p.r(textoQuantia(s.total()), y, ColunaTotal);
-    p.r(textoQuantia(s.orcamento), y, ColunaOrcamento);
-    p.r(textoQuantia(s.plafond()), y, ColunaPlafond);
+        celula(s.custos[k], ColunasCusto[k]);
+    celula(s.total(), ColunaTotal);
+    celula(s.orcamento, ColunaOrcamento);
+    celula(s.plafond(), ColunaPlafond);
+    // Sums beyond even the wide range leave their cells blank and say so.
+    if (!s.completas()) {
+        y += 4;
+        p.PFont({}, {}, {}, true);
+        p.l(QStringLiteral("A soma acima excede o maior valor que o programa soma e não é mostrada."), y, 20);
+        p.PFont({}, {}, {}, false);
+    }
 }
 
 void CustosOrcamentoCentroListagem::linha(cPrinter &p, qsizetype i, double &y)
@@ -70,7 +81,7 @@ void CustosOrcamentoCentroListagem::linha(cPrinter &p, qsizetype i, double &y)
         y += 4;
         m_centro = l.centro;
         m_grupo.orcamento = orcamento(m_db, l.centro, m_filtros.periodo);
-        m_relatorio.orcamento += m_grupo.orcamento;
+        acumula(m_relatorio.orcamento, *m_grupo.orcamento);
         p.PFont({}, 8.0, false, false);
     }
     p.l(l.passageiro, y, 20, 70);

@@ -25,7 +25,7 @@ public:
     void totais(cPrinter &p, double &y) override;
 
 private:
-    void somas(cPrinter &p, double y, const CustosOrcamentoCentro::Somas &s) const;
+    void somas(cPrinter &p, double &y, const CustosOrcamentoCentro::Somas &s) const;
 
     QSqlDatabase m_db;
     CustosOrcamentoCentro::Filtros m_filtros;

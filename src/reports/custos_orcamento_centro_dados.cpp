@@ -10,28 +10,42 @@
 
 namespace CustosOrcamentoCentro {
 
-std::optional<Moeda> custoTotal(const Linha &l)
+std::optional<QuantiaLarga> custoTotal(const Linha &l)
 {
-    std::optional<Moeda> t;
+    bool algum = false;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const auto &c : l.custos)
-        if (c)
-            t = t.value_or(Moeda()) + *c;
-    return t;
+        if (c) {
+            algum = true;
+            acumula(t, *c);
+        }
+    return algum ? t : std::nullopt;
 }
 
 void Somas::soma(const Linha &l)
 {
     for (size_t k = 0; k < custos.size(); ++k)
         if (l.custos[k])
-            custos[k] += *l.custos[k];
+            acumula(custos[k], *l.custos[k]);
 }
 
-Moeda Somas::total() const
+std::optional<QuantiaLarga> Somas::total() const
 {
-    Moeda t;
-    for (const Moeda c : custos)
-        t += c;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
+    for (const auto &c : custos)
+        t = c ? (t ? t->mais(*c) : t) : std::nullopt;
     return t;
+}
+
+std::optional<QuantiaLarga> Somas::plafond() const
+{
+    const auto t = total();
+    return orcamento && t ? orcamento->menos(*t) : std::nullopt;
+}
+
+bool Somas::completas() const
+{
+    return orcamento && plafond();
 }
 
 QString dataInicial(const AnoMeses::Periodo &p)
@@ -97,7 +111,7 @@ const Linha &Leitura::linha(std::size_t i)
         if (!q.value(4).isNull())
             l.dias = q.value(4).toInt();
         for (size_t k = 0; k < l.custos.size(); ++k)
-            l.custos[k] = quantiaLida(q.value(int(k) + 5));
+            l.custos[k] = quantiaLargaLida(q.value(int(k) + 5));
         m_linhas.push_back(std::move(l));
     }
     return m_linhas.at(i);
@@ -120,9 +134,9 @@ FragmentoSql consultaOrcamento(const QString &centro, const AnoMeses::Periodo &p
                         {centro, p.ano, p.mesInicial, p.mesFinal});
 }
 
-Moeda orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p)
+QuantiaLarga orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p)
 {
-    return quantiaLida(Consulta::primeiroValor(db, consultaOrcamento(centro, p))).value_or(Moeda());
+    return quantiaLargaLida(Consulta::primeiroValor(db, consultaOrcamento(centro, p))).value_or(QuantiaLarga());
 }
 
 } // namespace CustosOrcamentoCentro

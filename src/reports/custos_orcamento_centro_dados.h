@@ -1,11 +1,13 @@
 #pragma once
 // Travel costs per cost centre against the budget: per centre, one line per passenger, trip
 // date and length with the seven categories shared out at the centre's weight; the centre's
-// budget for the same months.
+// budget for the same months. Amounts are read and summed wide: sums of many trips or months
+// beyond the program's amounts stay exact.
 
 #include "reports/ano_meses.h"
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -40,20 +42,31 @@ struct Linha {
     std::optional<int> dias;
     // Plane, lodging, vehicles, meals, transport, insurance, other; nothing where no merged trip
     // has the cost.
-    std::array<std::optional<Moeda>, NumCategorias> custos;
+    std::array<std::optional<QuantiaLarga>, NumCategorias> custos;
 };
 
-// The line's amounts that are there, added; nothing when none is.
-std::optional<Moeda> custoTotal(const Linha &l);
+// The line's amounts that are there, added; nothing when none is (or, never in practice, when
+// their sum lies beyond the wide range).
+std::optional<QuantiaLarga> custoTotal(const Linha &l);
 
-// Sums of a centre or of the whole report.
+// Sums of a centre or of the whole report. A sum beyond even the wide range is nothing from
+// there on, and so is what is made of it.
 struct Somas {
-    std::array<Moeda, NumCategorias> custos{};
-    Moeda orcamento;
+    using Custos = std::array<std::optional<QuantiaLarga>, NumCategorias>;
+    static Custos zeros()
+    {
+        Custos c;
+        c.fill(QuantiaLarga());
+        return c;
+    }
+
+    Custos custos = zeros();
+    std::optional<QuantiaLarga> orcamento = QuantiaLarga();
 
     void soma(const Linha &l);
-    Moeda total() const;
-    Moeda plafond() const { return orcamento - total(); }
+    std::optional<QuantiaLarga> total() const;
+    std::optional<QuantiaLarga> plafond() const;
+    bool completas() const;
 };
 
 // The trip dates the period takes in: the first of the first month to the "31st" of the last
@@ -82,7 +95,7 @@ private:
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 
 FragmentoSql consultaOrcamento(const QString &centro, const AnoMeses::Periodo &p);
-// The centre's budget over the period's months (0 when it has none).
-Moeda orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p);
+// The centre's budget over the period's months (0 when it has none), summed by the server.
+QuantiaLarga orcamento(const QSqlDatabase &db, const QString &centro, const AnoMeses::Periodo &p);
 
 } // namespace CustosOrcamentoCentro

@@ -9,7 +9,7 @@ using namespace OrcamentosExecutado;
 namespace {
 
 // Budget, executed, their percentage and what is left at x 130, 150, 170 and 190.
-void quantias(cPrinter &p, double y, std::optional<Moeda> orcamento, std::optional<Moeda> executado)
+void quantias(cPrinter &p, double y, std::optional<QuantiaLarga> orcamento, std::optional<QuantiaLarga> executado)
 {
     if (orcamento)
         p.r(textoQuantia(*orcamento), y, 130);
@@ -19,6 +19,22 @@ void quantias(cPrinter &p, double y, std::optional<Moeda> orcamento, std::option
         p.r(textoQuantia(*pc) + QStringLiteral(" %"), y, 170);
     if (const auto resto = plafond(orcamento, executado))
         p.r(textoQuantia(*resto), y, 190);
+}
+
+// A sentence of its own under the row it speaks of, in italics.
+void diz(cPrinter &p, double &y, const QString &frase)
+{
+    y += 4;
+    p.PFont({}, {}, {}, true);
+    p.l(frase, y, 22);
+    p.PFont({}, {}, {}, false);
+}
+
+// Sums beyond even the wide range leave their cells blank and say so.
+void dizSeIncompletas(cPrinter &p, double &y, const Somas &s)
+{
+    if (!s.completas())
+        diz(p, y, QStringLiteral("A soma acima excede o maior valor que o programa soma e não é mostrada."));
 }
 
 } // namespace
@@ -53,10 +69,11 @@ void OrcamentosExecutadoListagem::titulos(cPrinter &p, double y) const
     p.r(QStringLiteral("Plafond"), y, 190);
 }
 
-void OrcamentosExecutadoListagem::subtotal(cPrinter &p, double y) const
+void OrcamentosExecutadoListagem::subtotal(cPrinter &p, double &y) const
 {
     p.pLine(y - 4, 100, y - 4, 190, 1);
     quantias(p, y, m_grupo.orcamento, m_grupo.executado);
+    dizSeIncompletas(p, y, m_grupo);
 }
 
 void OrcamentosExecutadoListagem::linha(cPrinter &p, qsizetype i, double &y)
@@ -77,7 +94,12 @@ void OrcamentosExecutadoListagem::linha(cPrinter &p, qsizetype i, double &y)
     }
     if (varios)
         p.l(EDiv::Meses(l.mes.toInt(), true), y, 100);
-    quantias(p, y, l.orcamento, l.executado);
+    // An amount beyond the program's is given in its sentence below, not in a cell it would
+    // overrun, and so are the percentage and what is left that come of it.
+    const auto naMoeda = [](const std::optional<QuantiaLarga> &q) { return q && q->cabeNaMoeda() ? q : std::nullopt; };
+    quantias(p, y, naMoeda(l.orcamento), naMoeda(l.executado));
+    for (const QString &frase : foraDaMoeda(l))
+        diz(p, y, frase);
     m_grupo.soma(l);
     m_relatorio.soma(l);
 }
@@ -91,5 +113,6 @@ void OrcamentosExecutadoListagem::totais(cPrinter &p, double &y)
     }
     p.l(QStringLiteral("Totais"), y, 100);
     quantias(p, y, m_relatorio.orcamento, m_relatorio.executado);
+    dizSeIncompletas(p, y, m_relatorio);
     p.PFont({}, {}, false);
 }

@@ -21,7 +21,7 @@ public:
     void totais(cPrinter &p, double &y) override;
 
 private:
-    void subtotal(cPrinter &p, double y) const;
+    void subtotal(cPrinter &p, double &y) const;
 
     QSqlDatabase m_db;
     OrcamentosExecutado::Filtros m_filtros;

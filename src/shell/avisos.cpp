@@ -9,7 +9,12 @@ namespace {
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
 // One decimal, the regional separators, no surrounding blanks.
-QString umaDecimal(Moeda m) { return EDiv::TrimBrancos(EDiv::FDNum(m, 1)); }
+QString umaDecimal(const QuantiaLarga &q) { return EDiv::TrimBrancos(q.textoRegional(1)); }
+
+QString centroDe(const QString &centro, const QString &designacaoCentro)
+{
+    return QStringLiteral("C.Custo: ") + centro + QStringLiteral("-") + designacaoCentro + QStringLiteral("       (");
+}
 
 } // namespace
 
@@ -42,25 +47,54 @@ std::optional<Moeda> percentagem(Moeda executado, Moeda orcamento)
     }
 }
 
+std::optional<QuantiaLarga> percentagem(QuantiaLarga executado, QuantiaLarga orcamento)
+{
+    return executado.percentagemDe(orcamento);
+}
+
 std::optional<LinhaAviso> avisoOrcamento(Periodo periodo, const QString &centro, const QString &designacaoCentro,
-                                         std::optional<Moeda> executado, std::optional<Moeda> orcamento,
-                                         Moeda alerta)
+                                         std::optional<QuantiaLarga> executado, std::optional<QuantiaLarga> orcamento,
+                                         QuantiaLarga alerta)
 {
     if (!orcamento)
         return std::nullopt;
-    const std::optional<Moeda> pct = percentagem(executado.value_or(Moeda()), *orcamento);
+    const std::optional<QuantiaLarga> pct = percentagem(executado.value_or(QuantiaLarga()), *orcamento);
     if (!pct || *pct < alerta)
         return std::nullopt;
 
     const bool mensal = periodo == Periodo::Mensal;
     QString descricao;
-    if (*pct >= Moeda::deInteiro(100))
+    if (*pct >= QuantiaLarga(Moeda::deInteiro(100)))
         descricao = mensal ? QStringLiteral("Orçamento Mensal EXCEDIDO") : QStringLiteral("Orçamento Anual EXCEDIDO");
     else
         descricao = (mensal ? QStringLiteral("Orçamento Mensal Atingiu  ") : QStringLiteral("Orçamento Anual Atingiu  ")) +
                     umaDecimal(alerta) + QStringLiteral("%");
-    return LinhaAviso{descricao, QStringLiteral("C.Custo: ") + centro + QStringLiteral("-") + designacaoCentro +
-                                     QStringLiteral("       (está nos ") + umaDecimal(*pct) + QStringLiteral(" %)")};
+    return LinhaAviso{descricao, centroDe(centro, designacaoCentro) + QStringLiteral("está nos ") + umaDecimal(*pct) +
+                                     QStringLiteral(" %)")};
+}
+
+std::optional<LinhaAviso> avisoForaDaMoeda(const QString &centro, const QString &designacaoCentro,
+                                           const QString &quando, std::optional<QuantiaLarga> executado,
+                                           std::optional<QuantiaLarga> orcamento)
+{
+    const bool gasto = executado && !executado->cabeNaMoeda();
+    const bool orcado = orcamento && !orcamento->cabeNaMoeda();
+    if (!gasto && !orcado)
+        return std::nullopt;
+    const QString quais = gasto && orcado ? QStringLiteral("o orçamento e o gasto de ") + quando + QStringLiteral(" excedem")
+                          : orcado        ? QStringLiteral("o orçamento de ") + quando + QStringLiteral(" excede")
+                                          : QStringLiteral("o gasto de ") + quando + QStringLiteral(" excede");
+    return LinhaAviso{QStringLiteral("Orçamento Mensal FORA DO LIMITE"),
+                      centroDe(centro, designacaoCentro) + quais + QStringLiteral(" o maior valor do programa)")};
+}
+
+LinhaAviso avisoIlegivel(Periodo periodo, const QString &centro, const QString &designacaoCentro,
+                         const QString &quando)
+{
+    return {periodo == Periodo::Mensal ? QStringLiteral("Orçamento Mensal ILEGÍVEL")
+                                       : QStringLiteral("Orçamento Anual ILEGÍVEL"),
+            centroDe(centro, designacaoCentro) + QStringLiteral("os valores de ") + quando +
+                QStringLiteral(" não puderam ser lidos)")};
 }
 
 } // namespace Avisos

@@ -4,6 +4,7 @@
 #include "services/leitura_limitada.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
+#include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/fragmento_sql.h"
 #include "util/runtime_error.h"
@@ -16,12 +17,19 @@ namespace {
 
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-// An amount column read as the server's exact text; nothing for Null or an unreadable value.
-std::optional<Moeda> quantia(const QVariant &v)
+// An amount column (or a sum of one) read as the server's exact text, wide: a month written
+// before the bound and a year's sum are read as they stand.
+struct Quantia {
+    bool lida = true; // false: a text no amount of 38 digits reads
+    std::optional<QuantiaLarga> valor; // nothing for Null
+};
+
+Quantia quantia(const QVariant &v)
 {
     if (v.isNull())
-        return std::nullopt;
-    return Moeda::deTextoExacto(v.toString());
+        return {};
+    const auto q = QuantiaLarga::deTextoExacto(v.toString());
+    return {q.has_value(), q};
 }
 
 // A read that gave up waiting for another session's lock ends its group's read: raised for the
@@ -153,15 +161,30 @@ QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *
         }
         return Consulta::proxima(q) ? texto(q.value(0)) : QString();
     };
+    // A month or a year the check cannot read or weigh is told, never dropped: a missing notice
+    // would pass for a budget within its alert.
     const auto orcamento = [&](Periodo periodo) {
-        return [&, periodo](QSqlQuery &q, QList<LinhaAviso> &g) {
-            const std::optional<Moeda> alerta = quantia(q.value(3));
-            if (!alerta)
-                return;
+        const bool mensal = periodo == Periodo::Mensal;
+        const QString quando = mensal ? EDiv::Meses(mes.toInt(), true) + QStringLiteral(" de ") + ano : ano;
+        return [&, periodo, mensal, quando](QSqlQuery &q, QList<LinhaAviso> &g) {
+            const Quantia alerta = quantia(q.value(3));
+            const Quantia orcado = quantia(q.value(1));
+            const Quantia gasto = quantia(q.value(2));
             const QString centro = texto(q.value(0));
-            if (const auto aviso = avisoOrcamento(periodo, centro, designacao(centro), quantia(q.value(2)),
-                                                  quantia(q.value(1)), *alerta))
+            const QString nome = designacao(centro);
+            const bool pesa = !orcado.valor || *orcado.valor == QuantiaLarga()
+                              || percentagem(gasto.valor.value_or(QuantiaLarga()), *orcado.valor);
+            if (!alerta.lida || !orcado.lida || !gasto.lida || !pesa) {
+                g << avisoIlegivel(periodo, centro, nome, quando);
+                return;
+            }
+            if (!alerta.valor)
+                return;
+            if (const auto aviso = avisoOrcamento(periodo, centro, nome, gasto.valor, orcado.valor, *alerta.valor))
                 g << *aviso;
+            if (mensal)
+                if (const auto fora = avisoForaDaMoeda(centro, nome, quando, gasto.valor, orcado.valor))
+                    g << *fora;
         };
     };
 

@@ -1,6 +1,6 @@
 // Travel costs per cost centre against the budget: both statements, the merged lines, the
 // budget per centre, the page of the worked example, a centre changing at a page break, a
-// failing budget read, and the PDF.
+// failing budget read, the PDF, and sums beyond the program's amounts.
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
@@ -70,6 +70,7 @@ private slots:
     void pdf();
     void semRegistos_data();
     void semRegistos();
+    void somasAlemDaMoeda();
 
 private:
     static std::unique_ptr<TestDatabase> escritorio();
@@ -355,6 +356,40 @@ void TstCustosOrcamentoCentro::semRegistos()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+void TstCustosOrcamentoCentro::somasAlemDaMoeda()
+{
+    // Two trips of 9 x 10^14 of one passenger on one day, and two months' budgets of 5 x 10^14,
+    // written as a database before the bound of the budget's sums holds them: the merged line,
+    // the centre's budget and every sum lie beyond a Moeda and come out exact.
+    m_bd->exec(QStringLiteral("SET session_replication_role = replica"));
+    for (const char *sql : {
+             "INSERT INTO movviagens (idprocesso, data, diasviagem, passageiro, custo_aviao) VALUES "
+             "('VX', '2027-01-20', 2, 'PA', 900000000000000), ('VY', '2027-01-20', 2, 'PA', 900000000000000)",
+             "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+             "('VX', 'C01', '2027', '01', 100, 900000000000000), ('VY', 'C01', '2027', '01', 100, 900000000000000)",
+             "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
+             "('C01', '2027', '01', 500000000000000, 1800000000000000), ('C01', '2027', '02', 500000000000000, 0)"})
+        m_bd->exec(QString::fromUtf8(sql));
+    m_bd->exec(QStringLiteral("RESET session_replication_role"));
+    const Filtros f = filtros("2027", "01", "02");
+    QCOMPARE(linhasLidas(CustosOrcamentoCentro::ler(m_bd->connection(), f)),
+             QStringList{"C01|Passageiro A|2027-01-20|2|1800000000000000|-|-|-|-|-|-|1800000000000000"});
+    QCOMPARE(CustosOrcamentoCentro::orcamento(m_bd->connection(), QStringLiteral("C01"), f.periodo).textoPonto(),
+             QStringLiteral("1000000000000000"));
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    CustosOrcamentoCentroListagem l(m_bd->connection(), f);
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY2(prompter.operations().isEmpty(), qPrintable(prompter.operations().join(u',')));
+    const QStringList soma{"|135|>1.800.000.000.000.000,00*", "|240|>1.800.000.000.000.000,00*",
+                           "|255|>1.000.000.000.000.000,00*", "|270|>-800.000.000.000.000,00*"};
+    for (const int y : {43, 48}) // the centre's, then the report's
+        for (const QString &celula : soma)
+            QVERIFY2(c.desenhado.contains(QStringLiteral("1|%1").arg(y) + celula), qPrintable(c.desenhado.join(u'\n')));
 }
 
 ZELVANI_TEST_MAIN(TstCustosOrcamentoCentro)

@@ -1,6 +1,7 @@
 // The three cost-centre report screens offscreen with the recording prompter: registration,
 // the load's defaults (tick list, categories, year and months) and tab order, the pre-steps of
-// the print (no category, no year) and a print of each through its filters.
+// the print (no category, no year), a print of each through its filters, and the budgets' print
+// of months beyond the program's amounts.
 #include "apoio_listagens.h"
 #include "support/fixed_clock.h"
 #include "support/main_teste.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,7 @@ private slots:
     void semAno();
     void custosDeslocacoes();
     void orcamentos();
+    void orcamentosAlemDaMoeda();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -308,6 +312,38 @@ void TstEcrasCentrosCusto::orcamentos()
     f.cmdImprimir_Click();
     QCOMPARE(f.ultimoFim(), FimListagem::SemRegistos);
     QCOMPARE(m_prompter->operations(), QStringList{"alertInfo"});
+}
+
+void TstEcrasCentrosCusto::orcamentosAlemDaMoeda()
+{
+    // Two months of C01 each summed from two centre rows of 9 x 10^14, as a database written
+    // before the bound of the budget's sums holds them: the print is shown with each month told
+    // and the totals exact, and nothing reaches the prompter.
+    m_bd->exec(QStringLiteral("SET session_replication_role = replica"));
+    m_bd->exec(QStringLiteral("UPDATE movcentrocustosorc SET executado = 1800000000000000 "
+                              "WHERE centrocusto = 'C01' AND ano = '2025'"));
+    m_bd->exec(QStringLiteral("RESET session_replication_role"));
+    FixedClock relogio(QDate(2025, 2, 9));
+    frmImpOrcamentos f;
+    f.Carrega();
+    campo<SelOpta>(f, "eselMesFinal")->setChave(QStringLiteral("03"));
+    apoio_listagens::Corrida c;
+    f.setSaida(c.saida());
+    f.cmdImprimir_Click();
+    QCOMPARE(f.ultimoFim(), FimListagem::Mostrada);
+    QVERIFY2(m_prompter->operations().isEmpty(), qPrintable(m_prompter->operations().join(u',')));
+    const auto tem = [&c](const QString &fim) {
+        return std::any_of(c.desenhado.cbegin(), c.desenhado.cend(), [&fim](const QString &i) { return i.endsWith(fim); });
+    };
+    for (const char *mes : {"Fevereiro", "Março"}) {
+        const QString frase = QStringLiteral("|22|O gasto de %1 de 2025 do centro de custo C01, "
+                                             "1.800.000.000.000.000,00, excede o maior valor do programa.")
+                                  .arg(QString::fromUtf8(mes));
+        QVERIFY2(tem(frase), qPrintable(frase));
+    }
+    for (const char *total : {"|100|Totais*", "|130|>1.100,00*", "|150|>3.600.000.000.000.000,00*",
+                              "|170|>327.272.727.272.727,27 %*", "|190|>-3.599.999.999.998.900,00*"})
+        QVERIFY2(tem(QString::fromUtf8(total)), total);
 }
 
 ZELVANI_TEST_MAIN(TstEcrasCentrosCusto)

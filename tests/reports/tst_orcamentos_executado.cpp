@@ -1,6 +1,6 @@
 // Budgets against executed amounts: the statement, the rows per period and centre, the
 // percentage, the page of the worked example in both month modes, page breaks within and
-// before a centre, and the PDF.
+// before a centre, the PDF, and months beyond the program's amounts.
 #include "apoio_listagens.h"
 #include "report/apoio_pdf.h"
 #include "support/fixed_clock.h"
@@ -13,7 +13,7 @@
 #include <QtTest>
 
 using OrcamentosExecutado::Filtros;
-using Quantia = std::optional<Moeda>;
+using Quantia = std::optional<QuantiaLarga>;
 
 Q_DECLARE_METATYPE(Filtros)
 Q_DECLARE_METATYPE(Quantia)
@@ -32,7 +32,12 @@ Filtros filtros(const char *ano, const char *m1, const char *m2, const QStringLi
 
 Quantia q(qint64 centesimos)
 {
-    return Moeda::deBruto(centesimos * 100);
+    return QuantiaLarga(Moeda::deBruto(centesimos * 100));
+}
+
+Quantia ql(const char *texto)
+{
+    return QuantiaLarga::deTextoExacto(QString::fromLatin1(texto));
 }
 
 // The body of a page: every item from the first row down, above the footer.
@@ -61,9 +66,13 @@ private slots:
     void pdf();
     void semRegistos_data();
     void semRegistos();
+    void foraDaMoeda_data();
+    void foraDaMoeda();
+    void mesesForaDaMoeda();
 
 private:
     static std::unique_ptr<TestDatabase> escritorio();
+    void mesesAlemDoLimite();
     std::unique_ptr<TestDatabase> m_bd;
 };
 
@@ -113,6 +122,11 @@ void TstOrcamentosExecutado::percentagem_data()
     QTest::newRow("orçamento zero") << q(0) << q(5000) << "-" << "-50";
     QTest::newRow("orçamento Null") << Quantia() << q(3000) << "-" << "-";
     QTest::newRow("executado Null") << q(3000) << Quantia() << "-" << "-";
+    // Two centre rows of 9 x 10^14 in one month: beyond a Moeda, exact all the same.
+    QTest::newRow("gasto além da moeda") << q(100000) << ql("1800000000000000") << "180000000000000"
+                                         << "-1799999999999000";
+    QTest::newRow("orçamento além da moeda") << ql("999999999999999.9999") << ql("-999999999999999.9999") << "-100"
+                                             << "1999999999999999.9998";
 }
 
 void TstOrcamentosExecutado::percentagem()
@@ -303,6 +317,100 @@ void TstOrcamentosExecutado::semRegistos()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+// Months written before the bound of the budget's sums (the trigger off, as a restore from files
+// or an older program left them): CC01's January holds two centre rows of 9 x 10^14, February
+// one; CC02's January two more. Each row fits a Moeda; January's sums do not, nor any total.
+void TstOrcamentosExecutado::mesesAlemDoLimite()
+{
+    m_bd->exec(QStringLiteral("SET session_replication_role = replica"));
+    m_bd->exec(QStringLiteral(
+        "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+        "('W1', 'CC01', '2027', '01', 100, 900000000000000), ('W2', 'CC01', '2027', '01', 100, 900000000000000), "
+        "('W3', 'CC01', '2027', '02', 100, 900000000000000), ('W4', 'CC02', '2027', '01', 100, 900000000000000), "
+        "('W5', 'CC02', '2027', '01', 100, 900000000000000)"));
+    m_bd->exec(QStringLiteral(
+        "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado) VALUES "
+        "('CC01', '2027', '01', 1000, 1800000000000000), ('CC01', '2027', '02', 1000, 900000000000000), "
+        "('CC02', '2027', '01', 1000, 1800000000000000)"));
+    m_bd->exec(QStringLiteral("RESET session_replication_role"));
+}
+
+void TstOrcamentosExecutado::foraDaMoeda_data()
+{
+    QTest::addColumn<Quantia>("orcamento");
+    QTest::addColumn<Quantia>("executado");
+    QTest::addColumn<QStringList>("frases");
+    const QString fim = QStringLiteral(" de Março de 2027 do centro de custo CC01, ");
+    const QString excede = QStringLiteral(", excede o maior valor do programa.");
+    QTest::newRow("ambos cabem") << q(100) << ql("922337203685477.5807") << QStringList();
+    QTest::newRow("o menor cabe") << ql("-922337203685477.5808") << q(100) << QStringList();
+    QTest::newRow("Null") << Quantia() << Quantia() << QStringList();
+    QTest::newRow("gasto") << q(100) << ql("922337203685477.5808")
+                           << QStringList{"O gasto" + fim + "922.337.203.685.477,58" + excede};
+    QTest::newRow("gasto negativo") << q(100) << ql("-922337203685477.5809")
+                                    << QStringList{"O gasto" + fim + "-922.337.203.685.477,58" + excede};
+    QTest::newRow("orçamento") << ql("999999999999999.9999") << q(100)
+                               << QStringList{"O orçamento" + fim + "1.000.000.000.000.000,00" + excede};
+    QTest::newRow("ambos") << ql("999999999999999.9999") << ql("1800000000000000")
+                           << QStringList{"O orçamento" + fim + "1.000.000.000.000.000,00" + excede,
+                                          "O gasto" + fim + "1.800.000.000.000.000,00" + excede};
+}
+
+void TstOrcamentosExecutado::foraDaMoeda()
+{
+    QFETCH(Quantia, orcamento);
+    QFETCH(Quantia, executado);
+    QFETCH(QStringList, frases);
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    OrcamentosExecutado::Linha l;
+    l.centro = QStringLiteral("CC01 ");
+    l.mes = QStringLiteral("03");
+    l.ano = QStringLiteral("2027");
+    l.orcamento = orcamento;
+    l.executado = executado;
+    QCOMPARE(OrcamentosExecutado::foraDaMoeda(l), frases);
+}
+
+void TstOrcamentosExecutado::mesesForaDaMoeda()
+{
+    // The rows come back as they stand, the report is drawn for everybody: each month beyond
+    // the program's amounts told under its row, the sums exact, nothing through the prompter.
+    mesesAlemDoLimite();
+    QStringList lidas;
+    for (const auto &l : OrcamentosExecutado::ler(m_bd->connection(), filtros("2027", "01", "02")))
+        lidas << QStringList{l.centro, l.ano, l.mes, l.orcamento->textoPonto(), l.executado->textoPonto()}.join(u'|');
+    QCOMPARE(lidas, (QStringList{"CC01|2027|01|1000|1800000000000000", "CC01|2027|02|1000|900000000000000",
+                                 "CC02|2027|01|1000|1800000000000000"}));
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    OrcamentosExecutadoListagem l(m_bd->connection(), filtros("2027", "01", "02"));
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY2(prompter.operations().isEmpty(), qPrintable(prompter.operations().join(u',')));
+    // The months beyond give their amounts in their sentences, not in cells they would overrun;
+    // the sums hold them.
+    QCOMPARE(corpo(c.desenhado),
+             (QStringList{"1|35|10|CC01*", "1|35|22|Administração*", "1|35|100|Janeiro", "1|35|130|>1.000,00",
+                          "1|39|22|O gasto de Janeiro de 2027 do centro de custo CC01, 1.800.000.000.000.000,00, "
+                          "excede o maior valor do programa.",
+                          "1|43|100|Fevereiro", "1|43|130|>1.000,00", "1|43|150|>900.000.000.000.000,00",
+                          "1|43|170|>90.000.000.000.000,00 %", "1|43|190|>-899.999.999.999.000,00",
+                          "1|line|43|100-190", "1|47|130|>2.000,00*", "1|47|150|>2.700.000.000.000.000,00*",
+                          "1|47|170|>135.000.000.000.000,00 %*", "1|47|190|>-2.699.999.999.998.000,00*",
+                          "1|52|10|CC02*", "1|52|22|Logística*", "1|52|100|Janeiro", "1|52|130|>1.000,00",
+                          "1|56|22|O gasto de Janeiro de 2027 do centro de custo CC02, 1.800.000.000.000.000,00, "
+                          "excede o maior valor do programa.",
+                          "1|line|56|100-190", "1|60|130|>1.000,00*", "1|60|150|>1.800.000.000.000.000,00*",
+                          "1|60|170|>180.000.000.000.000,00 %*", "1|60|190|>-1.799.999.999.999.000,00*",
+                          "1|65|100|Totais*", "1|65|130|>3.000,00*", "1|65|150|>4.500.000.000.000.000,00*",
+                          "1|65|170|>150.000.000.000.000,00 %*", "1|65|190|>-4.499.999.999.997.000,00*"}));
+    const QString texto = apoio::pdftotext(c.pdf());
+    QVERIFY2(texto.contains(QStringLiteral("O gasto de Janeiro de 2027 do centro de custo CC02, "
+                                           "1.800.000.000.000.000,00, excede o maior valor do programa.")),
+             qPrintable(texto));
 }
 
 ZELVANI_TEST_MAIN(TstOrcamentosExecutado)

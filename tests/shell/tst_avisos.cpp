@@ -78,6 +78,9 @@ private Q_SLOTS:
     void verificaLeOsQuatroGrupos();
     void grupoQueFalhaNaoImpedeOsOutros();
     void verificarDuasVezesDaAMesmaLista();
+    void avisosDeValoresForaDoLimite_data();
+    void avisosDeValoresForaDoLimite();
+    void mesesAlemDoLimiteSaoDitos();
     void ligacaoQueFalhaMostraASuaMensagem();
     void janelaPrincipalMinimizadaReposta();
     void verificacaoNaoPrendeAInterface();
@@ -315,6 +318,78 @@ void TstAvisos::verificarDuasVezesDaAMesmaLista()
     QVERIFY(prompter.calls.isEmpty());
     // The private connection is gone again.
     QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
+}
+
+void TstAvisos::avisosDeValoresForaDoLimite_data()
+{
+    QTest::addColumn<QString>("executado");
+    QTest::addColumn<QString>("orcamento");
+    QTest::addColumn<QString>("esperado"); // "" for none
+    const QString centro = QStringLiteral("Orçamento Mensal FORA DO LIMITE|C.Custo: 002-Vendas       (");
+    QTest::newRow("ambos cabem") << "922337203685477.5807" << "-922337203685477.5808" << "";
+    QTest::newRow("gasto") << "1800000000000000" << "1000"
+                           << centro + "o gasto de Março de 2024 excede o maior valor do programa)";
+    QTest::newRow("orçamento") << "10" << "999999999999999.9999"
+                               << centro + "o orçamento de Março de 2024 excede o maior valor do programa)";
+    QTest::newRow("ambos") << "-1800000000000000" << "999999999999999.9999"
+                           << centro + "o orçamento e o gasto de Março de 2024 excedem o maior valor do programa)";
+}
+
+void TstAvisos::avisosDeValoresForaDoLimite()
+{
+    QFETCH(QString, executado);
+    QFETCH(QString, orcamento);
+    QFETCH(QString, esperado);
+    const auto r = Avisos::avisoForaDaMoeda(QStringLiteral("002"), QStringLiteral("Vendas"),
+                                            QStringLiteral("Março de 2024"), QuantiaLarga::deTextoExacto(executado),
+                                            QuantiaLarga::deTextoExacto(orcamento));
+    QCOMPARE(r ? r->descricao + u'|' + r->aviso : QString(), esperado);
+}
+
+void TstAvisos::mesesAlemDoLimiteSaoDitos()
+{
+    // Months written before the bound of the budget's sums (the trigger off, as an older program
+    // or a restore from files left them). 008: February and March each hold two centre rows of
+    // 9 x 10^14, beyond the program's amounts; the year's sum beyond them too. 009: months of
+    // 9 x 10^33, March's over a budget of 0.0001, whose percentage no numeric(38,4) holds, and
+    // whose year's sum none reads.
+    m_bd->exec(QStringLiteral("SET session_replication_role = replica"));
+    m_bd->exec(QStringLiteral(
+        "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) VALUES "
+        "('Y', '008', '2024', '02', 900000000000000), ('Y', '008', '2024', '02', 900000000000000), "
+        "('Y', '008', '2024', '03', 900000000000000), ('Y', '008', '2024', '03', 900000000000000)"));
+    m_bd->exec(QStringLiteral(
+        "INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento, executado, alertpercentmensal, "
+        "alertpercentanual) VALUES ('008', '2024', '02', 1000, 1800000000000000, 80, 50), "
+        "('008', '2024', '03', 1000, 1800000000000000, 80, 50), "
+        "('009', '2024', '02', 1000, 9000000000000000000000000000000000, 0, 10), "
+        "('009', '2024', '03', 0.0001, 9000000000000000000000000000000000, 80, 10)"));
+    m_bd->exec(QStringLiteral("RESET session_replication_role"));
+    m_bd->exec(QStringLiteral("INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('008', 'Viagens')"));
+
+    const QString viagens = QStringLiteral("C.Custo: 008-Viagens       (");
+    const QString semNome = QStringLiteral("C.Custo: 009-       (");
+    const QStringList esperadas =
+        Esperadas.mid(0, 7)
+        + QStringList{QStringLiteral("Orçamento Mensal EXCEDIDO|") + viagens + "está nos 180.000.000.000.000,0 %)",
+                      QStringLiteral("Orçamento Mensal FORA DO LIMITE|") + viagens +
+                          "o gasto de Março de 2024 excede o maior valor do programa)",
+                      QStringLiteral("Orçamento Mensal ILEGÍVEL|") + semNome +
+                          "os valores de Março de 2024 não puderam ser lidos)"}
+        + Esperadas.mid(7)
+        + QStringList{QStringLiteral("Orçamento Anual EXCEDIDO|") + viagens + "está nos 180.000.000.000.000,0 %)",
+                      QStringLiteral("Orçamento Anual ILEGÍVEL|") + semNome + "os valores de 2024 não puderam ser lidos)"};
+    QSqlError falha;
+    QCOMPARE(texto(Avisos::verifica(Ligacao::geral(), QStringLiteral("2024-03-15"), &falha)), esperadas);
+    QVERIFY(!falha.isValid());
+
+    // The window lists them as any other notice, and has nothing to tell besides.
+    RecordingPrompter prompter;
+    frmAvisos janela;
+    janela.VerificaAvisos();
+    QTRY_VERIFY(!janela.verificando());
+    QCOMPARE(linhasDe(janela.lvwAvisos()), esperadas);
+    QVERIFY(prompter.calls.isEmpty());
 }
 
 void TstAvisos::ligacaoQueFalhaMostraASuaMensagem()
