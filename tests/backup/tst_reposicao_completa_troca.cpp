@@ -7,10 +7,13 @@
 #include "apoio_backup.h"
 #include "apoio_completa.h"
 #include "backup/frm_segurancas.h"
+#include "completa/reposicao_completa.h"
+#include "services/espera_excedida.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 #include "util/empresa.h"
+#include "util/esquema.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -97,6 +100,7 @@ private slots:
     void trocaForaDoEcra_data();
     void trocaForaDoEcra();
     void programaFechadoNaCarga();
+    void estruturaPresaNaoFalha();
 
 private:
     void copiaCompleta() { apoio_completa::copiaCompleta(m_destino->path()); }
@@ -330,6 +334,61 @@ void TstReposicaoCompletaTroca::programaFechadoNaCarga()
         {}, 20'000));
     QVERIFY(titular.valor(QStringLiteral("SELECT 1")).isValid());
     QVERIFY(titular.solta());
+}
+
+// After the swap's commit the structure pass on the restored company waits for its lock, which
+// a session of the test's takes as that step begins, past the program's bound: the restore is
+// done all the same, the shared connection open on the restored company, and the pass's failure
+// is told with what to check. The sequence as the screen and the benchmark run it.
+void TstReposicaoCompletaTroca::estruturaPresaNaoFalha()
+{
+    copiaCompleta();
+    QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
+    const QStringList antes = tabelas(g);
+    QVERIFY(QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'"));
+    // The program's bound, shortened: what is checked is that the wait ends and what follows.
+    const auto limiteAntes = EsperaExcedida::limite();
+    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limiteAntes] { EsperaExcedida::defineLimite(limiteAntes); });
+    QSqlDatabase admin = TestCluster::get().superuserConnection(QStringLiteral("admin_troca"), QStringLiteral("postgres"));
+    QSqlDatabase presa = TestCluster::get().superuserConnection(QStringLiteral("estrutura_presa"), m_nome);
+    const auto fecha = qScopeGuard([&] {
+        admin.close();
+        presa.close();
+        admin = presa = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("admin_troca"));
+        QSqlDatabase::removeDatabase(QStringLiteral("estrutura_presa"));
+    });
+    QVERIFY(admin.open());
+    const EstadoLogin l = EstadoLogin::actual();
+    QTemporaryDir pasta;
+    const EmpresaCompleta::ArquivoCopia arquivo(m_destino->filePath("ExportMDF" + m_nome + ".zip"));
+    EmpresaCompleta::Reposicao r;
+    bool tomada = false;
+    {
+        EmpresaCompleta::ReposicaoCompleta reposicao(admin, l, pasta.path(), arquivo, l.UtilizadorActual);
+        QObject::connect(&reposicao, &EmpresaCompleta::ReposicaoCompleta::passo, [&](EmpresaCompleta::Passo p) {
+            // The restored company under its name: the lock is taken there.
+            if (p == EmpresaCompleta::Passo::Estrutura)
+                tomada = presa.open()
+                         && QSqlQuery(presa).exec(QStringLiteral("SELECT pg_advisory_lock(%1, %2)")
+                                                      .arg(Esquema::ChaveBloqueio)
+                                                      .arg(Esquema::BloqueioEstrutura));
+        });
+        QSignalSpy fim(&reposicao, &EmpresaCompleta::ReposicaoCompleta::concluida);
+        reposicao.comeca();
+        QVERIFY(fim.wait(120'000));
+        r = reposicao.resultado();
+    }
+    QVERIFY(tomada);
+    QCOMPARE(r.fim, EmpresaCompleta::Reposicao::Fim::Feita);
+    QVERIFY(!r.entregueDepois);
+    QCOMPARE(r.avisos, QStringList{QStringLiteral("A estrutura da empresa reposta não foi actualizada porque o registo ou "
+                                                  "a tabela está bloqueado por outra sessão da base de dados; verifique-a "
+                                                  "com o administrador do servidor de base de dados.")});
+    g = QSqlDatabase::database(LigacaoGeral, false);
+    QVERIFY(g.isOpen());
+    QCOMPARE(tabelas(g), antes);
 }
 
 ZELVANI_TEST_MAIN(TstReposicaoCompletaTroca)
