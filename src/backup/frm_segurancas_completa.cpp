@@ -175,8 +175,11 @@ void frmSegurancas::reposicaoConcluida()
     reposicao.deleteLater();
     std::optional<bool> sucesso = false;
     bool feita = false;
+    QStringList avisos;
     try {
-        sucesso = importacaoFeita(reposicao.resultado(), feita);
+        const EmpresaCompleta::Reposicao r = reposicao.resultado();
+        avisos = r.avisos;
+        sucesso = importacaoFeita(r, feita);
     } catch (const std::exception &e) {
         const ErrorInfo erro = ErroDeExcepcao(e);
         p.alertError(windowTitle(), QStringLiteral("ImportMDFLDF"), 0, erro.number, erro.description, &erro);
@@ -187,6 +190,9 @@ void frmSegurancas::reposicaoConcluida()
     EDiv::ControlEnabled(this, true);
     if (feita)
         p.alertInfo(QStringLiteral("Reposição da Informação"), QStringLiteral("Importação Completa!"), 0, Ok);
+    // What did not follow the swap: the restore stands, the user checks what each says.
+    if (feita && !avisos.isEmpty())
+        p.alertInfo(windowTitle(), avisos.join(u'\r'), 2, Ok);
     terminaExecucao(x, sucesso, false);
     fimExecucao();
 }

@@ -140,7 +140,7 @@ void Alimentador::alimenta()
     qint64 nGuardado = 0;
     bool cortada = false;
     for (;;) {
-        if (m_desistir) {
+        if (m_desistir || (m_desistida && m_desistida())) {
             m_fim = Fim::Cortada;
             return;
         }

@@ -38,6 +38,10 @@ public:
     // The reading end as a file the child's standard input opens.
     QString ficheiroLeitura() const;
 
+    // Before comeca(): once `desistida` says so, the feeding ends where it is, the rest of a
+    // whole source unread (the work it was for was given up).
+    void desisteQuando(std::function<bool()> desistida) { m_desistida = std::move(desistida); }
+
     // After the child has started with its own reading end: ours goes and the feeding begins.
     // `aoFalhar` runs on the feeding thread when the source turns out damaged or the feeding
     // fails: it stops the child, which could otherwise wait for the rest forever.
@@ -62,6 +66,7 @@ private:
     int m_leitura = -1, m_escrita = -1;
     int m_capacidade = 0;
     std::function<void()> m_aoFalhar;
+    std::function<bool()> m_desistida;
     std::thread m_thread;
     std::atomic<bool> m_parar{false}, m_desistir{false};
     Fim m_fim = Fim::Cortada;

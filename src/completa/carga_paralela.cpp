@@ -1,15 +1,13 @@
 #include "completa/carga_paralela.h"
 
 #include "backup/transferencia_dados.h"
+#include "completa/empresa_completa_dados.h"
 #include "completa/transaccoes_dono.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
-#include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 
 #include <QSqlError>
-
-#include <libpq-fe.h>
 
 namespace EmpresaCompleta {
 
@@ -42,8 +40,7 @@ CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta
     std::vector<Ligacao> ligacoes(LigacoesPorCarregador);
     const auto fecha = qScopeGuard([&] {
         for (Ligacao &l : ligacoes) {
-            if (PGconn *pq = ligacaoPq(l.bd()))
-                reparto->retira(PQsocket(pq));
+            reparto->retira(l.bd());
             Mervo::Fecha_Conneccao(l);
         }
     });
@@ -57,8 +54,14 @@ CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta
                                   0, 60, true, &falha))
             return falhou({false, DescricaoFalhaLigacao(falha)});
         cargas << l.bd();
-        if (PGconn *pq = ligacaoPq(l.bd()))
-            reparto->regista(PQsocket(pq));
+        reparto->regista(l.bd());
+        try {
+            EmpresaCompletaDados::vigiaCliente(l.bd());
+        } catch (const RuntimeError &e) {
+            Resultado falha{false, e.info().description};
+            falha.numero = e.info().number;
+            return falhou(std::move(falha));
+        }
     }
     const CopiaSoDados::CargaScript *preparada = tarefas.espera();
     if (!preparada)
@@ -70,7 +73,7 @@ CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta
             Resultado r = correSobre(QStringLiteral("pg_restore"),
                                      {QStringLiteral("--data-only"), QStringLiteral("--schema=public"),
                                       QStringLiteral("-f"), QStringLiteral("-")},
-                                     login, pasta, Entrada{&leitura, membro, true},
+                                     login, pasta, Entrada{&leitura, membro, true, [&reparto] { return reparto->parado(); }},
                                      [&carga](QByteArrayView d) { carga.bloco(d); });
             if (!r.ok)
                 return falhou(std::move(r));

@@ -42,8 +42,9 @@ public:
 private:
     std::vector<Carregador> m_carregadores;
     const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
-    // Last: its end (never started: the loaders go without loading) waits for the loaders, which
-    // use the members above.
+    // Last: its end waits for the loaders, which use the members above: never started, they go
+    // without loading; at work, they are stopped first (their connections shut, their statements
+    // cancelled on the server, their archive's reading given up).
     Tarefas m_tarefas{[reparto = m_reparto] { reparto->para(); }};
 };
 

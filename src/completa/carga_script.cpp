@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include <sys/socket.h>
-
 namespace CopiaSoDados {
 
 [[noreturn]] void recusa(const QString &texto)
@@ -73,29 +71,6 @@ bool Reparto::toma(const QString &tabela)
         return false;
     m_tomadas.insert(tabela);
     return true;
-}
-
-void Reparto::regista(int socket)
-{
-    const std::lock_guard<std::mutex> trinco(m_mutex);
-    m_sockets << socket;
-    if (m_parado)
-        ::shutdown(socket, SHUT_RDWR);
-}
-
-void Reparto::retira(int socket)
-{
-    const std::lock_guard<std::mutex> trinco(m_mutex);
-    m_sockets.removeOne(socket);
-}
-
-void Reparto::para()
-{
-    const std::lock_guard<std::mutex> trinco(m_mutex);
-    if (m_parado.exchange(true))
-        return;
-    for (const int s : std::as_const(m_sockets))
-        ::shutdown(s, SHUT_RDWR);
 }
 
 CargaScript::CargaScript(const CargaScript &preparada, const QList<QSqlDatabase> &cargas,

@@ -4,6 +4,7 @@
 // says why nothing else of the archive reaches the server).
 
 #include "backup/transferencia_dados.h"
+#include "completa/paragem_ligacoes.h"
 #include "util/esquema.h"
 
 #include <QByteArray>
@@ -26,24 +27,23 @@ namespace CopiaSoDados {
 // What several loaders of one archive share, each reading the whole script from its own
 // pg_restore: a table's rows go to the first loader that reaches them, and the others pass over
 // them, so that a loader held by a large table leaves the tables after it to another. The first
-// loader that fails stops the others: their connections are shut, their scripts refused.
+// loader that fails stops the others (and so does the restore given up): their connections are
+// shut, their statements cancelled on the server, their scripts refused.
 class Reparto {
 public:
     // Whether the caller is the first to reach `tabela`.
     bool toma(const QString &tabela);
-    // A loader's connection, shut when another fails; retira() before it is closed (its number
-    // may then be another's).
-    void regista(int socket);
-    void retira(int socket);
+    // A loader's connection, stopped with the others; retira() before it is closed.
+    void regista(const QSqlDatabase &db) { m_paragem.regista(db); }
+    void retira(const QSqlDatabase &db) { m_paragem.retira(db); }
     // Every loader stopped (once).
-    void para();
-    bool parado() const { return m_parado; }
+    void para() { m_paragem.para(); }
+    bool parado() const { return m_paragem.parada(); }
 
 private:
     std::mutex m_mutex;
     QSet<QString> m_tomadas;
-    QList<int> m_sockets;
-    std::atomic<bool> m_parado{false};
+    ParagemLigacoes m_paragem;
 };
 
 // The rows of pg_restore's data-only script loaded line by line, with the sessions acting as the

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 namespace EmpresaCompletaDados {
 
@@ -122,7 +121,8 @@ void permiteLigacoes(const QSqlDatabase &db, const QString &nome, bool permite)
                      {nome, permite ? QStringLiteral("true") : QStringLiteral("false")});
 }
 
-Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs)
+Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs,
+            const std::function<void(std::chrono::milliseconds)> &pausa)
 {
     const auto texto = [&](const QString &modelo, const QStringList &nomes) {
         QVariantList valores;
@@ -173,7 +173,7 @@ Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, co
             throw RuntimeError(ErroBaseDados(erro));
         if (relogio.elapsed() >= esperaMs)
             return Troca::EmUso;
-        QThread::msleep(250);
+        pausa(std::chrono::milliseconds(250));
     }
 }
 
@@ -189,7 +189,7 @@ QList<Sessao> sessoes(const QSqlDatabase &db, const QString &nome)
     return r;
 }
 
-void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter)
+QList<CopiaDeixada> apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter)
 {
     QStringList nomes;
     {
@@ -199,8 +199,22 @@ void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString 
         while (Consulta::proxima(q))
             nomes << q.value(0).toString();
     }
-    for (const QString &n : nomes)
-        apaga(db, n);
+    QList<CopiaDeixada> deixadas;
+    for (const QString &n : nomes) {
+        try {
+            // A session still in it (the copy is closed only to new ones) would make the drop
+            // wait and fail.
+            executaFormatado(db, QStringLiteral("'DROP DATABASE IF EXISTS %I WITH (FORCE)', ") + marcadores(1), {n});
+        } catch (const RuntimeError &e) {
+            deixadas.append({n, e.info()});
+        }
+    }
+    return deixadas;
+}
+
+void vigiaCliente(const QSqlDatabase &db)
+{
+    Consulta::executa(db, FragmentoSql("SELECT set_config('client_connection_check_interval', '1000', false)"));
 }
 
 void semLimiteInactiva(const QSqlDatabase &db)

@@ -2,10 +2,15 @@
 // The statements of the full restore, run on the server's `postgres` database: the live
 // database's description, the new database made like it, and the swap by rename.
 
+#include "util/runtime_error.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
+#include <functional>
 
 namespace EmpresaCompletaDados {
 
@@ -30,7 +35,10 @@ enum class Troca { Feita, EmUso, Perdida, Incerta };
 // open for `esperaMs` (each try waits up to 5 s on the server). Meanwhile a new session to `viva`
 // waits at the door for the first rename's lock, then meets no database of that name (renamed:
 // "does not exist" or "was just dropped or renamed"), whether the swap committed or not.
-Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs);
+// `pausa` waits between tries (the swap's thread, stopped by its caller, ends it early: its
+// connection shut, the next try finds it lost).
+Troca troca(const QSqlDatabase &db, const QString &viva, const QString &nova, const QString &anterior, int esperaMs,
+            const std::function<void(std::chrono::milliseconds)> &pausa);
 // The other sessions connected to `nome`, for naming who keeps it in use: their process ids and
 // logins, in the order they came.
 struct Sessao {
@@ -38,8 +46,18 @@ struct Sessao {
     QString login;
 };
 QList<Sessao> sessoes(const QSqlDatabase &db, const QString &nome);
-// Drops the safety copies of `viva` other than `manter`.
-void apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);
+// A safety copy that could not be dropped, and what the server said.
+struct CopiaDeixada {
+    QString nome;
+    ErrorInfo erro;
+};
+// Drops the safety copies of `viva` other than `manter`, ending the sessions still in them; one
+// that fails is left and named, and the others go all the same.
+QList<CopiaDeixada> apagaAnteriores(const QSqlDatabase &db, const QString &viva, const QString &manter);
+// On a session that runs long statements for a task that may be given up: the server checks
+// every second that its client is still there, so that a program that ends (closed, or killed)
+// in the middle leaves no statement running for nobody.
+void vigiaCliente(const QSqlDatabase &db);
 
 // The whole copy's own statements, on the company database.
 

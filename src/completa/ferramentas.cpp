@@ -6,6 +6,7 @@
 #include "services/falha_ligacao.h"
 #include "services/servidor_texto.h"
 #include "services/vigia_ligacao.h"
+#include "util/erros_numeros.h"
 #include "util/memoria_esgotada.h"
 
 #include <QDir>
@@ -170,6 +171,8 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         p.setStandardInputFile(entrada->ficheiroLeitura());
     QEventLoop espera;
     QString recusa;
+    // The number of what refused the output (the server's full disk under the rows...).
+    qint32 numeroRecusa = 0;
     const auto le = [&] {
         const QByteArray dados = p.readAllStandardOutput();
         if (!recusa.isEmpty() || dados.isEmpty())
@@ -178,6 +181,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
             saida(dados);
         } catch (const RuntimeError &e) {
             recusa = e.info().description;
+            numeroRecusa = e.info().number;
             p.kill();
         } catch (const std::bad_alloc &) {
             recusa = MemoriaEsgotada::ficheiro(nomeEntrada.isEmpty() ? programa : nomeEntrada);
@@ -230,6 +234,7 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
     if (!recusa.isEmpty()) {
         r.ok = false;
         r.erro = recusa;
+        r.numero = numeroRecusa;
         return r;
     }
     if (!r.ok && r.erro.isEmpty())
@@ -240,6 +245,22 @@ Resultado correProcesso(const QString &programa, const QStringList &argumentos, 
         r.ferramenta = programa;
         r.causa = causaEscritaLocal(r.erro, pasta);
     }
+    return r;
+}
+
+QString causaDoServidor(qint32 numero)
+{
+    QString causa = CausaServidor(numero);
+    if (!causa.isEmpty())
+        causa[0] = causa[0].toLower();
+    return causa;
+}
+
+Resultado falhaDe(const ErrorInfo &erro)
+{
+    Resultado r{false, erro.description};
+    r.numero = erro.number;
+    r.causa = causaDoServidor(erro.number);
     return r;
 }
 
@@ -261,6 +282,8 @@ Resultado correSobre(const QString &programa, const QStringList &argumentos, con
                             entrada.inteira, entrada.membro);
     if (!alimentador.valido())
         return {false, alimentador.erro()};
+    if (entrada.desistida)
+        alimentador.desisteQuando(entrada.desistida);
     return correProcesso(programa, argumentos, login, pasta, &alimentador, saida, entrada.membro);
 }
 

@@ -5,6 +5,7 @@
 // it comes.
 
 #include "services/zip_archive.h"
+#include "util/runtime_error.h"
 #include "util/sessao.h"
 
 #include <QByteArrayView>
@@ -41,6 +42,13 @@ struct Resultado {
     bool semRede = false;
 };
 
+// Why the server refused, in Portuguese, to follow "não foi feita porque" (a full disk, ...); ""
+// when the error number has no such cause.
+QString causaDoServidor(qint32 numero);
+// A failure the program raised (a statement the server refused, ...) as the whole method's
+// failures are told: its cause (causaDoServidor) first, its own words only after that.
+Resultado falhaDe(const ErrorInfo &erro);
+
 // Runs a server tool (pg_dump, pg_restore) against `login`'s server, waiting in a local event
 // loop. `pasta` receives the password file.
 Resultado corre(const QString &programa, const QStringList &argumentos, const EstadoLogin &login, const QString &pasta);
@@ -51,6 +59,9 @@ struct Entrada {
     QString membro;
     // Read to its end (and its checksum verified) even when the tool stops reading first.
     bool inteira = true;
+    // When given, true once the work was given up: the tool's input then ends where it is,
+    // unread and unverified.
+    std::function<bool()> desistida = {};
 };
 // The same with `entrada` on the tool's standard input. The member's last block reaches the
 // tool only once the member's checksum has been verified, and a damaged member stops the tool

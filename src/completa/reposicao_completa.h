@@ -5,13 +5,14 @@
 // statistics. One sequence for the screen and the benchmark; what it tells is the caller's.
 
 #include "completa/empresa_completa.h"
+#include "completa/empresa_completa_dados.h"
 #include "util/ligacao_perdida.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
-#include <exception>
 #include <memory>
 
 namespace EmpresaCompleta {
@@ -35,31 +36,36 @@ struct Reposicao {
     // Feita only: the reconnection took the shared connection right after the swap's commit; it
     // says the last operation may have been made.
     bool entregueDepois = false;
+    // Feita only: what failed after the swap's commit (an older copy not dropped, the structure
+    // pass, the statistics), each a sentence that says what to check. The restore stands.
+    QStringList avisos;
 };
 
 class Restauro;
+class TrocaFundo;
 
 // A whole restore on `servidor`, the administrator's connection to the server's postgres: the run's
 // lock goes with it, so the caller keeps it open until concluida(). The swap closes every
 // connection of the program's own to the company (the shared one and the error rows'); the shared
 // one, when it was open, is opened again after it and takes the presence of `loginEntrada`.
-// `copia` and the work folder `pasta` stay until concluida(). The loading runs on threads of its
-// own and the window's thread goes on from its end through its own event loop: comeca() returns
-// at once, and concluida() follows, never from within it.
+// `copia` and the work folder `pasta` stay until concluida(). The loading and the swap run on
+// threads of their own and the window's thread goes on from their end through its own event
+// loop: comeca() returns at once, and concluida() follows, never from within it.
 class ReposicaoCompleta : public QObject {
     Q_OBJECT
 public:
     ReposicaoCompleta(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
                       const ArquivoCopia &copia, const QString &loginEntrada, QObject *parent = nullptr);
-    // Gone before its end: the loading's threads are joined here.
+    // Gone before its end (the program closes): the loaders and the swap still at work are
+    // stopped (their statements cancelled on the server), then their threads joined.
     ~ReposicaoCompleta() override;
     ReposicaoCompleta(const ReposicaoCompleta &) = delete;
     ReposicaoCompleta &operator=(const ReposicaoCompleta &) = delete;
 
     // Once only.
     void comeca();
-    // After concluida(): how it ended. What a step threw (the company then as it was, unless the
-    // swap was made) is thrown again here.
+    // After concluida(): how it ended. A step's failure, the server's full disk among them, is
+    // Falhou with its cause; nothing after the swap's commit fails the restore.
     Reposicao resultado() const;
 
 signals:
@@ -68,9 +74,17 @@ signals:
     void concluida();
 
 private:
+    class SemVerificacoes;
     void carregada();
     void depoisDaCarga();
-    void acaba(std::exception_ptr excepcao = {});
+    void trocada();
+    // The swap made: what follows it, of which nothing throws.
+    void depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDeixada> &deixadas);
+    // Before the swap's commit: the company as it was, told by `falha`.
+    void falhou(const Resultado &falha);
+    // The shared connection, closed for the swap, opened again (see reposicao_completa.cpp).
+    bool reabre(VigiaLigacaoPerdida::Momento momento);
+    void acaba();
 
     QSqlDatabase m_servidor;
     const EstadoLogin m_login;
@@ -78,10 +92,16 @@ private:
     const ArquivoCopia &m_copia;
     const QString m_loginEntrada;
     const QString m_viva, m_nova;
+    QString m_anterior;
     Reposicao m_fim;
-    std::exception_ptr m_excepcao;
     bool m_acabada = false;
+    // The run's lock held: the new database is this run's own to drop.
+    bool m_tomada = false;
+    // The shared connection was closed for the swap; it was open then.
+    bool m_geralFechada = false, m_geralAberta = false;
+    std::unique_ptr<SemVerificacoes> m_semVerificacoes;
     std::unique_ptr<Restauro> m_restauro;
+    std::unique_ptr<TrocaFundo> m_troca;
 };
 
 // The shared connection handed to the reconnection, which mends it and tells the user what became

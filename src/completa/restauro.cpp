@@ -8,7 +8,6 @@
 #include "completa/transaccoes_dono.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
-#include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 
 #include <QDir>
@@ -249,11 +248,10 @@ void Restauro::entrega()
     m->proprio.reset();
     Resultado &r = m->resultado;
     r.semRede = !r.ok && m->semRede;
-    // The server's disk full: told in the program's sentence for it, the server's words after.
-    if (!r.ok && r.causa.isEmpty() && r.numero == ErroNumero::DiscoCheio) {
-        r.causa = CausaServidor(r.numero);
-        r.causa[0] = r.causa[0].toLower();
-    }
+    // The server's cause (its disk full, ...): told in the program's sentence for it, the
+    // server's words after.
+    if (!r.ok && r.causa.isEmpty())
+        r.causa = causaDoServidor(r.numero);
     emit concluida();
 }
 

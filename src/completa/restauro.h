@@ -29,7 +29,8 @@ class Restauro : public QObject {
 public:
     Restauro(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia, const QString &destino,
              QObject *parent = nullptr);
-    // Gone before its end: the tools and loaders still running are joined here.
+    // Gone before its end (the program closes): the loaders still at work are stopped, their
+    // statements cancelled on the server, before they and the tools are joined here.
     ~Restauro() override;
     Restauro(const Restauro &) = delete;
     Restauro &operator=(const Restauro &) = delete;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Lives on the thread that made the tasks: terminadas() comes through that thread's event loop,
@@ -31,14 +32,23 @@ signals:
 template <class Falha, class Preparacao>
 class TarefasParalelas {
 public:
-    // `paraOutras`: how the tasks still running are stopped (their connections shut), called once,
-    // on the failing task's thread, after its cause is recorded.
+    // `paraOutras`: how the tasks still running are stopped (their connections shut, their
+    // statements cancelled on the server), called once: on the failing task's thread after its
+    // cause is recorded, or by the destructor.
     explicit TarefasParalelas(std::function<void()> paraOutras) : m_paraOutras(std::move(paraOutras)) {}
-    // Never given the start: the tasks go without working, and their threads are joined here (a
-    // task that was told to stop ends at once).
+    // Never given the start: the tasks go without working. Given it and still at work (the
+    // program closes meanwhile): they are stopped as a failure stops them, with no cause
+    // recorded. Only then are their threads joined, so that nothing waits for their work.
     ~TarefasParalelas()
     {
+        bool dada = false;
+        {
+            const std::lock_guard<std::mutex> trinco(m_mutex);
+            dada = m_partida;
+        }
         parte(nullptr);
+        if (dada && !std::all_of(m_linhas.cbegin(), m_linhas.cend(), [](const auto &l) { return l->isFinished(); }))
+            para();
         for (const auto &l : m_linhas)
             l->wait();
     }
@@ -90,8 +100,7 @@ public:
                 return false;
             m_primeira = std::move(f);
         }
-        if (m_paraOutras)
-            m_paraOutras();
+        para();
         return true;
     }
     std::optional<Falha> primeira() const
@@ -101,6 +110,18 @@ public:
     }
 
 private:
+    // The tasks at work stopped, once.
+    void para()
+    {
+        {
+            const std::lock_guard<std::mutex> trinco(m_mutex);
+            if (std::exchange(m_paradas, true))
+                return;
+        }
+        if (m_paraOutras)
+            m_paraOutras();
+    }
+
     // On the thread that made the tasks, as each ends and at the start.
     void diz()
     {
@@ -121,6 +142,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_sinal;
     bool m_partida = false;
+    bool m_paradas = false;
     const Preparacao *m_preparada = nullptr;
     std::optional<Falha> m_primeira;
     std::vector<std::unique_ptr<QThread>> m_linhas;

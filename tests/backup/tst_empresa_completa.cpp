@@ -133,6 +133,7 @@ private slots:
     void reposicaoRecusas_data();
     void reposicaoRecusas();
     void reposicaoFalhadaApagaNova();
+    void reposicaoDiscoCheio_data();
     void reposicaoDiscoCheio();
     void reposicaoSemCopiaNoDisco();
     void reposicaoArquivoDanificado_data();
@@ -521,14 +522,28 @@ void TstEmpresaCompleta::reposicaoFalhadaApagaNova()
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
 }
 
-// The server's disk full where the restored database makes its tables (the sessions the restore
-// opens put them on a small full tablespace): the user reads that the disk is full, in
-// Portuguese; the live company and the archive are kept, the half-made database is gone.
+void TstEmpresaCompleta::reposicaoDiscoCheio_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("cheio");
+    // Full from the start: the restored database's tables cannot be made.
+    QTest::newRow("ao fazer as tabelas") << 2 << true;
+    // Room for the tables, not for the rows: the loaders meet the full disk in their COPY.
+    QTest::newRow("ao carregar as linhas") << 8 << false;
+}
+
+// The server's disk full where the restored database makes its tables, or where its rows go (the
+// sessions the restore opens put them on a small tablespace): the user reads that the disk is
+// full, in Portuguese; the live company and the archive are kept, the half-made database is gone.
 void TstEmpresaCompleta::reposicaoDiscoCheio()
 {
-    apoio::DiscoServidorPequeno disco(2);
+    QFETCH(int, megabytes);
+    QFETCH(bool, cheio);
+    apoio::DiscoServidorPequeno disco(megabytes);
     if (!disco.porque().isEmpty())
         QSKIP(qPrintable(QStringLiteral("no small tablespace here (%1)").arg(disco.porque())));
+    if (!cheio)
+        enche(QSqlDatabase::database(LigacaoGeral));
     copiaCompleta();
     const QString zip = m_destino->filePath("ExportMDF" + m_nome + ".zip");
     QFile f(zip);
@@ -538,7 +553,8 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
     QSqlDatabase g = QSqlDatabase::database(LigacaoGeral, false);
     QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
     const QStringList antes = tabelas(g);
-    QCOMPARE(disco.enche(g), QString());
+    if (cheio)
+        QCOMPARE(disco.enche(g), QString());
 
     RecordingPrompter prompter;
     {
@@ -564,7 +580,8 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
     QCOMPARE(basesComPrefixo(m_nome), QStringList{m_nome});
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), arquivo);
-    QCOMPARE(disco.esvazia(g), QString());
+    if (cheio)
+        QCOMPARE(disco.esvazia(g), QString());
 }
 
 void TstEmpresaCompleta::reposicaoSemCopiaNoDisco()

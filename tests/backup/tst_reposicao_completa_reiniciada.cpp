@@ -177,8 +177,8 @@ void TstReposicaoCompletaReiniciada::reinicioNaTroca()
 }
 
 // The server restarts right after the swap's commit, while the older safety copy is dropped (a
-// session keeps it open): the restore is told done, and the reconnection asks the user to check
-// before repeating it, never that it was not done.
+// session keeps it locked, so that the drop waits): the restore is told done, and the
+// reconnection asks the user to check before repeating it, never that it was not done.
 void TstReposicaoCompletaReiniciada::reinicioDepoisDaConfirmacao()
 {
     apoio_completa::copiaCompleta(m_destino->path());
@@ -187,8 +187,11 @@ void TstReposicaoCompletaReiniciada::reinicioDepoisDaConfirmacao()
     QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'");
     const QString velha = m_nome + QStringLiteral("_anterior_20000101000000");
     QVERIFY(QSqlQuery(postgres()).exec(QStringLiteral("CREATE DATABASE %1").arg(velha)));
-    QSqlDatabase presa = TestCluster::get().superuserConnection("presa_reiniciada", velha);
+    QSqlDatabase presa = TestCluster::get().superuserConnection("presa_reiniciada", "postgres");
     QVERIFY(presa.open());
+    QSqlQuery bloqueio(presa);
+    QVERIFY(bloqueio.exec("BEGIN"));
+    QVERIFY(bloqueio.exec(QStringLiteral("COMMENT ON DATABASE %1 IS 'presa'").arg(velha)));
     RecordingPrompter prompter;
     {
         ReinicioAoVer reinicio(QStringLiteral("DROP DATABASE %_anterior_2000%"));
@@ -196,7 +199,9 @@ void TstReposicaoCompletaReiniciada::reinicioDepoisDaConfirmacao()
         QVERIFY2(reinicio.termina(), qPrintable(reinicio.saida()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!m_recupera->pendente(), 90'000);
+    bloqueio = QSqlQuery();
     presa.close();
+    presa = QSqlDatabase();
     QSqlDatabase::removeDatabase("presa_reiniciada");
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo", "alertInfo"}));
     QCOMPARE(prompter.calls.at(3).mensagem, QStringLiteral("Importação Completa!"));

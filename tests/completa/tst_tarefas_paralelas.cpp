@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -18,6 +19,7 @@ private slots:
     void fimPeloCicloDoEcra_data();
     void fimPeloCicloDoEcra();
     void semPartida();
+    void paradasAntesDeEsperadas();
 };
 
 // The second task fails first; stopping the first makes it fail too, and the stop returns only
@@ -133,6 +135,37 @@ void TstTarefasParalelas::semPartida()
     }
     QCOMPARE(semTrabalho.load(), 2);
     QVERIFY(!parou);
+}
+
+// Gone while a task is at work (the program closes during it): the tasks are stopped as a
+// failure stops them, and only then waited for, so that a task whose work lasts until it is
+// stopped (a statement the server keeps waiting) ends at once. No cause is recorded.
+void TstTarefasParalelas::paradasAntesDeEsperadas()
+{
+    std::mutex m;
+    std::condition_variable sinal;
+    bool parada = false, esperou = false;
+    {
+        using Tarefas = TarefasParalelas<QString, int>;
+        Tarefas tarefas([&] {
+            const std::lock_guard<std::mutex> trinco(m);
+            parada = true;
+            sinal.notify_all();
+        });
+        tarefas.lanca([&] {
+            if (!tarefas.espera())
+                return;
+            std::unique_lock<std::mutex> trinco(m);
+            // Bounded, so that a destructor that waits first fails the test instead of hanging it.
+            esperou = !sinal.wait_for(trinco, std::chrono::seconds(60), [&] { return parada; });
+        });
+        const int preparada = 1;
+        tarefas.parte(&preparada);
+        QTest::qSleep(20);
+        QVERIFY(!tarefas.primeira());
+    }
+    QVERIFY(parada);
+    QVERIFY(!esperou);
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstTarefasParalelas)
