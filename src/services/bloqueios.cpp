@@ -33,10 +33,10 @@ void defineEspera(const QSqlDatabase &db, bool local)
 }
 
 // The other sessions of a deadlock, from the server's detail ("Process 10721 waits for ...;
-// blocked by process 10722."), this one's left out.
+// blocked by process 10722.", "processo" in a server speaking Portuguese), this one's left out.
 QList<int> pidsDoImpasse(const ErrorInfo &erro, int proprio)
 {
-    static const QRegularExpression processo(QStringLiteral(R"(\b[Pp]rocess (\d+))"));
+    static const QRegularExpression processo(QStringLiteral(R"(\b[Pp]rocess\w*\s+(\d+))"));
     QList<int> pids;
     for (auto it = processo.globalMatch(erro.detalheServidor); it.hasNext();)
         if (const int pid = it.next().captured(1).toInt(); pid != proprio && pid > 0 && !pids.contains(pid))

@@ -364,8 +364,9 @@ void TstEsperasEscritores::impasseNomeiaOColega()
     pg_conn *c = ligacaoPq(clerk);
     std::string respostaClerk;
     std::thread lado([&] {
-        const std::string quemEspera = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                   "AND pid <> pg_backend_pid() AND wait_event_type = 'Lock'";
+        // The locks, not the activity view: a program login sees no other login's waits there.
+        const std::string quemEspera = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid <> pg_backend_pid() "
+                                       "AND pid IN (SELECT pid FROM pg_stat_activity WHERE datname = current_database())";
         for (int i = 0; i < 4000; ++i) {
             PGresult *r = PQexec(c, quemEspera.c_str());
             const bool esperando = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) != "0";
