@@ -59,6 +59,7 @@ private Q_SLOTS:
     void soNomeiaQuemSegura();
     void tempoDoServidorNaoEBloqueio();
     void bloqueioDoProgramaDuraATransaccao();
+    void discoEsperadoNoFim();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -324,6 +325,26 @@ void TstEsperaVigiada::bloqueioDoProgramaDuraATransaccao()
         QCOMPARE(bloqueios(), 1);
     }
     QCOMPARE(bloqueios(), 0);
+}
+
+// A commit that does not wait for the disk inside watched work (the savers' turn) still has its
+// wait: put off past the watcher's stop, done before the work returns.
+void TstEsperaVigiada::discoEsperadoNoFim()
+{
+    const auto valor = [](const char *sql) { return Consulta::primeiroValor(geral(), FragmentoSql(sql)).toString(); };
+    QString antes;
+    Bloqueios::vigiada(geral(), [&] {
+        Transaccao t(geral());
+        t.descargaForaDaVez();
+        Consulta::executa(geral(), FragmentoSql("UPDATE chaves SET n = n WHERE id = 'a'"));
+        antes = valor("SELECT pg_current_wal_insert_lsn()::text");
+        t.confirmar();
+    });
+    QCOMPARE(Consulta::primeiroValor(geral(), FragmentoSql("SELECT pg_current_wal_flush_lsn() > CAST(? AS pg_lsn)",
+                                                           {antes}))
+                 .toBool(),
+             true);
+    QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("on"));
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstEsperaVigiada)
