@@ -35,7 +35,7 @@ public:
     // buttons swept. Existing values are kept. Nothing when the current user or strUtilizador
     // is blank. One transaction under a per-login lock, so two inventories of one login never
     // insert a key twice; a failing statement is skipped, but a lock wait past
-    // EsperaExcedida::limite() undoes the whole inventory and raises EsperaExcedida naming who
+    // Bloqueios::limite() undoes the whole inventory and raises EsperaExcedida naming who
     // holds the rights table or the login's rows. Screens are built fresh in inventory
     // mode and destroyed: an open screen is never touched. Leaves strUtilizador as the current
     // user. blnComMenuAberto False (at login) minimises an existing main window meanwhile.
@@ -56,7 +56,7 @@ public:
     // shown, each button enabled by its row (no row or 1) or disabled (other values, or a row
     // that cannot be read). A screen row that cannot be read refuses without inventory; read
     // failures are recorded in the error table, never shown. The caller shows the refusal.
-    // A lock wait past EsperaExcedida::limite() (the rights read, the screen's inventory, its
+    // A lock wait past Bloqueios::limite() (the rights read, the screen's inventory, its
     // opening) is no refusal: it is told, naming who holds the lock, and raised as EsperaExcedida;
     // nothing is shown. blnChamadaDoWMenu changes nothing.
     bool FormAcessos(const QString &form, bool blnChamadaDoWMenu, bool blnShow1);

@@ -1,6 +1,7 @@
 #include "app/acessos_editor_dados.h"
 
 #include "app/acessos_chaves.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -49,7 +50,7 @@ void grava(const QSqlDatabase &db, const QString &login, const QList<ValorAcesso
         // All the ticks or none: a save that stops half way would leave rights that nobody chose.
         Transaccao t(db);
         // A session that keeps the login's rights locked makes the save give up, not hang.
-        EsperaExcedida::limitaEspera(db);
+        Bloqueios::limitaEspera(db);
         for (const ValorAcesso &v : valores) {
             if (antesDeCada)
                 antesDeCada();
@@ -61,8 +62,8 @@ void grava(const QSqlDatabase &db, const QString &login, const QList<ValorAcesso
     } catch (const RuntimeError &e) {
         if (!EsperaExcedida::causa(e))
             throw;
-        throw EsperaExcedida::pelos(
-            db, EsperaExcedida::linhasBloqueadas(
+        throw Bloqueios::pelos(
+            db, Bloqueios::linhasBloqueadas(
                     FragmentoSql(QStringLiteral("SELECT xmax FROM acessos WHERE utilizador = ?"), {login})));
     }
 }

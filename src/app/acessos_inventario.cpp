@@ -5,6 +5,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_progresso.h"
 #include "app/loggeral.h"
+#include "services/bloqueios.h"
 #include "services/espera_escrita.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -66,7 +67,7 @@ const QString InicioInventario =
     QStringLiteral("O inventário de acessos esperou demasiado e não foi feito: os acessos de %1 estão bloqueados");
 
 // Runs `inventaria` in the inventory's transaction (the caller's when it has one), every lock
-// wait bounded by EsperaExcedida::limite(). Past it nothing of the inventory stays, a caller's
+// wait bounded by Bloqueios::limite(). Past it nothing of the inventory stays, a caller's
 // transaction stands as it was (its own lock wait included), and the failure names who holds
 // the rights table or that login's rows.
 void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std::function<void()> &inventaria)
@@ -78,7 +79,7 @@ void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std:
         try {
             // Undone alone inside a caller's transaction, the lock wait set here with it.
             Salvaguarda passo(db);
-            EsperaExcedida::limitaEspera(db);
+            Bloqueios::limitaEspera(db);
             inventaria();
             Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {antes}));
             passo.concluir();
@@ -103,10 +104,10 @@ void inventarioLimitado(const QSqlDatabase &db, const QString &login, const std:
 // second waits for the first to end, for a bounded time.
 void bloqueiaInventario(const QSqlDatabase &db, const QString &login)
 {
-    EsperaExcedida::tomaComLimite(
+    Bloqueios::tomaComLimite(
         db,
         [&] { Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia_inventario(?)"), {login})); },
-        EsperaExcedida::bloqueioInventario(login), InicioInventario.arg(login));
+        Bloqueios::bloqueioInventario(login), InicioInventario.arg(login));
 }
 
 } // namespace

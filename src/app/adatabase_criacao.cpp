@@ -3,7 +3,7 @@
 
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -105,13 +105,13 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
     // the database and its schema, then finds it; for a bounded time, then naming who holds it.
     // The lock goes with the connection.
     try {
-        EsperaExcedida::tomaComLimite(
+        Bloqueios::tomaComLimite(
             mestre.bd(),
             [&] {
                 Consulta::executa(mestre.bd(), FragmentoSql(QStringLiteral("SELECT pg_advisory_lock(?, ?)"),
                                                             {Esquema::ChaveBloqueio, Esquema::BloqueioCriacao}));
             },
-            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCriacao),
+            Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCriacao),
             QStringLiteral("A criação da base de dados esperou demasiado e não foi feita: a criação está bloqueada"));
     } catch (const RuntimeError &falha) {
         if (erro)

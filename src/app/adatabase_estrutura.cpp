@@ -6,7 +6,7 @@
 #include "app/adatabase_interno.h"
 #include "util/esquema.h"
 #include "app/sql_embutido.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "util/ediv.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -519,9 +519,9 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         const PapelSessao papel = lePapel(ligacao);
         // Every lock wait of the pass is bounded; the structure's own lock names who holds it.
         Consulta::executa(ligacao, "SET LOCAL lock_timeout = '15s'");
-        EsperaExcedida::tomaComLimite(
-            ligacao, [&] { tomaBloqueioProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura); },
-            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioEstrutura),
+        Bloqueios::tomaComLimite(
+            ligacao, [&] { Bloqueios::tomaDoProgramaEmQualquerBase(ligacao, Esquema::BloqueioEstrutura); },
+            Bloqueios::bloqueioDoPrograma(Esquema::BloqueioEstrutura),
             QStringLiteral("A actualização da estrutura da base de dados esperou demasiado e não foi feita: a "
                            "estrutura está bloqueada"));
 

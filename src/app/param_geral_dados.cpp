@@ -1,5 +1,6 @@
 #include "app/param_geral_dados.h"
 
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
@@ -117,8 +118,8 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
     try {
         Transaccao t(db);
         // A session that keeps the parameters locked makes the save give up, not hang.
-        EsperaExcedida::limitaEspera(db);
-        tomaBloqueioPrograma(db, Esquema::BloqueioParamGeral);
+        Bloqueios::limitaEspera(db);
+        Bloqueios::tomaDoPrograma(db, Esquema::BloqueioParamGeral);
         QVariant numero = Consulta::primeiroValor(
             db, FragmentoSql(QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1 FOR UPDATE")));
         if (!numero.isValid())
@@ -135,9 +136,9 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
             throw;
         // Rolled back by now. The row's holders are found by their lock on the table: reading the
         // row could wait for them again.
-        throw EsperaExcedida::pelos(db, EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioParamGeral)
+        throw Bloqueios::pelos(db, Bloqueios::bloqueioDoPrograma(Esquema::BloqueioParamGeral)
                                             + FragmentoSql(" OR ")
-                                            + EsperaExcedida::tabelaBloqueada(QStringLiteral("paramgeral"), false));
+                                            + Bloqueios::tabelaBloqueada(QStringLiteral("paramgeral"), false));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/registo_ecras.h"
 #include "app/reposicao_interrompida.h"
 #include "services/base_servidor_fechada.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/leitura_limitada.h"
@@ -56,7 +57,7 @@ public:
     explicit EsperaLimitadaDaEntrada(QSqlDatabase db) : m_db(std::move(db))
     {
         try {
-            m_anterior = EsperaExcedida::limitaEsperaDaSessao(m_db);
+            m_anterior = Bloqueios::limitaEsperaDaSessao(m_db);
         } catch (const RuntimeError &) {
             // A connection that cannot take a setting fails at the entry's next statement.
         }

@@ -1,6 +1,6 @@
 #include "app/reposicao_interrompida.h"
 
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "util/consulta.h"
 #include "util/esquema.h"
 #include "util/runtime_error.h"
@@ -36,7 +36,7 @@ bool toma(const QSqlDatabase &servidor, const QString &empresa)
 
 QString emCurso(const QSqlDatabase &servidor, const QString &empresa)
 {
-    return EsperaExcedida::pelos(
+    return Bloqueios::pelos(
                servidor,
                FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? "
                             "AND l.objid = CAST(hashtext(CAST(? AS text)) AS oid) "

@@ -1,6 +1,6 @@
 #include "app/segurancas_configura_dados.h"
 
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "util/consulta.h"
 #include "util/transaccao.h"
 
@@ -49,11 +49,11 @@ std::optional<SegurancasConfigura> ler(const QSqlDatabase &db)
 void gravar(const QSqlDatabase &db, const SegurancasConfigura &c)
 {
     // A session that keeps the schedule's row locked makes the save give up, naming it.
-    EsperaExcedida::vigiada(db, [&] {
+    Bloqueios::vigiada(db, [&] {
         Transaccao t(db);
-        EsperaExcedida::limitaEspera(db);
+        Bloqueios::limitaEspera(db);
         const QVariant n = Consulta::primeiroValor(
-            db, EsperaExcedida::paraAlterar(
+            db, Bloqueios::paraAlterar(
                     FragmentoSql("SELECT numregisto FROM segurancasconfigura ORDER BY numregisto LIMIT 1")));
         // Nobody and any time are stored as empty texts.
         const auto texto = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };

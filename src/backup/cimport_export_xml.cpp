@@ -7,6 +7,7 @@
 #include "backup/pasta_execucao.h"
 #include "backup/transferencia_dados.h"
 #include "services/base_servidor_fechada.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/ligacao.h"
@@ -79,7 +80,7 @@ std::optional<EsperaExcedida> esperaPelaTabela(const Ligacao &conn, const Runtim
     const QString inicio = (reposicao ? QStringLiteral("A reposição esperou demasiado e nada foi alterado")
                                       : QStringLiteral("A cópia esperou demasiado e não foi feita"))
                            + QStringLiteral(": a tabela ") + tabela + QStringLiteral(" está bloqueada");
-    return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, !reposicao), inicio);
+    return Bloqueios::pelos(conn.bd(), Bloqueios::tabelaBloqueada(tabela, !reposicao), inicio);
 }
 
 // Why a copy or a restore did not finish, into `r`, as the user reads it (when `mostra`, under

@@ -9,6 +9,7 @@
 #include "lists/clistviewmanager.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
 #include "services/ligacao.h"
@@ -120,7 +121,7 @@ void frmSegurancasConfigura::Carrega()
         // list's load and the settings' read each name who holds it.
         LeituraLimitada leitura(conn.bd());
         try {
-            EsperaExcedida::limitaEsperaDaSessao(conn.bd());
+            Bloqueios::limitaEsperaDaSessao(conn.bd());
         } catch (const RuntimeError &) {
             // the load then tells what failed
         }

@@ -8,7 +8,7 @@
 #include "controls/selopta.h"
 #include "lists/clistviewmanager.h"
 #include "lists/grid_view.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -118,7 +118,7 @@ void frmSegurancas_VerLog::cmdProcurar_Click()
         return; // the grid keeps what it showed
     // A table another session holds whole is waited for a bounded time; the load names who holds it.
     try {
-        EsperaExcedida::limitaEsperaDaSessao(conn.bd());
+        Bloqueios::limitaEsperaDaSessao(conn.bd());
     } catch (const RuntimeError &) {
         // the load then tells what failed
     }

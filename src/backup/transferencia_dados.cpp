@@ -1,5 +1,6 @@
 #include "app/adatabase.h"
 #include "backup/transferencia_dados.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
 #include "services/vigia_ligacao.h"
@@ -269,7 +270,7 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
     exigeResultado(pq, t.nome);
 }
 
-void limitaEsperaBloqueio(const QSqlDatabase &db) { EsperaExcedida::limitaEspera(db); }
+void limitaEsperaBloqueio(const QSqlDatabase &db) { Bloqueios::limitaEspera(db); }
 
 namespace {
 
@@ -418,7 +419,7 @@ void bloqueiaTabela(const QSqlDatabase &db, const QString &tabela)
 void tomaDosGravadores(const QSqlDatabase &db, const QString &tabela, const std::function<void()> &toma,
                        const FragmentoSql &bloqueios)
 {
-    EsperaExcedida::tomaComLimite(
+    Bloqueios::tomaComLimite(
         db, toma, bloqueios,
         QStringLiteral("A reposição esperou demasiado e nada foi alterado: a tabela %1 está bloqueada").arg(tabela));
 }
@@ -472,16 +473,16 @@ void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *
             if (primeira.isEmpty() && tem(t))
                 primeira = QLatin1String(t);
         marca(primeira);
-        tomaDosGravadores(db, primeira, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioCentrosViagens); },
-                          EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens));
+        tomaDosGravadores(db, primeira, [&] { Bloqueios::tomaDoPrograma(db, Esquema::BloqueioCentrosViagens); },
+                          Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens));
         tomaDosGravadores(
             db, primeira,
             [&] {
                 Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_prende_numeracao(?)"),
                                                    {QStringLiteral("Repondo Tabela ") + primeira}));
             },
-            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
-                + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
+            Bloqueios::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
+                + Bloqueios::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
     }
     bloqueiaSeTem("Locker");
     bloqueiaSeTem("MovViagens_CCustos");
@@ -490,8 +491,8 @@ void bloqueiaTodas(const QSqlDatabase &db, const QStringList &tabelas, QString *
         // the activity log, which the budget screen's writers write holding it.
         const QString tabela = orcamento ? QStringLiteral("MovCentroCustosOrc") : QStringLiteral("MovViagens_CCustos");
         marca(tabela);
-        tomaDosGravadores(db, tabela, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
-                          EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento));
+        tomaDosGravadores(db, tabela, [&] { Bloqueios::tomaDoPrograma(db, Esquema::BloqueioOrcamento); },
+                          Bloqueios::bloqueioDoPrograma(Esquema::BloqueioOrcamento));
     }
     bloqueiaSeTem("MovCentroCustosOrc");
     bloqueiaSeTem("MovDocumentos");

@@ -3,6 +3,7 @@
 #include "app/adatabase.h"
 #include "backup/pasta_execucao.h"
 #include "completa/empresa_completa_dados.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
@@ -119,7 +120,7 @@ QString esperaDoDump(const EstadoLogin &login, const QString &erro)
     if (!Mervo::Abre_Connexao_Login(conn, login, 15, 15))
         return EsperaExcedida::texto(inicio, {});
     const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(conn); });
-    return EsperaExcedida::pelos(conn.bd(), EsperaExcedida::tabelaBloqueada(tabela, true), inicio).info().description;
+    return Bloqueios::pelos(conn.bd(), Bloqueios::tabelaBloqueada(tabela, true), inicio).info().description;
 }
 
 // Why a copy holding those record numbers is not made: the restore would refuse it. "" for none.
@@ -161,7 +162,7 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
         EmpresaCompletaDados::semLimiteInactiva(instante.bd());
         noInstante = std::make_unique<Transaccao>(instante.bd(), Transaccao::Instantanea{});
         // A table another session keeps locked: no longer than pg_dump would wait.
-        EsperaExcedida::limitaEspera(instante.bd());
+        Bloqueios::limitaEspera(instante.bd());
         nomeInstante = noInstante->exportaInstantaneo();
         if (const QString causa = causaNumerosAcima(EmpresaCompletaDados::numerosAcimaDoLimite(instante.bd(), lendo));
             !causa.isEmpty()) {
@@ -175,7 +176,7 @@ Resultado exporta(const EstadoLogin &login, const QString &pasta, const QString 
         // As pg_dump's own wait is told.
         if (EsperaExcedida::causa(e) && !lendo.isEmpty()) {
             noInstante.reset();
-            falha = {false, EsperaExcedida::pelos(instante.bd(), EsperaExcedida::tabelaBloqueada(lendo, true),
+            falha = {false, Bloqueios::pelos(instante.bd(), Bloqueios::tabelaBloqueada(lendo, true),
                                                   QStringLiteral("A cópia esperou demasiado e não foi feita: a tabela "
                                                                  "%1 está bloqueada")
                                                       .arg(lendo))

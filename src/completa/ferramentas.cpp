@@ -2,7 +2,7 @@
 
 #include "backup/pasta_execucao.h"
 #include "completa/alimentador.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/falha_ligacao.h"
 #include "services/servidor_texto.h"
 #include "services/vigia_ligacao.h"
@@ -39,7 +39,7 @@ QString campoPassFile(QString t)
 
 QString esperaBloqueio()
 {
-    return QStringLiteral("--lock-wait-timeout=%1ms").arg(EsperaExcedida::limite().count());
+    return QStringLiteral("--lock-wait-timeout=%1ms").arg(Bloqueios::limite().count());
 }
 
 QStringList argumentosLigacao(const EstadoLogin &login)

@@ -4,6 +4,7 @@
 #include "lists/carga_sql.h"
 #include "lists/celulas_tipadas.h"
 #include "lists/grid_view.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/texto_valor.h"
 #include "util/consulta.h"
@@ -256,7 +257,7 @@ void CListViewManager::Load(const Ligacao &connConnection, const FragmentoSql &s
             return;
         // A bound its connection sets on lock waits ran out: who holds a table whole.
         if (EsperaExcedida::causa(e))
-            EsperaExcedida::pelos(connConnection.bd(), EsperaExcedida::algumaTabelaBloqueada(),
+            Bloqueios::pelos(connConnection.bd(), Bloqueios::algumaTabelaBloqueada(),
                                   QStringLiteral("A lista esperou demasiado e não foi lida: uma tabela está bloqueada"))
                 .avisa();
         else

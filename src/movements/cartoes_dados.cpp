@@ -6,7 +6,7 @@
 #include "movements/padrao_pesquisa.h"
 #include "movements/registo_alterado.h"
 #include "movements/viagens_dados.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -70,7 +70,7 @@ FragmentoSql filtroProcesso(const QString &processo)
 // the other is about to take.
 QString insereNovo(const QSqlDatabase &db, const CartaoRegisto &c, const FonteNumero &fonte)
 {
-    tomaBloqueioPrograma(db, Esquema::BloqueioCartoes);
+    Bloqueios::tomaDoPrograma(db, Esquema::BloqueioCartoes);
     for (int tentativa = 1;; ++tentativa) {
         const QString processo = fonte ? fonte(db) : Viagens::ProximoProcessoCartao(db);
         Salvaguarda passo(db);
@@ -179,12 +179,12 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const QString &proce
     // Past the bound: who holds what the save waited for, seen while it waited, and who holds the
     // numbering lock of new cards or the card's own row.
     const QString id = semBrancosFinais(processo);
-    FragmentoSql bloqueios = EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCartoes);
+    FragmentoSql bloqueios = Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCartoes);
     if (!id.isEmpty())
         bloqueios += FragmentoSql(" OR ")
-                     + EsperaExcedida::linhasBloqueadas(
+                     + Bloqueios::linhasBloqueadas(
                          FragmentoSql(QStringLiteral("SELECT xmax FROM movcartoes WHERE idprocesso = ?"), {id}));
-    return EsperaExcedida::vigiada(db, [&] { return gravaNaTransaccao(db, opcao, processo, cartao, fonte, versao); },
+    return Bloqueios::vigiada(db, [&] { return gravaNaTransaccao(db, opcao, processo, cartao, fonte, versao); },
                                    bloqueios);
 }
 
@@ -195,7 +195,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 {
     Transaccao t(db);
     // A session that keeps the numbering or the card locked makes the save give up, not hang.
-    EsperaExcedida::limitaEspera(db);
+    Bloqueios::limitaEspera(db);
     QString id = semBrancosFinais(processo);
     QString accao = QStringLiteral("Adicionou");
     if (id.isEmpty()) {

@@ -2,7 +2,7 @@
 
 #include "app/loggeral.h"
 #include "movements/viagens_escrita.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -160,14 +160,14 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
     namespace escrita = Viagens::escrita;
     Transaccao t(db);
     // A session that keeps what the run needs locked makes it give up, not hang.
-    EsperaExcedida::limitaEspera(db);
+    Bloqueios::limitaEspera(db);
     t.descargaForaDaVez();
     // The run numbers its trips one after the other, with the Locker row held from the start:
     // every save numbers in that turn, so none takes a number meanwhile. The locks in the order
     // every save takes them: the trip tables, the numbering that saves of an earlier program
     // hold shared, the centre rows, the turn.
     escrita::tomaTabelasViagem(db);
-    tomaBloqueioPrograma(db, Esquema::BloqueioNumeracao);
+    Bloqueios::tomaDoPrograma(db, Esquema::BloqueioNumeracao);
     escrita::bloqueiaCentros(db);
     escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     // The run's entries, in the order of the writes, go to the log in batches.
@@ -253,12 +253,12 @@ int grava(const QSqlDatabase &db, const QString &login, const QString &nomeFiche
     try {
         // Past the bound: who holds what the run waited for, seen while it waited, and who holds
         // the numbering, the centre rows, the turn or the Locker row.
-        return EsperaExcedida::vigiada(
+        return Bloqueios::vigiada(
             db, [&] { return gravaNaTransaccao(db, login, nomeFicheiro, viagens, observador); },
-            EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioNumeracao) + FragmentoSql(" OR ")
-                + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
-                + EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
-                + EsperaExcedida::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
+            Bloqueios::bloqueioDoPrograma(Esquema::BloqueioNumeracao) + FragmentoSql(" OR ")
+                + Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
+                + Bloqueios::bloqueioDoPrograma(Esquema::BloqueioViagens) + FragmentoSql(" OR ")
+                + Bloqueios::linhasBloqueadas(FragmentoSql("SELECT xmax FROM locker")));
     } catch (const RuntimeError &e) {
         if (e.number() == ErroNumero::ChavesDuplicadas)
             throw Viagens::escrita::chaveDuplicada(e);

@@ -5,7 +5,7 @@
 #include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
 #include "movements/registo_alterado.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -32,16 +32,16 @@ using PadraoPesquisa::semBrancosFinais;
 // after `inicio`); the transaction's later waits are bounded the same.
 void tomaOrcamento(const QSqlDatabase &db, const QString &inicio)
 {
-    EsperaExcedida::tomaComLimite(db, [&] { tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento); },
-                                  EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioOrcamento), inicio);
-    EsperaExcedida::limitaEspera(db);
+    Bloqueios::tomaComLimite(db, [&] { Bloqueios::tomaDoPrograma(db, Esquema::BloqueioOrcamento); },
+                                  Bloqueios::bloqueioDoPrograma(Esquema::BloqueioOrcamento), inicio);
+    Bloqueios::limitaEspera(db);
 }
 
 // Who keeps the budget rows `linhas` selects (their xmax) or writes the table, for a wait given up.
 FragmentoSql bloqueadores(const FragmentoSql &linhas)
 {
-    return EsperaExcedida::linhasBloqueadas(linhas) + FragmentoSql(" OR ")
-           + EsperaExcedida::tabelaBloqueada(Tabela, false);
+    return Bloqueios::linhasBloqueadas(linhas) + FragmentoSql(" OR ")
+           + Bloqueios::tabelaBloqueada(Tabela, false);
 }
 
 // Runs `escrita`; a wait past the limit inside it (rolled back by then) becomes the failure naming,
@@ -49,7 +49,7 @@ FragmentoSql bloqueadores(const FragmentoSql &linhas)
 template <typename F>
 auto comEsperaNomeada(const QSqlDatabase &db, const FragmentoSql &quem, const QString &inicio, F escrita)
 {
-    return EsperaExcedida::vigiada(db, escrita, quem, inicio);
+    return Bloqueios::vigiada(db, escrita, quem, inicio);
 }
 
 // " and CentroCusto = ? and Ano = ? and Mes = ?": the row of the record's key.
@@ -169,10 +169,12 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const Or
     // The lock a trip save's recompute takes too: without it the spread and a recompute could
     // lock the same rows in opposite order.
     Transaccao t(db);
+    // A trip save waits for lock 2 inside the savers' turn: this commit's disk wait comes after it.
+    t.descargaForaDaVez();
     tomaOrcamento(db, QStringLiteral("A gravação esperou demasiado e nada foi gravado: os orçamentos estão bloqueados"));
     GuardaValoresAnteriores(Tabela, chave, conn);
     const auto guardado = Consulta::primeiraLinha(
-        db, EsperaExcedida::paraAlterar(
+        db, Bloqueios::paraAlterar(
                 FragmentoSql(QStringLiteral("SELECT %1, numregisto FROM movcentrocustosorc WHERE centrocusto = ? AND ano = ? "
                                             "AND mes = ?")
                                  .arg(QLatin1String(ColunasRegisto)),
@@ -230,6 +232,7 @@ bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, co
             // The budget's lock first, as the save and the year copy take it: a table restore of
             // the trips' centre rows holds it before the activity log, then moves the budget rows.
             Transaccao t(db);
+            t.descargaForaDaVez();
             tomaOrcamento(db, QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: os orçamentos "
                                              "estão bloqueados"));
             QSqlQuery q = Consulta::executa(
@@ -259,8 +262,9 @@ int CopiaRegistos(const QSqlDatabase &db, const QString &ano, const QStringList 
     const QString arrayMeses = u'{' + meses.join(u',') + u'}';
 
     const QString inicio = QStringLiteral("A cópia esperou demasiado e nada foi copiado: os orçamentos estão bloqueados");
-    return comEsperaNomeada(db, EsperaExcedida::tabelaBloqueada(Tabela, false), inicio, [&] {
+    return comEsperaNomeada(db, Bloqueios::tabelaBloqueada(Tabela, false), inicio, [&] {
         Transaccao t(db);
+        t.descargaForaDaVez();
         tomaOrcamento(db, inicio);
         QSqlQuery q = Consulta::executa(db, FragmentoSql(insere, {ano, ano, arrayMeses, ano}));
         const int feitas = qMax(0, q.numRowsAffected());

@@ -4,7 +4,7 @@
 // (a new row is inserted with 0, which the trigger replaces at once). Every write runs in one
 // transaction on the connection given (the save and the copy under the budget's advisory lock),
 // and raises RuntimeError after rolling everything back. A lock another session keeps past
-// EsperaExcedida::limite() ends a write with EsperaExcedida, naming who holds it.
+// Bloqueios::limite() ends a write with EsperaExcedida, naming who holds it.
 
 #include "util/moeda.h"
 

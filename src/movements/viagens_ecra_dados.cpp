@@ -3,7 +3,7 @@
 #include "app/loggeral.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -268,10 +268,10 @@ void EliminaViagem(const QSqlDatabase &db, const QString &opcao, const QString &
 {
     // Its first lock comes with the transaction: the session's waits are bounded meanwhile.
     const QString p = aparado(processo);
-    EsperaExcedida::limitada(
+    Bloqueios::limitada(
         db, [&] { eliminaViagem(db, opcao, processo, nomePassageiro); },
-        EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
-            + EsperaExcedida::linhasBloqueadas(FragmentoSql(
+        Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCentrosViagens) + FragmentoSql(" OR ")
+            + Bloqueios::linhasBloqueadas(FragmentoSql(
                 QStringLiteral("SELECT xmax FROM movviagens WHERE idprocesso = ? UNION ALL "
                                "SELECT xmax FROM movviagens_linhas WHERE idprocesso = ? UNION ALL "
                                "SELECT xmax FROM movviagens_ccustos WHERE idprocesso = ?"),

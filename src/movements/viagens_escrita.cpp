@@ -2,6 +2,7 @@
 
 #include "movements/registo_alterado.h"
 #include "movements/viagens_valores.h"
+#include "services/bloqueios.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
@@ -762,7 +763,7 @@ void tomaTabelasViagem(const QSqlDatabase &db)
 
 void bloqueiaCentros(const QSqlDatabase &db)
 {
-    tomaBloqueioPrograma(db, Esquema::BloqueioCentrosViagens);
+    Bloqueios::tomaDoPrograma(db, Esquema::BloqueioCentrosViagens);
 }
 
 } // namespace Viagens::escrita

@@ -1,6 +1,7 @@
 #include "movements/viagens_gravacao.h"
 
 #include "app/loggeral.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_valores.h"
@@ -96,6 +97,7 @@ QString gravaComSegundaVez(const QSqlDatabase &db, const QString &opcao, const Q
 {
     // The server may end a save against another one (a deadlock, a number taken meanwhile):
     // rolled back whole, it is tried once more with its turn taken first.
+    ErrorInfo ultimo;
     for (const Vez vez : {Vez::NoFim, Vez::Primeiro}) {
         try {
             return gravaNaTransaccao(db, opcao, login, rotulo, dados, vez, observador, versaoGravada);
@@ -108,8 +110,12 @@ QString gravaComSegundaVez(const QSqlDatabase &db, const QString &opcao, const Q
                 throw escrita::chaveDuplicada(e);
             if (e.number() != ErroNumero::RepetirOperacao)
                 throw;
+            ultimo = e.info();
         }
     }
+    // A second deadlock: the lock kit names the other sessions of it.
+    if (ultimo.estadoSql == u"40P01")
+        throw RuntimeError(ultimo);
     throw RuntimeError(ErroNumero::RepetirOperacao,
                        QStringLiteral("A gravação colidiu duas vezes com a de outro posto e não foi feita: "
                                       "nada foi gravado. Grave novamente."));
@@ -122,7 +128,7 @@ QString GravaViagemCompleta(const QSqlDatabase &db, const QString &opcao, const 
                             QString *versaoGravada)
 {
     // Whatever the save waits for (the number's rows included), the holder is named.
-    return EsperaExcedida::vigiada(
+    return Bloqueios::vigiada(
         db, [&] { return gravaComSegundaVez(db, opcao, login, rotulo, dados, observador, versaoGravada); });
 }
 
@@ -139,7 +145,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 
     Transaccao t(db);
     // A session that keeps what the save needs locked makes it give up, not hang.
-    EsperaExcedida::limitaEspera(db);
+    Bloqueios::limitaEspera(db);
     // The office's saves wait for this one's turn, not for its disk.
     t.descargaForaDaVez();
 

@@ -1,5 +1,7 @@
 #include "services/espera_escrita.h"
 
+#include "services/bloqueios.h"
+
 #include "util/consulta.h"
 #include "util/transaccao.h"
 
@@ -13,7 +15,7 @@ FragmentoSql qualquer(const QStringList &tabelas, bool leitura)
     for (const QString &t : tabelas) {
         if (!r.emBranco())
             r += FragmentoSql(" OR ");
-        r += FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(t, leitura) + FragmentoSql(")");
+        r += FragmentoSql("(") + Bloqueios::tabelaBloqueada(t, leitura) + FragmentoSql(")");
     }
     return r;
 }
@@ -33,10 +35,10 @@ EsperaExcedida pelos(const QSqlDatabase &db, const QStringList &tabelas, const F
                                             + inteiras + FragmentoSql("))"))
                          && Consulta::proxima(q) && q.value(0).toBool();
     if (retidas)
-        return EsperaExcedida::pelos(db, inteiras, inicio);
-    return EsperaExcedida::pelos(db,
+        return Bloqueios::pelos(db, inteiras, inicio);
+    return Bloqueios::pelos(db,
                                  qualquer(tabelas, false) + FragmentoSql(" OR (")
-                                     + EsperaExcedida::linhasBloqueadas(linhas) + FragmentoSql(")"),
+                                     + Bloqueios::linhasBloqueadas(linhas) + FragmentoSql(")"),
                                  inicio);
 }
 

@@ -1,5 +1,6 @@
 #include "services/leitura_limitada.h"
 
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -55,7 +56,7 @@ public:
     void comeca()
     {
         relogio.start();
-        limiteMs = EsperaExcedida::limite().count();
+        limiteMs = Bloqueios::limite().count();
         for (LigacaoVigiada &l : ligacoes) {
             l.definidoEm = -1;
             l.esgotado = false;
@@ -188,7 +189,7 @@ QStringList tabelasRetidas(const QSqlDatabase &db, const QStringList &cortadas)
         QSqlQuery q = Consulta::executaInteira(
             db, FragmentoSql("SELECT DISTINCT c.relname::text FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
                              "WHERE l.granted AND l.pid <> pg_backend_pid() AND ")
-                    + EsperaExcedida::algumaTabelaBloqueada() + FragmentoSql(" ORDER BY 1"));
+                    + Bloqueios::algumaTabelaBloqueada() + FragmentoSql(" ORDER BY 1"));
         while (Consulta::proxima(q))
             todas << q.value(0).toString();
     } catch (const RuntimeError &) {
@@ -214,7 +215,7 @@ LeituraLimitada::LeituraLimitada(const QSqlDatabase &db) : m_db(db) { m_relogio.
 void LeituraLimitada::executa(const std::function<void()> &le, const QString &inicio, const QStringList &tabelas)
 {
     // 0 would mean no bound at all: a spent bound still lets a free table be read.
-    const qint64 resto = qMax<qint64>(1, EsperaExcedida::limite().count() - m_relogio.elapsed());
+    const qint64 resto = qMax<qint64>(1, Bloqueios::limite().count() - m_relogio.elapsed());
     bool excedida = false;
     try {
         Transaccao t(m_db);
@@ -241,11 +242,11 @@ void LeituraLimitada::executa(const std::function<void()> &le, const QString &in
     for (const QString &tabela : tabelas) {
         if (!bloqueios.emBranco())
             bloqueios += FragmentoSql(" OR ");
-        bloqueios += FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(tabela, true) + FragmentoSql(")");
+        bloqueios += FragmentoSql("(") + Bloqueios::tabelaBloqueada(tabela, true) + FragmentoSql(")");
     }
     if (bloqueios.emBranco())
-        bloqueios = EsperaExcedida::algumaTabelaBloqueada();
-    throw EsperaExcedida::pelos(m_db, bloqueios, inicio);
+        bloqueios = Bloqueios::algumaTabelaBloqueada();
+    throw Bloqueios::pelos(m_db, bloqueios, inicio);
 }
 
 AberturaLimitada::AberturaLimitada(QString inicio) : m_inicio(std::move(inicio))
@@ -293,7 +294,7 @@ void AberturaLimitada::conclui()
     for (const QString &tabela : tabelas) {
         if (!bloqueios.emBranco())
             bloqueios += FragmentoSql(" OR ");
-        bloqueios += FragmentoSql("(") + EsperaExcedida::tabelaBloqueada(tabela, true) + FragmentoSql(")");
+        bloqueios += FragmentoSql("(") + Bloqueios::tabelaBloqueada(tabela, true) + FragmentoSql(")");
     }
     QString inicio = m_inicio;
     // No table held whole now: a row another session keeps locked, or a table let go meanwhile.
@@ -307,7 +308,7 @@ void AberturaLimitada::conclui()
     vigia.cortada = false;
     if (bloqueios.emBranco())
         throw EsperaExcedida(inicio, {});
-    throw EsperaExcedida::pelos(geral, bloqueios, inicio);
+    throw Bloqueios::pelos(geral, bloqueios, inicio);
 }
 
 void AberturaLimitada::executaOuLanca(const QString &inicio, const std::function<void()> &abre)

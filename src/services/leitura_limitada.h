@@ -1,7 +1,7 @@
 #pragma once
 // Reads a screen makes as it opens, bounded against another session that holds a table whole (an
 // ACCESS EXCLUSIVE lock: a change of structure, a table emptied or locked by hand); a reader waits
-// for nothing else. All the reads of one object share one bound, EsperaExcedida::limite(), so the
+// for nothing else. All the reads of one object share one bound, Bloqueios::limite(), so the
 // screen opens within it however many tables are held.
 
 #include <QElapsedTimer>
@@ -31,7 +31,7 @@ private:
     QElapsedTimer m_relogio;
 };
 
-// A screen's opening or a report's first read: one bound, EsperaExcedida::limite(), for every
+// A screen's opening or a report's first read: one bound, Bloqueios::limite(), for every
 // lock wait of the window's thread meanwhile, on whatever connection (the shared one, a screen's
 // own, a worker's cloned from them), without the screen or the report doing anything for it.
 // Past the bound the waits end at once, and the error boxes of the reads cut short stay silent:

@@ -2,7 +2,7 @@
 // the product of a barcode. Turned on by the general parameter CodigoBarras = "1".
 #include "services/mervo.h"
 
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/leituras_outros.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -54,9 +54,9 @@ QString Mervo::CodigoBarras_Retorna_NovoCodigoBarras(const QVariant &strCodigoPr
     // a foreign code that sorts higher must not make every new code the same. The products'
     // table is outside the schema catalogue: its database may never have had the schema pass.
     Transaccao t(db, Transaccao::Modo::JuntaSeAberta);
-    EsperaExcedida::tomaComLimite(
-        db, [&] { tomaBloqueioProgramaEmQualquerBase(db, Esquema::BloqueioCodigosBarras); },
-        EsperaExcedida::bloqueioDoPrograma(Esquema::BloqueioCodigosBarras),
+    Bloqueios::tomaComLimite(
+        db, [&] { Bloqueios::tomaDoProgramaEmQualquerBase(db, Esquema::BloqueioCodigosBarras); },
+        Bloqueios::bloqueioDoPrograma(Esquema::BloqueioCodigosBarras),
         QStringLiteral("O código de barras esperou demasiado e não foi numerado: a numeração está bloqueada"));
     if (const auto existente = codigoBarrasDoProduto(db, produto)) {
         t.confirmar();

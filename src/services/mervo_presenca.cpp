@@ -10,6 +10,7 @@
 // lets go of it when that connection ends for whatever reason.
 #include "services/mervo.h"
 
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/presenca_recuperacao.h"
@@ -85,7 +86,7 @@ void Mervo::CriaUtilizador()
         passo.concluir();
     } catch (const RuntimeError &e) {
         if (EsperaExcedida::causa(e))
-            throw EsperaExcedida::pelos(db, EsperaExcedida::tabelaBloqueada(QStringLiteral("TabUtilizadores"), false),
+            throw Bloqueios::pelos(db, Bloqueios::tabelaBloqueada(QStringLiteral("TabUtilizadores"), false),
                                         QStringLiteral("A entrada esperou demasiado e não foi feita: a tabela "
                                                        "TabUtilizadores está bloqueada"));
     }

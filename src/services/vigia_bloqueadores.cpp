@@ -1,12 +1,14 @@
 #include "services/vigia_bloqueadores.h"
 
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/sessao_paralela.h"
 #include "util/consulta.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 
 #include <QSqlQuery>
+#include <QStringList>
+#include <QThreadPool>
 
 #include <libpq-fe.h>
 
@@ -16,29 +18,51 @@
 
 struct VigiaBloqueadores::Estado {
     std::mutex mutex;
-    std::condition_variable_any sinal;
+    std::condition_variable sinal;
     QString origem;
     int pid = 0;
     std::chrono::milliseconds limite{0};
+    bool parado = false;
+    bool cortando = false; // a cancel is being sent
     QList<int> titulares;
+    bool esperava = false;
     bool cortou = false;
 };
 
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+using Estado = VigiaBloqueadores::Estado;
 
-// The sessions at the head of what keeps `pid` waiting now; those it waits for directly when
-// they wait for each other in a ring (the server ends that ring itself).
+// The sessions holding a granted lock that `p` (an SQL expression of a pid) waits for:
+// pg_blocking_pids also gives those merely queued ahead with a request of their own.
+QString seguras(const QString &p)
+{
+    return QStringLiteral(
+               "SELECT DISTINCT h.pid FROM pg_locks w JOIN pg_locks h ON h.granted AND h.pid <> w.pid "
+               "AND h.locktype = w.locktype AND h.database IS NOT DISTINCT FROM w.database "
+               "AND h.relation IS NOT DISTINCT FROM w.relation AND h.page IS NOT DISTINCT FROM w.page "
+               "AND h.tuple IS NOT DISTINCT FROM w.tuple AND h.virtualxid IS NOT DISTINCT FROM w.virtualxid "
+               "AND h.transactionid IS NOT DISTINCT FROM w.transactionid AND h.classid IS NOT DISTINCT FROM w.classid "
+               "AND h.objid IS NOT DISTINCT FROM w.objid AND h.objsubid IS NOT DISTINCT FROM w.objsubid "
+               "WHERE w.pid = %1 AND NOT w.granted AND h.pid = ANY (pg_blocking_pids(%1))")
+        .arg(p);
+}
+
+// The sessions at the head of what keeps `pid` waiting now (one that itself waits is replaced by
+// whoever keeps it waiting); those it waits for directly when they wait for each other in a ring
+// (the server ends that ring itself).
 QList<int> quemRetem(const QSqlDatabase &db, int pid)
 {
     QSqlQuery q = Consulta::executa(
-        db, FragmentoSql("WITH RECURSIVE cadeia (pid, passo) AS ("
-                         " SELECT unnest(pg_blocking_pids(?)), 1"
-                         " UNION SELECT unnest(pg_blocking_pids(c.pid)), c.passo + 1 FROM cadeia c WHERE c.passo < 8) "
-                         "SELECT pid, min(passo), bool_and(cardinality(pg_blocking_pids(pid)) = 0) FROM cadeia "
-                         "WHERE pid <> ? GROUP BY pid ORDER BY pid",
-                         {pid, pid}));
+        db, FragmentoSql(QStringLiteral("WITH RECURSIVE cadeia (pid, passo) AS (SELECT d.pid, 1 FROM (%1) d "
+                                        "UNION SELECT s.pid, c.passo + 1 FROM cadeia c CROSS JOIN LATERAL (%2) s "
+                                        "WHERE c.passo < 8) "
+                                        "SELECT c.pid, min(c.passo), NOT EXISTS (%3) FROM cadeia c WHERE c.pid <> ? "
+                                        "GROUP BY c.pid ORDER BY c.pid")
+                             .arg(seguras(QStringLiteral("CAST(? AS integer)")), seguras(QStringLiteral("c.pid")),
+                                  seguras(QStringLiteral("c.pid"))),
+                         {pid, pid, pid}));
     QList<int> cabeca, directos;
     while (Consulta::proxima(q)) {
         const int p = q.value(0).toInt();
@@ -50,20 +74,32 @@ QList<int> quemRetem(const QSqlDatabase &db, int pid)
     return cabeca.isEmpty() ? directos : cabeca;
 }
 
-void vigia(const std::stop_token &fim, const std::shared_ptr<VigiaBloqueadores::Estado> &e)
+// The cloned program connection's options with a connect bound of the watcher's own: a network
+// cut keeps it no longer, and the work it watches never waits for it.
+QString opcoesDoVigia(const QString &opcoes)
 {
-    // False once the work ended.
+    QStringList r;
+    for (const QString &o : opcoes.split(u';', Qt::SkipEmptyParts))
+        if (!o.trimmed().startsWith(QStringLiteral("connect_timeout")))
+            r << o;
+    r << QStringLiteral("connect_timeout=%1").arg(VigiaBloqueadores::SegundosLigacao);
+    return r.join(u';');
+}
+
+// The watcher's task, on a thread of the pool. Results are written only until the watch stops.
+void vigia(const std::shared_ptr<Estado> &e)
+{
+    // False once the watch stopped.
     const auto dorme = [&](Relogio::time_point ate) {
         std::unique_lock<std::mutex> l(e->mutex);
-        e->sinal.wait_until(l, fim, ate, [] { return false; });
-        return !fim.stop_requested();
+        return !e->sinal.wait_until(l, ate, [&] { return e->parado; });
     };
-    const Relogio::time_point inicio = Relogio::now();
-    if (!dorme(inicio + e->limite / 2))
+    if (!dorme(Relogio::now() + e->limite / 2))
         return;
     const QString nome = SessaoParalela::nomeNovo();
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(e->origem, nome);
+        db.setConnectOptions(opcoesDoVigia(db.connectOptions()));
         if (db.open()) {
             try {
                 // A question about locks, asked many times: never held up for long itself.
@@ -72,61 +108,93 @@ void vigia(const std::stop_token &fim, const std::shared_ptr<VigiaBloqueadores::
                 const qint64 corte = (e->limite + e->limite / 5).count();
                 do {
                     const QList<int> agora = quemRetem(db, e->pid);
-                    if (agora.isEmpty())
-                        continue;
+                    // Waiting for a lock now, and for how long this wait has lasted.
+                    const auto espera = Consulta::primeiraLinha(
+                        db, FragmentoSql("SELECT clock_timestamp() - waitstart >= ? * interval '1 ms' FROM pg_locks "
+                                         "WHERE pid = ? AND NOT granted LIMIT 1",
+                                         {corte, e->pid}));
+                    bool corta = false;
                     {
                         std::lock_guard<std::mutex> l(e->mutex);
-                        e->titulares = agora;
+                        if (e->parado)
+                            break;
+                        if (!agora.isEmpty())
+                            e->titulares = agora;
+                        e->esperava = espera.has_value();
+                        // Only a statement still waiting for that lock: the cancel is sent while
+                        // para() waits for it.
+                        corta = e->cortando = espera && espera->value(0).toBool();
                     }
-                    // Only a statement still waiting for a lock, and running past the cut.
-                    if (Consulta::primeiroValor(db, FragmentoSql("SELECT pg_cancel_backend(pid) FROM pg_stat_activity "
-                                                                 "WHERE pid = ? AND wait_event_type = 'Lock' AND "
-                                                                 "clock_timestamp() - query_start >= ? * interval '1 ms'",
-                                                                 {e->pid, corte}))
-                            .toBool()) {
-                        std::lock_guard<std::mutex> l(e->mutex);
-                        e->cortou = true;
+                    if (!corta)
+                        continue;
+                    bool cortou = false;
+                    try {
+                        cortou = Consulta::primeiroValor(
+                                     db, FragmentoSql("SELECT pg_cancel_backend(pid) FROM pg_locks WHERE pid = ? AND NOT "
+                                                      "granted AND clock_timestamp() - waitstart >= ? * interval '1 ms' "
+                                                      "LIMIT 1",
+                                                      {e->pid, corte}))
+                                     .toBool();
+                    } catch (const RuntimeError &) {
                     }
+                    std::lock_guard<std::mutex> l(e->mutex);
+                    e->cortando = false;
+                    e->cortou = e->cortou || cortou;
+                    e->sinal.notify_all();
                 } while (dorme(Relogio::now() + passo));
             } catch (const RuntimeError &) {
                 // Nothing more is learnt: the work's own failure tells what it can.
             }
-            db.close();
+            std::lock_guard<std::mutex> l(e->mutex);
+            e->cortando = false;
+            e->sinal.notify_all();
         }
+        db.close();
     }
     QSqlDatabase::removeDatabase(nome);
 }
 
 } // namespace
 
-VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db) : VigiaBloqueadores(db, EsperaExcedida::limite()) {}
+VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db) : VigiaBloqueadores(db, Bloqueios::limite()) {}
 
 VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db, std::chrono::milliseconds limite)
     : m_estado(std::make_shared<Estado>())
 {
     pg_conn *c = ligacaoPq(db);
-    if (!c || PQstatus(c) != CONNECTION_OK || db.connectionName().isEmpty())
+    if (!c || PQstatus(c) != CONNECTION_OK || db.connectionName().isEmpty()) {
+        m_estado->parado = true;
         return;
+    }
     m_estado->origem = db.connectionName();
     m_estado->pid = PQbackendPID(c);
     m_estado->limite = limite;
-    m_fio = std::jthread([e = m_estado](std::stop_token fim) { vigia(fim, e); });
+    // The pool's thread is waited for at the application's end (QCoreApplication's destructor),
+    // never by the work.
+    QThreadPool::globalInstance()->start([e = m_estado] { vigia(e); });
 }
 
 VigiaBloqueadores::~VigiaBloqueadores() { para(); }
 
 void VigiaBloqueadores::para()
 {
-    if (m_fio.joinable()) {
-        m_fio.request_stop();
-        m_fio.join();
-    }
+    std::unique_lock<std::mutex> l(m_estado->mutex);
+    m_estado->parado = true;
+    m_estado->sinal.notify_all();
+    m_estado->sinal.wait_for(l, std::chrono::milliseconds(MilissegundosParaCorte),
+                             [this] { return !m_estado->cortando; });
 }
 
 QList<int> VigiaBloqueadores::titulares() const
 {
     std::lock_guard<std::mutex> l(m_estado->mutex);
     return m_estado->titulares;
+}
+
+bool VigiaBloqueadores::esperava() const
+{
+    std::lock_guard<std::mutex> l(m_estado->mutex);
+    return m_estado->esperava;
 }
 
 bool VigiaBloqueadores::cortou() const

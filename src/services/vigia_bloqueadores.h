@@ -1,41 +1,51 @@
 #pragma once
 // Who keeps a session waiting for a lock, whatever the lock: a table another session locked by
 // hand, a row it changed, a row it inserted under a key this one writes too, one of the program's
-// advisory locks. The server alone knows it, and only while the wait lasts (pg_blocking_pids),
-// so a thread of its own asks it from a connection of its own while the work on the watched one
-// runs past half the bound; work that ends sooner costs a thread and nothing on the server.
-// A statement still waiting for a lock a fifth past the bound after it began (its lock_timeout
-// unset, or several waits in one statement) is cancelled: the work is bounded however it waits.
+// advisory locks. The server alone knows it, and only while the wait lasts, so a task of the
+// application's thread pool asks it from a connection of its own while the work on the watched
+// one runs past half the bound; work that ends sooner costs the task's start and nothing on the
+// server. Only sessions holding a granted lock the watched one waits for are named, never those
+// merely queued ahead of it. A lock wait still going a fifth past the bound (its lock_timeout
+// unset) is cancelled: the work is bounded however it waits.
+//
+// Stopping never waits for the watcher's connect nor for a question under way, only for a
+// cancel being sent (a moment, at most MilissegundosParaCorte): the watched session's next
+// statement, the wait for the disk above all, is never the one a late cancel lands on.
 
 #include <QList>
 #include <QSqlDatabase>
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 class VigiaBloqueadores {
 public:
-    // Watches the session of `db` (a PostgreSQL connection, open) from now until destroyed,
-    // against EsperaExcedida::limite(). Nothing is watched on another kind of connection.
+    // How long the watcher's connect may take before it gives up (libpq's connect_timeout).
+    static constexpr int SegundosLigacao = 2;
+    // How long para() waits for a cancel under way.
+    static constexpr int MilissegundosParaCorte = 2000;
+
+    // Watches the session of `db` (a PostgreSQL connection, open) from now until stopped,
+    // against Bloqueios::limite(). Nothing is watched on another kind of connection.
     explicit VigiaBloqueadores(const QSqlDatabase &db);
-    explicit VigiaBloqueadores(const QSqlDatabase &db, std::chrono::milliseconds limite);
+    VigiaBloqueadores(const QSqlDatabase &db, std::chrono::milliseconds limite);
     ~VigiaBloqueadores();
     VigiaBloqueadores(const VigiaBloqueadores &) = delete;
     VigiaBloqueadores &operator=(const VigiaBloqueadores &) = delete;
 
-    // Stops watching, once the question under way is answered: what follows is final.
+    // Stops watching: what the accessors say is final from here on.
     void para();
     // The sessions that held what the watched one waited for, the last time it was seen waiting:
     // at the head of the chain (a session that itself waits for a third is replaced by whoever
     // keeps it waiting), ordered by pid. Empty when no wait was seen.
     QList<int> titulares() const;
-    // True when the watcher cancelled a statement that waited past the bound.
+    // True when the last look found the watched session waiting for a lock.
+    bool esperava() const;
+    // True when the watcher cancelled a lock wait that went past the bound.
     bool cortou() const;
 
     struct Estado;
 
 private:
     std::shared_ptr<Estado> m_estado;
-    std::jthread m_fio;
 };

@@ -1,5 +1,6 @@
 #include "shell/avisos_dados.h"
 
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
 #include "services/mervo.h"
@@ -47,7 +48,7 @@ QSqlError esperaDoGrupo(const QSqlDatabase &db, const QStringList &tabelas)
     QStringList retidas;
     FragmentoSql bloqueios;
     for (const QString &tabela : tabelas) {
-        const FragmentoSql condicao = EsperaExcedida::tabelaBloqueada(tabela, true);
+        const FragmentoSql condicao = Bloqueios::tabelaBloqueada(tabela, true);
         QSqlQuery q(db);
         if (!executaIsolado(q, db,
                             FragmentoSql("SELECT EXISTS (SELECT 1 FROM pg_locks l WHERE l.granted "
@@ -68,7 +69,7 @@ QSqlError esperaDoGrupo(const QSqlDatabase &db, const QStringList &tabelas)
     else
         inicio += QStringLiteral("as tabelas ") + retidas.join(QStringLiteral(" e ")) + QStringLiteral(" estão bloqueadas");
     const EsperaExcedida espera =
-        EsperaExcedida::pelos(db, bloqueios.emBranco() ? EsperaExcedida::algumaTabelaBloqueada() : bloqueios, inicio);
+        Bloqueios::pelos(db, bloqueios.emBranco() ? Bloqueios::algumaTabelaBloqueada() : bloqueios, inicio);
     return QSqlError(QString(), espera.info().description, QSqlError::StatementError, QStringLiteral("55P03"));
 }
 

@@ -17,7 +17,7 @@ namespace Avisos {
 // card number, the month's budgets by centre, then the year's sums by centre and alert. A read
 // that fails adds nothing for its group; the next one still runs, and `falha` (when given)
 // receives the first failure. The lock waits of all four share one bound,
-// EsperaExcedida::limite(); a read cut by it fails with 55P03 and the sentence naming the table
+// Bloqueios::limite(); a read cut by it fails with 55P03 and the sentence naming the table
 // held and who holds it.
 QList<LinhaAviso> verifica(const Ligacao &conn, const QString &hoje, QSqlError *falha = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "app/loggeral.h"
 #include "app/texto_alteracoes.h"
+#include "services/bloqueios.h"
 #include "services/espera_escrita.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
@@ -90,19 +91,22 @@ QString DadosMestre::proximoCodigo() const
     return m_d.forma == FormaCodigo::Zerado ? m_d.normalizaCodigo(n) : n;
 }
 
-// Every wait of a write bounded by EsperaExcedida::limite(): past it the write is undone and the
+// Every wait of a write bounded by Bloqueios::limite(): past it the write is undone and the
 // failure names who holds the table or the record of that code (`linhas`: their xmax), or the log.
 template <typename F>
 auto DadosMestre::escritaLimitada(const FragmentoSql &linhas, const QString &inicio, F &&escreve) const
 {
     const QSqlDatabase db = bd();
-    try {
-        return escreve(db);
-    } catch (const RuntimeError &e) {
-        if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
-            throw;
-    }
-    throw EsperaEscrita::pelos(db, {m_d.tabela, QStringLiteral("LogGeral")}, linhas, inicio);
+    // Watched: a holder seen while it waited is named too, and a deadlock names the other sessions.
+    return Bloqueios::vigiada(db, [&] {
+        try {
+            return escreve(db);
+        } catch (const RuntimeError &e) {
+            if (!EsperaExcedida::causa(e) || dynamic_cast<const EsperaExcedida *>(&e))
+                throw;
+        }
+        throw EsperaEscrita::pelos(db, {m_d.tabela, QStringLiteral("LogGeral")}, linhas, inicio);
+    });
 }
 
 DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
@@ -115,7 +119,7 @@ DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo,
 
     return escritaLimitada(linhas, QString(), [&](const QSqlDatabase &db) {
         Transaccao t(db);
-        EsperaExcedida::limitaEspera(db);
+        Bloqueios::limitaEspera(db);
         // The record is taken before its values are kept for the change text: a wait for it ends
         // the save here, and the values kept are those the save replaces.
         const auto existente = Consulta::primeiroValor(
@@ -183,7 +187,7 @@ void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QStrin
                     QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"),
                     [&](const QSqlDatabase &db) {
                         Transaccao t(db);
-                        EsperaExcedida::limitaEspera(db);
+                        Bloqueios::limitaEspera(db);
                         Consulta::executa(
                             db, m_d.funcaoEliminar.isEmpty()
                                     ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),

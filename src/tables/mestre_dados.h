@@ -43,7 +43,7 @@ public:
     // The highest numeric code plus one, padded where the table's codes are.
     QString proximoCodigo() const;
 
-    // Each waits for another session's lock at most EsperaExcedida::limite(): past it nothing is
+    // Each waits for another session's lock at most Bloqueios::limite(): past it nothing is
     // written and EsperaExcedida names who holds the table, the record or the log.
     // Add mode inserts only: a code already there gives Duplicado and writes nothing. Edit mode
     // updates the row of that code, or inserts it again when it was deleted meanwhile. `valores`

@@ -48,6 +48,31 @@ bool comando(const QSqlDatabase &db, const QString &sql)
     }
 }
 
+// The connection's own marks (its driver's properties) while an EsperaDiscoAdiada lives.
+const char *const DiscoAdiado = "zelvani_disco_adiado";
+const char *const DiscoPendente = "zelvani_disco_pendente";
+
+// A transaction of its own that writes to the log and commits waiting for the disk: the log
+// reaches the disk in order, so the wait covers every commit before it. The work is committed
+// already: a connection lost here is told as one lost at the commit (it may have been made, it
+// may be lost with the server), a wait cancelled (by hand, by the statement time limit) as work
+// to check; any other failure leaves it to the server's own flush, moments later.
+void esperaPeloDisco(const QSqlDatabase &db)
+{
+    Consulta::antesDeOutroComando(db.driver());
+    QSqlQuery q(db);
+    // Its own commit waits for the disk whatever the session's setting says.
+    if (q.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true), "
+                              "pg_logical_emit_message(true, 'zelvani', '')")))
+        return;
+    if (assinalaSePerdida(db.driver(), q.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao))
+        throw RuntimeError(ErroBaseDados(q.lastError()));
+    if (q.lastError().nativeErrorCode() == u"57014")
+        throw RuntimeError(ErroNumero::TempoExpirado,
+                           QStringLiteral("A operação foi feita, mas a espera pela confirmação de que ficou no disco "
+                                          "do servidor foi interrompida: verifique se ficou gravada."));
+}
+
 } // namespace
 
 bool transaccaoAberta(const QSqlDatabase &db)
@@ -94,32 +119,6 @@ Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)
     m_propria = m_aberta = true;
     if (m_db.connectionName() == LigacaoGeral && !TransaccaoAberta)
         TransaccaoAberta = m_marcouPartilhada = true;
-}
-
-Transaccao::Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo) : Transaccao(db, modo)
-{
-    Consulta::executa(m_db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                                         {bloqueio.first, bloqueio.second}));
-}
-
-Transaccao::Transaccao(const QSqlDatabase &db, BloqueioPrograma bloqueio, Modo modo) : Transaccao(db, modo)
-{
-    tomaBloqueioPrograma(m_db, bloqueio.chave);
-}
-
-void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave)
-{
-    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia(?)"), {chave}));
-}
-
-void tomaBloqueioProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave)
-{
-    if (Consulta::primeiroValor(db, FragmentoSql("SELECT to_regprocedure('zelvani_bloqueia(integer)') IS NOT NULL"))
-            .toBool())
-        tomaBloqueioPrograma(db, chave);
-    else
-        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
-                                           {Esquema::ChaveBloqueio, chave}));
 }
 
 Transaccao::Transaccao(const QSqlDatabase &db, const Instantanea &leitura) : Transaccao(db)
@@ -226,23 +225,41 @@ void Transaccao::descargaForaDaVez()
     m_esperaDisco = true;
 }
 
-// A transaction of its own that writes to the log and commits waiting for the disk: the log
-// reaches the disk in order, so the wait covers every commit before it. The work is committed
-// already: a connection lost here is told as one lost at the commit (it may have been made, it
-// may be lost with the server); any other failure leaves it to the server's own flush, moments
-// later.
 void Transaccao::esperaDisco()
 {
     if (!std::exchange(m_esperaDisco, false))
         return;
-    Consulta::antesDeOutroComando(m_db.driver());
-    QSqlQuery q(m_db);
-    // Its own commit waits for the disk whatever the session's setting says.
-    if (q.exec(QStringLiteral("SELECT set_config('synchronous_commit', 'on', true), "
-                              "pg_logical_emit_message(true, 'zelvani', '')")))
+    if (QSqlDriver *d = m_db.driver(); d && d->property(DiscoAdiado).toBool()) {
+        d->setProperty(DiscoPendente, true);
         return;
-    if (assinalaSePerdida(m_db.driver(), q.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
+    }
+    esperaPeloDisco(m_db);
+}
+
+EsperaDiscoAdiada::EsperaDiscoAdiada(const QSqlDatabase &db) : m_db(db)
+{
+    QSqlDriver *d = m_db.driver();
+    if (!d)
+        return;
+    m_exterior = d->property(DiscoAdiado).toBool();
+    d->setProperty(DiscoAdiado, true);
+}
+
+EsperaDiscoAdiada::~EsperaDiscoAdiada()
+{
+    if (QSqlDriver *d = m_db.driver(); d && !m_exterior) {
+        d->setProperty(DiscoAdiado, QVariant());
+        d->setProperty(DiscoPendente, QVariant());
+    }
+}
+
+void EsperaDiscoAdiada::espera()
+{
+    QSqlDriver *d = m_db.driver();
+    if (!d || m_exterior || !d->property(DiscoPendente).toBool())
+        return;
+    d->setProperty(DiscoPendente, QVariant());
+    esperaPeloDisco(m_db);
 }
 
 void Transaccao::termina()

@@ -51,31 +51,12 @@ bool executaIsolado(QSqlQuery &q, const QSqlDatabase &db, const FragmentoSql &sq
 //
 // `Modo::JuntaSeAberta` joins a transaction the caller already holds on the connection: it
 // then sends neither BEGIN nor COMMIT nor ROLLBACK, and the caller's transaction decides.
-// With a key pair, a transaction advisory lock is taken right after the begin; with one of the
-// program's own keys (Esquema::Bloqueio*), through the company database's function that admits
-// only those (no login may call the server's lock functions there).
-//
-//     Transaccao t(db, BloqueioPrograma{Esquema::BloqueioParamGeral});
-//     Consulta::executa(db, ...);
-//     t.confirmar();
-// Takes the program's transaction lock (Esquema::ChaveBloqueio, `chave`) in the transaction open
-// on `db`, through the company database's zelvani_bloqueia. Raises RuntimeError.
-void tomaBloqueioPrograma(const QSqlDatabase &db, qint32 chave);
-// The same in a database the schema pass may not have given that function yet (it also takes the
-// server's lock functions from the logins): there, the server's own. Raises RuntimeError.
-void tomaBloqueioProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave);
-
+// Locks are taken through the lock kit (services/bloqueios.h), which bounds every wait.
 class Transaccao {
 public:
     enum class Modo { Propria, JuntaSeAberta };
-    using ChavesBloqueio = std::pair<qint32, qint32>;
 
     explicit Transaccao(const QSqlDatabase &db, Modo modo = Modo::Propria);
-    Transaccao(const QSqlDatabase &db, ChavesBloqueio bloqueio, Modo modo = Modo::Propria);
-    struct BloqueioPrograma {
-        qint32 chave;
-    };
-    Transaccao(const QSqlDatabase &db, BloqueioPrograma bloqueio, Modo modo = Modo::Propria);
 
     // A read-only transaction that sees the database as it stood at one instant (REPEATABLE
     // READ): its statements see the same rows whatever commits meanwhile. With `importado` (what
@@ -102,8 +83,9 @@ public:
     // For a transaction whose locks the office's other saves queue for (the savers' turn): its
     // commit no longer waits for the disk while it holds them; confirmar() then waits for the
     // disk after the locks are gone, so the caller still learns of the work only once it is
-    // durable. Commits reach the disk in their order: a crash before can lose this one and the
-    // ones after it, never one before. A joined transaction: nothing changes. Raises.
+    // durable (inside the lock kit's work, once that work ends: EsperaDiscoAdiada). Commits reach
+    // the disk in their order: a crash before can lose this one and the ones after it, never one
+    // before. A joined transaction: nothing changes. Raises.
     void descargaForaDaVez();
     // True when this object began the transaction (false when it joined the caller's).
     bool propria() const { return m_propria; }
@@ -118,4 +100,25 @@ private:
     bool m_aberta = false;
     bool m_marcouPartilhada = false;
     bool m_esperaDisco = false;
+};
+
+// While it lives, the disk waits of the transactions committed on `db` after
+// descargaForaDaVez() are put off until espera(): the lock kit first stops the watcher that may
+// cancel a statement of that session, so that its cancel never lands on them. Nests: an inner
+// one leaves the wait to the outermost.
+class EsperaDiscoAdiada {
+public:
+    explicit EsperaDiscoAdiada(const QSqlDatabase &db);
+    // A wait still put off (the work failed after a commit) is left to the server's own flush,
+    // moments later.
+    ~EsperaDiscoAdiada();
+    EsperaDiscoAdiada(const EsperaDiscoAdiada &) = delete;
+    EsperaDiscoAdiada &operator=(const EsperaDiscoAdiada &) = delete;
+
+    // The wait put off, if any, as confirmar() would have run it; raises as it does.
+    void espera();
+
+private:
+    QSqlDatabase m_db;
+    bool m_exterior = false;
 };

@@ -10,6 +10,7 @@
 #include "app/acessos_editor.h"
 #include "app/acessos_procurar.h"
 #include "app/adatabase.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
@@ -646,11 +647,11 @@ void TstAcessosEditor::recarregarEsperaLimitada()
 {
     RecordingPrompter prompter;
     const QStringList antes = valores();
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
     m_bd->exec(QStringLiteral("SET statement_timeout = '15s'"));
     const auto repoe = qScopeGuard([&] {
-        EsperaExcedida::defineLimite(limite);
+        Bloqueios::defineLimite(limite);
         m_bd->exec(QStringLiteral("RESET statement_timeout"));
     });
     estado().comApagar = false;

@@ -13,7 +13,7 @@
 #include "app/apoio_base_empresa.h"
 #include "app/param_geral_dados.h"
 #include "app/registo_ecras.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "util/esquema.h"
 #include "util/sessao.h"
@@ -126,7 +126,7 @@ void TstBloqueiosPrograma::initTestCase()
 {
     m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("bloqueios_prog"));
     // Short enough for a test, set once the company database is made (its creation waits with it).
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+    Bloqueios::defineLimite(std::chrono::milliseconds(300));
     const qint64 pid = QCoreApplication::applicationPid();
     m_clerk = QStringLiteral("bq%1_clerk").arg(pid);
     m_chefe = QStringLiteral("bq%1_chefe").arg(pid);

@@ -17,6 +17,7 @@
 #include "app/loggeral.h"
 #include "app/param_geral_dados.h"
 #include "app/segurancas_configura_dados.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
@@ -492,7 +493,7 @@ void TstDireitosServidor::vitimasEntramEGravam()
         Transaccao t(conn.bd());
         QCOMPARE(apoio::valor(conn.bd(), QStringLiteral("SELECT zelvani_prende_numeracao('0000000001')")),
                  QStringLiteral("1"));
-        tomaBloqueioPrograma(conn.bd(), Esquema::BloqueioCartoes);
+        Bloqueios::tomaDoPrograma(conn.bd(), Esquema::BloqueioCartoes);
         t.confirmar();
     }
     Mervo::Fecha_Conneccao(conn);

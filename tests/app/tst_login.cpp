@@ -5,6 +5,7 @@
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
 #include "app/procedimento_login.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
@@ -1020,11 +1021,11 @@ void TstLogin::confirmacaoEmCursoIgnorada()
 // colleague's entry, his first registration among it, goes through untouched.
 void TstLogin::entradaPassaAoLadoDoQueUmColegaPrende()
 {
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(2000));
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(2000));
     const QString nome = QStringLiteral("colega_que_prende");
     const auto repoe = qScopeGuard([&] {
-        EsperaExcedida::defineLimite(limite);
+        Bloqueios::defineLimite(limite);
         fechaSessao(nome);
     });
     executa(m_base, {QStringLiteral("DELETE FROM tabutilizadores WHERE utilizador = '%1'").arg(dia()),
@@ -1074,11 +1075,11 @@ void TstLogin::entradaPassaAoLadoDoQueUmColegaPrende()
 // enters, and its session's own lock wait is as it was.
 void TstLogin::entradaQueEsperaDemasiadoNomeiaQuemPrende()
 {
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(300));
     const QString nome = QStringLiteral("colega_do_registo");
     const auto repoe = qScopeGuard([&] {
-        EsperaExcedida::defineLimite(limite);
+        Bloqueios::defineLimite(limite);
         fechaSessao(nome);
     });
     executa(m_base, {QStringLiteral("DELETE FROM tabutilizadores WHERE utilizador = '%1'").arg(dia())});

@@ -11,7 +11,7 @@
 #include "app/acessos_editor_dados.h"
 #include "app/adatabase.h"
 #include "app/registo_ecras.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
@@ -786,9 +786,9 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
 {
     const QString caixa = role(QStringLiteral("caixa"));
     const QString chave = ChaveBotao(apoio::chaveUtilizadores(), QStringLiteral("cmdGravar"));
-    const auto limiteAntes = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
-    const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limiteAntes); });
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(300));
+    const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limiteAntes); });
     QSqlDatabase titular = comoLogin(caixa, m_senhaCaixa, QStringLiteral("titular"));
     QVERIFY(titular.isOpen());
     QVERIFY(titular.transaction());

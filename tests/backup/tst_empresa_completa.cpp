@@ -6,7 +6,7 @@
 #include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/transferencia_dados.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/zip_archive.h"
 #include "support/disco_servidor_pequeno.h"
@@ -247,9 +247,9 @@ void TstEmpresaCompleta::copiaEsperaLimitada()
     apoio::TitularBloqueio titular(m_nome, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
     // The program's bound, shortened: what is checked is that the wait ends and what it says.
-    const auto limiteAntes = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limiteAntes] { EsperaExcedida::defineLimite(limiteAntes); });
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limiteAntes] { Bloqueios::defineLimite(limiteAntes); });
 
     QTemporaryDir t;
     QElapsedTimer relogio;

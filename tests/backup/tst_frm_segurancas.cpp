@@ -6,7 +6,7 @@
 #include "backup/info_empresa_xml.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/zip_archive.h"
 #include "support/fixed_clock.h"
 #include "support/main_teste.h"
@@ -188,7 +188,7 @@ void TstFrmSegurancas::listaComTabelasBloqueadas()
     relogio.start();
     f.Carrega();
     qInfo("two tables held: the screen opened after %lld ms (bound %lld ms)", relogio.elapsed(),
-          qint64(EsperaExcedida::limite().count()));
+          qint64(Bloqueios::limite().count()));
 
     const QStringList l = linhasLista(f);
     QVERIFY(l.contains("x TabAgencias ?"));

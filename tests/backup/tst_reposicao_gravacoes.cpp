@@ -9,7 +9,7 @@
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
 #include "backup/transferencia_dados.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -210,9 +210,9 @@ void TstReposicaoGravacoes::reposicaoEGravacaoSemImpasse()
 // after the bounded wait, changes nothing and names who keeps it.
 void TstReposicaoGravacoes::vezDosGravadoresRetidaNomeiaQuem()
 {
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoeLimite = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoeLimite = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
     m_bd->exec(QStringLiteral("UPDATE movviagens_ccustos SET valor = 7 WHERE idprocesso = '%1'").arg(Processo));
     const QString estado = QStringLiteral("SELECT string_agg(t::text, ',' ORDER BY t::text) FROM (SELECT centrocusto, "
                                           "valor FROM movviagens_ccustos UNION ALL SELECT centrocusto, executado "

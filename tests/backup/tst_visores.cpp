@@ -10,7 +10,7 @@
 #include "lists/clistviewmanager.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "support/fixed_clock.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
@@ -187,9 +187,9 @@ void TstVisores::aberturaComTabelaBloqueada()
     QFETCH(bool, agenda);
     QFETCH(QString, tabela);
     QFETCH(QString, inicio);
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
     m_bd->exec("INSERT INTO tabutilizadores (utilizador) VALUES ('ana')");
     apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tabela));
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));

@@ -2,7 +2,9 @@
 // changed, one of the program's locks, a row under the number the next trip takes) stops every
 // writer of trips, cards and budgets for no longer than the workstation's bound: each gives up in
 // Portuguese naming the clerk and his workstation, and writes nothing. The program's sessions run
-// with their 15 s statement time limit: the server's English never comes first.
+// with their 15 s statement time limit: the server's English never comes first. A clerk who,
+// holding a budget row, asks inside a savepoint for what the writer holds while it waits for his
+// row makes a deadlock: the writer the server ends names him and his workstation.
 #include "support/main_teste.h"
 
 #include "app/apoio_base_empresa.h"
@@ -14,7 +16,8 @@
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_ecra_dados.h"
 #include "movements/viagens_gravacao.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
@@ -23,7 +26,11 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace apoio_viagens;
 
@@ -63,6 +70,8 @@ private Q_SLOTS:
     void cleanup();
     void desisteNomeandoQuemRetem_data();
     void desisteNomeandoQuemRetem();
+    void impasseNomeiaOColega_data();
+    void impasseNomeiaOColega();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -162,7 +171,7 @@ void TstEsperasEscritores::initTestCase()
 {
     m_base = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("esperas_escritores"));
     // The workstation's own bound, as the program runs.
-    EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+    Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     const qint64 pid = QCoreApplication::applicationPid();
     m_clerk = QStringLiteral("ee%1_clerk").arg(pid);
     m_chefe = QStringLiteral("ee%1_chefe").arg(pid);
@@ -319,6 +328,65 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem()
 
     QCOMPARE(aviso, inicio + QStringLiteral(" pelo utilizador %1 (%2). Tente novamente.").arg(m_clerk, PostoClerk));
     QVERIFY2(ms < 30'000, qPrintable(QString::number(ms)));
+    QCOMPARE(estado(), antes);
+}
+
+void TstEsperasEscritores::impasseNomeiaOColega_data()
+{
+    QTest::addColumn<Escritor>("escritor");
+    QTest::addColumn<QString>("pedido"); // what the clerk asks for, holding the budget row
+    const QString vez = QStringLiteral("SELECT zelvani_prende_numeracao('Gravando Viagem (clerk)')");
+    const QString orcamento = QStringLiteral("SELECT zelvani_bloqueia(2)");
+    QTest::newRow("delete, the savers' turn") << Escritor::Elimina << vez;
+    QTest::newRow("delete, the budget lock") << Escritor::Elimina << orcamento;
+    QTest::newRow("import, the savers' turn") << Escritor::Importa << vez;
+    QTest::newRow("budget save, the budget lock") << Escritor::Orcamento << orcamento;
+}
+
+// The clerk holds the month's budget row; once the writer waits for it, he asks inside a
+// savepoint for what the writer holds. The server ends the writer (the first to wait): it names
+// the clerk and his workstation in Portuguese, and nothing of it is written.
+void TstEsperasEscritores::impasseNomeiaOColega()
+{
+    QFETCH(Escritor, escritor);
+    QFETCH(QString, pedido);
+    const QString antes = estado();
+
+    m_ligacoes << QStringLiteral("titular");
+    QSqlDatabase clerk = pelaRede(m_ligacoes.last(), m_clerk);
+    QVERIFY(clerk.isOpen());
+    executa(clerk, QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(m_clerk, PostoClerk));
+    QVERIFY(clerk.transaction());
+    executa(clerk, QStringLiteral("SELECT 1 FROM movcentrocustosorc WHERE centrocusto = 'CC1' AND ano = '2024' "
+                                  "AND mes = '03' FOR UPDATE"));
+
+    // The clerk's side, on a thread of its own over his connection (unused here meanwhile).
+    pg_conn *c = ligacaoPq(clerk);
+    std::string respostaClerk;
+    std::thread lado([&] {
+        // The locks, not the activity view: a program login sees no other login's waits there.
+        const std::string quemEspera = "SELECT count(*) FROM pg_locks WHERE NOT granted AND pid <> pg_backend_pid() "
+                                       "AND pid IN (SELECT pid FROM pg_stat_activity WHERE datname = current_database())";
+        for (int i = 0; i < 4000; ++i) {
+            PGresult *r = PQexec(c, quemEspera.c_str());
+            const bool esperando = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) != "0";
+            PQclear(r);
+            if (esperando)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        PGresult *r = PQexec(c, ("SAVEPOINT s; " + pedido.toStdString()).c_str());
+        respostaClerk = PQresStatus(PQresultStatus(r));
+        PQclear(r);
+    });
+    const QString aviso = escreve(escritor);
+    lado.join();
+    QVERIFY(clerk.rollback());
+
+    QCOMPARE(respostaClerk, std::string("PGRES_TUPLES_OK"));
+    QCOMPARE(aviso, QStringLiteral("A operação e a do utilizador %1 (%2) esperavam uma pela outra, e o servidor "
+                                   "anulou-a: nada foi alterado. Tente novamente.")
+                        .arg(m_clerk, PostoClerk));
     QCOMPARE(estado(), antes);
 }
 

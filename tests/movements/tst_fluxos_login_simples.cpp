@@ -12,6 +12,7 @@
 #include "movements/viagens_escrita.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_ecra_dados.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
@@ -163,9 +164,9 @@ void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
         QVERIFY2(q.exec(QStringLiteral("SELECT zelvani_bloqueia(%1)").arg(Esquema::BloqueioCartoes)),
                  qPrintable(q.lastError().text()));
 
-        const auto limite = EsperaExcedida::limite();
-        EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-        const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+        const auto limite = Bloqueios::limite();
+        Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+        const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limite); });
         CartaoRegisto cartao;
         cartao.Cartao = QStringLiteral("4100");
         QString erro;
@@ -219,9 +220,9 @@ void TstFluxosLoginSimples::numeracaoNaoSePrende()
 
         QVERIFY(c.transaction());
         QVERIFY(q.exec(QStringLiteral("SELECT zelvani_proximo_processo()")));
-        const auto limite = EsperaExcedida::limite();
-        EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-        const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+        const auto limite = Bloqueios::limite();
+        Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+        const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limite); });
         QString erro;
         try {
             Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());

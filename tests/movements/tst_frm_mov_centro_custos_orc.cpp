@@ -13,7 +13,7 @@
 #include "lists/mervo_listas.h"
 #include "movements/ecras_movements.h"
 #include "movements/frm_mov_centro_custos_orc.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "support/fixed_clock.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -337,9 +337,9 @@ void TstFrmMovCentroCustosOrc::orcamentoBloqueado()
 {
     QFETCH(bool, copia);
     QFETCH(QString, inicio);
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
     const auto f = abre();
     campo(*f, "txtPesquisa_Mes")->setText(QString());
     f->cmdPesquisar_Click();

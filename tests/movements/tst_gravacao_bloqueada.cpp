@@ -8,7 +8,7 @@
 #include "util/locale_numerico.h"
 
 #include "app/apoio_base_empresa.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,7 +100,7 @@ void TstGravacaoBloqueada::initTestCase()
     m_empresa = std::make_unique<apoio::BaseEmpresa>(QStringLiteral("gravacao_bloqueada"));
     // Short enough for a test, and what the save really sets; only now, since the creation above
     // waits with it for the other tests' creations.
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+    Bloqueios::defineLimite(std::chrono::milliseconds(300));
     m_anterior = std::make_unique<TestDatabase>(QStringLiteral("gravacao_bloqueada_ant"), QStringLiteral("anterior"));
     const auto r = ADataBase::ActualizaEstrutura(m_anterior->connection(), true);
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
@@ -232,9 +232,9 @@ void TstGravacaoBloqueada::limiteAbaixoDoTempoDeComando_data()
 {
     QTest::addColumn<int>("limite");
     QTest::addColumn<bool>("cancela");
-    QTest::newRow("the save's own limit") << int(EsperaExcedida::LimiteNormal.count()) << false;
+    QTest::newRow("the save's own limit") << int(Bloqueios::LimiteNormal.count()) << false;
     QTest::newRow("a limit past the statement time-out") << 20'000 << false;
-    QTest::newRow("the administrator cancels the wait") << int(EsperaExcedida::LimiteNormal.count()) << true;
+    QTest::newRow("the administrator cancels the wait") << int(Bloqueios::LimiteNormal.count()) << true;
 }
 
 // As the program's sessions run (15 s statement time-out): the lock wait ends first, naming who
@@ -245,9 +245,9 @@ void TstGravacaoBloqueada::limiteAbaixoDoTempoDeComando()
     QFETCH(bool, cancela);
     const QString base = m_empresa->nome();
     usa(base);
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(limite));
+    Bloqueios::defineLimite(std::chrono::milliseconds(limite));
     const auto repoe = qScopeGuard([&] {
-        EsperaExcedida::defineLimite(std::chrono::milliseconds(300));
+        Bloqueios::defineLimite(std::chrono::milliseconds(300));
         executa(geral(), QStringLiteral("RESET statement_timeout"));
     });
     executa(geral(), QStringLiteral("SET statement_timeout = '15s'"));

@@ -2,6 +2,7 @@
 // legs, hotels, centre), and the run written in one transaction, all or nothing.
 #include "movements/apoio_viagens.h"
 #include "movements/importa_viagens_dados.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
@@ -422,9 +423,9 @@ private Q_SLOTS:
             QVERIFY(outro.open());
             QVERIFY(outro.transaction());
             executa(outro, sql);
-            const auto limite = EsperaExcedida::limite();
-            EsperaExcedida::defineLimite(std::chrono::milliseconds(800));
-            const auto repoe = qScopeGuard([&] { EsperaExcedida::defineLimite(limite); });
+            const auto limite = Bloqueios::limite();
+            Bloqueios::defineLimite(std::chrono::milliseconds(800));
+            const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limite); });
             QString erro;
             try {
                 ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v);

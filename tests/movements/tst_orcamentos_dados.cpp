@@ -6,6 +6,7 @@
 #include "support/main_teste.h"
 
 #include "movements/orcamentos_dados.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "support/titular_bloqueio.h"
 #include "util/runtime_error.h"
@@ -328,9 +329,9 @@ void TstOrcamentosDados::esperaNomeiaQuemBloqueia()
     QFETCH(QString, escrita);
     QFETCH(QString, bloqueio);
     QFETCH(QString, inicio);
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
     const QStringList antes = estadoOrcamentos(db());
     apoio::TitularBloqueio titular(m_bd->name(), bloqueio);
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));

@@ -11,7 +11,7 @@
 #include "apoio_saida.h"
 #include "support/main_teste.h"
 #include "support/recording_file_chooser.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
 
@@ -309,9 +309,9 @@ void TstEnderecosEmail::tabelaBloqueada()
 {
     auto bd = apoio_saida::baseDados(QStringLiteral("enderecos_bloq"));
     bd->exec("INSERT INTO tabpassageiros (passageiro, designacao, email) VALUES ('P1', 'Zacarias', 'z@x.pt')");
-    const auto limite = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limite] { EsperaExcedida::defineLimite(limite); });
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
     apoio::TitularBloqueio titular(bd->name(), QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
     QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
     RecordingPrompter prompter;

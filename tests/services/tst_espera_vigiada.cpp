@@ -1,21 +1,32 @@
 // The lock kit's watched wait: whatever the work waited for, past the bound it ends with the
-// sentence naming whoever kept it waiting, seen while it waited; a wait nothing bounded is cut a
-// little past the bound all the same; a failure already naming someone gains whom the watcher
-// saw; the session's own wait is put back after work that bounded it.
+// sentence naming whoever kept it waiting, seen while it waited, and nobody merely queued behind
+// that holder; a wait nothing bounded is cut a little past the bound all the same; a failure
+// already naming someone gains whom the watcher saw; a statement the server cut by its time
+// limit while working, not waiting for a lock, blames nobody; the session's own wait is put back
+// after work that bounded it; a program lock lasts as long as its transaction.
 #include "support/main_teste.h"
 
+#include "support/espera_bloqueio.h"
+
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -45,11 +56,17 @@ private Q_SLOTS:
     void esperaSemLimiteCortada();
     void falhaNomeadaGanhaOsVistos();
     void repoeAEsperaDaSessao();
+    void soNomeiaQuemSegura();
+    void tempoDoServidorNaoEBloqueio();
+    void bloqueioDoProgramaDuraATransaccao();
+    void discoEsperadoNoFim();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
     // Another session holding, in a transaction left open, what `sql` takes.
     QSqlDatabase titular(const QString &sql);
+    // A session of the login `login` (made for the test) over TCP, open, under `nome`.
+    QSqlDatabase sessaoDe(const QString &nome, const QString &login);
 
     std::unique_ptr<TestDatabase> m_bd;
     QStringList m_ligacoes;
@@ -65,18 +82,36 @@ QSqlDatabase TstEsperaVigiada::titular(const QString &sql)
     return db;
 }
 
+QSqlDatabase TstEsperaVigiada::sessaoDe(const QString &nome, const QString &login)
+{
+    executa(geral(), QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                    "CREATE ROLE %1 LOGIN PASSWORD 'Vigia#1'; END IF; END $$")
+                         .arg(login));
+    executa(geral(), QStringLiteral("GRANT ALL ON TABLE chaves TO %1").arg(login));
+    m_ligacoes << nome;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(TestCluster::get().port);
+    db.setDatabaseName(m_bd->name());
+    db.setUserName(login);
+    db.setPassword(QStringLiteral("Vigia#1"));
+    if (!db.open())
+        qFatal("%s", qPrintable(db.lastError().text()));
+    return db;
+}
+
 void TstEsperaVigiada::initTestCase()
 {
     m_bd = std::make_unique<TestDatabase>(QStringLiteral("espera_vigiada"));
     executa(geral(), QStringLiteral("CREATE TABLE chaves (id text PRIMARY KEY, n integer)"));
     executa(geral(), QStringLiteral("INSERT INTO chaves VALUES ('a', 1)"));
     // Short for a test; the watcher's first look comes at half of it.
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(2000));
+    Bloqueios::defineLimite(std::chrono::milliseconds(2000));
 }
 
 void TstEsperaVigiada::cleanupTestCase()
 {
-    EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+    Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     m_bd.reset();
 }
 
@@ -110,9 +145,9 @@ void TstEsperaVigiada::nomeiaOQueSoSeVeEsperando()
     QSqlDatabase outra = titular(retido);
     const QString inicio = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
     try {
-        EsperaExcedida::vigiada(geral(), [&] {
+        Bloqueios::vigiada(geral(), [&] {
             Transaccao t(geral());
-            EsperaExcedida::limitaEspera(geral());
+            Bloqueios::limitaEspera(geral());
             Consulta::executa(geral(), FragmentoSql(escrita));
             t.confirmar();
         });
@@ -135,7 +170,7 @@ void TstEsperaVigiada::esperaSemLimiteCortada()
     QElapsedTimer relogio;
     relogio.start();
     try {
-        EsperaExcedida::vigiada(
+        Bloqueios::vigiada(
             geral(), [&] { Consulta::executa(geral(), FragmentoSql("SELECT count(*) FROM chaves")); }, FragmentoSql(),
             inicio);
         QFAIL("the read went through a table held");
@@ -155,10 +190,10 @@ void TstEsperaVigiada::falhaNomeadaGanhaOsVistos()
     QSqlDatabase outra = titular(QStringLiteral("LOCK TABLE chaves IN SHARE MODE"));
     const QString inicio = QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado");
     try {
-        EsperaExcedida::vigiada(geral(), [&] {
+        Bloqueios::vigiada(geral(), [&] {
             try {
                 Transaccao t(geral());
-                EsperaExcedida::limitaEspera(geral());
+                Bloqueios::limitaEspera(geral());
                 Consulta::executa(geral(), FragmentoSql("DELETE FROM chaves"));
                 t.confirmar();
             } catch (const RuntimeError &e) {
@@ -182,17 +217,134 @@ void TstEsperaVigiada::repoeAEsperaDaSessao()
         return Consulta::primeiroValor(geral(), FragmentoSql("SELECT current_setting('lock_timeout')")).toString();
     };
     QString durante;
-    EsperaExcedida::limitada(geral(), [&] { durante = espera(); });
+    Bloqueios::limitada(geral(), [&] { durante = espera(); });
     QCOMPARE(durante, QStringLiteral("2s"));
     QCOMPARE(espera(), QStringLiteral("42s"));
 
     QSqlDatabase outra = titular(QStringLiteral("SELECT pg_advisory_xact_lock(23126, 8)"));
-    QVERIFY_THROWS_EXCEPTION(EsperaExcedida, EsperaExcedida::limitada(geral(), [&] {
-        Transaccao t(geral(), Transaccao::ChavesBloqueio{23126, 8});
+    QVERIFY_THROWS_EXCEPTION(EsperaExcedida, Bloqueios::limitada(geral(), [&] {
+        Transaccao t(geral());
+        Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 8);
         t.confirmar();
     }));
     QVERIFY(outra.rollback());
     QCOMPARE(espera(), QStringLiteral("42s"));
+}
+
+// The holder's colleague asks for the same lock first and queues behind him: the server counts
+// him among those the work waits for (pg_blocking_pids), yet he holds nothing of it. Only the
+// holder is named.
+void TstEsperaVigiada::soNomeiaQuemSegura()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString dono = QStringLiteral("vb%1_dono").arg(pid), fila = QStringLiteral("vb%1_fila").arg(pid);
+    QSqlDatabase segura = sessaoDe(QStringLiteral("segura"), dono);
+    QVERIFY(segura.transaction());
+    executa(segura, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 11)"));
+    QSqlDatabase atras = sessaoDe(QStringLiteral("atras"), fila);
+    pg_conn *c = ligacaoPq(atras);
+    QVERIFY(PQsendQuery(c, "BEGIN; SELECT pg_advisory_xact_lock(23126, 11)") == 1);
+    QVERIFY(outraSessaoEspera(geral(), [] { return false; }));
+
+    const QString inicio = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
+    try {
+        Bloqueios::vigiada(geral(), [&] {
+            Transaccao t(geral());
+            Bloqueios::limitaEspera(geral());
+            Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 11);
+            t.confirmar();
+        });
+        QFAIL("the work went through a lock held");
+    } catch (const EsperaExcedida &e) {
+        QCOMPARE(e.info().description, frase(inicio, dono));
+    }
+    QVERIFY(segura.rollback());
+    // The colleague's turn comes; his answers are read before his session goes.
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+    executa(atras, QStringLiteral("ROLLBACK"));
+    segura.close();
+    atras.close();
+    executa(geral(), QStringLiteral("REVOKE ALL ON TABLE chaves FROM %1, %2; DROP ROLE %1; DROP ROLE %2").arg(dono, fila));
+}
+
+// A server too slow to answer: the statement is cut by its time limit while it works. The work
+// had waited for a colleague's lock before (the watcher saw him), got it, and then ran out of
+// time: the failure blames nobody and says the server did not answer in time.
+void TstEsperaVigiada::tempoDoServidorNaoEBloqueio()
+{
+    std::atomic<bool> preso{false};
+    std::thread colega([&] {
+        {
+            QSqlDatabase db = TestCluster::get().superuserConnection(QStringLiteral("colega"), m_bd->name());
+            if (!db.open() || !db.transaction())
+                qFatal("%s", qPrintable(db.lastError().text()));
+            executa(db, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 12)"));
+            preso = true;
+            // Past half the bound, when the watcher looks.
+            QThread::msleep(1600);
+            db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("colega"));
+    });
+    while (!preso)
+        QThread::msleep(5);
+    try {
+        Bloqueios::vigiada(geral(), [&] {
+            Transaccao t(geral());
+            Bloqueios::limitaEspera(geral());
+            Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 12);
+            Consulta::executa(geral(), FragmentoSql("SET LOCAL statement_timeout = '1500ms'"));
+            Consulta::executa(geral(), FragmentoSql("SELECT pg_sleep(5)"));
+            t.confirmar();
+        });
+        QFAIL("a statement past its time limit went through");
+    } catch (const EsperaExcedida &e) {
+        QFAIL(qPrintable(QStringLiteral("told as a lock: ") + e.info().description));
+    } catch (const RuntimeError &e) {
+        QCOMPARE(e.info().estadoSql, QStringLiteral("57014"));
+        QCOMPARE(e.info().description,
+                 QStringLiteral("O servidor de base de dados não respondeu a tempo e a operação foi anulada: "
+                                "nada foi gravado. Tente novamente."));
+    }
+    colega.join();
+}
+
+// The kit's program lock is the transaction's: held while it lasts, gone at its rollback.
+void TstEsperaVigiada::bloqueioDoProgramaDuraATransaccao()
+{
+    const auto bloqueios = [] {
+        return Consulta::primeiroValor(geral(), FragmentoSql("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
+                                                             "AND classid = 23126 AND objid = 77 AND pid = pg_backend_pid()"))
+            .toInt();
+    };
+    {
+        Transaccao t(geral());
+        Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 77);
+        QCOMPARE(bloqueios(), 1);
+    }
+    QCOMPARE(bloqueios(), 0);
+}
+
+// A commit that does not wait for the disk inside watched work (the savers' turn) still has its
+// wait: put off past the watcher's stop, done before the work returns.
+void TstEsperaVigiada::discoEsperadoNoFim()
+{
+    const auto valor = [](const char *sql) { return Consulta::primeiroValor(geral(), FragmentoSql(sql)).toString(); };
+    QString antes;
+    Bloqueios::vigiada(geral(), [&] {
+        Transaccao t(geral());
+        t.descargaForaDaVez();
+        Consulta::executa(geral(), FragmentoSql("UPDATE chaves SET n = n WHERE id = 'a'"));
+        antes = valor("SELECT pg_current_wal_insert_lsn()::text");
+        t.confirmar();
+    });
+    QCOMPARE(Consulta::primeiroValor(geral(), FragmentoSql("SELECT pg_current_wal_flush_lsn() > CAST(? AS pg_lsn)",
+                                                           {antes}))
+                 .toBool(),
+             true);
+    QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("on"));
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstEsperaVigiada)

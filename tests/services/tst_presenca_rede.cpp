@@ -2,13 +2,15 @@
 // login's presence within two minutes, whether its connection was idle or the server was
 // answering it. On the workstation, a statement sent into the dead network, or sent once an idle
 // connection's keep-alives went unanswered, gives up as a lost connection within
-// SegundosDeteccaoPosto instead of waiting as long as the network stays dead; the user reads
+// SegundosDeteccaoPosto instead of waiting as long as the network stays dead (a writer's too,
+// its lock watcher connecting into the dead network meanwhile); the user reads
 // the reconnection's words that the connection was cut, never libpq's, and the progress window
 // says so within SegundosDeteccaoPosto of the cut, long before the reconnection stops waiting. Workstations are this binary re-invoked inside a network namespace of their
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
 #include "backup/transferencia_dados.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/vigia_ligacao.h"
@@ -112,13 +114,17 @@ int posto(const QString &servidor, const QString &login)
             q.exec(QStringLiteral("SELECT pg_sleep(2)"));
             std::cout << "OCUPADO" << std::endl;
         }
-        else if (linha == "GRAVA" || linha == "GRAVA PROPRIA") {
+        else if (linha == "GRAVA" || linha == "GRAVA PROPRIA" || linha == "GRAVA VIGIADA") {
             // "FALHOU <ms> PERDIDA" when the statement gave up as a lost connection, then what the
-            // user reads (diz).
+            // user reads (diz). "GRAVA VIGIADA": as a writer sends it, its lock watcher running.
             relogio.restart();
-            QSqlQuery q(linha == "GRAVA" ? geral.bd() : propria.bd());
+            QSqlQuery q(linha == "GRAVA PROPRIA" ? propria.bd() : geral.bd());
             try {
-                Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)")));
+                const auto envia = [&] { Consulta::executa(q, FragmentoSql(QStringLiteral("SELECT pg_sleep(0)"))); };
+                if (linha == "GRAVA VIGIADA")
+                    Bloqueios::vigiada(geral.bd(), envia);
+                else
+                    envia();
                 std::cout << "FEITO " << relogio.elapsed() << std::endl;
             } catch (const RuntimeError &erro) {
                 std::cout << "FALHOU " << relogio.elapsed() << ' '
@@ -268,19 +274,24 @@ void TstPresencaRede::gravacaoNumaRedeCortadaDesiste_data()
 {
     QTest::addColumn<bool>("buracoNegro");
     QTest::addColumn<bool>("ecra");
+    QTest::addColumn<bool>("vigiada");
     // The workstation's own link down: its kernel refuses at once.
-    QTest::newRow("cabo") << false << false;
+    QTest::newRow("cabo") << false << false << false;
     // Somewhere on the way: the workstation's packets vanish without a word.
-    QTest::newRow("buraco negro") << true << false;
+    QTest::newRow("buraco negro") << true << false << false;
     // The statement on a screen's own connection, the shared one idle meanwhile.
-    QTest::newRow("buraco negro, ecrã") << true << true;
+    QTest::newRow("buraco negro, ecrã") << true << true << false;
+    // A writer's statement, the lock watcher connecting into the dead network at half the bound:
+    // the save's end never waits for that connect.
+    QTest::newRow("buraco negro, gravação vigiada") << true << false << true;
 }
 
 void TstPresencaRede::gravacaoNumaRedeCortadaDesiste()
 {
     QFETCH(bool, buracoNegro);
     QFETCH(bool, ecra);
-    const char *const grava = ecra ? "GRAVA PROPRIA" : "GRAVA";
+    QFETCH(bool, vigiada);
+    const char *const grava = vigiada ? "GRAVA VIGIADA" : ecra ? "GRAVA PROPRIA" : "GRAVA";
     RedeIsolada rede;
     bool semNamespace = false;
     const QString falha = rede.prepara(semNamespace);

@@ -20,6 +20,7 @@
 #include "reports/ecra_listagem.h"
 #include "reports/ecras_reports.h"
 #include "reports/frm_imp_tabela.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "shell/apoio_shell.h"
@@ -110,13 +111,13 @@ void TstAberturasLimitadas::initTestCase()
     RegistaEcrasShell(*m_registo);
     m_acessos = std::make_unique<Acessos>(*m_registo);
     m_anterior = AnfitriaoEcras::instalar(&m_anfitriao);
-    m_limiteAntes = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(Limite);
+    m_limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(Limite);
 }
 
 void TstAberturasLimitadas::cleanupTestCase()
 {
-    EsperaExcedida::defineLimite(m_limiteAntes);
+    Bloqueios::defineLimite(m_limiteAntes);
     AnfitriaoEcras::instalar(m_anterior);
     m_anfitriao.ecras.clear();
     m_acessos.reset();
@@ -353,8 +354,8 @@ void TstAberturasLimitadas::janelaComTabelaRetida()
 void TstAberturasLimitadas::ecraComTabelaSoltaNaEspera()
 {
     // Long enough for the holder's thread to see the wait and let go within it on a busy machine.
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(20000));
-    const auto repoe = qScopeGuard([] { EsperaExcedida::defineLimite(Limite); });
+    Bloqueios::defineLimite(std::chrono::milliseconds(20000));
+    const auto repoe = qScopeGuard([] { Bloqueios::defineLimite(Limite); });
     std::promise<QString> tomada;
     std::atomic<bool> esperou{false};
     const QString base = m_bd->name();

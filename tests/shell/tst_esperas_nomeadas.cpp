@@ -12,6 +12,7 @@
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
 #include "lists/grid_view.h"
+#include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "shell/ecras_shell.h"
@@ -139,12 +140,12 @@ void TstEsperasNomeadas::initTestCase()
     m_anfitriaoAntes = AnfitriaoEcras::instalar(&m_anfitriao);
     m_modais = std::make_unique<ExecutorModalGuiado>();
     // Short enough for a table of cases; one case of each keeps the program's own bound.
-    m_limiteAntes = EsperaExcedida::limite();
+    m_limiteAntes = Bloqueios::limite();
 }
 
 void TstEsperasNomeadas::cleanupTestCase()
 {
-    EsperaExcedida::defineLimite(m_limiteAntes);
+    Bloqueios::defineLimite(m_limiteAntes);
     m_anfitriao.ecras.clear();
     AnfitriaoEcras::instalar(m_anfitriaoAntes);
     m_modais.reset();
@@ -159,7 +160,7 @@ void TstEsperasNomeadas::cleanupTestCase()
 
 void TstEsperasNomeadas::init()
 {
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
     Ligacao geral = Ligacao::geral();
     Mervo::Fecha_Conneccao(geral);
     EstadoLogin::actual() = EstadoLogin();
@@ -236,7 +237,7 @@ void TstEsperasNomeadas::entradaRetida()
     QFETCH(QString, inicio);
     QFETCH(bool, limiteDoPrograma);
     if (limiteDoPrograma)
-        EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+        Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     const QString login = primeira ? m_cid : m_dia;
     executa(QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_cid));
     // A row of his the administrator made already, which the inventory marks.
@@ -329,7 +330,7 @@ void TstEsperasNomeadas::portaRetida()
     QFETCH(QString, inicio);
     QFETCH(bool, limiteDoPrograma);
     if (limiteDoPrograma)
-        EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+        Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     const EntradaEcra *ecra = RegistoEcras::programa().entrada(form);
     QVERIFY(ecra);
     const QString chave = ChaveEcra(ecra->form, ecra->caption);
@@ -415,7 +416,7 @@ void TstEsperasNomeadas::avisosRetidos()
     QFETCH(QString, tabela);
     QFETCH(bool, limiteDoPrograma);
     if (limiteDoPrograma)
-        EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+        Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     for (const char *t : {"movviagens", "tabpassageiros", "movcartoes", "movcentrocustosorc", "movviagens_ccustos",
                           "tabcentrocustos"})
         executa(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));

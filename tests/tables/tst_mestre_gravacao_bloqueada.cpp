@@ -5,7 +5,7 @@
 #include "apoio_tables.h"
 
 #include "app/apoio_base_empresa.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
@@ -89,13 +89,13 @@ void TstMestreGravacaoBloqueada::initTestCase()
     QString tipo = QStringLiteral("SQL"), senha = Senha;
     QVERIFY(Mervo::Abre_Connexao(geral, l.ServidorActual, m_base->nome(), m_rui, senha, QString(), tipo, 15, 15, true));
     // Short enough for a table of cases; one case keeps the program's own bound.
-    m_limiteAntes = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
+    m_limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
 }
 
 void TstMestreGravacaoBloqueada::cleanupTestCase()
 {
-    EsperaExcedida::defineLimite(m_limiteAntes);
+    Bloqueios::defineLimite(m_limiteAntes);
     Ligacao geral = Ligacao::geral();
     Mervo::Fecha_Conneccao(geral);
     QSqlDatabase::database(QStringLiteral("admin_bd")).close();
@@ -105,7 +105,7 @@ void TstMestreGravacaoBloqueada::cleanupTestCase()
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(l));
 }
 
-void TstMestreGravacaoBloqueada::cleanup() { EsperaExcedida::defineLimite(std::chrono::milliseconds(1500)); }
+void TstMestreGravacaoBloqueada::cleanup() { Bloqueios::defineLimite(std::chrono::milliseconds(1500)); }
 
 QString TstMestreGravacaoBloqueada::quemPrende(const DescricaoMestre &d) const
 {
@@ -158,7 +158,7 @@ void TstMestreGravacaoBloqueada::gravacaoRetida()
     QFETCH(Retencao, retencao);
     QFETCH(bool, limiteDoPrograma);
     if (limiteDoPrograma)
-        EsperaExcedida::defineLimite(EsperaExcedida::LimiteNormal);
+        Bloqueios::defineLimite(Bloqueios::LimiteNormal);
     const DescricaoMestre *d = nullptr;
     for (const DescricaoMestre *e : DescricoesMestres::todas())
         if (e->form == form)

@@ -1,8 +1,8 @@
-// Every lock the program waits for is taken through the lock kit (services/espera_excedida.h and
-// the watcher beside it, and the transaction type's program locks, util/transaccao.h), which
-// bounds the wait and names who holds it. This test finds a table locked by hand, a row taken
-// for update or share, a call of the server's advisory lock functions or of zelvani_bloqueia
-// anywhere else in src/ and names its file and line. The company database's own functions
+// Every lock the program waits for is taken through the lock kit (services/bloqueios.h and the
+// watcher beside it), which bounds the wait and names who holds it. This test finds a table
+// locked by hand, a row taken for update or share, a program lock taken by the server's advisory
+// lock functions, by zelvani_bloqueia or by the transaction type's old lock taker anywhere else
+// in src/ and names its file and line. The company database's own functions
 // (src/app/sql) are reached through the kit and are not read. A few places are allowed, each for
 // the reason written beside it.
 #include "support/main_teste.h"
@@ -16,10 +16,9 @@
 namespace {
 
 // The kit's own files.
-const QStringList Kit = {QStringLiteral("services/espera_excedida.h"), QStringLiteral("services/espera_excedida.cpp"),
+const QStringList Kit = {QStringLiteral("services/bloqueios.h"), QStringLiteral("services/bloqueios.cpp"),
                          QStringLiteral("services/vigia_bloqueadores.h"),
-                         QStringLiteral("services/vigia_bloqueadores.cpp"), QStringLiteral("util/transaccao.h"),
-                         QStringLiteral("util/transaccao.cpp")};
+                         QStringLiteral("services/vigia_bloqueadores.cpp")};
 
 // A file and a piece of the line that may take a lock there, and why that is fine.
 struct Excepcao {
@@ -63,7 +62,7 @@ public:
     {
         static const QRegularExpression bloqueio(
             QStringLiteral(R"(\bLOCK\s+TABLE\b|\bFOR\s+(NO\s+KEY\s+)?UPDATE\b|\bFOR\s+(KEY\s+)?SHARE\b|)"
-                           R"(\bpg_(try_)?advisory|\bzelvani_bloqueia\s*\()"),
+                           R"(\bpg_(try_)?advisory|\bzelvani_bloqueia\s*\(|\btomaBloqueioPrograma)"),
             QRegularExpression::CaseInsensitiveOption);
         return apoio::linhasQueCasam(texto, bloqueio);
     }
@@ -87,8 +86,8 @@ void TstBloqueiosPeloKit::soOKitBloqueia()
     });
     QVERIFY2(ficheiros > 100, qPrintable(QStringLiteral("%1 source files read under %2").arg(ficheiros).arg(raiz)));
     QVERIFY2(desvios.isEmpty(),
-             qPrintable(QStringLiteral("locks taken outside the kit (EsperaExcedida: vigiada, limitada, "
-                                       "tomaComLimite, paraAlterar; tomaBloqueioPrograma):\n")
+             qPrintable(QStringLiteral("locks taken outside the kit (Bloqueios: vigiada, limitada, "
+                                       "tomaComLimite, tomaDoPrograma, paraAlterar):\n")
                         + desvios.join(u'\n')));
 }
 
@@ -101,6 +100,9 @@ void TstBloqueiosPeloKit::encontraUmBloqueio_data()
     QTest::newRow("rows for share") << "\"SELECT 1 FROM t FOR KEY SHARE\";\n\"... for share\"" << 2;
     QTest::newRow("advisory functions") << "\"SELECT pg_advisory_xact_lock(1, 2)\"; \"pg_try_advisory_lock(3)\"" << 1;
     QTest::newRow("the program's lock function") << "\"SELECT zelvani_bloqueia (2)\"" << 1;
+    QTest::newRow("the transaction type's lock taker")
+        << "tomaBloqueioPrograma(db, Esquema::BloqueioOrcamento);\ntomaBloqueioProgramaEmQualquerBase(db, 1);" << 2;
+    QTest::newRow("the kit's program lock") << "Bloqueios::tomaDoPrograma(db, Esquema::BloqueioOrcamento);" << 0;
     QTest::newRow("in a comment") << "x = 1; // was SELECT ... FOR UPDATE" << 0;
     QTest::newRow("other names") << "zelvani_bloqueia_inventario(?); ShareLock; \"FOR each row\"; update" << 0;
 }

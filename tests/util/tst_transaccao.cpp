@@ -27,7 +27,6 @@ private slots:
     void marcaSoALigacaoPartilhada();
     void excepcaoDesfaz();
     void juntaATransaccaoDoChamador();
-    void bloqueioDaTransaccao();
     void descargaDepoisDosBloqueios_data();
     void descargaDepoisDosBloqueios();
     void consultaFalhaLevantaErro();
@@ -123,22 +122,6 @@ void TstTransaccao::juntaATransaccaoDoChamador()
     QCOMPARE(conta(db), 1);
 }
 
-void TstTransaccao::bloqueioDaTransaccao()
-{
-    TestDatabase bd(QStringLiteral("transaccao6"), LigacaoGeral);
-    const QSqlDatabase db = bd.connection();
-    const auto bloqueios = [&] {
-        return Consulta::primeiroValor(db, "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
-                                           "AND classid = 23126 AND objid = 77 AND pid = pg_backend_pid()")
-            .toInt();
-    };
-    {
-        Transaccao t(db, Transaccao::ChavesBloqueio{23126, 77});
-        QCOMPARE(bloqueios(), 1);
-    }
-    QCOMPARE(bloqueios(), 0);
-}
-
 void TstTransaccao::descargaDepoisDosBloqueios_data()
 {
     QTest::addColumn<bool>("comUltimo");
@@ -156,7 +139,8 @@ void TstTransaccao::descargaDepoisDosBloqueios()
     const QSqlDatabase db = bd.connection();
     const auto valor = [&](const char *sql) { return Consulta::primeiroValor(db, FragmentoSql(sql)).toString(); };
     for (int i = 0; i < 20; ++i) {
-        Transaccao t(db, Transaccao::ChavesBloqueio{23126, 78});
+        Transaccao t(db);
+        Consulta::executa(db, FragmentoSql("SELECT pg_advisory_xact_lock(23126, 78)"));
         t.descargaForaDaVez();
         QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("off"));
         Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {i}));

@@ -1,0 +1,221 @@
+#include "services/bloqueios.h"
+
+#include "services/vigia_bloqueadores.h"
+#include "util/consulta.h"
+#include "util/erros_numeros.h"
+#include "util/esquema.h"
+#include "util/ligacao_pq.h"
+#include "util/transaccao.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+namespace Bloqueios {
+
+namespace {
+
+std::chrono::milliseconds limiteActual = LimiteNormal;
+
+// The wait must end before the session's statement time limit does, or the cut reads as a slow
+// statement and nobody is named: at most two thirds of it.
+void defineEspera(const QSqlDatabase &db, bool local)
+{
+    const qint64 ms = limiteActual.count();
+    Consulta::executa(
+        db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
+                                        "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', ?) "
+                                        "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
+                                        "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
+                         {ms, ms, local}));
+}
+
+// The other sessions of a deadlock, from the server's detail ("Process 10721 waits for ...;
+// blocked by process 10722.", "processo" in a server speaking Portuguese), this one's left out.
+QList<int> pidsDoImpasse(const ErrorInfo &erro, int proprio)
+{
+    static const QRegularExpression processo(QStringLiteral(R"(\b[Pp]rocess\w*\s+(\d+))"));
+    QList<int> pids;
+    for (auto it = processo.globalMatch(erro.detalheServidor); it.hasNext();)
+        if (const int pid = it.next().captured(1).toInt(); pid != proprio && pid > 0 && !pids.contains(pid))
+            pids << pid;
+    return pids;
+}
+
+int pidDe(const QSqlDatabase &db)
+{
+    pg_conn *c = ligacaoPq(db);
+    return c ? PQbackendPID(c) : 0;
+}
+
+// A statement the server cut by its time limit while doing its work, not waiting for a lock.
+RuntimeError semResposta(const RuntimeError &e)
+{
+    ErrorInfo info = e.info();
+    info.source = QStringLiteral("Zelvani");
+    info.description = QStringLiteral("O servidor de base de dados não respondeu a tempo e a operação foi anulada: "
+                                      "nada foi gravado. Tente novamente.");
+    return RuntimeError(info);
+}
+
+} // namespace
+
+std::chrono::milliseconds limite() { return limiteActual; }
+
+void defineLimite(std::chrono::milliseconds limite) { limiteActual = limite; }
+
+void limitaEspera(const QSqlDatabase &db) { defineEspera(db, true); }
+
+QString limitaEsperaDaSessao(const QSqlDatabase &db)
+{
+    const QString anterior = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')")).toString();
+    defineEspera(db, false);
+    return anterior;
+}
+
+void tomaDoPrograma(const QSqlDatabase &db, qint32 chave)
+{
+    Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT zelvani_bloqueia(?)"), {chave}));
+}
+
+void tomaDoProgramaEmQualquerBase(const QSqlDatabase &db, qint32 chave)
+{
+    if (Consulta::primeiroValor(db, FragmentoSql("SELECT to_regprocedure('zelvani_bloqueia(integer)') IS NOT NULL"))
+            .toBool())
+        tomaDoPrograma(db, chave);
+    else
+        Consulta::executa(db, FragmentoSql(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"),
+                                           {Esquema::ChaveBloqueio, chave}));
+}
+
+void tomaComLimite(const QSqlDatabase &db, const std::function<void()> &toma, const FragmentoSql &bloqueios,
+                   const QString &inicio)
+{
+    Transaccao t(db, Transaccao::Modo::JuntaSeAberta);
+    const QVariant antes = Consulta::primeiroValor(db, FragmentoSql("SELECT current_setting('lock_timeout')"));
+    bool excedida = false;
+    {
+        // Rolled back to on failure: the holders are then asked on this very connection.
+        Salvaguarda passo(db);
+        try {
+            limitaEspera(db);
+            toma();
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {antes}));
+            passo.concluir();
+        } catch (const RuntimeError &e) {
+            if (!EsperaExcedida::causa(e))
+                throw;
+            excedida = true;
+        }
+    }
+    if (excedida)
+        throw pelos(db, bloqueios, inicio);
+    t.confirmar();
+}
+
+EsperaExcedida pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio)
+{
+    return pelos(db, {}, bloqueios, inicio);
+}
+
+EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &vistos, const FragmentoSql &bloqueios,
+                     const QString &inicio)
+{
+    QList<int> pids = vistos;
+    QSqlQuery q(db);
+    if (!bloqueios.emBranco()
+        && executaIsolado(q, db,
+                          FragmentoSql("SELECT DISTINCT l.pid FROM pg_locks l WHERE l.granted "
+                                       "AND l.pid <> pg_backend_pid() AND (")
+                              + bloqueios + FragmentoSql(") ORDER BY l.pid")))
+        while (Consulta::proxima(q))
+            if (const int pid = q.value(0).toInt(); !pids.contains(pid))
+                pids << pid;
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, pids);
+    return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
+}
+
+void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()> &opera,
+                             const FragmentoSql &bloqueios, const QString &inicio, bool sessao)
+{
+    std::optional<QString> anterior;
+    if (sessao && !transaccaoAberta(db))
+        anterior = limitaEsperaDaSessao(db);
+    // The session's own wait back, whatever happened (a connection lost keeps nothing anyway).
+    const auto repoe = qScopeGuard([&] {
+        if (!anterior || anterior->isEmpty() || transaccaoAberta(db))
+            return;
+        try {
+            Consulta::executa(db, FragmentoSql("SELECT set_config('lock_timeout', ?, false)", {*anterior}));
+        } catch (const RuntimeError &) {
+        }
+    });
+    EsperaDiscoAdiada disco(db);
+    VigiaBloqueadores vigia(db);
+    try {
+        opera();
+    } catch (const EsperaExcedida &e) {
+        vigia.para();
+        const QList<int> pids = vigia.titulares();
+        if (pids.isEmpty() || e.deImpasse())
+            throw;
+        throw e.comMais(PresencaServidor::identifica(db, pids));
+    } catch (const RuntimeError &e) {
+        vigia.para();
+        const QString estado = e.info().estadoSql;
+        if (estado == u"40P01")
+            throw EsperaExcedida::impasse(PresencaServidor::identifica(db, pidsDoImpasse(e.info(), pidDe(db))));
+        // Cut by its time limit or by the watcher: a lock wait only when it was waiting for a lock.
+        if (estado == u"57014" && !vigia.cortou() && !vigia.esperava())
+            throw semResposta(e);
+        if (!EsperaExcedida::causa(e) && estado != u"57014")
+            throw;
+        throw pelos(db, vigia.titulares(), bloqueios, inicio);
+    }
+    // No cancel of the watcher's can reach the wait for the disk any more.
+    vigia.para();
+    disco.espera();
+}
+
+FragmentoSql paraAlterar(const FragmentoSql &consulta) { return consulta + FragmentoSql(" FOR UPDATE"); }
+
+FragmentoSql bloqueioDoPrograma(int segunda)
+{
+    return FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? AND l.objid = ? "
+                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+                        {Esquema::ChaveBloqueio, segunda});
+}
+
+// The key zelvani_bloqueia_inventario takes for that login.
+FragmentoSql bloqueioInventario(const QString &login)
+{
+    return FragmentoSql("l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = ? "
+                        "AND l.objid = CAST(hashtext(lower(?)) AS oid) "
+                        "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+                        {Esquema::ChaveInventario, login});
+}
+
+// A row's xmax is the transaction that locks it while that transaction holds its own id.
+FragmentoSql linhasBloqueadas(const FragmentoSql &linhas)
+{
+    return FragmentoSql("l.locktype = 'transactionid' AND l.transactionid::text IN (SELECT x::text FROM (")
+           + linhas + FragmentoSql(") AS linhas (x) WHERE x::text <> '0')");
+}
+
+FragmentoSql algumaTabelaBloqueada()
+{
+    return FragmentoSql("l.mode = 'AccessExclusiveLock' AND l.locktype = 'relation' AND l.relation IN "
+                        "(SELECT c.oid FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()))");
+}
+
+FragmentoSql tabelaBloqueada(const QString &nome, bool leitura)
+{
+    return FragmentoSql(leitura ? "l.mode = 'AccessExclusiveLock'" : "l.mode <> 'AccessShareLock'")
+           + FragmentoSql(" AND l.locktype = 'relation' AND l.relation IN (SELECT c.oid FROM pg_class c "
+                          "WHERE lower(c.relname) = lower(?) AND c.relnamespace = to_regnamespace(current_schema()))",
+                          {nome});
+}
+
+} // namespace Bloqueios
