@@ -8,7 +8,7 @@
 #include "apoio_completa.h"
 #include "backup/frm_segurancas.h"
 #include "completa/reposicao_completa.h"
-#include "services/espera_excedida.h"
+#include "services/bloqueios.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
@@ -347,9 +347,9 @@ void TstReposicaoCompletaTroca::estruturaPresaNaoFalha()
     const QStringList antes = tabelas(g);
     QVERIFY(QSqlQuery(g).exec("UPDATE tabagencias SET designacao = 'mudou'"));
     // The program's bound, shortened: what is checked is that the wait ends and what follows.
-    const auto limiteAntes = EsperaExcedida::limite();
-    EsperaExcedida::defineLimite(std::chrono::milliseconds(1500));
-    const auto repoe = qScopeGuard([limiteAntes] { EsperaExcedida::defineLimite(limiteAntes); });
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limiteAntes] { Bloqueios::defineLimite(limiteAntes); });
     QSqlDatabase admin = TestCluster::get().superuserConnection(QStringLiteral("admin_troca"), QStringLiteral("postgres"));
     QSqlDatabase presa = TestCluster::get().superuserConnection(QStringLiteral("estrutura_presa"), m_nome);
     const auto fecha = qScopeGuard([&] {
