@@ -241,13 +241,14 @@ bool RecusaDoPrograma(const QString &estadoSql, const QString &textoServidor)
 {
     if (estadoSql.startsWith(u"ZV"))
         return true;
-    // The innermost context comes first: the first PL/pgSQL frame is the statement that failed.
-    static const QRegularExpression quadro(QStringLiteral("PL/pgSQL[^\\n]*"));
-    const qsizetype depoisDaPrimeira = textoServidor.indexOf(u'\n');
-    if (depoisDaPrimeira < 0)
-        return false;
-    const QRegularExpressionMatch m = quadro.match(textoServidor, depoisDaPrimeira);
-    return m.hasMatch() && m.captured(0).trimmed().endsWith(u" RAISE");
+    // The innermost context comes first: the first PL/pgSQL frame ("PL/pgSQL function f(int)
+    // line 5 at RAISE") is the statement that failed.
+    static const QRegularExpression quadro(QStringLiteral("PL/pgSQL\\s+\\S+.*\\s\\d+\\s"));
+    const QStringList linhas = textoServidor.split(u'\n');
+    for (qsizetype i = 1; i < linhas.size(); ++i)
+        if (quadro.match(linhas[i]).hasMatch())
+            return linhas[i].trimmed().endsWith(u" RAISE");
+    return false;
 }
 
 QString FraseServidor(const QString &estadoSql, const QString &textoServidor)
