@@ -31,10 +31,11 @@ QSqlError doDriver(const QString &estado, const QString &mensagem)
                      QSqlError::StatementError, estado);
 }
 
-// The server's English words (six letters or more, outside its quotes) that a sentence holds.
+// The server's English words (six letters or more, outside the names it quotes) that a
+// sentence holds; "password" is the program's word as well.
 QStringList palavrasDoServidor(const QString &frase, const QString &servidor)
 {
-    static const QRegularExpression citacao(QStringLiteral("\"[^\"]*\""));
+    static const QRegularExpression citacao(QStringLiteral("\"[^\"]*\"|\\([^)]*\\)"));
     static const QRegularExpression palavra(QStringLiteral("\\b[A-Za-z_]{6,}\\b"));
     QString semCitacoes = servidor;
     semCitacoes.remove(citacao);
@@ -42,7 +43,7 @@ QStringList palavrasDoServidor(const QString &frase, const QString &servidor)
     for (const QRegularExpressionMatch &m : palavra.globalMatch(semCitacoes)) {
         const QString p = m.captured(0);
         // Settings the administrator must change are named as the server names them.
-        if (!p.contains(u'_') && frase.contains(p, Qt::CaseInsensitive) && !r.contains(p))
+        if (!p.contains(u'_') && p != u"password" && frase.contains(p, Qt::CaseInsensitive) && !r.contains(p))
             r << p;
     }
     if (frase.contains(QStringLiteral("ERROR")) || frase.contains(QStringLiteral("DETAIL"))
@@ -209,7 +210,7 @@ void TstFrasesServidor::cadaEstado()
     if (estado != u"P0002")
         QVERIFY2(!FraseEstadoSql(estado).contains(estado), qPrintable(FraseEstadoSql(estado)));
     QVERIFY2(palavrasDoServidor(info.description, servidor).isEmpty(),
-             qPrintable(palavrasDoServidor(info.description, servidor).join(u' ') + u" em: " + info.description));
+             qPrintable(palavrasDoServidor(info.description, servidor).join(u' ') + QStringLiteral(" em: ") + info.description));
     // A time limit is never told as a lock unless the statement waited for one.
     if (estado == u"57014" && !linha.endsWith(u"registo"))
         QVERIFY2(!info.description.contains(QStringLiteral("bloque")), qPrintable(info.description));
