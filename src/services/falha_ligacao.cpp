@@ -159,7 +159,10 @@ Falha analisa(const QSqlError &erro)
         return {CausaFalhaLigacao::SemServidor, QStringLiteral("O servidor não responde ou não é acessível.\r"
                                                           "Verifique o nome do servidor, a porta e a rede.")};
 
-    // Any other cause in the teller's words: the server's own never reach the user.
+    // A failure the program made itself carries its own sentence (the driver and libpq name
+    // their layer in driverText). Any other cause in the teller's words, never the server's.
+    if (erro.driverText().isEmpty())
+        return {CausaFalhaLigacao::Outra, texto};
     if (!erro.nativeErrorCode().isEmpty())
         return {CausaFalhaLigacao::Outra, FraseServidor(erro.nativeErrorCode(), texto)};
     return {CausaFalhaLigacao::Outra, QStringLiteral("Não foi possível estabelecer a ligação ao servidor de base de "

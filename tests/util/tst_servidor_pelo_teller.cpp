@@ -47,7 +47,7 @@ void TstServidorPeloTeller::soOTellerLeOServidor()
         {QStringLiteral("util/transaccao.cpp"), 3},
         // The connection's teller: recognises libpq's and the server's causes, tells them in
         // Portuguese.
-        {QStringLiteral("services/falha_ligacao.cpp"), 1},
+        {QStringLiteral("services/falha_ligacao.cpp"), 2},
         // Recognises the server's own database closed to a login; shows nothing.
         {QStringLiteral("services/base_servidor_fechada.cpp"), 1},
         // Recognises a role changed by another database's pass at the same moment; shows nothing.
