@@ -50,7 +50,8 @@ QString FalhaSegurancaLigacao(const QString &texto)
 
 QSqlError ErroSemCertificado(const QString &hostLibpq, const QString &caminho)
 {
-    return QSqlError(QString(),
+    // In libpq's words and under its name: never taken for a sentence of the program's own.
+    return QSqlError(QStringLiteral("libpq"),
                      QStringLiteral("connection to server at \"%1\" failed: root certificate file \"%2\" does not exist")
                          .arg(hostLibpq, caminho),
                      QSqlError::ConnectionError);
