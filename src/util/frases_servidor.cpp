@@ -170,20 +170,6 @@ const QString FraseSemLugarParaBloqueios = QStringLiteral(
     "tabelas e registos do que o servidor admite de uma vez e não foi feita. Peça ao administrador do servidor que "
     "aumente o parâmetro max_locks_per_transaction.");
 
-const QString FraseEsperaPorRegisto = QStringLiteral(
-    "O comando esperou demasiado tempo por um registo bloqueado por outra sessão da base de dados e foi cancelado: "
-    "nada do que ele fazia ficou feito. Tente novamente dentro de instantes.");
-
-// A statement cancelled while it waited for another session's row: the server adds the row it
-// waited for to the context ("while updating tuple (0,1) in relation ...").
-bool esperavaPorRegisto(const QString &texto)
-{
-    static const QRegularExpression espera(QStringLiteral(
-        "while (?:updating|locking|deleting|inserting index|checking uniqueness of|rechecking updated|checking "
-        "exclusion constraint on) tuple"));
-    return espera.match(texto).hasMatch();
-}
-
 // Field labels of a server's message after its first line, and QPSQL's "(SQLSTATE)" at the end.
 bool linhaDeCampo(const QString &linha)
 {
@@ -260,8 +246,6 @@ QString FraseServidor(const QString &estadoSql, const QString &textoServidor)
     }
     if (estadoSql == u"53200" && semLugarParaBloqueios(textoServidor))
         return FraseSemLugarParaBloqueios;
-    if (estadoSql == u"57014" && esperavaPorRegisto(textoServidor))
-        return FraseEsperaPorRegisto;
     QString frase = FraseEstadoSql(estadoSql);
     if (classeComNomes(estadoSql))
         if (const QStringList nomes = citados(MensagemPrimaria(textoServidor)); !nomes.isEmpty())

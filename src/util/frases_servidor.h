@@ -28,7 +28,10 @@ bool RecusaDoPrograma(const QString &estadoSql, const QString &textoServidor);
 QString MensagemPrimaria(const QString &textoServidor);
 
 // What a user reads: the program's own sentence as raised, or the table's sentence with the
-// names the server quoted (an object, a constraint, a value typed) where they tell which.
+// names the server quoted (an object, a constraint, a value typed) where they tell which. A
+// statement cancelled (57014) is never told as a lock here, whatever it waited for: a time limit
+// and a cancel look alike to the client; a wait the program bounded names its holder through
+// the lock kit (services/espera_excedida.h).
 QString FraseServidor(const QString &estadoSql, const QString &textoServidor);
 
 // A server's refusal as the error report shows it: the classic number, source "PostgreSQL",

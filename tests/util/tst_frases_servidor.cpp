@@ -87,7 +87,7 @@ void TstFrasesServidor::cadaEstado_data()
 
     const auto linha = [](const char *estado, const QString &servidor, const QString &frase = QString()) {
         QTest::newRow(estado) << QString::fromLatin1(estado) << servidor
-                              << (frase.isEmpty() ? FraseEstadoSql(QString::fromLatin1(estado)) : frase);
+                              << (frase.isEmpty() ? FraseEstadoSql(QString::fromLatin1(estado).left(5)) : frase);
     };
     linha("40P01",
           QStringLiteral("ERROR:  deadlock detected\nDETAIL:  Process 10721 waits for ShareLock on transaction 9171; "
@@ -177,11 +177,14 @@ void TstFrasesServidor::cadaEstado_data()
     linha("53200 bloqueios",
           QStringLiteral("ERROR:  out of shared memory\nHINT:  You might need to increase max_locks_per_transaction.\n"),
           QString());
-    // A statement the server did not answer in time while waiting for another's row.
+    // A statement cancelled while it waited for another's row: a time limit or a cancel, told
+    // alike, never as a lock (the lock kit names a bounded wait's holder).
     linha("57014 à espera de um registo",
           QStringLiteral("ERROR:  canceling statement due to statement timeout\nCONTEXT:  while updating tuple (0,2) in "
-                         "relation \"locker\"\n"),
-          QString());
+                         "relation \"locker\"\n"));
+    linha("57014 cancelado à espera de um registo",
+          QStringLiteral("ERROR:  canceling statement due to user request\nCONTEXT:  while locking tuple (0,2) in "
+                         "relation \"locker\"\n"));
 }
 
 void TstFrasesServidor::cadaEstado()
@@ -201,8 +204,6 @@ void TstFrasesServidor::cadaEstado()
                      && info.description.contains(QStringLiteral("max_locks_per_transaction")),
                  qPrintable(info.description));
         QVERIFY(info.description != FraseEstadoSql(estado));
-    } else if (linha.endsWith(u"registo")) {
-        QVERIFY2(info.description.contains(QStringLiteral("registo bloqueado")), qPrintable(info.description));
     } else {
         QCOMPARE(info.description, frase);
     }
@@ -211,8 +212,8 @@ void TstFrasesServidor::cadaEstado()
         QVERIFY2(!FraseEstadoSql(estado).contains(estado), qPrintable(FraseEstadoSql(estado)));
     QVERIFY2(palavrasDoServidor(info.description, servidor).isEmpty(),
              qPrintable(palavrasDoServidor(info.description, servidor).join(u' ') + QStringLiteral(" em: ") + info.description));
-    // A time limit is never told as a lock unless the statement waited for one.
-    if (estado == u"57014" && !linha.endsWith(u"registo"))
+    // A statement cancelled is never told as a lock.
+    if (estado == u"57014")
         QVERIFY2(!info.description.contains(QStringLiteral("bloque")), qPrintable(info.description));
     // The same through libpq's own texts (the commit's and the copies' road).
     QCOMPARE(ErroServidor(estado, servidor).description, info.description);
@@ -394,8 +395,8 @@ void TstFrasesServidor::impasseReal()
     QSqlDatabase::removeDatabase(QStringLiteral("impasse_b"));
 }
 
-// A statement the server did not answer in time: told as such, never as a lock, unless it was
-// waiting for another session's row.
+// A statement the server did not answer in time: told as such, never as a lock, also when it
+// was waiting for another session's row.
 void TstFrasesServidor::tempoDoComando_data()
 {
     QTest::addColumn<bool>("aEsperaDeRegisto");
@@ -434,12 +435,8 @@ void TstFrasesServidor::tempoDoComando()
     QCOMPARE(info.number, ErroNumero::TempoExpirado);
     QVERIFY2(info.detalheServidor.contains(QStringLiteral("statement timeout")), qPrintable(info.detalheServidor));
     QVERIFY2(palavrasDoServidor(info.description, info.detalheServidor).isEmpty(), qPrintable(info.description));
-    if (aEsperaDeRegisto) {
-        QVERIFY2(info.description.contains(QStringLiteral("registo bloqueado")), qPrintable(info.description));
-    } else {
-        QCOMPARE(info.description, FraseEstadoSql(QStringLiteral("57014")));
-        QVERIFY(!info.description.contains(QStringLiteral("bloque")));
-    }
+    QCOMPARE(info.description, FraseEstadoSql(QStringLiteral("57014")));
+    QVERIFY(!info.description.contains(QStringLiteral("bloque")));
 }
 
 // lock_timeout: the row another session holds.
