@@ -3,7 +3,9 @@
 
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
+#include "services/base_servidor_fechada.h"
 #include "services/bloqueios.h"
+#include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/ediv.h"
@@ -88,8 +90,7 @@ bool ADataBase::CriaBaseDados(const QString &nome, QString *erro, bool *jaExiste
                               login.PasswordActual, QString(), login.TipoAutenticacao, 15, 15, true, &e)) {
         // The server's own database is closed to every login but its administrators.
         if (erro)
-            *erro = textoErro(e).contains(u"permission denied for database") ? TextoCriacaoSoAdministrador()
-                                                                              : textoErro(e);
+            *erro = BaseDoServidorFechada(e) ? TextoCriacaoSoAdministrador() : DescricaoFalhaLigacao(e);
         return false;
     }
     const auto existia = [&] {

@@ -14,7 +14,7 @@
 
 QString ADataBase::interno::textoErro(const QSqlError &e)
 {
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return ErroBaseDados(e).description;
 }
 
 bool ADataBase::interno::executaFormatado(const QSqlDatabase &db, const QString &formato,

@@ -11,7 +11,7 @@
 
 namespace ADataBase::interno {
 
-// The server's text of an error (the driver's when the server gave none).
+// What a user reads of an error: the teller's sentence (ErroBaseDados).
 QString textoErro(const QSqlError &e);
 
 // Runs the statement that the server builds with format() from bound values (names quoted with

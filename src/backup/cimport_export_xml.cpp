@@ -221,7 +221,6 @@ bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados, Resu
     QSqlError erro;
     if (abreLigacao(conn, baseDados, &erro))
         return true;
-    // libpq's own words stay in errD; the user reads the cause in Portuguese.
     r.erro = inicio + u'\r' + DescricaoFalhaLigacao(erro);
     r.ligacaoPerdida = CausaDaFalhaLigacao(erro) == CausaFalhaLigacao::SemServidor;
     if (mostra)
@@ -243,7 +242,7 @@ bool CImportExportXML::abreLigacao(Ligacao &conn, const QString &baseDados, QSql
                                   m_tempoLigacao, true, &erro);
     if (!ok) {
         errC = NumeroErroSqlState(erro.nativeErrorCode());
-        errD = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+        errD = DescricaoFalhaLigacao(erro);
         if (falha)
             *falha = erro;
     }

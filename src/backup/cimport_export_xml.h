@@ -37,7 +37,7 @@ public:
     explicit CImportExportXML(QObject *parent = nullptr);
     ~CImportExportXML() override;
 
-    // Number and server text of the last connection failure.
+    // Number and cause (in Portuguese) of the last connection failure.
     qint32 errC = 0;
     QString errD;
 

@@ -9,6 +9,7 @@
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/esquema_verbos.h"
+#include "util/frases_servidor.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -38,34 +39,36 @@ constexpr qsizetype TamanhoBloco = 256 << 10;
 // A name the server itself gave, quoted as it is stored.
 QString ident(const QString &nome) { return u'"' + QString(nome).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
+// A failure told by the teller, after the step or table it stopped.
+RuntimeError noPasso(const QString &passo, ErrorInfo info)
+{
+    info.description = passo + QStringLiteral(": ") + info.description;
+    return RuntimeError(std::move(info));
+}
+
 [[noreturn]] void falhaPq(pg_conn *pq, const QString &passo)
 {
-    const QString texto = pq ? QString::fromUtf8(PQerrorMessage(pq)).trimmed() : QStringLiteral("sem ligação");
-    throw RuntimeError(ErroNumero::FalhaLigacao, passo + QStringLiteral(": ") + texto, QStringLiteral("PostgreSQL"));
+    throw noPasso(passo, ErroLigacaoPq(pq));
 }
 
 void exigeResultado(pg_conn *pq, const QString &passo)
 {
-    bool ok = true;
-    QString erro;
+    std::optional<ErrorInfo> falha;
     while (PGresult *r = PQgetResult(pq)) {
         const ExecStatusType s = PQresultStatus(r);
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-            ok = false;
-            erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            if (estado) {
-                const qint32 n = NumeroErroSqlState(QString::fromLatin1(estado));
+            falha = ErroResultadoPq(r, pq);
+            if (!falha->estadoSql.isEmpty()) {
                 PQclear(r);
                 while (PGresult *resto = PQgetResult(pq))
                     PQclear(resto);
-                throw RuntimeError(n, passo + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+                throw noPasso(passo, *falha);
             }
         }
         PQclear(r);
     }
-    if (!ok)
-        throw RuntimeError(ErroNumero::FalhaLigacao, passo + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+    if (falha)
+        throw noPasso(passo, *falha);
 }
 
 ColunaBd colunaDoServidor(const TabelaEsquema *te, const QString &nomePg, const QString &tipo)
@@ -229,11 +232,9 @@ void exportaLinhas(const QSqlDatabase &db, const TabelaBd &t, const std::functio
     const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2%3) TO STDOUT").arg(lista, ident(t.nomePg), ordem);
     PGresult *r = PQexec(pq, sql.toUtf8().constData());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
-        const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        const qint32 n = NumeroErroSqlState(estado ? QString::fromLatin1(estado) : QString());
+        const ErrorInfo falha = ErroResultadoPq(r, pq);
         PQclear(r);
-        throw RuntimeError(n, t.nome + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+        throw noPasso(t.nome, falha);
     }
     PQclear(r);
     LinhaTexto l;
@@ -553,9 +554,7 @@ void executaEmParalelo(const QList<QSqlDatabase> &ligacoes, const QStringList &i
                 continue;
             e.sql = instrucoes[proxima++];
             if (PQsendQuery(e.pq, e.sql.toUtf8().constData()) != 1) {
-                falha = RuntimeError(ErroNumero::FalhaLigacao,
-                                     e.sql + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(e.pq)).trimmed(),
-                                     QStringLiteral("PostgreSQL"));
+                falha = noPasso(e.sql, ErroLigacaoPq(e.pq));
                 continue;
             }
             e.ocupada = true;
@@ -573,9 +572,7 @@ void executaEmParalelo(const QList<QSqlDatabase> &ligacoes, const QStringList &i
                 continue;
             if (!PQconsumeInput(e.pq)) {
                 if (!falha)
-                    falha = RuntimeError(ErroNumero::FalhaLigacao,
-                                         e.sql + QStringLiteral(": ") + QString::fromUtf8(PQerrorMessage(e.pq)).trimmed(),
-                                         QStringLiteral("PostgreSQL"));
+                    falha = noPasso(e.sql, ErroLigacaoPq(e.pq));
                 e.ocupada = false;
                 continue;
             }
@@ -586,13 +583,8 @@ void executaEmParalelo(const QList<QSqlDatabase> &ligacoes, const QStringList &i
                     break;
                 }
                 const ExecStatusType s = PQresultStatus(r);
-                if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && !falha) {
-                    const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-                    falha = RuntimeError(estado ? NumeroErroSqlState(QString::fromLatin1(estado)) : ErroNumero::FalhaLigacao,
-                                         e.sql + QStringLiteral(": ")
-                                             + QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
-                                         QStringLiteral("PostgreSQL"));
-                }
+                if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && !falha)
+                    falha = noPasso(e.sql, ErroResultadoPq(r, e.pq));
                 PQclear(r);
             }
         }
@@ -609,10 +601,12 @@ Carga::Carga(const QSqlDatabase &db, const QString &tabela, const QStringList &c
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabela, colunas.join(QStringLiteral(", ")));
     PGresult *r = PQexec(pq, sql.toUtf8().constData());
     const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
-    const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    ErrorInfo erro = ok ? ErrorInfo{} : ErroResultadoPq(r, pq);
     PQclear(r);
-    if (!ok)
-        throw RuntimeError(ErroNumero::FalhaLigacao, tabela + QStringLiteral(": ") + erro, QStringLiteral("PostgreSQL"));
+    if (!ok) {
+        erro.number = ErroNumero::FalhaLigacao;
+        throw noPasso(tabela, erro);
+    }
     m_fluxo = std::make_unique<VigiaLigacao::FluxoParaServidor>(PQsocket(pq));
     m_aberta = true;
     m_bloco.reserve(TamanhoBloco + 65536);

@@ -672,7 +672,7 @@ RuntimeError chaveDuplicada(const RuntimeError &e)
 {
     // The index is the one name the server's text holds in quotes, whatever its language.
     static const QRegularExpression aspas(QStringLiteral("\"([a-z0-9_]+)\""));
-    for (const QRegularExpressionMatch &m : aspas.globalMatch(e.info().description))
+    for (const QRegularExpressionMatch &m : aspas.globalMatch(e.info().detalheServidor))
         for (const TabelaEsquema &t : Esquema::tabelas())
             for (const IndiceEsquema &i : t.indices)
                 if (i.nomePg == m.captured(1))

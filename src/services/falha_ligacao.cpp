@@ -1,5 +1,7 @@
 #include "services/falha_ligacao.h"
 
+#include "util/frases_servidor.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,17 +19,6 @@ bool contemAlgum(const QString &texto, const QStringList &pedacos)
         if (texto.contains(p, Qt::CaseInsensitive))
             return true;
     return false;
-}
-
-// The server's message without libpq's "connection to server ... failed:" and the severity, on one line.
-QString textoDoServidor(const QString &texto)
-{
-    static const QRegularExpression prefixo(
-        QStringLiteral("^connection to server (?:at|on) .*? failed: (?:(?:FATAL|ERROR): +)?"));
-    const QString linha = texto.simplified();
-    QString resto = linha;
-    resto.remove(prefixo);
-    return resto.isEmpty() ? linha : resto;
 }
 
 } // namespace
@@ -59,7 +50,8 @@ QString FalhaSegurancaLigacao(const QString &texto)
 
 QSqlError ErroSemCertificado(const QString &hostLibpq, const QString &caminho)
 {
-    return QSqlError(QString(),
+    // In libpq's words and under its name: never taken for a sentence of the program's own.
+    return QSqlError(QStringLiteral("libpq"),
                      QStringLiteral("connection to server at \"%1\" failed: root certificate file \"%2\" does not exist")
                          .arg(hostLibpq, caminho),
                      QSqlError::ConnectionError);
@@ -168,7 +160,14 @@ Falha analisa(const QSqlError &erro)
         return {CausaFalhaLigacao::SemServidor, QStringLiteral("O servidor não responde ou não é acessível.\r"
                                                           "Verifique o nome do servidor, a porta e a rede.")};
 
-    return {CausaFalhaLigacao::Outra, textoDoServidor(texto)};
+    // A failure the program made itself carries its own sentence (the driver and libpq name
+    // their layer in driverText). Any other cause in the teller's words, never the server's.
+    if (erro.driverText().isEmpty())
+        return {CausaFalhaLigacao::Outra, texto};
+    if (!erro.nativeErrorCode().isEmpty())
+        return {CausaFalhaLigacao::Outra, FraseServidor(erro.nativeErrorCode(), texto)};
+    return {CausaFalhaLigacao::Outra, QStringLiteral("Não foi possível estabelecer a ligação ao servidor de base de "
+                                                     "dados.")};
 }
 
 } // namespace

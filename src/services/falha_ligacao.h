@@ -1,6 +1,6 @@
 #pragma once
 // Why a connection could not be opened, in Portuguese: the usual causes one or two lines ("\r"
-// between them), and for any other the server's own text on one line.
+// between them), and any other in the teller's words (util/frases_servidor.h), never the server's.
 
 #include <QSqlError>
 #include <QString>

@@ -220,7 +220,10 @@ bool Mervo::Abre_Connexao_Login(Ligacao &Connecxao, const EstadoLogin &login, in
 void Mervo::MensagemFalhaLocal(const QSqlError &erro)
 {
     Ponteiro::normal();
-    const ErrorInfo pendente = ErroBaseDados(erro);
+    ErrorInfo pendente = ErroBaseDados(erro);
+    // Refused at the door: the connection's causes have their own sentences.
+    if (pendente.estadoSql.isEmpty() && !pendente.detalheServidor.isEmpty())
+        pendente.description = DescricaoFalhaLigacao(erro);
     Prompter::actual().alertError(QStringLiteral("Abre_Conexao_Local"), QString(), 0, 0, QString(), &pendente);
 }
 

@@ -3,6 +3,7 @@
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
 #include "util/ficheiro_normal.h"
+#include "util/frases_servidor.h"
 #include "util/transaccao.h"
 #include "util/ligacao_pq.h"
 
@@ -116,11 +117,7 @@ struct Parametros {
 
 RuntimeError erroPq(PGconn *c, const PGresult *r)
 {
-    const char *estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const char *primaria = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString texto = QString::fromUtf8(primaria ? primaria : PQerrorMessage(c)).trimmed();
-    return RuntimeError(ErrorInfo{NumeroErroSqlState(QString::fromLatin1(estado ? estado : "")),
-                                  QStringLiteral("PostgreSQL"), texto});
+    return RuntimeError(ErroResultadoPq(r, c));
 }
 
 // Runs a statement with its values, under a savepoint inside a transaction.

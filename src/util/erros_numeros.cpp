@@ -1,5 +1,7 @@
 #include "util/erros_numeros.h"
 
+#include "util/frases_servidor.h"
+
 #include <QHash>
 #include <QSqlError>
 
@@ -116,11 +118,15 @@ qint32 NumeroErroSqlState(const QString &sqlState)
 
 ErrorInfo ErroBaseDados(const QSqlError &erro)
 {
-    ErrorInfo info;
-    info.number = NumeroErroSqlState(erro.nativeErrorCode());
-    info.source = QStringLiteral("PostgreSQL");
-    info.description = erro.databaseText().isEmpty() ? erro.driverText() : erro.databaseText();
-    info.estadoSql = erro.nativeErrorCode();
-    info.detalheServidor = erro.databaseText();
-    return info;
+    // The driver and libpq name their layer in driverText ("QPSQL: ..."); an error the program
+    // made to carry its own sentence (a bounded wait's, the login's values) leaves it empty.
+    if (erro.driverText().isEmpty() && !erro.databaseText().isEmpty()) {
+        ErrorInfo propria;
+        propria.number = NumeroErroSqlState(erro.nativeErrorCode());
+        propria.source = QStringLiteral("PostgreSQL");
+        propria.description = erro.databaseText();
+        propria.estadoSql = erro.nativeErrorCode();
+        return propria;
+    }
+    return ErroServidor(erro.nativeErrorCode(), erro.databaseText().isEmpty() ? erro.driverText() : erro.databaseText());
 }

@@ -45,6 +45,8 @@ QString CausaServidor(qint32 numero);
 // or a cancel request) stays the time-out; a lock not granted within lock_timeout has its own.
 qint32 NumeroErroSqlState(const QString &sqlState);
 
-// A driver error as the error report shows it: the classic number, source "PostgreSQL",
-// the server's text (the driver's when the server gave none).
+// A driver error as the error report shows it: the classic number, source "PostgreSQL", the
+// teller's sentence (util/frases_servidor.h), the SQLSTATE and the server's full text (the
+// driver's when the server gave none). An error the program made itself with its own sentence
+// (no driver text) keeps that sentence.
 ErrorInfo ErroBaseDados(const QSqlError &erro);

@@ -42,10 +42,9 @@ QString verificadorScram(const QSqlDatabase &db, const QString &role, const QStr
         pg ? PQencryptPasswordConn(pg, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256")
            : nullptr,
         &PQfreemem);
+    // libpq fails here only without memory or without a connection.
     if (!verificador)
-        throw RuntimeError(ErroNumero::FalhaLigacao,
-                           pg ? QString::fromUtf8(PQerrorMessage(pg)).trimmed()
-                              : QStringLiteral("Não foi possível calcular a palavra-passe do login."),
+        throw RuntimeError(ErroNumero::FalhaLigacao, QStringLiteral("Não foi possível calcular a palavra-passe do login."),
                            QStringLiteral("PostgreSQL"));
     return QString::fromUtf8(verificador.get());
 }

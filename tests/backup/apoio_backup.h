@@ -42,7 +42,11 @@ inline void verificaDiscoCheio(const PromptCall &c)
         ComporRelatorioErro(c.titulo, c.mensagem, c.icon, c.errorNumber, c.errorDescription).split(u'\r');
     QVERIFY2(caixa.contains(QStringLiteral("Descrição do Erro: O disco do servidor de base de dados está cheio")),
              qPrintable(caixa.join(u'\n')));
-    QVERIFY2(c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
+    // Told by the teller; the server's own words stay out of the report.
+    QVERIFY2(c.errorDescription.contains(QStringLiteral("O disco do servidor de base de dados está cheio e a operação "
+                                                        "não foi feita.")),
+             qPrintable(c.errorDescription));
+    QVERIFY2(!c.errorDescription.contains(QStringLiteral("No space left on device")), qPrintable(c.errorDescription));
 }
 
 } // namespace apoio_backup

@@ -565,13 +565,15 @@ void TstEmpresaCompleta::reposicaoDiscoCheio()
         qputenv("PGOPTIONS", "-c default_tablespace=" + disco.nome().toUtf8());
         QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     }
-    // Told as the program tells a full server disk, what was kept, and the server's words after.
+    // Told as the program tells a full server disk, what was kept, and the teller's sentence after.
     QCOMPARE(prompter.operations(), QStringList({"alertYesNo", "alertYesNo", "alertYesNo", "alertInfo"}));
     const QString mensagem = prompter.calls.last().mensagem;
     QVERIFY2(mensagem.startsWith(QStringLiteral("A reposição da empresa completa não foi feita porque o disco do "
                                                 "servidor de base de dados está cheio; a empresa actual e o arquivo "
                                                 "foram mantidos.\r\r[ "))
-                 && mensagem.contains(QStringLiteral("No space left on device")) && mensagem.endsWith(" ]"),
+                 && mensagem.contains(QStringLiteral("O disco do servidor de base de dados está cheio e a operação não "
+                                                     "foi feita."))
+                 && !mensagem.contains(QStringLiteral("No space left on device")) && mensagem.endsWith(" ]"),
              qPrintable(mensagem));
     QCOMPARE(prompter.calls.last().icon, 2);
     g = QSqlDatabase::database(LigacaoGeral, false);

@@ -369,7 +369,9 @@ void TstMervoListas::carregaErros()
                                                  "NULL AS data, 0 AS valor FROM generate_series(1, 5000) n"),
                                   QString(), false);
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
-    QVERIFY(prompter.calls[0].errorDescription.contains(QStringLiteral("division by zero")));
+    QVERIFY2(prompter.calls[0].errorDescription.contains(QStringLiteral("dividiu por zero")),
+             qPrintable(prompter.calls[0].errorDescription));
+    QVERIFY(!prompter.calls[0].errorDescription.contains(QStringLiteral("division by zero")));
     QCOMPARE(v.linhas(), 0);
 
     // Mode "A" with no selected row stops the load.

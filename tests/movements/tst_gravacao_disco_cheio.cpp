@@ -103,8 +103,11 @@ void TstGravacaoDiscoCheio::discoCheio()
                                               "está cheio\r\r[ ");
         const QString mensagem = prompter.calls[0].mensagem;
         QVERIFY2(mensagem.startsWith(inicio) && mensagem.endsWith(QStringLiteral(" ]")), qPrintable(mensagem));
-        // The server's own words, in the detail only.
-        QVERIFY2(mensagem.mid(inicio.size()).contains(QStringLiteral("No space left on device")), qPrintable(mensagem));
+        // The teller's sentence in the detail; the server's own words never.
+        QVERIFY2(mensagem.mid(inicio.size()).contains(QStringLiteral("O disco do servidor de base de dados está cheio e a "
+                                                                     "operação não foi feita.")),
+                 qPrintable(mensagem));
+        QVERIFY2(!mensagem.contains(QStringLiteral("No space left on device")), qPrintable(mensagem));
         QCOMPARE(estado(db), antes);
         QCOMPARE(u.lblIdProcesso->text(), Viagens::NovoRegisto);
         QCOMPARE(celulas(u.lvwViagens, {"Data", "ItinerarioDestino"}) + celulas(u.lvwCCusto, {"CentroCusto"}), ecra);

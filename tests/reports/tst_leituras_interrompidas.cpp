@@ -18,6 +18,7 @@
 #include "report/wvs_processando.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
+#include "util/frases_servidor.h"
 #include "util/runtime_error.h"
 
 #include <QApplication>
@@ -181,10 +182,10 @@ void TstLeiturasInterrompidas::falhaAMeio()
         // Nothing shown: no preview, no PDF of the trips read before the failure.
         QVERIFY(!c.mostrado);
         QVERIFY(!QFileInfo::exists(c.pdf()));
-        // The error report, with the server's own text.
+        // The error report, with the teller's sentence for the server's refusal.
         QCOMPARE(prompter.calls.size(), 1);
         QCOMPARE(prompter.calls.first().titulo, QStringLiteral("Diário de Viagens -> Imprimir"));
-        QVERIFY2(prompter.calls.first().mensagem.contains(u'(' + esperado + u')'),
+        QVERIFY2(prompter.calls.first().mensagem.contains(FraseEstadoSql(esperado)),
                  qPrintable(prompter.calls.first().mensagem));
     } else {
         const Resultado r = le(leitor, bd->connection());

@@ -132,7 +132,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("estrago");
         QTest::addColumn<QString>("descricao");
-        QTest::newRow("sem direito de alterar") << "REVOKE UPDATE ON utilizador FROM %1" << "permission denied";
+        QTest::newRow("sem direito de alterar") << "REVOKE UPDATE ON utilizador FROM %1"
+                                                << "O login não tem permissão no servidor de base de dados";
         QTest::newRow("linha apagada") << "DELETE FROM utilizador WHERE codigo = 'U1'"
                                        << "O utilizador %1 não existe criado nesta empresa!";
     }

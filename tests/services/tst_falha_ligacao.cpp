@@ -115,6 +115,7 @@ private Q_SLOTS:
     void falhasDoLogin();
     void textos_data();
     void textos();
+    void textoDoPrograma();
 
 private:
     std::unique_ptr<PortaMuda> m_muda;
@@ -290,7 +291,7 @@ void TstFalhaLigacao::textos_data()
     QTest::newRow("outra recusa, com tabulações e linhas")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  invalid value for parameter \"TimeZone\": "
            "\"Lisboa\"\n\tHINT:  Available values are listed in pg_timezone_names.\n"
-        << "invalid value for parameter \"TimeZone\": \"Lisboa\" HINT: Available values are listed in pg_timezone_names.";
+        << "Não foi possível estabelecer a ligação ao servidor de base de dados.";
     QTest::newRow("empresa fechada a ligações")
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  database \"zelvani\" is not currently "
            "accepting connections\n"
@@ -301,7 +302,6 @@ void TstFalhaLigacao::textos_data()
         << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  permission denied for database "
            "\"zelvani\"\n\tDETAIL:  User does not have CONNECT privilege.\n"
         << "Este login não tem acesso a esta empresa (base de dados \"zelvani\").\rPeça acesso ao administrador da empresa.";
-    QTest::newRow("texto do programa") << "Texto cifrado inválido" << "Texto cifrado inválido";
     // A machine answering at the server's address that asks for the password itself.
     QTest::newRow("password em claro pedida")
         << "connection to server at \"192.168.1.10\", port 5432 failed: channel binding required but not supported by "
@@ -349,6 +349,17 @@ void TstFalhaLigacao::textos()
     QFETCH(QString, descricao);
     QCOMPARE(DescricaoFalhaLigacao(QSqlError(QStringLiteral("Unable to connect"), texto, QSqlError::ConnectionError)),
              descricao);
+}
+
+// A failure the program made itself (no driver's text) keeps its sentence; the same sentence in
+// the driver's place is not taken for the program's.
+void TstFalhaLigacao::textoDoPrograma()
+{
+    const QString texto = QStringLiteral("Servidor não indicado");
+    QCOMPARE(DescricaoFalhaLigacao(QSqlError(QString(), texto, QSqlError::ConnectionError)), texto);
+    QCOMPARE(DescricaoFalhaLigacao(QSqlError(QStringLiteral("QPSQL: Unable to connect"), texto,
+                                             QSqlError::ConnectionError)),
+             QStringLiteral("Não foi possível estabelecer a ligação ao servidor de base de dados."));
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstFalhaLigacao)
