@@ -4,10 +4,10 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/frases_servidor.h"
 #include "util/ligacao_pq.h"
 #include "util/transaccao.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
@@ -30,18 +30,6 @@ void defineEspera(const QSqlDatabase &db, bool local)
                                         "FROM (SELECT CAST(extract(epoch FROM CAST(current_setting('statement_timeout') "
                                         "AS interval)) * 1000 AS bigint) AS s) AS sessao"),
                          {ms, ms, local}));
-}
-
-// The other sessions of a deadlock, from the server's detail ("Process 10721 waits for ...;
-// blocked by process 10722.", "processo" in a server speaking Portuguese), this one's left out.
-QList<int> pidsDoImpasse(const ErrorInfo &erro, int proprio)
-{
-    static const QRegularExpression processo(QStringLiteral(R"(\b[Pp]rocess\w*\s+(\d+))"));
-    QList<int> pids;
-    for (auto it = processo.globalMatch(erro.detalheServidor); it.hasNext();)
-        if (const int pid = it.next().captured(1).toInt(); pid != proprio && pid > 0 && !pids.contains(pid))
-            pids << pid;
-    return pids;
 }
 
 int pidDe(const QSqlDatabase &db)
@@ -166,7 +154,7 @@ void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()>
         vigia.para();
         const QString estado = e.info().estadoSql;
         if (estado == u"40P01")
-            throw EsperaExcedida::impasse(PresencaServidor::identifica(db, pidsDoImpasse(e.info(), pidDe(db))));
+            throw EsperaExcedida::impasse(PresencaServidor::identifica(db, PidsDoImpasse(e.info(), pidDe(db))));
         // Cut by its time limit or by the watcher: a lock wait only when it was waiting for a lock.
         if (estado == u"57014" && !vigia.cortou() && !vigia.esperava())
             throw semResposta(e);
