@@ -40,12 +40,12 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     return r;
 }
 
-Moeda total(const std::vector<Linha> &linhas)
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas)
 {
-    Moeda t;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const Linha &l : linhas)
         if (l.custo)
-            t += *l.custo;
+            acumula(t, *l.custo);
     return t;
 }
 

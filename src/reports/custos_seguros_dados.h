@@ -4,6 +4,7 @@
 
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -32,6 +33,7 @@ struct Linha {
 
 FragmentoSql consulta(const Filtros &f);
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
-Moeda total(const std::vector<Linha> &linhas);
+// Summed wide: nothing only beyond even that range.
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas);
 
 } // namespace CustosSeguros

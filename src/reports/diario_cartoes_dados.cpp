@@ -83,12 +83,12 @@ std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
     return leitura.linhas();
 }
 
-Moeda total(const std::vector<Linha> &linhas)
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas)
 {
-    Moeda t;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const Linha &l : linhas)
         if (l.valor)
-            t += *l.valor;
+            acumula(t, *l.valor);
     return t;
 }
 
@@ -98,11 +98,11 @@ std::vector<Grupo> grupos(const std::vector<Linha> &linhas)
     for (qsizetype i = 0; i < qsizetype(linhas.size()); ++i) {
         const Linha &l = linhas[size_t(i)];
         if (r.empty() || r.back().centro != l.centroCusto)
-            r.push_back({l.centroCusto, l.centroDesignacao, i, i, Moeda()});
+            r.push_back({l.centroCusto, l.centroDesignacao, i, i, QuantiaLarga()});
         Grupo &g = r.back();
         g.fim = i + 1;
         if (l.valor)
-            g.subtotal += *l.valor;
+            acumula(g.subtotal, *l.valor);
     }
     return r;
 }

@@ -6,6 +6,7 @@
 #include "services/leitura_fundo.h"
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -130,7 +131,8 @@ Linhas ler(const QSqlDatabase &db, const Filtros &f);
 void marca(Linhas &linhas);
 // "origin / destination", a missing side blank.
 QString lugares(const Linha &l);
-// The column totals over the trips of `linhas`; a Null amount adds nothing.
-std::array<Moeda, NumCustos> totais(const Linhas &linhas);
+// The column totals over the trips of `linhas`, summed wide; a Null amount adds nothing. A total
+// beyond even that range is nothing.
+std::array<std::optional<QuantiaLarga>, NumCustos> totais(const Linhas &linhas);
 
 } // namespace DiarioViagens
