@@ -28,7 +28,7 @@ struct Linha {
     std::optional<QString> data;
     QString passageiro;
     std::optional<qint16> dias;
-    std::optional<Moeda> custo;
+    std::optional<QuantiaLarga> custo; // read wide: a stored value past a Moeda is still listed
 };
 
 FragmentoSql consulta(const Filtros &f);

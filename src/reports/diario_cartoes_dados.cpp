@@ -70,7 +70,7 @@ const Linha &Leitura::linha(std::size_t i)
     while (m_linhas.size() <= i && Consulta::proxima(q))
         m_linhas.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)),
                             textoOuVazio(q.value(3)), textoOuVazio(q.value(4)), inteiro(q.value(5)),
-                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLida(q.value(8)),
+                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLargaLida(q.value(8)),
                             textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
     return m_linhas.at(i);
 }

@@ -30,7 +30,7 @@ struct Linha {
     std::optional<QString> dataCarregamento, dataEntrega;
     QString cartao, motivo, entregarA;
     std::optional<qint16> facturado, pagamento, concluido;
-    std::optional<Moeda> valor;
+    std::optional<QuantiaLarga> valor; // read wide: a stored value past a Moeda is still listed
     QString centroCusto;
     // Read only by centre; empty when the centre is not in the table.
     QString centroDesignacao;

@@ -172,7 +172,7 @@ Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
         l.motivo = textoOuVazio(q.value(6));
         l.estadoBilhete = textoOuVazio(q.value(7));
         for (int k = 0; k < NumCustos; ++k)
-            l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
+            l.custos[size_t(k)] = quantiaLargaLida(q.value(8 + k));
         m_viagem = viagem;
     }
     return l;

@@ -33,7 +33,8 @@ struct Filtros {
 // Air, accommodation, vehicles, meals, local transport, insurance, other, total: the order of
 // the page's columns.
 inline constexpr int NumCustos = 8;
-using Custos = std::array<std::optional<Moeda>, NumCustos>;
+// Read wide: a stored cost past a Moeda is still listed.
+using Custos = std::array<std::optional<QuantiaLarga>, NumCustos>;
 
 struct Linha {
     QString idProcesso;

@@ -248,6 +248,17 @@ void TstCustosSeguros::totalAlemDaMoeda()
     QVERIFY2(c.desenhado.contains(QStringLiteral("1|42|190|>2.700.000.000.000.000,00*")),
              qPrintable(c.desenhado.join(u'\n')));
     QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
+
+    // A stored cost beyond a Moeda itself (numeric(19,4) allows it) is listed, not refused.
+    bd->exec(QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, diasviagem, custo_seguros) VALUES "
+                            "('V4', '2015-03-02', '00001', 1, 999999999999999.9999)"));
+    QCOMPARE(CustosSeguros::total(CustosSeguros::ler(bd->connection(), Filtros{}))->textoPonto(),
+             QStringLiteral("3699999999999999.9999"));
+    apoio_listagens::Corrida c2;
+    QCOMPARE(c2.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>1.000.000.000.000.000,00")).size(), 1);
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>3.700.000.000.000.000,00*")).size(), 1);
 }
 
 ZELVANI_TEST_MAIN(TstCustosSeguros)

@@ -271,6 +271,18 @@ void TstDiarioCartoes::totalAlemDaMoeda()
     QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>900.000.000.000.000,00")).size(), 3);
     QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>2.700.000.000.000.000,00*")).size(), 1);
     QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
+
+    // A stored value beyond a Moeda itself (numeric(19,4) allows it) is listed, not refused.
+    bd->exec(QStringLiteral("INSERT INTO movcartoes (idprocesso, cartao, cartaovalor, datacarregamento) "
+                            "VALUES ('4', 'K4', -999999999999999.9999, '2024-03-02')"));
+    QCOMPARE(DiarioCartoes::total(DiarioCartoes::ler(bd->connection(), DiarioCartoes::consulta(Filtros{})))
+                 ->textoPonto(),
+             QStringLiteral("1700000000000000.0001"));
+    apoio_listagens::Corrida c2;
+    QCOMPARE(c2.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>-1.000.000.000.000.000,00")).size(), 1);
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>1.700.000.000.000.000,00*")).size(), 1);
 }
 
 ZELVANI_TEST_MAIN(TstDiarioCartoes)
