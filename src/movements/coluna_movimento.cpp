@@ -10,13 +10,31 @@ QVariant naoNulo(const QString &s)
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
+namespace {
+
+[[noreturn]] void ilegivel(const QVariant &v)
+{
+    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+}
+
+} // namespace
+
 Moeda moeda(const QVariant &v)
 {
     if (v.isNull())
         return {};
     if (const auto m = Moeda::deTextoExacto(v.toString()))
         return *m;
-    throw RuntimeError(ErroNumero::Overflow, QStringLiteral("Valor monetário ilegível: ") + v.toString());
+    ilegivel(v);
+}
+
+QuantiaLarga quantiaLarga(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (const auto q = QuantiaLarga::deTextoExacto(v.toString()))
+        return *q;
+    ilegivel(v);
 }
 
 } // namespace ColunaMovimento

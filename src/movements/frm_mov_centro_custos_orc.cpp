@@ -48,6 +48,14 @@ const QStringList CamposGrelha = {QStringLiteral("NumRegisto"), QStringLiteral("
                                   QStringLiteral("CentroCustoDesignacao"), QStringLiteral("Ano"),
                                   QStringLiteral("Mes"), QStringLiteral("Orcamento")};
 
+// What is told when a row whose budget lies beyond the program's amounts is chosen.
+QString alemDaMoeda(const OrcamentoGrelha &l)
+{
+    return QStringLiteral("O orçamento do centro de custo %1, ano %2, mês %3, excede o maior valor que este ecrã "
+                          "mostra: está na lista, mas não pode ser mostrado nem alterado aqui.")
+        .arg(l.CentroCusto, l.Ano, l.Mes);
+}
+
 using CamposMovimento::botao;
 using CamposMovimento::bd;
 using CamposMovimento::marca;
@@ -296,6 +304,7 @@ void frmMovCentroCustosOrc::CarregaGrelha(const QString &centroCusto, const QStr
         // An empty grid would read as "no budgets": the failure is told.
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("CarregaGrelha"));
     }
+    m_alemDaMoeda.clear();
     int lembrada = -1;
     {
         const Ponteiro::Ocupado ampulheta;
@@ -305,8 +314,12 @@ void frmMovCentroCustosOrc::CarregaGrelha(const QString &centroCusto, const QStr
         for (const OrcamentoGrelha &l : std::as_const(linhas)) {
             if (l.CentroCusto == centroCusto && l.Ano == ano && l.Mes == mes)
                 lembrada = int(celulas.size());
+            const auto moeda = l.Orcamento.paraMoeda();
+            if (!moeda)
+                m_alemDaMoeda.insert(l.NumRegisto, alemDaMoeda(l));
             celulas << QStringList{QString::number(l.NumRegisto), l.CentroCusto, l.CentroCustoDesignacao, l.Ano, l.Mes,
-                                   EDiv::TrimBrancos(EDiv::FDNum(l.Orcamento, DecimaisMoeda))};
+                                   EDiv::TrimBrancos(moeda ? EDiv::FDNum(*moeda, DecimaisMoeda)
+                                                           : l.Orcamento.textoRegional(DecimaisMoeda))};
         }
         GrelhaMovimentos::acrescenta(m_grelha, CamposGrelha, celulas);
         m_grelha->show();
@@ -321,6 +334,13 @@ void frmMovCentroCustosOrc::MostraRegisto()
         return;
     LimpaCampos();
     const qint64 n = MervoListas::lvw_GetValue(m_grelha, 0, QStringLiteral("NumRegisto")).toLongLong();
+    // The grid lists it; the record area cannot hold it, and a save would write over it: the
+    // screen stays in add mode.
+    if (const auto frase = m_alemDaMoeda.constFind(n); frase != m_alemDaMoeda.constEnd()) {
+        bloqueiaChave(false);
+        Prompter::actual().alertInfo(QString(), *frase, 0, QStringLiteral("&Ok"));
+        return;
+    }
     std::optional<OrcamentoRegisto> r;
     try {
         r = Orcamentos::Le(bd(), n);

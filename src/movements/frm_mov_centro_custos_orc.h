@@ -7,6 +7,7 @@
 
 #include "movements/orcamentos_dados.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -84,4 +85,7 @@ private:
     qint64 m_numMostrado = 0;
     // The shown row as read: a save over a row changed since is refused.
     std::optional<OrcamentoRegisto> m_mostrado;
+    // The grid's rows whose budget the record area cannot hold, by record number: what is told
+    // when one is chosen.
+    QHash<qint64, QString> m_alemDaMoeda;
 };

@@ -122,7 +122,7 @@ QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &text
         l.CentroCustoDesignacao = q.value(2).toString();
         l.Ano = q.value(3).toString();
         l.Mes = q.value(4).toString();
-        l.Orcamento = moeda(q.value(5));
+        l.Orcamento = ColunaMovimento::quantiaLarga(q.value(5));
         r << l;
     }
     return r;

@@ -7,6 +7,7 @@
 // Bloqueios::limite() ends a write with EsperaExcedida, naming who holds it.
 
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -22,7 +23,8 @@ struct OrcamentoGrelha {
     QString CentroCustoDesignacao;
     QString Ano;
     QString Mes;
-    Moeda Orcamento;
+    // Read wide: a stored budget beyond a Moeda (numeric(19,4) allows one) is still listed.
+    QuantiaLarga Orcamento;
 };
 
 // The record area: what is shown and what a save writes. A Null column reads as the empty

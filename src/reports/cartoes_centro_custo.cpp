@@ -42,7 +42,10 @@ void CartoesCentroCustoListagem::subtotal(cPrinter &p, double &y, const DiarioCa
 {
     p.pLine(y - 4, 30, y - 4, 190, 1);
     p.r(QStringLiteral("Subtotal"), y, 170);
-    p.r(textoQuantia(g.subtotal), y, 190);
+    if (g.subtotal)
+        p.r(textoQuantia(*g.subtotal), y, 190);
+    else
+        ValoresListagem::dizSomaExcedida(p, y, 30);
     y += 4;
 }
 
@@ -60,11 +63,11 @@ void CartoesCentroCustoListagem::linha(cPrinter &p, qsizetype i, double &y)
         p.pLine(y, 10, y, 190, 2);
         y += 4;
         fonte(p, false);
-        m_grupo = DiarioCartoes::Grupo{c.centroCusto, c.centroDesignacao, i, i, Moeda()};
+        m_grupo = DiarioCartoes::Grupo{c.centroCusto, c.centroDesignacao, i, i, QuantiaLarga()};
     }
     m_grupo->fim = i + 1;
     if (c.valor)
-        m_grupo->subtotal += *c.valor;
+        acumula(m_grupo->subtotal, *c.valor);
     p.l(c.cartao, y, 30, 25);
     p.l(ValoresListagem::numaLinha(c.motivo), y, 55, 50);
     p.l(c.entregarA, y, 105, 45);

@@ -36,16 +36,16 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
     std::vector<Linha> r;
     r.reserve(ResultadoListagem::linhas(q));
     while (Consulta::proxima(q))
-        r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), quantiaLida(q.value(2))});
+        r.push_back({texto(q.value(0)), textoOuVazio(q.value(1)), inteiro(q.value(3)), quantiaLargaLida(q.value(2))});
     return r;
 }
 
-Moeda total(const std::vector<Linha> &linhas)
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas)
 {
-    Moeda t;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const Linha &l : linhas)
         if (l.custo)
-            t += *l.custo;
+            acumula(t, *l.custo);
     return t;
 }
 

@@ -4,6 +4,7 @@
 
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -27,11 +28,12 @@ struct Linha {
     std::optional<QString> data;
     QString passageiro;
     std::optional<qint16> dias;
-    std::optional<Moeda> custo;
+    std::optional<QuantiaLarga> custo; // read wide: a stored value past a Moeda is still listed
 };
 
 FragmentoSql consulta(const Filtros &f);
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
-Moeda total(const std::vector<Linha> &linhas);
+// Summed wide: nothing only beyond even that range.
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas);
 
 } // namespace CustosSeguros

@@ -2,6 +2,7 @@
 
 #include "report/cprinter.h"
 #include "reports/quantias_listagem.h"
+#include "reports/valores_listagem.h"
 
 using namespace CustosViagensCentro;
 
@@ -14,7 +15,7 @@ CustosViagensCentroListagem::CustosViagensCentroListagem(QSqlDatabase db, Filtro
 qsizetype CustosViagensCentroListagem::ler()
 {
     m_linhas = CustosViagensCentro::ler(m_db, m_filtros);
-    m_total = Moeda();
+    m_total = QuantiaLarga();
     return qsizetype(m_linhas.size());
 }
 
@@ -36,15 +37,21 @@ void CustosViagensCentroListagem::linha(cPrinter &p, qsizetype i, double &y)
     for (size_t k = n; k-- > 0;)
         if (l.colunas[k])
             p.r(textoQuantia(*l.colunas[k]), y, colunaX(k, n));
-    const Moeda total = totalLinha(l);
-    p.r(textoQuantia(total), y, 190);
-    m_total += total;
+    const auto total = totalLinha(l);
+    m_total = total && m_total ? m_total->mais(*total) : std::nullopt;
+    if (total)
+        p.r(textoQuantia(*total), y, 190);
+    else
+        ValoresListagem::dizSomaExcedida(p, y, 22);
 }
 
 void CustosViagensCentroListagem::totais(cPrinter &p, double &y)
 {
     p.PFont(QStringLiteral("Times New Roman"), 8.0, true, false);
     p.r(QStringLiteral("Total"), y, 175);
-    p.r(textoQuantia(m_total), y, 190);
+    if (m_total)
+        p.r(textoQuantia(*m_total), y, 190);
+    else
+        ValoresListagem::dizSomaExcedida(p, y, 22);
     p.PFont({}, {}, false);
 }

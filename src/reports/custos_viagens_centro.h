@@ -29,5 +29,6 @@ private:
     QString m_frase;
     std::vector<int> m_escolhidas;
     std::vector<CustosViagensCentro::Linha> m_linhas;
-    Moeda m_total;
+    // Nothing once beyond even the wide range.
+    std::optional<QuantiaLarga> m_total = QuantiaLarga();
 };

@@ -58,26 +58,30 @@ std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f)
         l.designacao = ValoresListagem::textoOuVazio(q.value(1));
         l.colunas.reserve(n);
         for (size_t k = 0; k < n; ++k)
-            l.colunas.push_back(quantiaLida(q.value(int(k) + 2)));
+            l.colunas.push_back(quantiaLargaLida(q.value(int(k) + 2)));
         r.push_back(std::move(l));
     }
     return r;
 }
 
-Moeda totalLinha(const Linha &l)
+std::optional<QuantiaLarga> totalLinha(const Linha &l)
 {
-    Moeda t;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const auto &c : l.colunas)
         if (c)
-            t += *c;
+            acumula(t, *c);
     return t;
 }
 
-Moeda totalGeral(const std::vector<Linha> &linhas)
+std::optional<QuantiaLarga> totalGeral(const std::vector<Linha> &linhas)
 {
-    Moeda t;
-    for (const Linha &l : linhas)
-        t += totalLinha(l);
+    std::optional<QuantiaLarga> t = QuantiaLarga();
+    for (const Linha &l : linhas) {
+        const auto linha = totalLinha(l);
+        if (!linha)
+            return std::nullopt;
+        acumula(t, *linha);
+    }
     return t;
 }
 

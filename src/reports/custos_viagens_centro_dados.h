@@ -1,9 +1,10 @@
 #pragma once
 // Trip costs per cost centre: for each centre, the trips' costs of the chosen categories, each
-// trip's cost shared out at the centre's weight and rounded to cents before it is summed.
+// trip's cost shared out at the centre's weight and rounded to cents before it is summed. A
+// centre's sums and the totals are wide: sums of many trips beyond the program's amounts stay exact.
 
 #include "util/fragmento_sql.h"
-#include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -51,7 +52,7 @@ struct Linha {
     QString centro;
     QString designacao;
     // One per chosen category, in order; nothing where no matching trip has the cost.
-    std::vector<std::optional<Moeda>> colunas;
+    std::vector<std::optional<QuantiaLarga>> colunas;
 };
 
 // Indexes (into Categorias) of the ticked categories, in order.
@@ -61,9 +62,10 @@ std::vector<int> escolhidas(const Filtros &f);
 FragmentoSql consulta(const Filtros &f);
 std::vector<Linha> ler(const QSqlDatabase &db, const Filtros &f);
 
-// The row's amounts that are there, added.
-Moeda totalLinha(const Linha &l);
+// The row's amounts that are there, added; nothing only beyond even the wide range, and so is
+// what is made of it.
+std::optional<QuantiaLarga> totalLinha(const Linha &l);
 // The sum of the rows' totals.
-Moeda totalGeral(const std::vector<Linha> &linhas);
+std::optional<QuantiaLarga> totalGeral(const std::vector<Linha> &linhas);
 
 } // namespace CustosViagensCentro

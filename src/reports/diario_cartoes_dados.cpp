@@ -70,7 +70,7 @@ const Linha &Leitura::linha(std::size_t i)
     while (m_linhas.size() <= i && Consulta::proxima(q))
         m_linhas.push_back({texto(q.value(0)), texto(q.value(1)), textoOuVazio(q.value(2)),
                             textoOuVazio(q.value(3)), textoOuVazio(q.value(4)), inteiro(q.value(5)),
-                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLida(q.value(8)),
+                            inteiro(q.value(6)), inteiro(q.value(7)), quantiaLargaLida(q.value(8)),
                             textoOuVazio(q.value(9)), textoOuVazio(q.value(10))});
     return m_linhas.at(i);
 }
@@ -83,12 +83,12 @@ std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta)
     return leitura.linhas();
 }
 
-Moeda total(const std::vector<Linha> &linhas)
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas)
 {
-    Moeda t;
+    std::optional<QuantiaLarga> t = QuantiaLarga();
     for (const Linha &l : linhas)
         if (l.valor)
-            t += *l.valor;
+            acumula(t, *l.valor);
     return t;
 }
 
@@ -98,11 +98,11 @@ std::vector<Grupo> grupos(const std::vector<Linha> &linhas)
     for (qsizetype i = 0; i < qsizetype(linhas.size()); ++i) {
         const Linha &l = linhas[size_t(i)];
         if (r.empty() || r.back().centro != l.centroCusto)
-            r.push_back({l.centroCusto, l.centroDesignacao, i, i, Moeda()});
+            r.push_back({l.centroCusto, l.centroDesignacao, i, i, QuantiaLarga()});
         Grupo &g = r.back();
         g.fim = i + 1;
         if (l.valor)
-            g.subtotal += *l.valor;
+            acumula(g.subtotal, *l.valor);
     }
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,7 +30,7 @@ struct Linha {
     std::optional<QString> dataCarregamento, dataEntrega;
     QString cartao, motivo, entregarA;
     std::optional<qint16> facturado, pagamento, concluido;
-    std::optional<Moeda> valor;
+    std::optional<QuantiaLarga> valor; // read wide: a stored value past a Moeda is still listed
     QString centroCusto;
     // Read only by centre; empty when the centre is not in the table.
     QString centroDesignacao;
@@ -66,14 +67,15 @@ private:
 // Runs either statement.
 std::vector<Linha> ler(const QSqlDatabase &db, const FragmentoSql &consulta);
 
-Moeda total(const std::vector<Linha> &linhas);
+// Summed wide: nothing only beyond even that range.
+std::optional<QuantiaLarga> total(const std::vector<Linha> &linhas);
 
 // The rows [primeira, fim) of one centre: a new one wherever the code changes, letter case
 // included.
 struct Grupo {
     QString centro, designacao;
     qsizetype primeira = 0, fim = 0;
-    Moeda subtotal;
+    std::optional<QuantiaLarga> subtotal = QuantiaLarga();
 };
 std::vector<Grupo> grupos(const std::vector<Linha> &linhas);
 

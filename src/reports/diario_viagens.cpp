@@ -78,10 +78,16 @@ void DiarioViagensListagem::linha(cPrinter &p, qsizetype i, double &y)
 
 void DiarioViagensListagem::totais(cPrinter &p, double &y)
 {
-    const std::array<Moeda, DiarioViagens::NumCustos> t = DiarioViagens::totais(m_linhas);
+    const auto t = DiarioViagens::totais(m_linhas);
     p.PFont({}, 8.0, true);
     p.r(QStringLiteral("Totais"), y, 174);
-    for (size_t k = 0; k < XCustos.size(); ++k)
-        p.r(textoQuantia(t[k]), y, XCustos[k]);
+    bool completos = true;
+    for (size_t k = 0; k < XCustos.size(); ++k) {
+        if (t[k])
+            p.r(textoQuantia(*t[k]), y, XCustos[k]);
+        completos = completos && t[k];
+    }
+    if (!completos)
+        ValoresListagem::dizSomaExcedida(p, y, 22);
     p.PFont({}, 8.0, false);
 }

@@ -172,7 +172,7 @@ Linha Conversao::operator()(const QSqlQuery &q, const Linha *anterior)
         l.motivo = textoOuVazio(q.value(6));
         l.estadoBilhete = textoOuVazio(q.value(7));
         for (int k = 0; k < NumCustos; ++k)
-            l.custos[size_t(k)] = quantiaLida(q.value(8 + k));
+            l.custos[size_t(k)] = quantiaLargaLida(q.value(8 + k));
         m_viagem = viagem;
     }
     return l;
@@ -364,14 +364,15 @@ QString lugares(const Linha &l)
     return textoOuVazio(l.origem) + QStringLiteral(" / ") + textoOuVazio(l.destino);
 }
 
-std::array<Moeda, NumCustos> totais(const Linhas &linhas)
+std::array<std::optional<QuantiaLarga>, NumCustos> totais(const Linhas &linhas)
 {
-    std::array<Moeda, NumCustos> t{};
+    std::array<std::optional<QuantiaLarga>, NumCustos> t;
+    t.fill(QuantiaLarga());
     for (const Linha &l : linhas)
         if (l.novaViagem)
             for (size_t k = 0; k < NumCustos; ++k)
                 if (l.custos[k])
-                    t[k] += *l.custos[k];
+                    acumula(t[k], *l.custos[k]);
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "services/leitura_fundo.h"
 #include "util/fragmento_sql.h"
 #include "util/moeda.h"
+#include "util/quantia_larga.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,7 +33,8 @@ struct Filtros {
 // Air, accommodation, vehicles, meals, local transport, insurance, other, total: the order of
 // the page's columns.
 inline constexpr int NumCustos = 8;
-using Custos = std::array<std::optional<Moeda>, NumCustos>;
+// Read wide: a stored cost past a Moeda is still listed.
+using Custos = std::array<std::optional<QuantiaLarga>, NumCustos>;
 
 struct Linha {
     QString idProcesso;
@@ -130,7 +132,8 @@ Linhas ler(const QSqlDatabase &db, const Filtros &f);
 void marca(Linhas &linhas);
 // "origin / destination", a missing side blank.
 QString lugares(const Linha &l);
-// The column totals over the trips of `linhas`; a Null amount adds nothing.
-std::array<Moeda, NumCustos> totais(const Linhas &linhas);
+// The column totals over the trips of `linhas`, summed wide; a Null amount adds nothing. A total
+// beyond even that range is nothing.
+std::array<std::optional<QuantiaLarga>, NumCustos> totais(const Linhas &linhas);
 
 } // namespace DiarioViagens

@@ -29,12 +29,23 @@ QString numaLinha(QString t)
     return t.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
-void linhaTotal(cPrinter &p, double y, Moeda total)
+void linhaTotal(cPrinter &p, double &y, const std::optional<QuantiaLarga> &total)
 {
     p.PFont({}, {}, true);
     p.r(QStringLiteral("Total"), y, 170);
-    p.r(textoQuantia(total), y, 190);
+    if (total)
+        p.r(textoQuantia(*total), y, 190);
+    else
+        dizSomaExcedida(p, y, 22);
     p.PFont({}, {}, false);
+}
+
+void dizSomaExcedida(cPrinter &p, double &y, double x)
+{
+    y += 4;
+    p.PFont({}, {}, {}, true);
+    p.l(QStringLiteral("A soma acima excede o maior valor que o programa soma e não é mostrada."), y, x);
+    p.PFont({}, {}, {}, false);
 }
 
 } // namespace ValoresListagem

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void registoDoEcra();
     void abertura();
     void pesquisaMostraUltimaLinha();
+    void orcamentoAlemDaMoeda();
     void verificacoes_data();
     void verificacoes();
     void gravaNovoFicaEmEdicao();
@@ -362,6 +363,51 @@ void TstFrmMovCentroCustosOrc::orcamentoBloqueado()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || max(orcamento) FROM movcentrocustosorc")),
              QStringLiteral("4|1000.0000"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM tabanomalias")), QStringLiteral("0"));
+}
+
+// A stored budget beyond a Moeda (numeric(19,4) allows it, say from a restored file): the grid
+// lists every row, the record area refuses only that one and tells its centre, year and month.
+void TstFrmMovCentroCustosOrc::orcamentoAlemDaMoeda()
+{
+    executa(db(), QStringLiteral("UPDATE movcentrocustosorc SET orcamento = 999999999999999.9999 "
+                                 "WHERE centrocusto = 'CC2' AND mes = '04'"));
+    const auto f = abre();
+    campo(*f, "txtPesquisa_Mes")->setText(QString());
+    m_prompter->clear();
+    f->cmdPesquisar_Click();
+    QCOMPARE(grelha(*f), QStringList({"CC1|2024|03|1.000,00", "CC1|2024|04|1.000,00", "CC2|2024|03|1.000,00",
+                                      "CC2|2024|04|1.000.000.000.000.000,00"}));
+    // The last row is the one beyond: told, and the record area stays empty in add mode.
+    QCOMPARE(m_prompter->operations(), QStringList{"alertInfo"});
+    QCOMPARE(m_prompter->calls.first().mensagem,
+             QStringLiteral("O orçamento do centro de custo CC2, ano 2024, mês 04, excede o maior valor que este ecrã "
+                            "mostra: está na lista, mas não pode ser mostrado nem alterado aqui."));
+    QCOMPARE(campo(*f, "txtCentroCusto")->text(), QString());
+    QCOMPARE(f->numRegistoMostrado(), 0);
+    QCOMPARE(chaveAberta(*f), QStringLiteral("1111"));
+
+    // Another row still shows as ever.
+    m_prompter->clear();
+    auto *g = campo<GridView>(*f, "lvwTabela");
+    g->seleccionaLinha(3);
+    f->MostraRegisto();
+    QVERIFY(m_prompter->calls.isEmpty());
+    QCOMPARE(campo(*f, "txtCentroCusto")->text(), QStringLiteral("CC2"));
+    QCOMPARE(campo<SelOpta>(*f, "eselMes")->chave(), QStringLiteral("03"));
+    QCOMPARE(campo<Valor>(*f, "evalOrcamento")->valor(), m("1000"));
+    QVERIFY(f->numRegistoMostrado() > 0);
+
+    // Chosen again, the row beyond is told again and leaves nothing of the other in the record area.
+    g->seleccionaLinha(4);
+    f->MostraRegisto();
+    QCOMPARE(m_prompter->operations(), QStringList{"alertInfo"});
+    QCOMPARE(campo(*f, "txtCentroCusto")->text(), QString());
+    QCOMPARE(campo<Valor>(*f, "evalOrcamento")->valor(), Moeda());
+    QCOMPARE(f->numRegistoMostrado(), 0);
+    QCOMPARE(chaveAberta(*f), QStringLiteral("1111"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT orcamento FROM movcentrocustosorc WHERE centrocusto = 'CC2' "
+                                        "AND mes = '04'")),
+             QStringLiteral("999999999999999.9999"));
 }
 
 ZELVANI_TEST_MAIN(TstFrmMovCentroCustosOrc)

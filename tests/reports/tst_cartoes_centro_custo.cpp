@@ -22,6 +22,7 @@ private slots:
     void grupos();
     void pagina();
     void mudancaNoTopo();
+    void somasAlemDaMoeda();
     void nenhumCentro();
     void colunaDosCentros_data();
     void colunaDosCentros();
@@ -85,7 +86,7 @@ void TstCartoesCentroCusto::grupos()
     QFETCH(QStringList, esperados);
     QStringList r;
     for (const auto &g : DiarioCartoes::grupos(linhas))
-        r << QStringLiteral("%1 %2 %3-%4 %5").arg(g.centro, g.designacao).arg(g.primeira).arg(g.fim).arg(g.subtotal.textoPonto());
+        r << QStringLiteral("%1 %2 %3-%4 %5").arg(g.centro, g.designacao).arg(g.primeira).arg(g.fim).arg(g.subtotal->textoPonto());
     QCOMPARE(r, esperados);
 }
 
@@ -208,6 +209,33 @@ void TstCartoesCentroCusto::colunaDosCentros()
             lidos << l.cartao;
         QCOMPARE(lidos, cartoes);
     }
+}
+
+void TstCartoesCentroCusto::somasAlemDaMoeda()
+{
+    // Two cards of 9 x 10^14 in each centre: each subtotal and the total pass a Moeda, exact.
+    auto bd = escritorio();
+    bd->exec(QStringLiteral("DELETE FROM movcartoes"));
+    bd->exec(QStringLiteral("INSERT INTO movcartoes (idprocesso, cartao, cartaovalor, dataentrega, centrocusto) "
+                            "SELECT n::text, 'K' || n, 900000000000000, '2024-03-01', "
+                            "CASE WHEN n <= 2 THEN 'C1' ELSE 'C2' END FROM generate_series(1, 4) n"));
+    const auto linhas = DiarioCartoes::ler(bd->connection(),
+                                           DiarioCartoes::consultaPorCentro(Filtros{}, centros({"C1", "C2"})));
+    QStringList subtotais;
+    for (const auto &g : DiarioCartoes::grupos(linhas))
+        subtotais << g.centro + u' ' + g.subtotal->textoPonto();
+    QCOMPARE(subtotais, (QStringList{"C1 1800000000000000", "C2 1800000000000000"}));
+    QCOMPARE(DiarioCartoes::total(linhas)->textoPonto(), QStringLiteral("3600000000000000"));
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    CartoesCentroCustoListagem l(bd->connection(), Filtros{}, centros({"C1", "C2"}), FrasesCartoes{});
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>1.800.000.000.000.000,00*")).size(), 2);
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>3.600.000.000.000.000,00*")).size(), 1);
+    QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
 }
 
 ZELVANI_TEST_MAIN(TstCartoesCentroCusto)

@@ -25,6 +25,7 @@ private slots:
     void pagina();
     void totalExacto();
     void totalNaUltimaLinha();
+    void totalAlemDaMoeda();
     void semRegistos();
 
 private:
@@ -226,6 +227,38 @@ void TstCustosSeguros::semRegistos()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+void TstCustosSeguros::totalAlemDaMoeda()
+{
+    // Three trips of 9 x 10^14 each fit a Moeda; their total does not, and comes out exact.
+    auto bd = apoio_listagens::baseDados(QStringLiteral("seguros_largos"));
+    bd->exec(QStringLiteral("INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá')"));
+    bd->exec(QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, diasviagem, custo_seguros) "
+                            "SELECT 'V' || n, '2015-03-01', '00001', 1, 900000000000000 FROM generate_series(1, 3) n"));
+    QCOMPARE(CustosSeguros::total(CustosSeguros::ler(bd->connection(), Filtros{}))->textoPonto(),
+             QStringLiteral("2700000000000000"));
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    CustosSegurosListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>900.000.000.000.000,00")).size(), 3);
+    QVERIFY2(c.desenhado.contains(QStringLiteral("1|42|190|>2.700.000.000.000.000,00*")),
+             qPrintable(c.desenhado.join(u'\n')));
+    QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
+
+    // A stored cost beyond a Moeda itself (numeric(19,4) allows it) is listed, not refused.
+    bd->exec(QStringLiteral("INSERT INTO movviagens (idprocesso, data, passageiro, diasviagem, custo_seguros) VALUES "
+                            "('V4', '2015-03-02', '00001', 1, 999999999999999.9999)"));
+    QCOMPARE(CustosSeguros::total(CustosSeguros::ler(bd->connection(), Filtros{}))->textoPonto(),
+             QStringLiteral("3699999999999999.9999"));
+    apoio_listagens::Corrida c2;
+    QCOMPARE(c2.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>1.000.000.000.000.000,00")).size(), 1);
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>3.700.000.000.000.000,00*")).size(), 1);
 }
 
 ZELVANI_TEST_MAIN(TstCustosSeguros)

@@ -33,7 +33,7 @@ QStringList linhasLidas(const std::vector<CustosViagensCentro::Linha> &linhas)
         QStringList c{l.centro, l.designacao};
         for (const auto &m : l.colunas)
             c << (m ? m->textoPonto() : QStringLiteral("-"));
-        c << CustosViagensCentro::totalLinha(l).textoPonto();
+        c << CustosViagensCentro::totalLinha(l)->textoPonto();
         r << c.join(u'|');
     }
     return r;
@@ -54,6 +54,7 @@ private slots:
     void colunas_data();
     void colunas();
     void pdf();
+    void somasAlemDaMoeda();
     void semRegistos();
 
 private:
@@ -205,7 +206,7 @@ void TstCustosViagensCentro::linhas()
     QFETCH(QString, total);
     const auto lidas = CustosViagensCentro::ler(m_bd->connection(), f);
     QCOMPARE(linhasLidas(lidas), esperadas);
-    QCOMPARE(CustosViagensCentro::totalGeral(lidas).textoPonto(), total);
+    QCOMPARE(CustosViagensCentro::totalGeral(lidas)->textoPonto(), total);
 }
 
 void TstCustosViagensCentro::pagina()
@@ -309,6 +310,40 @@ void TstCustosViagensCentro::semRegistos()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+void TstCustosViagensCentro::somasAlemDaMoeda()
+{
+    // Two trips of 9 x 10^14 by plane wholly on a new centre: the centre's sum, its row total and
+    // the report's total pass a Moeda and come out exact.
+    for (const char *sql : {
+             "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('ZZ9', 'Grandes')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao, custo_outros) VALUES "
+             "('VL1', '2029-05-10', 'P1', 900000000000000, 900000000000000), "
+             "('VL2', '2029-05-11', 'P1', 900000000000000, 1)",
+             "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
+             "('VL1', 'ZZ9', '2029', '05', 100, 900000000000000), ('VL2', 'ZZ9', '2029', '05', 100, 900000000000000)"})
+        m_bd->exec(QString::fromUtf8(sql));
+    Filtros f;
+    f.categorias = AviaoOutros;
+    f.dataInicial = QStringLiteral("2029-05-01");
+    f.dataFinal = QStringLiteral("2029-05-31");
+    f.centros = centros({QStringLiteral("ZZ9")});
+    const auto lidas = CustosViagensCentro::ler(m_bd->connection(), f);
+    QCOMPARE(linhasLidas(lidas),
+             QStringList{"ZZ9|Grandes|1800000000000000|900000000000001|2700000000000001"});
+    QCOMPARE(CustosViagensCentro::totalGeral(lidas)->textoPonto(), QStringLiteral("2700000000000001"));
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    CustosViagensCentroListagem l(m_bd->connection(), f, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    for (const char *celula : {"1|35|160|>1.800.000.000.000.000,00", "1|35|175|>900.000.000.000.001,00",
+                               "1|35|190|>2.700.000.000.000.001,00", "1|39|190|>2.700.000.000.000.001,00*"})
+        QVERIFY2(c.desenhado.contains(QString::fromUtf8(celula)), celula);
+    QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
 }
 
 ZELVANI_TEST_MAIN(TstCustosViagensCentro)

@@ -27,6 +27,7 @@ private slots:
     void cabecalho();
     void paginaCheia_data();
     void paginaCheia();
+    void totalAlemDaMoeda();
     void semRegistos();
 
 private:
@@ -250,6 +251,38 @@ void TstDiarioCartoes::semRegistos()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("Não existem registos para imprimir!"));
     QCOMPARE(c.escolhas, 0);
+}
+
+void TstDiarioCartoes::totalAlemDaMoeda()
+{
+    // Three cards of 9 x 10^14 each fit a Moeda; their total does not, and comes out exact.
+    auto bd = apoio_listagens::baseDados(QStringLiteral("cartoes_largos"));
+    bd->exec(QStringLiteral("INSERT INTO movcartoes (idprocesso, cartao, cartaovalor, datacarregamento) "
+                            "SELECT n::text, 'K' || n, 900000000000000, '2024-03-01' FROM generate_series(1, 3) n"));
+    QCOMPARE(DiarioCartoes::total(DiarioCartoes::ler(bd->connection(), DiarioCartoes::consulta(Filtros{})))
+                 ->textoPonto(),
+             QStringLiteral("2700000000000000"));
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    DiarioCartoesListagem l(bd->connection(), Filtros{}, FrasesCartoes{});
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>900.000.000.000.000,00")).size(), 3);
+    QCOMPARE(c.desenhado.filter(QStringLiteral("|190|>2.700.000.000.000.000,00*")).size(), 1);
+    QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
+
+    // A stored value beyond a Moeda itself (numeric(19,4) allows it) is listed, not refused.
+    bd->exec(QStringLiteral("INSERT INTO movcartoes (idprocesso, cartao, cartaovalor, datacarregamento) "
+                            "VALUES ('4', 'K4', -999999999999999.9999, '2024-03-02')"));
+    QCOMPARE(DiarioCartoes::total(DiarioCartoes::ler(bd->connection(), DiarioCartoes::consulta(Filtros{})))
+                 ->textoPonto(),
+             QStringLiteral("1700000000000000.0001"));
+    apoio_listagens::Corrida c2;
+    QCOMPARE(c2.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>-1.000.000.000.000.000,00")).size(), 1);
+    QCOMPARE(c2.desenhado.filter(QStringLiteral("|190|>1.700.000.000.000.000,00*")).size(), 1);
 }
 
 ZELVANI_TEST_MAIN(TstDiarioCartoes)

@@ -36,6 +36,7 @@ private slots:
     void quebraDePagina_data();
     void quebraDePagina();
     void nulos();
+    void totaisAlemDaMoeda();
     void ecra();
     void celulasDaViagem();
     void lidaAosBocados();
@@ -140,7 +141,7 @@ void TstDiarioViagens::pernas()
                  .arg(l.idProcesso, l.mostraData ? *l.data : QString(), l.hora.toString(),
                       l.novaViagem ? QStringLiteral("*") : QString());
     QCOMPARE(r, linhas);
-    QCOMPARE(DiarioViagens::totais(lidas)[0].textoPonto(), totalAviao);
+    QCOMPARE(DiarioViagens::totais(lidas)[0]->textoPonto(), totalAviao);
 }
 
 // The worked example: two trips of two legs each.
@@ -584,6 +585,32 @@ void TstDiarioViagens::inicioDoIntervalo()
     const std::optional<QSqlRecord> nenhuma =
         Consulta::primeiraLinha(bd->connection(), *DiarioViagens::consultaInicioIntervalo(f, std::size_t(pernas)));
     QVERIFY(nenhuma && nenhuma->isNull(0) && nenhuma->isNull(1));
+}
+
+void TstDiarioViagens::totaisAlemDaMoeda()
+{
+    // Three trips of 9 x 10^14 by plane, one leg each: the plane and whole totals pass a Moeda, exact.
+    auto bd = apoio_listagens::baseDados(QStringLiteral("diarioviagens_largas"));
+    for (const char *sql : {
+             "INSERT INTO tabpassageiros (passageiro, designacao) VALUES ('00001', 'Rui Sá')",
+             "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao, custo_total) "
+             "SELECT 'V' || n, '2026-03-02', '00001', 900000000000000, 900000000000000 FROM generate_series(1, 3) n",
+             "INSERT INTO movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino) "
+             "SELECT 'V' || n, '2026-03-02', '10:00', '00001', '00002' FROM generate_series(1, 3) n"})
+        bd->exec(QString::fromUtf8(sql));
+    const auto totais = DiarioViagens::totais(DiarioViagens::ler(bd->connection(), Filtros{}));
+    QCOMPARE(totais[0]->textoPonto(), QStringLiteral("2700000000000000"));
+    QCOMPARE(totais[1]->textoPonto(), QStringLiteral("0"));
+
+    RecordingPrompter prompter;
+    RegionaisGuard regionais(RegionaisGuard::diaMesAno());
+    DiarioViagensListagem l(bd->connection(), Filtros{}, QString());
+    apoio_listagens::Corrida c;
+    QCOMPARE(c.corre(l), FimListagem::Mostrada);
+    QVERIFY(prompter.operations().isEmpty());
+    QCOMPARE(c.desenhado.filter(QStringLiteral(">900.000.000.000.000,00")).size(), 6);
+    QCOMPARE(c.desenhado.filter(QStringLiteral(">2.700.000.000.000.000,00*")).size(), 2);
+    QVERIFY(c.desenhado.filter(QStringLiteral("excede")).isEmpty());
 }
 
 ZELVANI_TEST_MAIN(TstDiarioViagens)
