@@ -179,6 +179,7 @@ void TstViagensDados::linhaActualizaOuInsere()
     l.Hotel = QStringLiteral("H1");
     l.HotelEntrada = QStringLiteral("2024-03-30");
     l.HotelSaida = QStringLiteral("2024-04-02");
+    // Its record number belongs to another trip's leg: that leg stays as it was, this one is added.
     Viagens::GravaViagemLinha(db(), Opcao, QStringLiteral("0000000009"), l);
     Viagens::GravaViagemLinha(db(), Opcao, QStringLiteral("0000000009"),
                               perna(QStringLiteral("2024-04-02"), QString(), QStringLiteral("LIS"), QStringLiteral("OPO")));
@@ -191,11 +192,12 @@ void TstViagensDados::linhaActualizaOuInsere()
                                          "itinerariodestino, listaespera, hotel, hotelentrada, hotelsaida, eliminar "
                                          "FROM movviagens_linhas ORDER BY numregisto")
                                 .arg(existente)),
-             QStringList({"true|0000000009|2024-03-30|08:15|OPO|LIS|1|H1|2024-03-30|2024-04-02|N",
+             QStringList({"true|0000000003|2024-01-01|10:00|A|B|0||||S",
+                          "false|0000000009|2024-03-30|08:15|OPO|LIS|1|H1|2024-03-30|2024-04-02|N",
                           "false|0000000009|2024-04-02||LIS|OPO|0||||N",
                           "false|0000000009|2024-04-03|07:00|X|Y|0||||N"}));
     QCOMPARE(log(),
-             QStringList({"Alterou|Processo: 0000000009  Data/Hora: 2024-03-30/08:15  Viagem: OPO/LIS|Movimentos de Viagens|",
+             QStringList({"Adicionou|Processo: 0000000009  Data/Hora: 2024-03-30/08:15  Viagem: OPO/LIS|Movimentos de Viagens|",
                           "Adicionou|Processo: 0000000009  Data/Hora: 2024-04-02/  Viagem: LIS/OPO|Movimentos de Viagens|",
                           "Adicionou|Processo: 0000000009  Data/Hora: 2024-04-03/07:00  Viagem: X/Y|Movimentos de Viagens|"}));
 }
