@@ -671,7 +671,7 @@ BEGIN
                                   AND c.mes = NEW.mes), 0);
     -- The owner (the schema pass, a whole restore) mends a month beyond it as it stands: the
     -- readers tell it; a login's row is refused.
-    IF abs(NEW.executado) > @maior_valor_centro@
+    IF abs(NEW.executado) > @maior_valor_centro@ AND NEW.executado <> 'NaN'
        AND current_user <> (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
        AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
         PERFORM @esquema@.zelvani_recusa_executado(NEW.centrocusto::text, NEW.ano, NEW.mes);
@@ -793,7 +793,7 @@ BEGIN
           FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
           JOIN @esquema@.movcentrocustosorc o
             ON o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
-         WHERE abs(o.executado) > @maior_valor_centro@ AND sign(o.executado) = sign(d.v)
+         WHERE abs(o.executado) > @maior_valor_centro@ AND o.executado <> 'NaN' AND sign(o.executado) = sign(d.v)
          LIMIT 1;
         IF v_excede IS NOT NULL THEN
             PERFORM @esquema@.zelvani_recusa_executado(v_excede[1], v_excede[2], v_excede[3]);
@@ -814,8 +814,8 @@ BEGIN
                                                       AND c.mes = o.mes), 0) END
              WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i]
             RETURNING o.executado)
-        SELECT coalesce(bool_or(abs(m.executado) > @maior_valor_centro@ AND sign(m.executado) = sign(v_valores[v_i])),
-                        false)
+        SELECT coalesce(bool_or(abs(m.executado) > @maior_valor_centro@ AND m.executado <> 'NaN'
+                                AND sign(m.executado) = sign(v_valores[v_i])), false)
           INTO v_fora FROM m;
         IF v_fora THEN
             PERFORM @esquema@.zelvani_recusa_executado(v_centros[v_i], v_anos[v_i], v_meses[v_i]);
