@@ -7,7 +7,7 @@
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
 #include "app/adatabase.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "movements/viagens_escrita.h"
 #include "util/consulta.h"
 #include "util/transaccao.h"

@@ -6,7 +6,7 @@
 #include "app/registo_ecras.h"
 #include "controls/selopta.h"
 #include "backup/ecras_backup.h"
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "controls/frm_processando.h"
 #include "controls/progresso_inventario_janela.h"
 #include "movements/ecras_movements.h"

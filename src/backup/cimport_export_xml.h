@@ -3,7 +3,7 @@
 // data files and puts them back, on connections of its own. Each operation reports its steps
 // through AccaoActual and returns its outcome.
 
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -5,9 +5,9 @@
 // file's and the column's names; for a file that passes, the same check gives the columns its
 // rows go into and the structure steps they need.
 
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "backup/leitor_xml_limitado.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "backup/frm_segurancas_execucao.h"
 #include "backup/frm_segurancas_ver_log.h"
 #include "backup/log_segurancas_dados.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "controls/controlo_base.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"

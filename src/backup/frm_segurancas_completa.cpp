@@ -4,7 +4,7 @@
 #include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
 #include "backup/frm_segurancas_execucao.h"
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "completa/reposicao_completa.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"

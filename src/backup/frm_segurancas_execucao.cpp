@@ -5,7 +5,7 @@
 #include "backup/frm_segurancas_execucao.h"
 #include "backup/info_empresa_xml.h"
 #include "backup/log_segurancas_dados.h"
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "lists/grid_model.h"
 #include "lists/grid_view.h"
 #include "services/zip_archive.h"

@@ -1,6 +1,6 @@
 #include "completa/carga_paralela.h"
 
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "completa/empresa_completa_dados.h"
 #include "completa/transaccoes_dono.h"
 #include "services/falha_ligacao.h"

@@ -3,7 +3,7 @@
 // program's own COPY into the tables and columns the catalogue knows (completa/leitura_script.h
 // says why nothing else of the archive reaches the server).
 
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "completa/paragem_ligacoes.h"
 #include "util/esquema.h"
 

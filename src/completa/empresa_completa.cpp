@@ -1,7 +1,7 @@
 #include "completa/empresa_completa.h"
 
 #include "app/adatabase.h"
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "completa/empresa_completa_dados.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"

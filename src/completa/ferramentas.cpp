@@ -1,6 +1,6 @@
 #include "completa/ferramentas.h"
 
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "completa/alimentador.h"
 #include "services/bloqueios.h"
 #include "services/falha_ligacao.h"

@@ -16,7 +16,7 @@
 #include <QStringView>
 
 
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 
 namespace CopiaSoDados {
 

@@ -1,7 +1,7 @@
 #include "completa/restauro.h"
 
 #include "app/adatabase.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "completa/carga_paralela.h"
 #include "completa/leitura_script.h"
 #include "completa/tarefas_paralelas.h"

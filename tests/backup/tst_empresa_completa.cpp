@@ -5,7 +5,7 @@
 #include "app/loggeral.h"
 #include "completa/empresa_completa.h"
 #include "backup/frm_segurancas.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/zip_archive.h"

@@ -4,7 +4,7 @@
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
 #include "app/apoio_direitos.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/main_teste.h"

@@ -1,4 +1,4 @@
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "support/main_teste.h"
 
 #include "util/runtime_error.h"

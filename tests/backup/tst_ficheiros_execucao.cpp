@@ -1,7 +1,7 @@
 // The run's own files: the control file and the archive's copy to its destination.
 #include "backup/info_empresa_xml.h"
-#include "backup/pasta_execucao.h"
-#include "backup/pastas_abandonadas.h"
+#include "transferencia/pasta_execucao.h"
+#include "transferencia/pastas_abandonadas.h"
 #include "support/main_teste.h"
 
 #include <QCoreApplication>

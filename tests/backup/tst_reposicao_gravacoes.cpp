@@ -8,7 +8,7 @@
 #include "apoio_backup.h"
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"

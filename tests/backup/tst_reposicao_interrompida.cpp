@@ -4,7 +4,7 @@
 #include "apoio_backup.h"
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 #include "support/processo_filho.h"
 #include "util/locale_numerico.h"
 

@@ -1,7 +1,7 @@
 #include "apoio_backup.h"
 #include "app/apoio_base_empresa.h"
 #include "backup/cimport_export_xml.h"
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
 #include "support/avisos_servidor.h"
 #include "support/main_teste.h"

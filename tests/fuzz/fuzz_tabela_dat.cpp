@@ -11,7 +11,7 @@
 #include "apoio_fuzz.h"
 #include "tabela_viva.h"
 #include "backup/ficheiro_tabela_cabecalho.h"
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "util/runtime_error.h"
 
 #include <QSet>

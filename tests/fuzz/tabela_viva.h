@@ -2,7 +2,7 @@
 // The restore checks a data file's header against one table of the catalogue and against that
 // table as the database holds it. Here the database's table is made from the catalogue: whole,
 // or as an older database may have it (columns not added yet, text columns narrower).
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/esquema.h"
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"

@@ -39,7 +39,7 @@ const Excepcao Excepcoes[] = {
     {"app/param_geral_dados.cpp", "LIMIT 1 FOR UPDATE",
      "the parameters' one row, under lock 3 taken first in the same bounded wait"},
     {"tables/mestre_dados.cpp", "LIMIT 1 FOR UPDATE", "a master row by its code: the master saves' own wait"},
-    {"backup/transferencia_dados.cpp", "LOCK TABLE %1 IN EXCLUSIVE MODE",
+    {"transferencia/transferencia_dados.cpp", "LOCK TABLE %1 IN EXCLUSIVE MODE",
      "a table restore, each table within the restore's bounded wait naming the holder"},
     {"completa/empresa_completa.cpp", "Query was: LOCK TABLE", "reads the copying tool's own message: takes nothing"},
     {"movements/viagens_escrita.cpp", "LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE",

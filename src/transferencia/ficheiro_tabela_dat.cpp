@@ -1,6 +1,6 @@
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 
-#include "backup/falha_escrita.h"
+#include "transferencia/falha_escrita.h"
 #include "util/cp1252.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"

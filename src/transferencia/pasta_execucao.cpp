@@ -1,6 +1,6 @@
-#include "backup/pasta_execucao.h"
+#include "transferencia/pasta_execucao.h"
 
-#include "backup/pastas_abandonadas.h"
+#include "transferencia/pastas_abandonadas.h"
 #include "util/pastas_utilizador.h"
 
 #include <QDir>

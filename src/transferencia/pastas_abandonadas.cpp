@@ -1,4 +1,4 @@
-#include "backup/pastas_abandonadas.h"
+#include "transferencia/pastas_abandonadas.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/adatabase.h"
-#include "backup/transferencia_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"

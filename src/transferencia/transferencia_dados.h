@@ -6,7 +6,7 @@
 // the catalogue.
 
 #include "app/adatabase.h"
-#include "backup/ficheiro_tabela_dat.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
