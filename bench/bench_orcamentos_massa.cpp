@@ -7,8 +7,8 @@
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
 #include "app/adatabase.h"
-#include "transferencia/transferencia_dados.h"
 #include "movements/viagens_escrita.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/consulta.h"
 #include "util/transaccao.h"
 

@@ -5,8 +5,8 @@
 // file's and the column's names; for a file that passes, the same check gives the columns its
 // rows go into and the structure steps they need.
 
-#include "transferencia/ficheiro_tabela_dat.h"
 #include "backup/leitor_xml_limitado.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "transferencia/transferencia_dados.h"
 
 #include <QList>

@@ -2,8 +2,8 @@
 // One table as rowset XML: a schema of the columns (name, number, type), then one row element
 // per row whose attributes are the values; a NULL is an absent attribute.
 
-#include "transferencia/ficheiro_tabela_dat.h"
 #include "backup/leitor_xml_limitado.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 
 #include <QFile>
 #include <QList>

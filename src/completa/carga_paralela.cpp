@@ -1,10 +1,10 @@
 #include "completa/carga_paralela.h"
 
-#include "transferencia/transferencia_dados.h"
 #include "completa/empresa_completa_dados.h"
 #include "completa/transaccoes_dono.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/runtime_error.h"
 
 #include <QSqlError>

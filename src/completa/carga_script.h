@@ -3,8 +3,8 @@
 // program's own COPY into the tables and columns the catalogue knows (completa/leitura_script.h
 // says why nothing else of the archive reaches the server).
 
-#include "transferencia/transferencia_dados.h"
 #include "completa/paragem_ligacoes.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/esquema.h"
 
 #include <QByteArray>

@@ -1,7 +1,6 @@
 #include "completa/empresa_completa.h"
 
 #include "app/adatabase.h"
-#include "transferencia/pasta_execucao.h"
 #include "completa/empresa_completa_dados.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
@@ -9,6 +8,7 @@
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
 #include "services/vigia_ligacao.h"
+#include "transferencia/pasta_execucao.h"
 #include "util/consulta.h"
 #include "util/cp1252.h"
 #include "util/esquema.h"

@@ -1,11 +1,11 @@
 #include "completa/ferramentas.h"
 
-#include "transferencia/pasta_execucao.h"
 #include "completa/alimentador.h"
 #include "services/bloqueios.h"
 #include "services/falha_ligacao.h"
 #include "services/servidor_texto.h"
 #include "services/vigia_ligacao.h"
+#include "transferencia/pasta_execucao.h"
 #include "util/erros_numeros.h"
 #include "util/memoria_esgotada.h"
 

@@ -1,13 +1,13 @@
 #include "completa/restauro.h"
 
 #include "app/adatabase.h"
-#include "transferencia/transferencia_dados.h"
 #include "completa/carga_paralela.h"
 #include "completa/leitura_script.h"
 #include "completa/tarefas_paralelas.h"
 #include "completa/transaccoes_dono.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/runtime_error.h"
 
 #include <QDir>

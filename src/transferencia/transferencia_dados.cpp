@@ -1,9 +1,9 @@
 #include "app/adatabase.h"
-#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "services/leitura_limitada.h"
 #include "services/vigia_ligacao.h"
+#include "transferencia/transferencia_dados.h"
 
 #include "util/consulta.h"
 #include "util/erros_numeros.h"

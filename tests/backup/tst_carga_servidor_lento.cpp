@@ -3,10 +3,10 @@
 // disk would hold it) go in whole once it reads again: a live but slow server is not taken for a
 // cut network. The connection is the program's own kind, over TCP with its keep-alives and user
 // timeout, and keeps that user timeout for its other statements.
-#include "transferencia/transferencia_dados.h"
 #include "services/vigia_ligacao.h"
 #include "support/main_teste.h"
 #include "support/test_database.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 

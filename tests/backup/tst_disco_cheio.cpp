@@ -1,10 +1,10 @@
 // Backups and table copies written onto a small filesystem of the test's own (a tmpfs mounted
 // here) that is full or read-only: the message names the cause in Portuguese, never
 // "Unknown error"; the archive already there stays as it was and nothing half-written is left.
-#include "transferencia/ficheiro_tabela_dat.h"
 #include "backup/ficheiro_tabela_xml.h"
-#include "transferencia/pasta_execucao.h"
 #include "support/main_teste.h"
+#include "transferencia/ficheiro_tabela_dat.h"
+#include "transferencia/pasta_execucao.h"
 #include "util/runtime_error.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "transferencia/ficheiro_tabela_dat.h"
 #include "support/main_teste.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 
 #include "util/runtime_error.h"
 

@@ -1,8 +1,8 @@
 // The run's own files: the control file and the archive's copy to its destination.
 #include "backup/info_empresa_xml.h"
+#include "support/main_teste.h"
 #include "transferencia/pasta_execucao.h"
 #include "transferencia/pastas_abandonadas.h"
-#include "support/main_teste.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,10 +9,10 @@
 #include "app/procedimento_login.h"
 #include "app/reposicao_interrompida.h"
 #include "backup/frm_segurancas.h"
-#include "transferencia/pasta_execucao.h"
 #include "services/falha_ligacao.h"
 #include "support/logins_empresa.h"
 #include "support/processo_filho.h"
+#include "transferencia/pasta_execucao.h"
 #include "util/empresa.h"
 #include "util/locale_numerico.h"
 

@@ -8,11 +8,11 @@
 #include "apoio_backup.h"
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
-#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
+#include "transferencia/transferencia_dados.h"
 
 #include <QTemporaryDir>
 #include <QThread>

@@ -4,8 +4,8 @@
 #include "apoio_backup.h"
 #include "apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
-#include "transferencia/pasta_execucao.h"
 #include "support/processo_filho.h"
+#include "transferencia/pasta_execucao.h"
 #include "util/locale_numerico.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "apoio_backup.h"
 #include "app/apoio_base_empresa.h"
 #include "backup/cimport_export_xml.h"
-#include "transferencia/ficheiro_tabela_dat.h"
 #include "services/zip_archive.h"
 #include "support/avisos_servidor.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
+#include "transferencia/ficheiro_tabela_dat.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 

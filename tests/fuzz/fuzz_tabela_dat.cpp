@@ -9,8 +9,8 @@
 // column for its kind, then the values cut at lines "~~" (one starting with 0xFF is a NULL),
 // the rows filled in order.
 #include "apoio_fuzz.h"
-#include "tabela_viva.h"
 #include "backup/ficheiro_tabela_cabecalho.h"
+#include "tabela_viva.h"
 #include "transferencia/ficheiro_tabela_dat.h"
 #include "util/runtime_error.h"
 

@@ -10,10 +10,10 @@
 
 #include "backup/apoio_transferencia.h"
 #include "backup/cimport_export_xml.h"
-#include "transferencia/transferencia_dados.h"
 #include "movements/importa_viagens_dados.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_ecra_dados.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/runtime_error.h"
 #include "util/vigia_esperas.h"
 

@@ -9,15 +9,15 @@
 // own, joined to a server of its own by a veth pair; pulling the namespace's end of the pair
 // down is the lost cable.
 #include "app/recupera_ligacao.h"
-#include "transferencia/transferencia_dados.h"
 #include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/vigia_ligacao.h"
+#include "support/processo_filho.h"
 #include "support/recording_prompter.h"
 #include "support/rede_isolada.h"
-#include "support/processo_filho.h"
 #include "support/test_database.h"
+#include "transferencia/transferencia_dados.h"
 #include "util/consulta.h"
 #include "util/ligacao_perdida.h"
 #include "util/locale_numerico.h"
