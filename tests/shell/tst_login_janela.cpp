@@ -145,6 +145,11 @@ void TstLoginJanela::initTestCase()
     QString erro;
     QVERIFY2(ADataBase::CriaBaseDados(m_base, &erro), qPrintable(erro));
     executa(QStringLiteral("postgres"), QStringLiteral("GRANT zelvani_grupo TO %1").arg(c.peerUser));
+    // The operating-system account works in this company: its role holds the database's CONNECT.
+    executa(QStringLiteral("postgres"),
+            QStringLiteral("DO $$ BEGIN EXECUTE format('GRANT %I TO %I', (SELECT 'zelvani_empresa_' || oid "
+                           "FROM pg_database WHERE datname = '%1'), '%2'); END $$")
+                .arg(m_base, c.peerUser));
     executa(m_base, QStringLiteral("INSERT INTO acessos (utilizador, chave, value) VALUES ('%1', 'Zelvani', 1)")
                         .arg(c.peerUser));
 }
