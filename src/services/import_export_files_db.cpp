@@ -67,15 +67,7 @@ bool cImportExportFilesDB::ImportFile(const Ligacao &ConnDB, const QString &Tabl
     try {
         const QString texto = paraTexto(QFileInfo(FileName).fileName(), CamposLongos::lerFicheiro(FileName));
         const QSqlDatabase db = ConnDB.bd();
-        const FragmentoSql actualiza =
-            FragmentoSql(QStringLiteral("UPDATE ") + TableName + QStringLiteral(" SET ") + FieldName
-                             + QStringLiteral(" = ? WHERE numregisto = (SELECT numregisto FROM ") + TableName,
-                         {texto})
-            + filtro(Where) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"))
-            // The row found by its number is also the one the filter names: a number may have a twin.
-            + (Where.emBranco() ? FragmentoSql()
-                                : FragmentoSql(QStringLiteral(" AND (")) + Where + FragmentoSql(QStringLiteral(")")));
-        if (CamposLongos::executar(db, actualiza) > 0)
+        if (CamposLongos::executar(db, CamposLongos::actualizaPrimeira(TableName, FieldName, texto, Where)) > 0)
             return true;
         CamposLongos::executar(db, FragmentoSql(QStringLiteral("INSERT INTO ") + TableName + QStringLiteral(" (")
                                                     + FieldName + QStringLiteral(") VALUES (?)"),

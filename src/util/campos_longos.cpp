@@ -143,6 +143,18 @@ Resultado correr(const QSqlDatabase &db, const FragmentoSql &sql, int formatoRes
 
 } // namespace
 
+FragmentoSql actualizaPrimeira(const QString &tabela, const QString &campo, const QVariant &valor,
+                               const FragmentoSql &where)
+{
+    FragmentoSql sql(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campo
+                         + QStringLiteral(" = ? WHERE numregisto = (SELECT numregisto FROM ") + tabela,
+                     {valor});
+    if (where.emBranco())
+        return sql + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
+    return sql + FragmentoSql(QStringLiteral(" WHERE ")) + where
+           + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1) AND (")) + where + FragmentoSql(QStringLiteral(")"));
+}
+
 qint64 executar(const QSqlDatabase &db, const FragmentoSql &sql)
 {
     const Resultado r = correr(db, sql, 0, PGRES_COMMAND_OK);

@@ -45,6 +45,12 @@ QVariant deDisco(const QByteArray &bytes, Tipo tipo);
 // Runs a statement that returns no rows; the number of rows it touched.
 qint64 executar(const QSqlDatabase &db, const FragmentoSql &sql);
 
+// Sets `campo` of `tabela` to `valor` in the first row (by NumRegisto) that `where` selects (any
+// row when blank). The row found by its number must also be one `where` names: a record number
+// may have a twin elsewhere in the table.
+FragmentoSql actualizaPrimeira(const QString &tabela, const QString &campo, const QVariant &valor,
+                               const FragmentoSql &where);
+
 struct Lido {
     QVariant valor; // QByteArray for bytea, QString for text columns, Null as such
     QMetaType tipo; // of the column: QByteArray, QString, or invalid for other kinds

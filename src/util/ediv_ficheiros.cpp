@@ -17,14 +17,6 @@ FragmentoSql filtro(const FragmentoSql &where)
     return FragmentoSql(QStringLiteral(" WHERE ")) + where;
 }
 
-// The row found by its number is also the one the filter names: a record number may have a twin.
-FragmentoSql mesmaLinha(const FragmentoSql &where)
-{
-    if (where.emBranco())
-        return FragmentoSql();
-    return FragmentoSql(QStringLiteral(" AND (")) + where + FragmentoSql(QStringLiteral(")"));
-}
-
 void reportar(const char *procedimento, const ErrorInfo &erro)
 {
     Prompter::actual().alertError(QStringLiteral("EDIV"), QString::fromLatin1(procedimento), 0, erro.number,
@@ -73,13 +65,7 @@ bool EDiv::AddFileToTable(const QString &FilePath, const QSqlDatabase &ConnDB, c
             throw RuntimeError(ErroNumero::ConteudoNaoSuportado,
                                QStringLiteral("A coluna não guarda ficheiros: ") + Field);
         const QVariant valor = FileToBlob(FilePath, tipo);
-        const FragmentoSql sql = FragmentoSql(QStringLiteral("UPDATE ") + Table + QStringLiteral(" SET ") + Field
-                                                  + QStringLiteral(" = ? WHERE numregisto = (SELECT numregisto FROM ")
-                                                  + Table,
-                                              {valor})
-                                 + filtro(WhereClause) + FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"))
-                                 + mesmaLinha(WhereClause);
-        return CamposLongos::executar(ConnDB, sql) > 0;
+        return CamposLongos::executar(ConnDB, CamposLongos::actualizaPrimeira(Table, Field, valor, WhereClause)) > 0;
     } catch (const RuntimeError &e) {
         reportar("AddFileToTable", e.info());
         return false;

@@ -85,17 +85,7 @@ bool guardarImagem(const QString &caminho, QLabel *ctrl, const QSqlDatabase &db,
             mostrar(ctrl, EDiv::LoadNewPicture(caminho));
             bytes = CamposLongos::lerFicheiro(caminho);
         }
-        FragmentoSql sql = FragmentoSql(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campo
-                                            + QStringLiteral(" = ? WHERE numregisto = (SELECT numregisto FROM ")
-                                            + tabela,
-                                        {bytes});
-        if (!where.emBranco())
-            sql += FragmentoSql(QStringLiteral(" WHERE ")) + where;
-        sql += FragmentoSql(QStringLiteral(" ORDER BY numregisto LIMIT 1)"));
-        // The row found by its number is also the one the filter names: a number may have a twin.
-        if (!where.emBranco())
-            sql += FragmentoSql(QStringLiteral(" AND (")) + where + FragmentoSql(QStringLiteral(")"));
-        if (CamposLongos::executar(db, sql) < 1)
+        if (CamposLongos::executar(db, CamposLongos::actualizaPrimeira(tabela, campo, bytes, where)) < 1)
             throw RuntimeError(3021, QStringLiteral("Não há nenhum registo seleccionado."));
         return true;
     } catch (const RuntimeError &e) {
