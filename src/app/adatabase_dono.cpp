@@ -54,10 +54,13 @@ void retiraBloqueiosDoServidor(const QSqlDatabase &db)
             funcoes << q.value(0).toString();
     }
     executaDdl(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(funcoes.join(u", ")));
-    // The budget lock shared by trip saves, and the trip numbers they hold while they save.
+    // The budget lock shared by trip saves, and the trip numbers they hold while they save; the
+    // new trips' queue to the turn, which each save leaves as soon as it has the turn.
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_advisory_xact_lock(integer, integer), "
                                     "pg_catalog.pg_advisory_xact_lock_shared(integer, integer), "
-                                    "pg_catalog.pg_try_advisory_xact_lock(integer, integer) TO %I"),
+                                    "pg_catalog.pg_try_advisory_xact_lock(integer, integer), "
+                                    "pg_catalog.pg_advisory_lock(integer, integer), "
+                                    "pg_catalog.pg_advisory_unlock(integer, integer) TO %I"),
                  {dono()});
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor})))

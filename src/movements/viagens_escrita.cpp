@@ -535,14 +535,15 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
     }
     const QString ano = dataDias.data.left(4), mes = dataDias.data.mid(5, 2);
     for (const ViagemCCusto &c : dados.centros) {
-        // Written with the number, in the savers' turn: they move the budget rows.
+        // Written under the key right before the turn (their budget moves need no number), and
+        // moved to the number in it.
         centros << QJsonArray{txt(c.CentroCusto).toString(), txt(ano).toString(), txt(mes).toString(),
                               c.Peso.textoPonto(), c.Valor.textoPonto()};
         r.log << EntradaLogGeral{Adicionou, DescricaoCCusto(processo, c.CentroCusto)};
     }
     r.centros = json(centros);
-    // The legs too are written with the number, in the turn, in the order given (so numbered as
-    // one by one): nothing is renumbered there. Its documents are taken in with the number
+    // The legs are written with the number, in the turn, in the order given (so numbered as one
+    // by one). Its documents are taken in with the number
     // (MovDocumentos comes after the turn: docs/desenvolvimento.md). The header is written only
     // when no leg or centre row holds the key yet; the legs' table is taken before the turn, as
     // every trip writer takes it.

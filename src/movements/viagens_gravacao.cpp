@@ -159,9 +159,9 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // other, and none waits there while holding anything a save before it still needs. A new
     // trip's header is written under a key of this session's and takes its number there, in that
     // turn: the number is the highest committed plus one, so a save that failed leaves no gap,
-    // and a writer that takes the Locker row first is waited for. The turn, the number, the legs,
-    // the centre rows, the log and the commit go in one message: a client answering between them
-    // would keep all the office's saves waiting. Taken apart only for an observer, which acts in
+    // and a writer that takes the Locker row first is waited for. The centre rows (with their
+    // budget moves, before the turn), the turn, the number, the legs, the log and the commit go in
+    // one message: a client answering between them would keep all the office's saves waiting. Taken apart only for an observer, which acts in
     // between.
     if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados)) {
         const QString chave = escrita::chaveProvisoria(db);

@@ -124,6 +124,7 @@ inline constexpr int BloqueioCodigosBarras = 6;        // numbering of product b
 inline constexpr int BloqueioViagens = 7;              // trip saves' turn at the Locker row
 inline constexpr int BloqueioCentrosViagens = 8;       // a stored trip's or an import's cost-centre rows, one at a time
 inline constexpr int BloqueioNumeracao = 9;            // trip numbers: shared by the savers, exclusive to an import
+inline constexpr int BloqueioFilaViagens = 10;         // new trips' queue to the turn, a session's until it has the turn
 inline constexpr int ChaveInventario = 23128;          // a login's rights inventory (second key: its name's hash)
 inline constexpr int ChaveReposicaoCompleta = 23129;   // a whole restore of a company, on the server's postgres
                                                        // (second key: the company database name's hash)

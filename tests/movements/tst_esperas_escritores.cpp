@@ -4,7 +4,8 @@
 // Portuguese naming the clerk and his workstation, and writes nothing. The program's sessions run
 // with their 15 s statement time limit: the server's English never comes first. A clerk who,
 // holding a budget row, asks inside a savepoint for what the writer holds while it waits for his
-// row makes a deadlock: the writer the server ends names him and his workstation.
+// row makes a deadlock: the writer the server ends names him and his workstation. The savers'
+// turn comes after the budget rows: a new trip or a delete waiting for his row does not hold it.
 #include "support/main_teste.h"
 
 #include "app/apoio_base_empresa.h"
@@ -179,6 +180,11 @@ void TstEsperasEscritores::initTestCase()
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
         m_base->criaLogin(login, m_senha);
     }
+    // Of a deadlock, the server ends the session whose wait reaches its deadlock_timeout first
+    // and checks each wait once: the writer's, a while after it began waiting, so that a loaded
+    // machine's clerk has asked by then; never the clerk's, within the writer's bound.
+    apoio::BaseEmpresa::administra(QStringLiteral("ALTER ROLE %1 SET deadlock_timeout = '4s'").arg(m_chefe));
+    apoio::BaseEmpresa::administra(QStringLiteral("ALTER ROLE %1 SET deadlock_timeout = '60s'").arg(m_clerk));
     {
         QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("semente"), m_base->nome());
         QVERIFY2(su.open(), qPrintable(su.lastError().text()));
@@ -288,6 +294,7 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem_data()
     QTest::newRow("budget, budget lock 2") << Escritor::Orcamento << bloqueio(2) << OrcamentosBloqueados;
     QTest::newRow("new trip whole, turn 7") << Escritor::NovaInteira << vez << Gravacao;
     QTest::newRow("stored trip, turn 7") << Escritor::Guardada << vez << Gravacao;
+    QTest::newRow("new trip whole, centre rows' lock 8") << Escritor::NovaInteira << bloqueio(8) << Gravacao;
     QTest::newRow("new trip row by row, centre rows' lock 8") << Escritor::NovaUmaAUma << bloqueio(8) << Gravacao;
     QTest::newRow("stored trip, centre rows' lock 8") << Escritor::Guardada << bloqueio(8) << Gravacao;
     QTest::newRow("delete, centre rows' lock 8") << Escritor::Elimina << bloqueio(8) << Eliminacao;
@@ -329,27 +336,37 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem()
     QCOMPARE(aviso, inicio + QStringLiteral(" pelo utilizador %1 (%2). Tente novamente.").arg(m_clerk, PostoClerk));
     QVERIFY2(ms < 30'000, qPrintable(QString::number(ms)));
     QCOMPARE(estado(), antes);
+    // However the wait ended (its bound, the watcher's cancel), the session keeps no place in the
+    // new trips' queue: no colleague would save again.
+    QCOMPARE(valor(geral(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() "
+                                           "AND locktype = 'advisory' AND classid = 23126 AND objid = 10")),
+             QStringLiteral("0"));
 }
 
 void TstEsperasEscritores::impasseNomeiaOColega_data()
 {
     QTest::addColumn<Escritor>("escritor");
     QTest::addColumn<QString>("pedido"); // what the clerk asks for, holding the budget row
+    QTest::addColumn<QString>("desiste"); // "" when the server must end the writer
     const QString vez = QStringLiteral("SELECT zelvani_prende_numeracao('Gravando Viagem (clerk)')");
     const QString orcamento = QStringLiteral("SELECT zelvani_bloqueia(2)");
-    QTest::newRow("delete, the savers' turn") << Escritor::Elimina << vez;
-    QTest::newRow("delete, the budget lock") << Escritor::Elimina << orcamento;
-    QTest::newRow("import, the savers' turn") << Escritor::Importa << vez;
-    QTest::newRow("budget save, the budget lock") << Escritor::Orcamento << orcamento;
+    QTest::newRow("delete, the budget lock") << Escritor::Elimina << orcamento << QString();
+    QTest::newRow("import, the savers' turn") << Escritor::Importa << vez << QString();
+    QTest::newRow("budget save, the budget lock") << Escritor::Orcamento << orcamento << QString();
+    // The budget rows come before the turn: a writer waiting for one holds no turn to ask for.
+    QTest::newRow("new trip whole, the savers' turn") << Escritor::NovaInteira << vez << Gravacao;
+    QTest::newRow("delete, the savers' turn") << Escritor::Elimina << vez << Eliminacao;
 }
 
 // The clerk holds the month's budget row; once the writer waits for it, he asks inside a
-// savepoint for what the writer holds. The server ends the writer (the first to wait): it names
-// the clerk and his workstation in Portuguese, and nothing of it is written.
+// savepoint for what the writer may hold. Where it holds it, the server ends the writer (the
+// first to wait): it names the clerk and his workstation in Portuguese; where it does not, the
+// clerk gets it and the writer gives up at its bound naming him. Nothing of it is written.
 void TstEsperasEscritores::impasseNomeiaOColega()
 {
     QFETCH(Escritor, escritor);
     QFETCH(QString, pedido);
+    QFETCH(QString, desiste);
     const QString antes = estado();
 
     m_ligacoes << QStringLiteral("titular");
@@ -384,9 +401,11 @@ void TstEsperasEscritores::impasseNomeiaOColega()
     QVERIFY(clerk.rollback());
 
     QCOMPARE(respostaClerk, std::string("PGRES_TUPLES_OK"));
-    QCOMPARE(aviso, QStringLiteral("A operação e a do utilizador %1 (%2) esperavam uma pela outra, e o servidor "
-                                   "anulou-a: nada foi alterado. Tente novamente.")
-                        .arg(m_clerk, PostoClerk));
+    QCOMPARE(aviso, desiste.isEmpty()
+                        ? QStringLiteral("A operação e a do utilizador %1 (%2) esperavam uma pela outra, e o servidor "
+                                         "anulou-a: nada foi alterado. Tente novamente.")
+                              .arg(m_clerk, PostoClerk)
+                        : desiste + QStringLiteral(" pelo utilizador %1 (%2). Tente novamente.").arg(m_clerk, PostoClerk));
     QCOMPARE(estado(), antes);
 }
 

@@ -259,11 +259,13 @@ void TstFluxosLoginSimples::chaveProvisoriaNaoSePlanta()
                            "VALUES ('%1', 'CC1', '2024', '03', 5)")};
         for (const QString &chave : {pid, QStringLiteral("#abcdefghi")}) {
             for (const QString &sql : plantas) {
+                // A header's key is checked at the commit, a leg's or a centre row's as it is
+                // written (no header holds the key).
                 QVERIFY(c.transaction());
-                QVERIFY2(q.exec(sql.arg(chave)), qPrintable(q.lastError().text()));
-                QVERIFY2(!c.commit(), qPrintable(sql));
-                QVERIFY2(c.lastError().text().contains(QStringLiteral("chave provisória")),
-                         qPrintable(c.lastError().text()));
+                const bool escrita = q.exec(sql.arg(chave));
+                QVERIFY2(!escrita || !c.commit(), qPrintable(sql));
+                const QString erro = escrita ? c.lastError().text() : q.lastError().text();
+                QVERIFY2(erro.contains(QStringLiteral("chave provisória")), qPrintable(erro));
                 c.rollback();
             }
         }
@@ -315,11 +317,17 @@ void TstFluxosLoginSimples::chaveLidaNaoEntraNaViagem()
         q.exec(QStringLiteral("SET lock_timeout = '200ms'"));
         q.exec(QStringLiteral("SELECT set_config('zelvani.chave_provisoria', '%1', false)").arg(chave));
         c.transaction();
-        q.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('%1', '2024-05-05')").arg(chave));
-        q.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
-                              "VALUES ('%1', 'CC1', '2024', '03', 9)").arg(chave));
-        if (!c.commit())
+        // Refused as written (the save's header is not the clerk's to see), or at the commit.
+        if (!q.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data) VALUES ('%1', '2024-05-05')")
+                        .arg(chave)))
+            erroPlanta = q.lastError().text();
+        else if (!q.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
+                                        "VALUES ('%1', 'CC1', '2024', '03', 9)")
+                             .arg(chave)))
+            erroPlanta = q.lastError().text();
+        else if (!c.commit())
             erroPlanta = c.lastError().text();
+        c.rollback();
         c.close();
     };
     const QString p = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo(), observador);

@@ -45,6 +45,9 @@ const Promessa Promessas[] = {
      "SELECT NOT EXISTS (SELECT 1 FROM movviagens WHERE idprocesso LIKE '#%') "
      "AND NOT EXISTS (SELECT 1 FROM movviagens_linhas WHERE idprocesso LIKE '#%') "
      "AND NOT EXISTS (SELECT 1 FROM movviagens_ccustos WHERE idprocesso LIKE '#%')"},
+    {"no session keeps the new trips' queue after its statement",
+     "SELECT NOT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = 23126 AND objid = 10 "
+     "AND objsubid = 2 AND database = (SELECT oid FROM pg_database WHERE datname = current_database()))"},
     {"texts cut", "SELECT coalesce(max(length(anomalia)), 0) <= 1048576 AND "
                   "(SELECT coalesce(max(length(destino)), 0) <= 1048576 FROM logsegurancas) AND "
                   "NOT EXISTS (SELECT 1 FROM loggeral WHERE detalhe IS NULL) FROM tabanomalias"},
@@ -278,6 +281,22 @@ void TstInvariantesServidor::promessasDepoisDeCadaForma_data()
         << QStringList{QStringLiteral("BEGIN"),
                        Centros + QStringLiteral("(zelvani_chave_provisoria(), 'CC1', '2024', '03', 1, 3, 'N')"),
                        QStringLiteral("COMMIT")}
+        << QStringLiteral("23000");
+    // Checked once, from the header, at the commit: what its key still holds then.
+    QTest::newRow("a centre row left under the key of a header deleted")
+        << QStringList{QStringLiteral("BEGIN"), Cabecalho + QStringLiteral("(zelvani_chave_provisoria(), 'P1', '')"),
+                       Centros + QStringLiteral("(zelvani_chave_provisoria(), 'CC1', '2024', '03', 1, 3, 'N')"),
+                       QStringLiteral("DELETE FROM movviagens WHERE idprocesso = zelvani_chave_provisoria()"),
+                       QStringLiteral("COMMIT")}
+        << QStringLiteral("23000");
+    QTest::newRow("the numbering refused past the money, in the queue")
+        << QStringList{QStringLiteral("BEGIN"), Cabecalho + QStringLiteral("(zelvani_chave_provisoria(), 'P1', '')"),
+                       QStringLiteral("SELECT * FROM zelvani_numera_viagem('x', 'x', 'x', 'x', '[]', "
+                                      "'[[\"CC1\", \"2024\", \"03\", \"1\", \"999999999999999\"]]', '[]')")}
+        << QStringLiteral("ZV003");
+    QTest::newRow("a stored centre row moved to a provisional key")
+        << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET idprocesso = zelvani_chave_provisoria() "
+                                      "WHERE idprocesso = '0000000001'")}
         << QStringLiteral("23000");
 
     // Texts cut, rights guarded.

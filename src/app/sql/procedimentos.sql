@@ -219,36 +219,58 @@ END
 $$;
 
 -- # zelvani_chave_provisoria_guarda: a row under a provisional key ('#...') never outlives its
--- transaction: the save that wrote it gives it its number before the commit. A row a client
--- leaves under such a key is refused at the commit, so no session ever reads another's
--- provisional rows, nor finds its own key taken.
+-- transaction: the save that wrote it gives it its number before the commit. Checked once per
+-- trip, at the commit, from its header: a header written under such a key, or moved to one, finds
+-- nothing left under it in the trip's three tables (the check runs for that version of the row
+-- even when the header was moved or deleted since). A leg or a centre row takes such a key only
+-- beside its header (zelvani_chave_provisoria_linha), so whatever a client leaves under a key is
+-- refused at the commit, and no session ever reads another's provisional rows nor finds its own
+-- key taken.
 CREATE OR REPLACE FUNCTION zelvani_chave_provisoria_guarda()
 RETURNS trigger
 LANGUAGE plpgsql
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
-    v_fica boolean;
+    v_tabela text;
 BEGIN
-    IF TG_TABLE_NAME = 'movviagens' THEN
-        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = NEW.idprocesso);
-    ELSIF TG_TABLE_NAME = 'movviagens_linhas' THEN
-        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = NEW.idprocesso);
-    ELSE
-        v_fica := EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = NEW.idprocesso);
+    IF EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = NEW.idprocesso) THEN
+        v_tabela := 'MovViagens';
+    ELSIF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = NEW.idprocesso) THEN
+        v_tabela := 'MovViagens_Linhas';
+    ELSIF EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = NEW.idprocesso) THEN
+        v_tabela := 'MovViagens_CCustos';
     END IF;
-    IF v_fica THEN
+    IF v_tabela IS NOT NULL THEN
         RAISE EXCEPTION 'A tabela % não pode guardar registos com a chave provisória %: só a gravação de uma viagem nova a usa, até lhe dar o número.',
-            CASE TG_TABLE_NAME WHEN 'movviagens' THEN 'MovViagens' WHEN 'movviagens_linhas' THEN 'MovViagens_Linhas'
-                               ELSE 'MovViagens_CCustos' END,
-            NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
+            v_tabela, NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
     END IF;
     RETURN NULL;
 END
 $$;
 
--- # The guard on the three tables of a trip, checked at the commit. Each spelled out: the pass
--- knows the program's triggers by the names written here.
+-- # zelvani_chave_provisoria_linha: a leg or a centre row takes a provisional key only while its
+-- trip's header is under it (a header under such a key is seen by its own transaction alone), so
+-- the header's check at the commit covers it. At once, before the row is written: nothing of it
+-- waits for the commit, which a new trip's save reaches in the savers' turn.
+CREATE OR REPLACE FUNCTION zelvani_chave_provisoria_linha()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = NEW.idprocesso) THEN
+        RAISE EXCEPTION 'A tabela % não pode guardar registos com a chave provisória %: só a gravação de uma viagem nova a usa, até lhe dar o número.',
+            CASE TG_TABLE_NAME WHEN 'movviagens_linhas' THEN 'MovViagens_Linhas' ELSE 'MovViagens_CCustos' END,
+            NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+-- # The guard on the three tables of a trip: the header's checked at the commit, the legs' and
+-- the centre rows' as they are written (an earlier version checked those at the commit too).
+-- Each spelled out: the pass knows the program's triggers by the names written here.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_chave_provisoria'
@@ -257,20 +279,26 @@ BEGIN
             AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens DEFERRABLE INITIALLY DEFERRED
             FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_linhas_chave_provisoria'
-                      AND tgrelid = '@esquema@.movviagens_linhas'::regclass) THEN
-        CREATE CONSTRAINT TRIGGER movviagens_linhas_chave_provisoria
-            AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_linhas DEFERRABLE INITIALLY DEFERRED
-            FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_linhas_chave_provisoria'
+                  AND tgrelid = '@esquema@.movviagens_linhas'::regclass AND tgconstraint <> 0) THEN
+        DROP TRIGGER movviagens_linhas_chave_provisoria ON @esquema@.movviagens_linhas;
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_ccustos_chave_provisoria'
-                      AND tgrelid = '@esquema@.movviagens_ccustos'::regclass) THEN
-        CREATE CONSTRAINT TRIGGER movviagens_ccustos_chave_provisoria
-            AFTER INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_ccustos DEFERRABLE INITIALLY DEFERRED
-            FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION @esquema@.zelvani_chave_provisoria_guarda();
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_ccustos_chave_provisoria'
+                  AND tgrelid = '@esquema@.movviagens_ccustos'::regclass AND tgconstraint <> 0) THEN
+        DROP TRIGGER movviagens_ccustos_chave_provisoria ON @esquema@.movviagens_ccustos;
     END IF;
 END
 $$;
+
+-- #
+CREATE OR REPLACE TRIGGER movviagens_linhas_chave_provisoria
+    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_linhas
+    FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION zelvani_chave_provisoria_linha();
+
+-- #
+CREATE OR REPLACE TRIGGER movviagens_ccustos_chave_provisoria
+    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_ccustos
+    FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION zelvani_chave_provisoria_linha();
 
 -- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
 -- header a program login writes under one must, in the savers' turn (23126/7, which only the
@@ -524,6 +552,7 @@ DECLARE
     v_pernas bigint;
     v_centros integer;
     v_maximo bigint;
+    v_fila boolean := false;
 BEGIN
     -- Only a key of zelvani_chave_provisoria's form: the setting is anyone's to write, and a
     -- stored trip's number there would renumber that trip.
@@ -564,7 +593,34 @@ BEGIN
         RAISE EXCEPTION 'A gravação da viagem trouxe % linhas para o histórico, mais do que os % registos que escreveu.',
             json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
     END IF;
-    PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
+    -- The centre rows and their budget moves need no number: written under the key before the
+    -- turn, by one saver at a time in the order they came (23126/10, FIFO as the turn), who holds
+    -- that place until it has the turn. So the budget rows are moved beside the turn, never in
+    -- it, and held through one turn's wait at most: a saver that held them through the whole
+    -- queue would keep every colleague of a shared centre waiting twice. A lock of the session,
+    -- let go by every way out of here (a cancel included); the session's end lets it go too. A
+    -- database whose owner was not given the server's session locks (a schema pass without the
+    -- server's superuser) saves without the queue, only slower under many savers.
+    BEGIN
+        IF has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
+           AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE') THEN
+            PERFORM pg_advisory_lock(23126, 10);
+            v_fila := true;
+        END IF;
+        INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
+        SELECT v_chave, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
+          FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
+         ORDER BY n;
+        PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
+    EXCEPTION WHEN OTHERS OR query_canceled THEN
+        IF v_fila THEN
+            PERFORM pg_advisory_unlock(23126, 10);
+        END IF;
+        RAISE;
+    END;
+    IF v_fila THEN
+        PERFORM pg_advisory_unlock(23126, 10);
+    END IF;
     v_n := @esquema@.zelvani_numero_seguinte();
     v_numero := lpad(v_n::text, 10, '0');
     IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
@@ -572,14 +628,12 @@ BEGIN
         RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
     END IF;
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
+    -- Renamed, no amount moves: their trigger takes nothing in the turn.
+    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
     INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
                                              hotelentrada, hotelsaida, listaespera, eliminar)
     SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
       FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
-     ORDER BY n;
-    INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
-    SELECT v_numero, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
-      FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
      ORDER BY n;
     UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
                                                         AND gravado = 'N';
@@ -711,13 +765,16 @@ $$;
 -- WITH), whose own trigger then counted part of these rows already. Only the budget screens and
 -- a clerk's statements sum; a trip save's turn stays short however many trips the month holds.
 -- A centre row beyond the trip screen's largest amount is refused (ZV003), naming its centre,
--- year and month (NaN is its CHECK's). When some amount moves, it first takes the savers' turn
--- (23126/7), so that two writers never wait for each other in a circle over the budget rows,
--- and the budget lock shared (23126/2), which a new budget row takes exclusive: whether or not a
--- budget row exists yet, a budget row inserted meanwhile waits for this transaction and sums
--- what it committed. The locks are taken in a statement of their own, before the update, whose
--- sums therefore count what was committed before the wait. A statement that moves no amount (a
--- trip renumbered, a row marked) takes nothing. The order of all these locks:
+-- year and month (NaN is its CHECK's). When some amount moves, it first takes the centre rows'
+-- lock shared (23126/8: a writer of several statements of centre rows takes it exclusive, so
+-- none runs beside it) and the budget lock shared (23126/2), which a new budget row takes
+-- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
+-- this transaction and sums what it committed. Then the budget rows, each statement in one order
+-- (code, year, month), so that two movers never wait for each other in a circle; a new trip's
+-- save takes them before the savers' turn, which it waits for with them held. The locks are
+-- taken in a statement of their own, before the update, whose sums therefore count what was
+-- committed before the wait. A statement that moves no amount (a trip renumbered, a row marked)
+-- takes nothing: so inside the turn nothing is waited for here. The order of all these locks:
 -- docs/desenvolvimento.md.
 -- Its statements keep their plans: each budget row is reached by its own key, however many rows
 -- the table holds; the sum (zelvani_soma_orcamentos) is planned on every call, as m_trigger_orc.
@@ -738,21 +795,33 @@ DECLARE
 BEGIN
     -- The centres, years and months where an amount was written, taken away or moved (codes
     -- grouped as citext compares them); of an update, the month's new rows less its old ones,
-    -- whatever their record numbers (nothing makes NumRegisto unique).
+    -- whatever their record numbers (nothing makes NumRegisto unique). In the order every mover
+    -- takes the budget rows (the code as citext compares it, the year, the month).
     IF TG_OP = 'INSERT' THEN
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
+        SELECT array_agg(g.centrocusto ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.ano ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.mes ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               min(g.excede),
+               array_agg(g.v ORDER BY g.centrocusto::citext, g.ano, g.mes)
           INTO v_centros, v_anos, v_meses, v_excede, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
                        CASE WHEN bool_or(abs(valor) > @maior_valor_centro@ AND valor <> 'NaN')
                             THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede, sum(valor) AS v
                   FROM novas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSIF TG_OP = 'DELETE' THEN
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), array_agg(g.v)
+        SELECT array_agg(g.centrocusto ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.ano ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.mes ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.v ORDER BY g.centrocusto::citext, g.ano, g.mes)
           INTO v_centros, v_anos, v_meses, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes, -sum(valor) AS v
                   FROM antigas WHERE valor <> 0 GROUP BY centrocusto, ano, mes) g;
     ELSE
-        SELECT array_agg(g.centrocusto), array_agg(g.ano), array_agg(g.mes), min(g.excede), array_agg(g.v)
+        SELECT array_agg(g.centrocusto ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.ano ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               array_agg(g.mes ORDER BY g.centrocusto::citext, g.ano, g.mes),
+               min(g.excede),
+               array_agg(g.v ORDER BY g.centrocusto::citext, g.ano, g.mes)
           INTO v_centros, v_anos, v_meses, v_excede, v_valores
           FROM (SELECT min(centrocusto::text) AS centrocusto, ano, mes,
                        CASE WHEN bool_or(fora) THEN ARRAY[min(centrocusto::text), ano, mes] END AS excede,
@@ -781,9 +850,15 @@ BEGIN
         RETURN NULL;
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
-    PERFORM pg_advisory_xact_lock(23126, 7), pg_advisory_xact_lock_shared(23126, 2);
-    -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for them.
+    PERFORM pg_advisory_xact_lock_shared(23126, 8), pg_advisory_xact_lock_shared(23126, 2);
+    -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for
+    -- them, the rows taken first in the order every mover takes them.
     IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL OR array_length(v_centros, 1) > 8 THEN
+        PERFORM 1 FROM @esquema@.movcentrocustosorc o
+         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT d.centrocusto::citext, d.ano, d.mes
+                                                   FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes))
+         ORDER BY o.centrocusto, o.ano, o.mes, o.numregisto
+           FOR UPDATE OF o;
         IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
             PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
         ELSE
