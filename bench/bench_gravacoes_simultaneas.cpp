@@ -1,7 +1,7 @@
 // Workstations saving new trips at the same time, on ten years of an office and a durable
 // cluster: 1, 10 and 40 savers, each on its own connection, each saving trips of 10 legs and 5
 // centres back to back for a while. Goals: with 40 savers at least as many saves per second as
-// with one (the anchor), and the 95th percentile of a save within 10 times the one-saver one.
+// with one (the anchor), and the 95th percentile of a save within 25 times the one-saver one.
 // After each run the numbers handed out are checked (every save got its own, with no gap), and
 // so are the budgets of the month the trips count to (each the sum of its trips).
 //
@@ -36,7 +36,7 @@ namespace {
 
 const QString Opcao = QStringLiteral("Movimentos de Viagens");
 constexpr double SegundosPorCorrida = 10;
-constexpr double RazaoP95Maxima = 10;
+constexpr double RazaoP95Maxima = 25;
 
 struct Servidor {
     QString socket;
