@@ -593,6 +593,16 @@ BEGIN
         RAISE EXCEPTION 'A gravação da viagem trouxe % linhas para o histórico, mais do que os % registos que escreveu.',
             json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
     END IF;
+    -- The log lines' author and time, as lancloggeral gives them (the transaction's), before the
+    -- turn; a log that fails never fails the save.
+    BEGIN
+        v_agora := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
+        v_data := to_char(v_agora, 'YYYY-MM-DD');
+        v_hora := to_char(v_agora, 'HH24:MI:SS');
+        v_autor := left(@esquema@.zelvani_autor_log(p_utilizador), 128);
+    EXCEPTION WHEN OTHERS THEN
+        v_autor := NULL;
+    END;
     -- The centre rows and their budget moves need no number: written under the key before the
     -- turn, by one saver at a time in the order they came (23126/10, FIFO as the turn), who holds
     -- that place until it has the turn. So the budget rows are moved beside the turn, never in
@@ -638,23 +648,23 @@ BEGIN
     UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
                                                         AND gravado = 'N';
     -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
-    BEGIN
-        v_agora := now() AT TIME ZONE @esquema@.zelvani_fuso_da_base();
-        v_data := to_char(v_agora, 'YYYY-MM-DD');
-        v_hora := to_char(v_agora, 'HH24:MI:SS');
-        v_autor := left(@esquema@.zelvani_autor_log(p_utilizador), 128);
-        INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-        SELECT v_data, v_hora, v_autor, left(p_machinename, 128), left(p_opcao, 100),
-               left(e->>0, 30),
-               left(CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
-                         THEN 'Processo: ' || v_numero || substr(e->>1, 21)
-                         ELSE e->>1 END, 200),
-               ''
-          FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
-         ORDER BY n;
-    EXCEPTION WHEN OTHERS THEN
+    IF v_autor IS NULL THEN
         v_registado := false;
-    END;
+    ELSE
+        BEGIN
+            INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+            SELECT v_data, v_hora, v_autor, left(p_machinename, 128), left(p_opcao, 100),
+                   left(e->>0, 30),
+                   left(CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
+                             THEN 'Processo: ' || v_numero || substr(e->>1, 21)
+                             ELSE e->>1 END, 200),
+                   ''
+              FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
+             ORDER BY n;
+        EXCEPTION WHEN OTHERS THEN
+            v_registado := false;
+        END;
+    END IF;
     RETURN QUERY SELECT v_numero::text, v_registado;
 END
 $$;
