@@ -144,7 +144,7 @@ void BM_EnvioDezMB(benchmark::State &state)
         m.sender = QStringLiteral("viagens@empresa.pt");
         m.addMessage(QStringLiteral("ana@cliente.pt"), {}, {}, QStringLiteral("Listagem"), QStringLiteral("Segue."));
         if (!m.send(false, anexo))
-            state.SkipWithError(qPrintable(m.lastError()));
+            state.SkipWithError(qPrintable(m.falha()));
     }
     servidor.closeWriteChannel();
     servidor.waitForFinished(10000);

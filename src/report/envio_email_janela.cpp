@@ -201,7 +201,7 @@ void frmSendMail::terminado(bool ok)
     m_aEnviar = false;
     if (!ok)
         Prompter::actual().alertInfo(QStringLiteral("Envio de E-mail"),
-                                     QStringLiteral("Não foi possível enviar E-mail") + u'\r' + m_mailer->lastError(), 3,
+                                     QStringLiteral("Não foi possível enviar E-mail") + u'\r' + m_mailer->falha(), 3,
                                      QStringLiteral("&Ok"));
     hide();
 }

@@ -148,19 +148,19 @@ QStringList SmtpMailer::separaEnderecos(const QString &lista)
 
 bool SmtpMailer::send(bool ssl, const QString &attachList)
 {
-    m_lastError.clear();
+    m_falha.clear();
     QStringList anexos;
     for (const QString &linha : attachList.split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
         if (linha.trimmed().isEmpty())
             continue;
         if (!QFileInfo(linha).isFile()) {
-            m_lastError = QStringLiteral("O anexo não existe: %1").arg(linha);
+            m_falha = QStringLiteral("O anexo não existe: %1").arg(linha);
             return false;
         }
         anexos << linha;
     }
     if (m_mensagens.isEmpty()) {
-        m_lastError = QStringLiteral("Não há mensagens para enviar.");
+        m_falha = QStringLiteral("Não há mensagens para enviar.");
         return false;
     }
     iniciaCurl();
@@ -174,11 +174,11 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
 {
     const QStringList destinos = separaEnderecos(m.to) + separaEnderecos(m.cc) + separaEnderecos(m.bcc);
     if (destinos.isEmpty()) {
-        m_lastError = QStringLiteral("A mensagem não tem destinatário.");
+        m_falha = QStringLiteral("A mensagem não tem destinatário.");
         return false;
     }
     if (m_cancelado) {
-        m_lastError = TextoCancelado;
+        m_falha = TextoCancelado;
         return false;
     }
 
@@ -190,7 +190,7 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
     std::unique_ptr<curl_mime, LibertaMime> mime;
     std::unique_ptr<CURL, LibertaEasy> curl(curl_easy_init());
     if (!curl) {
-        m_lastError = QStringLiteral("Não foi possível iniciar o envio.");
+        m_falha = QStringLiteral("Não foi possível iniciar o envio.");
         return false;
     }
     CURL *c = curl.get();
@@ -283,7 +283,7 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
         return true;
     }
     if (r == CURLE_ABORTED_BY_CALLBACK) {
-        m_lastError = TextoCancelado;
+        m_falha = TextoCancelado;
         return false;
     }
     FalhaSmtp falha;
@@ -292,6 +292,6 @@ bool SmtpMailer::enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos
     falha.servidor = semQuebras(server).trimmed();
     falha.porta = porta;
     falha.remetente = QString::fromUtf8(remetente);
-    m_lastError = TextoFalhaSmtp(falha, dialogo);
+    m_falha = TextoFalhaSmtp(falha, dialogo);
     return false;
 }

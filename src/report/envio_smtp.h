@@ -33,11 +33,11 @@ public:
                     const QString &body);
     // Sends every message added, one SMTP transaction each, with the files of `attachList`
     // (full paths, each followed by CR LF) attached. `ssl` with the implicit-TLS port speaks TLS from the
-    // start; with any other port it requires STARTTLS. False with lastError() on the first failure.
+    // start; with any other port it requires STARTTLS. False with falha() on the first failure.
     bool send(bool ssl, const QString &attachList);
     // The failure in Portuguese; when the mail library failed, its own text follows on a second
     // line (after a CR).
-    QString lastError() const { return m_lastError; }
+    QString falha() const { return m_falha; }
     // Stops a send in progress from any thread; the send then fails with its own text.
     void cancel() { m_cancelado = true; }
     void setProgresso(Progresso p) { m_progresso = std::move(p); }
@@ -55,7 +55,7 @@ private:
     bool enviaUma(const Mensagem &m, bool ssl, const QStringList &anexos, int numero);
 
     QList<Mensagem> m_mensagens;
-    QString m_lastError;
+    QString m_falha;
     std::atomic<bool> m_cancelado{false};
     Progresso m_progresso;
 };

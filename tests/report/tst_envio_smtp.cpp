@@ -104,7 +104,7 @@ void TstEnvioSmtp::entrega()
         if (total > 0)
             progresso << actual * 100 / total;
     });
-    QVERIFY2(mailer.send(m != ServidorSmtp::Modo::Plain, anexo + QStringLiteral("\r\n")), qPrintable(mailer.lastError()));
+    QVERIFY2(mailer.send(m != ServidorSmtp::Modo::Plain, anexo + QStringLiteral("\r\n")), qPrintable(mailer.falha()));
     QVERIFY(!progresso.isEmpty());
     QCOMPARE(progresso.last(), 100);
 
@@ -215,7 +215,7 @@ void TstEnvioSmtp::falhas()
     QVERIFY(!mailer.send(ssl, anexos));
     QVERIFY(relogio.elapsed() < 10000);
     // The Portuguese sentence first, the mail library's own text only on the technical line.
-    const QStringList linhas = mailer.lastError().split(u'\r');
+    const QStringList linhas = mailer.falha().split(u'\r');
     QCOMPARE(linhas.size(), 2);
     QCOMPARE(linhas[0], primeiraLinha.contains(u'%') ? primeiraLinha.arg(mailer.port) : primeiraLinha);
     QVERIFY2(linhas[1].startsWith(QStringLiteral("Detalhe técnico: ")) && linhas[1].size() > 20, qPrintable(linhas[1]));
@@ -243,7 +243,7 @@ void TstEnvioSmtp::cancelar()
             mailer.cancel();
     });
     QVERIFY(!mailer.send(false, anexo));
-    QCOMPARE(mailer.lastError(), QStringLiteral("Envio cancelado pelo utilizador."));
+    QCOMPARE(mailer.falha(), QStringLiteral("Envio cancelado pelo utilizador."));
     QVERIFY(servidor.recebidas().isEmpty());
 }
 
