@@ -77,20 +77,20 @@ public:
     // para says, and nothing more is handed over.
     bool recebe(std::vector<Linha> &destino, const std::function<bool()> &continua = {})
     {
-        std::unique_lock<std::mutex> l(m_mutex);
+        std::unique_lock<std::mutex> trinco(m_mutex);
         const auto pronto = [this] { return !m_prontas.empty() || m_acabou; };
         if (continua)
-            while (!m_interrompida && !m_sinal.wait_for(l, IntervaloEspera, pronto)) {
-                l.unlock();
+            while (!m_interrompida && !m_sinal.wait_for(trinco, IntervaloEspera, pronto)) {
+                trinco.unlock();
                 const bool segue = continua();
-                l.lock();
+                trinco.lock();
                 m_interrompida = m_interrompida || !segue;
             }
         else if (!m_interrompida)
-            m_sinal.wait(l, pronto);
+            m_sinal.wait(trinco, pronto);
         if (m_interrompida) {
             m_prontas.clear();
-            l.unlock();
+            trinco.unlock();
             para();
             return false;
         }
@@ -106,14 +106,14 @@ public:
     // stopped); the exporting transaction may end after that.
     void aguardaInicio()
     {
-        std::unique_lock<std::mutex> l(m_mutex);
-        m_sinal.wait(l, [this] { return m_iniciada || m_acabou; });
+        std::unique_lock<std::mutex> trinco(m_mutex);
+        m_sinal.wait(trinco, [this] { return m_iniciada || m_acabou; });
     }
 
     // After recebe gave false: the wait was given up, and the rows were not all handed over.
     bool interrompida()
     {
-        std::lock_guard<std::mutex> l(m_mutex);
+        std::lock_guard<std::mutex> trinco(m_mutex);
         return m_interrompida;
     }
 
@@ -121,7 +121,7 @@ public:
     // login allowed one session only), and nothing was read; whoever asked reads it himself.
     bool semLigacao()
     {
-        std::lock_guard<std::mutex> l(m_mutex);
+        std::lock_guard<std::mutex> trinco(m_mutex);
         return m_semLigacao;
     }
 
@@ -155,7 +155,7 @@ private:
     {
         CancelamentoConsulta *cancelamento = nullptr;
         {
-            std::lock_guard<std::mutex> l(m_mutex);
+            std::lock_guard<std::mutex> trinco(m_mutex);
             m_parar = true;
             cancelamento = m_cancelamento.get();
         }
@@ -180,7 +180,7 @@ private:
                 LeituraFundo *leitura;
                 ~Esquece()
                 {
-                    std::lock_guard<std::mutex> l(leitura->m_mutex);
+                    std::lock_guard<std::mutex> trinco(leitura->m_mutex);
                     if (leitura->m_cancelamento)
                         leitura->m_cancelamento->esquece();
                 }
@@ -188,7 +188,7 @@ private:
             try {
                 db = sessao.abre(nome);
             } catch (const RuntimeError &) {
-                std::lock_guard<std::mutex> l(m_mutex);
+                std::lock_guard<std::mutex> trinco(m_mutex);
                 m_semLigacao = true;
                 m_acabou = true;
                 m_sinal.notify_all();
@@ -196,7 +196,7 @@ private:
             }
             bool parar = false;
             {
-                std::lock_guard<std::mutex> l(m_mutex);
+                std::lock_guard<std::mutex> trinco(m_mutex);
                 parar = m_parar;
                 if (!parar)
                     m_cancelamento = std::make_unique<CancelamentoConsulta>(db);
@@ -223,7 +223,7 @@ private:
                 entrega(lote);
             }
         } catch (...) {
-            std::lock_guard<std::mutex> l(m_mutex);
+            std::lock_guard<std::mutex> trinco(m_mutex);
             if (!m_parar)
                 m_erro = std::current_exception();
         }
@@ -232,7 +232,7 @@ private:
 
     void inicia()
     {
-        std::lock_guard<std::mutex> l(m_mutex);
+        std::lock_guard<std::mutex> trinco(m_mutex);
         m_iniciada = true;
         m_sinal.notify_all();
     }
@@ -240,7 +240,7 @@ private:
     // False once the reader is no longer wanted.
     bool entrega(std::vector<Linha> &lote)
     {
-        std::lock_guard<std::mutex> l(m_mutex);
+        std::lock_guard<std::mutex> trinco(m_mutex);
         if (!lote.empty()) {
             passa(lote, m_prontas);
             m_sinal.notify_all();
@@ -250,7 +250,7 @@ private:
 
     void acaba()
     {
-        std::lock_guard<std::mutex> l(m_mutex);
+        std::lock_guard<std::mutex> trinco(m_mutex);
         m_acabou = true;
         m_sinal.notify_all();
     }
