@@ -239,6 +239,14 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                                     "%I.zelvani_numero_seguinte(integer), %I.zelvani_proximos_processos(integer), "
                                     "%I.zelvani_toma_numeros(text[]) FROM PUBLIC"),
                  {esquema, esquema, esquema, esquema});
+    // The new trip's writes around its turn run inside zelvani_numera_viagem only; a login readies
+    // them beforehand.
+    executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_escreve_centros(text, json), "
+                                    "%I.zelvani_escreve_numerada(text, text, json, json, text, text, text, varchar, "
+                                    "varchar), %I.zelvani_prepara_numeracao() FROM PUBLIC"),
+                 {esquema, esquema, esquema});
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_prepara_numeracao() TO %I"),
+                 {esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_proximos_processos(integer), "
                                     "%I.zelvani_toma_numeros(text[]) TO %I"),
                  {esquema, esquema, grupo()});

@@ -143,6 +143,9 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
             observador(p, processo);
     };
 
+    const bool novo = rotulo == NovoRegisto;
+    if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados))
+        escrita::preparaNumeracao(db);
     Transaccao t(db);
     // A session that keeps what the save needs locked makes it give up, not hang.
     Bloqueios::limitaEspera(db);
@@ -152,7 +155,6 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     // The trip's date and days as its legs will give them, set with the header; set again at the
     // end only when the stored legs say otherwise.
     const escrita::DataDias previstos = escrita::dataDiasPrevistos(dados.linhas);
-    const bool novo = rotulo == NovoRegisto;
 
     // Saves run side by side (their locks' order: docs/desenvolvimento.md). The Locker row is
     // their last step before the commit, after every row written: the saves end one after the

@@ -379,11 +379,18 @@ CREATE OR REPLACE TRIGGER movviagens_numeracao
     AFTER INSERT ON @esquema@.movviagens REFERENCING NEW TABLE AS novas
     FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda();
 
--- #
-CREATE OR REPLACE TRIGGER movviagens_numero_mantido
-    AFTER UPDATE OF idprocesso ON @esquema@.movviagens
-    FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$')
-    EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda();
+-- # The owner's changes pass unasked (the function lets them pass too): the numbering renames
+-- each new trip in the savers' turn, where a call costs every waiting colleague.
+DO $$
+BEGIN
+    EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_numero_mantido
+        AFTER UPDATE OF idprocesso ON @esquema@.movviagens
+        FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$'
+                           AND current_user <> %L)
+        EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda()$t$,
+        (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = '@esquema@.movviagens'::regclass));
+END
+$$;
 
 -- # zelvani_bloqueia_inventario: one inventory of a login's rights at a time (23128, its hash),
 -- taken by that login's own session or by an administrator's. A transaction inventories a few
@@ -517,6 +524,102 @@ BEGIN
 END
 $$;
 
+-- # zelvani_escreve_centros: a new trip's centre rows (p_centros: [centre, year, month, weight,
+-- amount], in their order) under p_chave, the budget rows moved with them (m_trigger). With
+-- p_chave null it writes nothing (zelvani_prepara_numeracao). Planned once for every call. The
+-- owner's only.
+CREATE OR REPLACE FUNCTION zelvani_escreve_centros(p_chave text, p_centros json)
+RETURNS void
+LANGUAGE plpgsql
+SET plan_cache_mode = force_generic_plan
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
+    SELECT p_chave, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
+      FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
+     WHERE p_chave IS NOT NULL
+     ORDER BY n;
+END
+$$;
+
+-- # zelvani_escreve_numerada: what a new trip writes once it has its number (p_numero), in the
+-- savers' turn: its header and centre rows renamed from p_chave, its legs (p_pernas, as
+-- zelvani_numera_viagem takes them), its unsaved documents taken in, and the save's log lines
+-- (p_log) with the number, written as lancloggeral writes them by the author and at the time
+-- given (p_autor null: none). Raises ZV002, changing nothing, when legs or centre rows of that
+-- number are stored already. Returns whether the log took its lines (a log that fails never
+-- fails the save). With p_numero null it writes nothing (zelvani_prepara_numeracao). Planned once
+-- for every call. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_escreve_numerada(p_chave text, p_numero text, p_pernas json, p_log json,
+                                                    p_autor text, p_data text, p_hora text,
+                                                    p_machinename varchar, p_opcao varchar)
+RETURNS boolean
+LANGUAGE plpgsql
+SET plan_cache_mode = force_generic_plan
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    -- Compared as the columns are (citext), or no index of the trip's rows is used.
+    v_chave citext := p_chave;
+    v_numero citext := p_numero;
+BEGIN
+    IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
+       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
+        RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', p_numero USING ERRCODE = 'ZV002';
+    END IF;
+    UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
+    -- Renamed, no amount moves: their trigger takes nothing in the turn.
+    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
+    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
+                                             hotelentrada, hotelsaida, listaespera, eliminar)
+    SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
+      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
+     WHERE v_numero IS NOT NULL
+     ORDER BY n;
+    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
+                                                        AND gravado = 'N';
+    IF p_autor IS NULL THEN
+        RETURN false;
+    END IF;
+    -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
+    BEGIN
+        INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+        SELECT p_data, p_hora, p_autor, left(p_machinename, 128), left(p_opcao, 100),
+               left(e->>0, 30),
+               left(CASE WHEN left(e->>1, 20) = 'Processo: ' || p_chave
+                         THEN 'Processo: ' || p_numero || substr(e->>1, 21)
+                         ELSE e->>1 END, 200),
+               ''
+          FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
+         WHERE v_numero IS NOT NULL
+         ORDER BY n;
+    EXCEPTION WHEN OTHERS THEN
+        RETURN false;
+    END;
+    RETURN true;
+END
+$$;
+
+-- # zelvani_prepara_numeracao: what zelvani_numera_viagem runs in the savers' queue and turn, run
+-- with nothing to write: planned, its tables, indexes and triggers loaded. A session's first new
+-- trip would do that while the whole office waits for it; the program calls this before, in a
+-- transaction of its own, so that its table locks (taken by the statements, nothing written) are
+-- let go at once and never held in the queue, out of the savers' lock order.
+CREATE OR REPLACE FUNCTION zelvani_prepara_numeracao()
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    -- The tables in the writers' one order (docs/desenvolvimento.md): the trip tables first.
+    LOCK TABLE @esquema@.movviagens, @esquema@.movviagens_linhas IN ROW EXCLUSIVE MODE;
+    PERFORM @esquema@.zelvani_escreve_centros(NULL, '[]');
+    PERFORM @esquema@.zelvani_escreve_numerada(NULL, NULL, '[]', '[]', '', '', '', '', '');
+END
+$$;
+
 -- # zelvani_numera_viagem: the end of a new trip's save. Its header was written under this
 -- transaction's provisional key (zelvani_chave_provisoria), side by side with the other saves;
 -- here, in the savers' turn and with the Locker row held, the trip takes the next number, so that
@@ -617,10 +720,7 @@ BEGIN
             PERFORM pg_advisory_lock(23126, 10);
             v_fila := true;
         END IF;
-        INSERT INTO @esquema@.movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar)
-        SELECT v_chave, e->>0, e->>1, e->>2, (e->>3)::numeric, (e->>4)::numeric, 'N'
-          FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
-         ORDER BY n;
+        PERFORM @esquema@.zelvani_escreve_centros(v_chave::text, p_centros);
         PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     EXCEPTION WHEN OTHERS OR query_canceled THEN
         IF v_fila THEN
@@ -633,38 +733,8 @@ BEGIN
     END IF;
     v_n := @esquema@.zelvani_numero_seguinte();
     v_numero := lpad(v_n::text, 10, '0');
-    IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
-       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
-        RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
-    END IF;
-    UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    -- Renamed, no amount moves: their trigger takes nothing in the turn.
-    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
-                                             hotelentrada, hotelsaida, listaespera, eliminar)
-    SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
-      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
-     ORDER BY n;
-    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || v_numero AS citext)
-                                                        AND gravado = 'N';
-    -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
-    IF v_autor IS NULL THEN
-        v_registado := false;
-    ELSE
-        BEGIN
-            INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-            SELECT v_data, v_hora, v_autor, left(p_machinename, 128), left(p_opcao, 100),
-                   left(e->>0, 30),
-                   left(CASE WHEN left(e->>1, 20) = 'Processo: ' || v_chave
-                             THEN 'Processo: ' || v_numero || substr(e->>1, 21)
-                             ELSE e->>1 END, 200),
-                   ''
-              FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
-             ORDER BY n;
-        EXCEPTION WHEN OTHERS THEN
-            v_registado := false;
-        END;
-    END IF;
+    v_registado := @esquema@.zelvani_escreve_numerada(v_chave::text, v_numero::text, p_pernas, p_log, v_autor, v_data, v_hora,
+                                                      p_machinename, p_opcao);
     RETURN QUERY SELECT v_numero::text, v_registado;
 END
 $$;
