@@ -707,10 +707,11 @@ BEGIN
         v_autor := NULL;
     END;
     -- The centre rows and their budget moves need no number: written under the key before the
-    -- turn, by one saver at a time in the order they came (23126/10, FIFO as the turn), who holds
-    -- that place until it has the turn. So the budget rows are moved beside the turn, never in
-    -- it, and held through one turn's wait at most: a saver that held them through the whole
-    -- queue would keep every colleague of a shared centre waiting twice. A lock of the session,
+    -- turn, by one saver at a time in the order they came (23126/10, FIFO as the turn), who lets
+    -- that place go once they are written and then queues for the turn. So the budget rows are
+    -- moved beside the turn, never in it, and held only by savers already on their way to it: a
+    -- saver that held them through the whole queue would keep every colleague of a shared centre
+    -- waiting twice. And the turn's holder wakes nobody before its commit. A lock of the session,
     -- let go by every way out of here (a cancel included); the session's end lets it go too. A
     -- database whose owner was not given the server's session locks (a schema pass without the
     -- server's superuser) saves without the queue, only slower under many savers.
@@ -721,7 +722,6 @@ BEGIN
             v_fila := true;
         END IF;
         PERFORM @esquema@.zelvani_escreve_centros(v_chave::text, p_centros);
-        PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     EXCEPTION WHEN OTHERS OR query_canceled THEN
         IF v_fila THEN
             PERFORM pg_advisory_unlock(23126, 10);
@@ -731,6 +731,7 @@ BEGIN
     IF v_fila THEN
         PERFORM pg_advisory_unlock(23126, 10);
     END IF;
+    PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
     v_n := @esquema@.zelvani_numero_seguinte();
     v_numero := lpad(v_n::text, 10, '0');
     v_registado := @esquema@.zelvani_escreve_numerada(v_chave::text, v_numero::text, p_pernas, p_log, v_autor, v_data, v_hora,
