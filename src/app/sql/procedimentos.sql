@@ -91,7 +91,9 @@ $$;
 -- savers' turn (taken here when the caller has not taken it yet): a number is never held for
 -- later, so nobody can leave a gap, and none is stored meanwhile. With p_quantos, the first of
 -- that many. Past 10 digits the numbering is exhausted and refused, naming the trip that holds
--- the last number. The owner's only: the logins' numbers come through zelvani_proximo_processo.
+-- the last number. With 0, read without the turn, only to ready the statement
+-- (zelvani_prepara_numeracao). The owner's only: the logins' numbers come through
+-- zelvani_proximo_processo.
 CREATE OR REPLACE FUNCTION zelvani_numero_seguinte(p_quantos integer DEFAULT 1)
 RETURNS numeric
 LANGUAGE plpgsql
@@ -101,7 +103,9 @@ AS $$
 DECLARE
     v_n numeric;
 BEGIN
-    PERFORM pg_advisory_xact_lock(23126, 7);
+    IF p_quantos > 0 THEN
+        PERFORM pg_advisory_xact_lock(23126, 7);
+    END IF;
     -- A statement of its own after the wait: it sees every number committed before the turn.
     SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
       FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
@@ -617,6 +621,11 @@ BEGIN
     LOCK TABLE @esquema@.movviagens, @esquema@.movviagens_linhas IN ROW EXCLUSIVE MODE;
     PERFORM @esquema@.zelvani_escreve_centros(NULL, '[]');
     PERFORM @esquema@.zelvani_escreve_numerada(NULL, NULL, '[]', '[]', '', '', '', '', '');
+    -- Read only (no lock a writer waits for): the budget rows' and the Locker's tables loaded, the
+    -- number's reading planned.
+    PERFORM 1 FROM @esquema@.movcentrocustosorc WHERE false;
+    PERFORM 1 FROM @esquema@.locker WHERE false;
+    PERFORM @esquema@.zelvani_numero_seguinte(0);
 END
 $$;
 
