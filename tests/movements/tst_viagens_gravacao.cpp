@@ -3,6 +3,7 @@
 #include "apoio_viagens.h"
 #include "support/main_teste.h"
 
+#include "movements/viagens_escrita.h"
 #include "movements/viagens_gravacao.h"
 #include "support/recording_prompter.h"
 #include "util/erros_numeros.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void novaViagem();
+    void preparacaoSoForaDeTransaccao();
     void gravacoes_data();
     void gravacoes();
     void alteracaoPurgaEMudaMes();
@@ -120,6 +122,33 @@ void TstViagensGravacao::novaViagem()
     QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, count(*) FROM loggeral GROUP BY accao ORDER BY accao")),
              QStringList({"Adicionou|5", "Alterou|5"}));
     QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("300.0000"));
+}
+
+// What readies a session's first new trip writes nothing and keeps no lock: inside a
+// transaction of the caller's it does not run at all (its table locks would outlive it, out of
+// the writers' order).
+void TstViagensGravacao::preparacaoSoForaDeTransaccao()
+{
+    const QString locksDasTabelas = QStringLiteral(
+        "SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND relation IN "
+        "('movviagens_ccustos'::regclass, 'movdocumentos'::regclass, 'loggeral'::regclass)");
+    executa(db(), QStringLiteral("BEGIN"));
+    Viagens::escrita::preparaNumeracao(db());
+    QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
+    executa(db(), QStringLiteral("ROLLBACK"));
+
+    Viagens::escrita::preparaNumeracao(db());
+    executa(db(), QStringLiteral("BEGIN"));
+    QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
+    executa(db(), QStringLiteral("ROLLBACK"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT (SELECT count(*) FROM movviagens) + (SELECT count(*) FROM "
+                                        "movviagens_ccustos) + (SELECT count(*) FROM movviagens_linhas) + "
+                                        "(SELECT count(*) FROM loggeral)")),
+             QStringLiteral("0"));
+    // A save after it is whole.
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '0000000001'")),
+             QStringLiteral("2"));
 }
 
 void TstViagensGravacao::gravacoes_data()
