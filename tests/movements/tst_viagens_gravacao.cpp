@@ -6,6 +6,7 @@
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_gravacao.h"
 #include "support/recording_prompter.h"
+#include "support/titular_sessao.h"
 #include "util/erros_numeros.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
@@ -124,18 +125,30 @@ void TstViagensGravacao::novaViagem()
     QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("300.0000"));
 }
 
-// What readies a session's first new trip writes nothing and keeps no lock: inside a
-// transaction of the caller's it does not run at all (its table locks would outlive it, out of
-// the writers' order).
+// What readies a session's first new trip writes nothing, keeps no lock and waits for none:
+// inside a transaction of the caller's it does not run at all (its table locks would outlive it,
+// out of the writers' order).
 void TstViagensGravacao::preparacaoSoForaDeTransaccao()
 {
     const QString locksDasTabelas = QStringLiteral(
         "SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND relation IN "
-        "('movviagens_ccustos'::regclass, 'movdocumentos'::regclass, 'loggeral'::regclass)");
+        "('movviagens'::regclass, 'movviagens_ccustos'::regclass, 'movdocumentos'::regclass, 'loggeral'::regclass)");
     executa(db(), QStringLiteral("BEGIN"));
     Viagens::escrita::preparaNumeracao(db());
     QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
     executa(db(), QStringLiteral("ROLLBACK"));
+
+    // A table a colleague holds (a restore) is not waited for, and nothing is left open: the
+    // save's own bounded wait tells it.
+    {
+        apoio::TitularSessao restauro(m_bd->name(), QString(), QString(), QString(),
+                                      QStringLiteral("LOCK TABLE loggeral IN EXCLUSIVE MODE"));
+        QVERIFY2(restauro.erro().isEmpty(), qPrintable(restauro.erro()));
+        Viagens::escrita::preparaNumeracao(db());
+        executa(db(), QStringLiteral("BEGIN"));
+        QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
+        executa(db(), QStringLiteral("ROLLBACK"));
+    }
 
     Viagens::escrita::preparaNumeracao(db());
     executa(db(), QStringLiteral("BEGIN"));

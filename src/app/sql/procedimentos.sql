@@ -609,11 +609,13 @@ $$;
 -- with nothing to write: planned, its tables, indexes and triggers loaded. A session's first new
 -- trip would do that while the whole office waits for it; the program calls this before, in a
 -- transaction of its own, so that its table locks (taken by the statements, nothing written) are
--- let go at once and never held in the queue, out of the savers' lock order.
+-- let go at once and never held in the queue, out of the savers' lock order. Only a matter of
+-- speed: a table another session holds (a restore) is not waited for, and nothing is readied.
 CREATE OR REPLACE FUNCTION zelvani_prepara_numeracao()
 RETURNS void
 LANGUAGE plpgsql
 SECURITY DEFINER
+SET lock_timeout = '50ms'
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 BEGIN
@@ -626,6 +628,8 @@ BEGIN
     PERFORM 1 FROM @esquema@.movcentrocustosorc WHERE false;
     PERFORM 1 FROM @esquema@.locker WHERE false;
     PERFORM @esquema@.zelvani_numero_seguinte(0);
+EXCEPTION WHEN lock_not_available THEN
+    RETURN;
 END
 $$;
 
