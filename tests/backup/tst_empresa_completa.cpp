@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -696,15 +697,15 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
 void TstEmpresaCompleta::reposicaoDepoisDeFalhaReportada()
 {
     copiaCompleta();
+    // By their processes: a session of an earlier test may still be ending while this one counts.
     const auto sessoes = [&] {
-        return apoio::linhas(postgres(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1'")
-                                             .arg(m_nome))
-            .value(0)
-            .toInt();
+        const QStringList pids = apoio::linhas(
+            postgres(), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = '%1'").arg(m_nome));
+        return QSet<QString>(pids.begin(), pids.end());
     };
-    const int antes = sessoes();
+    const QSet<QString> antes = sessoes();
     PesquisaTabelas::partilhado().LancaErros(QStringLiteral("Viagens/Gravar"), QStringLiteral("primeira"));
-    QCOMPARE(sessoes(), antes + 1);
+    QCOMPARE((sessoes() - antes).size(), 1);
     RecordingPrompter prompter;
     QVERIFY(apoio_completa::executa(*novaReposicao(prompter, {1, 1, 1})));
     QVERIFY2(!prompter.operations().contains("alertError"),
