@@ -167,7 +167,7 @@ int gravaNaTransaccao(const QSqlDatabase &db, const QString &login, const QStrin
     // every save takes them: the trip tables, the numbering that saves of an earlier program
     // hold shared, the centre rows, the turn.
     escrita::tomaTabelasViagem(db);
-    Bloqueios::tomaDoPrograma(db, Esquema::BloqueioNumeracao);
+    escrita::tomaNumeracao(db);
     escrita::bloqueiaCentros(db);
     escrita::prendeLocker(db, primeirosCaracteres(QStringLiteral("Gravando Viagem (") + login + u')', 100));
     // The run's entries, in the order of the writes, go to the log in batches.

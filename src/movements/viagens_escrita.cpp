@@ -780,6 +780,11 @@ void tomaTabelasViagem(const QSqlDatabase &db)
     Consulta::executa(db, FragmentoSql("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"));
 }
 
+void tomaNumeracao(const QSqlDatabase &db)
+{
+    Bloqueios::tomaDoPrograma(db, Esquema::BloqueioNumeracao);
+}
+
 void bloqueiaCentros(const QSqlDatabase &db)
 {
     Bloqueios::tomaDoPrograma(db, Esquema::BloqueioCentrosViagens);

@@ -174,6 +174,11 @@ Numeracao numeracao(const QStringList &linha);
 // before lock 8 (docs/desenvolvimento.md), as a stored trip's save reaches them.
 void tomaTabelasViagem(const QSqlDatabase &db);
 
+// The numbering, exclusive: the new trips written whole hold it shared while they have rows under
+// the number they expect. Taken by every writer that numbers in the turn itself (the import, a
+// new trip written one row at a time, a stored trip written again), after the trip tables.
+void tomaNumeracao(const QSqlDatabase &db);
+
 // One stored trip's or one import's cost-centre rows at a time: their several statements change
 // the budget rows in no common order. After the trip tables (tomaTabelasViagem, or the trip's
 // header and legs written).

@@ -200,11 +200,13 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     }
 
     // A new trip the one-by-one writers write takes its turn and its number first, in the order
-    // of the other locks (the trip tables, then a trip's centre rows, then the turn, as every
-    // save takes them).
+    // of the other locks (the trip tables, the numbering, then a trip's centre rows, then the
+    // turn, as every save takes them). The numbering held exclusive: no new trip written whole
+    // has rows under a number meanwhile.
     QString numero;
     if (novo) {
         escrita::tomaTabelasViagem(db);
+        escrita::tomaNumeracao(db);
         escrita::bloqueiaCentros(db);
         escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
         passo(PassoGravacao::Bloqueio, rotulo);
@@ -219,6 +221,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
         novo ? escrita::escreveCabecalho(db, numero, dados.cabecalho, &previstos)
              : escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao, [&] {
                    escrita::tomaTabelasViagem(db);
+                   escrita::tomaNumeracao(db);
                    escrita::bloqueiaCentros(db);
                    escrita::prendeLocker(db, TextoBloqueio(rotulo, login));
                });

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void escritorPeloLockerEEsperado_data();
     void escritorPeloLockerEEsperado();
     void impasseTentadoDeNovo();
+    void numeroPresoPorOutroTentadoDeNovo();
     void registoRecusadoNaoImpedeGravacao();
 
 private:
@@ -758,6 +759,12 @@ void TstViagensGravacao::falhadaNaoDeixaBuraco()
              QStringLiteral("0"));
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE descricao LIKE 'Processo: #%'")),
              QStringLiteral("0"));
+    // The second's rows and log lines all under the number it got, whichever it expected.
+    QCOMPARE(valor(db(), QStringLiteral("SELECT (SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '0000000001') "
+                                        "|| '|' || (SELECT count(*) FROM movviagens_ccustos WHERE idprocesso = '0000000001') "
+                                        "|| '|' || (SELECT count(*) FROM loggeral WHERE descricao LIKE 'Processo: 0000000001%')")),
+             QStringLiteral("%1|%2|%3").arg(exemplo().linhas.size()).arg(exemplo().centros.size())
+                 .arg(1 + exemplo().linhas.size() + exemplo().centros.size()));
     QCOMPARE(valor(db(), QStringLiteral("SELECT sum(executado) FROM movcentrocustosorc")), QStringLiteral("600.0000"));
 }
 
@@ -861,6 +868,61 @@ void TstViagensGravacao::impasseTentadoDeNovo()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) || '|' || sum(executado) FROM movcentrocustosorc "
                                         "WHERE executado <> 0")),
              QStringLiteral("2|300.0000"));
+}
+
+void TstViagensGravacao::numeroPresoPorOutroTentadoDeNovo()
+{
+    // A session holds number 1 as a saver ahead would; the save expects 2 and waits for it. When it
+    // lets go, the save's number is 1, which a third session then holds too: the save gives up
+    // that try without waiting (a later saver may have rows under it) and saves again, its turn
+    // taken first, under 1, nothing left under 2.
+    const QString nomeBd = m_bd->name();
+    QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("numero_preso"), nomeBd);
+    QVERIFY(x.open());
+    QVERIFY(x.transaction());
+    executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23131, 1)"));
+    std::atomic<bool> feita{false}, larga{false};
+    QString p, erro;
+    QThread *w = noutroFio(nomeBd, QStringLiteral("posto_numero"), [&](QSqlDatabase &l) {
+        try {
+            p = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("ana"), Viagens::NovoRegisto, exemplo());
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+        feita = true;
+    });
+    w->start();
+    const QString esperas = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory' "
+                                           "AND classid = 23131 AND objid = 1");
+    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), esperas), QStringLiteral("1"), 20000);
+    QThread *y = noutroFio(nomeBd, QStringLiteral("numero_espera"), [&](QSqlDatabase &l) {
+        QSqlQuery q(l);
+        q.exec(QStringLiteral("BEGIN"));
+        q.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(23131, 1)"));
+        while (!larga.load())
+            QThread::msleep(5);
+        q.exec(QStringLiteral("ROLLBACK"));
+    });
+    y->start();
+    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), esperas), QStringLiteral("2"), 20000);
+    QVERIFY(!feita.load());
+    QVERIFY(x.commit());
+    QVERIFY(w->wait(60000));
+    larga = true;
+    QVERIFY(y->wait(60000));
+    delete w;
+    delete y;
+    QCOMPARE(erro, QString());
+    QCOMPARE(p, QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT string_agg(DISTINCT idprocesso, ',') FROM (SELECT idprocesso FROM "
+                                        "movviagens UNION ALL SELECT idprocesso FROM movviagens_linhas UNION ALL "
+                                        "SELECT idprocesso FROM movviagens_ccustos) r")),
+             QStringLiteral("0000000001"));
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE descricao NOT LIKE 'Processo: 0000000001%'")),
+             QStringLiteral("0"));
+    x.close();
+    x = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("numero_preso"));
 }
 
 void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()
