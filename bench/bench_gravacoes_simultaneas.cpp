@@ -96,6 +96,8 @@ bool orcamentosCertos(const QSqlDatabase &db)
 Corrida corre(int gravadores)
 {
     const QSqlDatabase principal = QSqlDatabase::database(LigacaoGeral);
+    // Each run from the same start: what the one before left dirty written out first.
+    QSqlQuery(principal).exec(QStringLiteral("CHECKPOINT"));
     const qint64 antes = maiorNumero(principal);
     Corrida r;
     r.cargaAntes = QString::number(cargaMaquina(), 'f', 2);
@@ -211,6 +213,9 @@ int main(int argc, char **argv)
     return correSobreBaseDados(argc, argv, QStringLiteral("zb_simultaneas"), [](BaseDadosBench &bd) {
         g_servidor = {bd.servidor().section(u':', 0, -2), bd.servidor().section(u':', -1).toInt(), bd.superuser(),
                       bd.nome()};
-        return povoaEscritorioDezAnos(bd.ligacao());
+        // Vacuumed and written out before the runs: neither the server's vacuum of ten years just
+        // loaded nor their checkpoint runs beside the savers.
+        return povoaEscritorioDezAnos(bd.ligacao()) && executa(bd.ligacao(), QStringLiteral("VACUUM"))
+               && executa(bd.ligacao(), QStringLiteral("CHECKPOINT"));
     });
 }
