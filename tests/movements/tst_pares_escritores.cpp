@@ -348,9 +348,12 @@ void TstParesEscritores::parSemImpasse()
     QVERIFY2(m_vigia.parado(), qPrintable(QStringLiteral("o primeiro não tomou nenhum bloqueio: ") + erro1));
 
     fio2->start();
-    // The second waits for a lock (in this database, not the first nor this session) or ends.
+    // The second waits for a lock (in this database, not the first nor this session) or ends. A
+    // wait of a moment is not it: the readying of a session's first new trip gives up a table
+    // held by a restore after 50 ms and goes on to the save, which waits there again.
     const QString aEsperar = QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
                                           "WHERE a.datname = current_database() AND NOT l.granted "
+                                          "AND l.waitstart < clock_timestamp() - interval '200 milliseconds' "
                                           "AND l.pid NOT IN (%1, pg_backend_pid())")
                                .arg(m_vigia.pid());
     QTRY_VERIFY_WITH_TIMEOUT(fio2->isFinished() || valor(db(), aEsperar) != u"0", 20000);

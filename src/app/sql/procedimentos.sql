@@ -728,6 +728,7 @@ DECLARE
     v_escrita boolean := false;
     v_chave_numero integer;
     v_sessao boolean := false;
+    v_prever boolean := false;
 BEGIN
     -- Only a key of zelvani_chave_provisoria's form: the setting is anyone's to write, and a
     -- stored trip's number there would renumber that trip.
@@ -795,6 +796,7 @@ BEGIN
     BEGIN
         IF has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
            AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE') THEN
+            v_prever := has_function_privilege('pg_catalog.pg_try_advisory_lock(integer, integer)', 'EXECUTE');
             PERFORM pg_advisory_lock(23126, 10);
             v_fila := true;
         END IF;
@@ -802,7 +804,7 @@ BEGIN
         -- Tried for the session first and kept for the transaction only when no trip is stored
         -- under it yet (a saver ahead may have committed it since the highest was read): nobody
         -- ever waits for a number already given.
-        IF v_fila AND has_function_privilege('pg_catalog.pg_try_advisory_lock(integer, integer)', 'EXECUTE') THEN
+        IF v_prever THEN
             v_previsto := @esquema@.zelvani_numero_seguinte(0);
             FOR v_i IN 1 .. 200 LOOP
                 EXIT WHEN v_previsto > 9999999999;
