@@ -244,9 +244,10 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_escreve_centros(text, json), "
                                     "%I.zelvani_escreve_numerada(text, text, json, json, text, text, text, varchar, "
                                     "varchar), %I.zelvani_escreve_prevista(text, text, json), "
+                                    "%I.zelvani_escreve_pernas(text, json), "
                                     "%I.zelvani_regista_numerada(text, text, json, text, text, text, varchar, varchar), "
                                     "%I.zelvani_prepara_numeracao() FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema, esquema});
+                 {esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_prepara_numeracao() TO %I"),
                  {esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_proximos_processos(integer), "

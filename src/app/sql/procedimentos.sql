@@ -586,6 +586,25 @@ BEGIN
 END
 $$;
 
+-- # zelvani_escreve_pernas: a new trip's legs (p_pernas, as zelvani_numera_viagem takes them)
+-- written under p_numero in the order given, so numbered as one by one; with p_numero null,
+-- nothing. Planned once for every call. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_escreve_pernas(p_numero text, p_pernas json)
+RETURNS void
+LANGUAGE plpgsql
+SET plan_cache_mode = force_generic_plan
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
+                                             hotelentrada, hotelsaida, listaespera, eliminar)
+    SELECT p_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
+      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
+     WHERE p_numero IS NOT NULL
+     ORDER BY n;
+END
+$$;
+
 -- # zelvani_escreve_numerada: what a new trip writes once it has its number (p_numero), in the
 -- savers' turn: its header and centre rows renamed from p_chave, its legs (p_pernas, as
 -- zelvani_numera_viagem takes them), then zelvani_regista_numerada. Raises ZV002, changing
@@ -611,12 +630,7 @@ BEGIN
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
     -- Renamed, no amount moves: their trigger takes nothing in the turn.
     UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
-    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
-                                             hotelentrada, hotelsaida, listaespera, eliminar)
-    SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
-      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
-     WHERE v_numero IS NOT NULL
-     ORDER BY n;
+    PERFORM @esquema@.zelvani_escreve_pernas(p_numero, p_pernas);
     RETURN @esquema@.zelvani_regista_numerada(p_chave, p_numero, p_log, p_autor, p_data, p_hora, p_machinename,
                                               p_opcao);
 END
@@ -646,11 +660,7 @@ BEGIN
     END IF;
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
     UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    INSERT INTO @esquema@.movviagens_linhas (idprocesso, data, hora, itinerarioorigem, itinerariodestino, hotel,
-                                             hotelentrada, hotelsaida, listaespera, eliminar)
-    SELECT v_numero, e->>1, e->>2, e->>3, e->>4, e->>5, e->>6, e->>7, (e->>8)::smallint, 'N'
-      FROM json_array_elements(p_pernas) WITH ORDINALITY AS t(e, n)
-     ORDER BY n;
+    PERFORM @esquema@.zelvani_escreve_pernas(p_numero, p_pernas);
     RETURN true;
 EXCEPTION WHEN unique_violation THEN
     RETURN false;
