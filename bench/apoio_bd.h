@@ -5,6 +5,7 @@
 // durable as an office's server (fsync and synchronous_commit on); ZELVANI_BENCH_SEM_FSYNC=1
 // gives the test cluster's fsync off instead, for a figure beside the durable one.
 
+#include "app/adatabase.h"
 #include "util/locale_numerico.h"
 #include "util/paginas_grandes.h"
 #include "util/sessao.h"
@@ -63,10 +64,21 @@ public:
         std::fprintf(stderr, "cluster: %s\n", m_duravel ? "durable (fsync on, synchronous_commit on)" : "fsync off");
         benchmark::AddCustomContext("cluster", m_duravel ? "duravel" : "fsync off");
         QSqlDatabase admin = ligacao(QStringLiteral("admin"), QStringLiteral("postgres"));
-        if (!admin.open() || !executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome))
-            || !executa(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                              "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_nome))) {
+        if (!admin.open() || !executa(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_nome))) {
             std::fprintf(stderr, "cannot reach the cluster: %s\n", qPrintable(admin.lastError().text()));
+            return;
+        }
+        // Made as an office's company database is: by the server's administrator at a first
+        // login, owned by the owner role, its schema pass run then.
+        EstadoLogin &login = EstadoLogin::actual();
+        login.ServidorActual = servidor();
+        login.BaseDadosActual = m_nome;
+        login.TipoAutenticacao = QStringLiteral("SQL");
+        login.UtilizadorActual = m_superuser;
+        login.PasswordActual.clear();
+        QString erro;
+        if (!ADataBase::CriaBaseDados(m_nome, &erro)) {
+            std::fprintf(stderr, "cannot make the company database %s: %s\n", qPrintable(m_nome), qPrintable(erro));
             return;
         }
         m_criada = true;
@@ -103,6 +115,27 @@ public:
     QString pastaDados() const { return m_pastaCluster + QStringLiteral("/data"); }
     // Whether the cluster keeps what is committed through a crash (fsync on).
     bool duravel() const { return m_duravel; }
+    // A program login of this company, as the users screen makes it; false, told, on failure.
+    bool criaLogin(const QString &login, const QString &senha) const
+    {
+        qint32 numero = 0;
+        QString texto;
+        if (ADataBase::CriaLoginServidor(login, senha, numero, texto))
+            return true;
+        std::fprintf(stderr, "cannot make the login %s: %s\n", qPrintable(login), qPrintable(texto));
+        return false;
+    }
+    // `login` with his password over TCP, as a workstation connects; not opened yet.
+    QSqlDatabase pelaRede(const QString &nomeLigacao, const QString &login, const QString &senha) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeLigacao);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(m_porta);
+        db.setUserName(login);
+        db.setPassword(senha);
+        db.setDatabaseName(m_nome);
+        return db;
+    }
 
 private:
     void lerEstado()
@@ -146,8 +179,8 @@ private:
     QString m_pastaCluster;
 };
 
-// The whole run of a benchmark program on a database of its own, logged in as the cluster's
-// superuser (offscreen unless a platform is named): `prepara(bd)` fills it. The exit code.
+// The whole run of a benchmark program on a company database of its own, logged in as the
+// cluster's superuser (offscreen unless a platform is named): `prepara(bd)` fills it. The exit code.
 template <typename Prepara>
 int correSobreBaseDados(int argc, char **argv, const QString &prefixo, Prepara &&prepara)
 {

@@ -38,13 +38,11 @@ const QString Opcao = QStringLiteral("Movimentos de Viagens");
 constexpr double SegundosPorCorrida = 10;
 constexpr double RazaoP95Maxima = 25;
 
-struct Servidor {
-    QString socket;
-    int porta = 0;
-    QString utilizador;
-    QString baseDados;
-};
-Servidor g_servidor;
+constexpr int MaisGravadores = 40;
+// The company database; each saver a program login of its own over TCP, as a workstation.
+const BaseDadosBench *g_bd = nullptr;
+QString loginGravador(int g) { return QStringLiteral("bench%1_%2").arg(QCoreApplication::applicationPid()).arg(g); }
+const QString SenhaGravadores = QStringLiteral("Gravador-1");
 
 struct Corrida {
     int gravacoes = 0;
@@ -113,11 +111,7 @@ Corrida corre(int gravadores)
             std::vector<double> meus;
             int falhas = 0;
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-                db.setHostName(g_servidor.socket);
-                db.setPort(g_servidor.porta);
-                db.setUserName(g_servidor.utilizador);
-                db.setDatabaseName(g_servidor.baseDados);
+                QSqlDatabase db = g_bd->pelaRede(nome, loginGravador(g), SenhaGravadores);
                 if (!db.open())
                     std::fprintf(stderr, "saver %d: %s\n", g, qPrintable(db.lastError().text()));
                 ++prontos;
@@ -130,7 +124,7 @@ Corrida corre(int gravadores)
                     QElapsedTimer t;
                     t.start();
                     try {
-                        Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench%1").arg(g), Viagens::NovoRegisto, d);
+                        Viagens::GravaViagemCompleta(db, Opcao, loginGravador(g), Viagens::NovoRegisto, d);
                         meus.push_back(t.nsecsElapsed() / 1e6);
                     } catch (const RuntimeError &e) {
                         ++falhas;
@@ -200,19 +194,21 @@ void BM_GravadoresSimultaneos(benchmark::State &state)
                                              1000 / std::max(um.porSegundo, 1e-9), 1, "ms");
         Limites::programa().comparaComAncora(("save p95, " + n + " savers at once").c_str(), r.p95,
                                              "save p95, 1 saver", um.p95, RazaoP95Maxima, "ms");
-        if (gravadores == 40)
+        if (gravadores == MaisGravadores)
             imprimeTabela();
     }
 }
-BENCHMARK(BM_GravadoresSimultaneos)->Arg(1)->Arg(10)->Arg(40)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GravadoresSimultaneos)->Arg(1)->Arg(10)->Arg(MaisGravadores)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return correSobreBaseDados(argc, argv, QStringLiteral("zb_simultaneas"), [](BaseDadosBench &bd) {
-        g_servidor = {bd.servidor().section(u':', 0, -2), bd.servidor().section(u':', -1).toInt(), bd.superuser(),
-                      bd.nome()};
+        g_bd = &bd;
+        for (int g = 0; g < MaisGravadores; ++g)
+            if (!bd.criaLogin(loginGravador(g), SenhaGravadores))
+                return false;
         // Vacuumed and written out before the runs: neither the server's vacuum of ten years just
         // loaded nor their checkpoint runs beside the savers.
         return povoaEscritorioDezAnos(bd.ligacao()) && executa(bd.ligacao(), QStringLiteral("VACUUM"))

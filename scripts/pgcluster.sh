@@ -227,7 +227,8 @@ if [ "$descartavel" = 1 ]; then
   if [ "${ZPG_DURAVEL:-0}" = 1 ]; then
     opcoes="$opcoes -c fsync=on -c synchronous_commit=on"
   else
-    opcoes="$opcoes -c fsync=off"
+    # The tests' cluster also checks the order of the program's locks (zelvani_verifica_ordem).
+    opcoes="$opcoes -c fsync=off -c zelvani.verifica_ordem_bloqueios=on"
     duravel=0
   fi
   if [ "$novo" = 1 ]; then

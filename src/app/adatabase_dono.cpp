@@ -54,13 +54,14 @@ void retiraBloqueiosDoServidor(const QSqlDatabase &db)
             funcoes << q.value(0).toString();
     }
     executaDdl(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(funcoes.join(u", ")));
-    // The budget lock shared by trip saves, and the trip numbers they hold while they save; the
-    // new trips' queue to the turn, which each save leaves as soon as it has the turn.
+    // The budget lock shared by trip saves; the new trips' queue to the turn, which each save
+    // leaves as soon as its centre rows are written. (An earlier version also tried numbers.)
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_catalog.pg_advisory_xact_lock(integer, integer), "
                                     "pg_catalog.pg_advisory_xact_lock_shared(integer, integer), "
-                                    "pg_catalog.pg_try_advisory_xact_lock(integer, integer), "
                                     "pg_catalog.pg_advisory_lock(integer, integer), "
                                     "pg_catalog.pg_advisory_unlock(integer, integer) TO %I"),
+                 {dono()});
+    executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION pg_catalog.pg_try_advisory_xact_lock(integer, integer) FROM %I"),
                  {dono()});
     const QString gestor = QString::fromLatin1(Esquema::GestorLogins);
     if (verdade(db, FragmentoSql(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = ?)"), {gestor})))
@@ -214,8 +215,10 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                  {esquema, grupo()});
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
-                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text) FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema});
+                                    "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
+                                    "%I.zelvani_toma_bloqueio(integer, boolean, boolean), "
+                                    "%I.zelvani_verifica_ordem(integer) FROM PUBLIC"),
+                 {esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "
@@ -242,14 +245,15 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     // The new trip's writes around its turn run inside zelvani_numera_viagem only; a login readies
     // them beforehand.
     executaNomes(db, QStringLiteral("REVOKE ALL ON FUNCTION %I.zelvani_escreve_centros(text, json), "
-                                    "%I.zelvani_escreve_numerada(text, text, json, json, text, text, text, varchar, "
-                                    "varchar), %I.zelvani_escreve_prevista(text, text, json), "
-                                    "%I.zelvani_escreve_pernas(text, json), "
-                                    "%I.zelvani_regista_numerada(text, text, json, text, text, text, varchar, varchar), "
-                                    "%I.zelvani_prepara_numeracao() FROM PUBLIC"),
+                                    "%I.zelvani_centros_na_fila(text, json), "
+                                    "%I.zelvani_escreve_numerada(text, text, integer, json, json, text, text, text, "
+                                    "varchar, varchar), %I.zelvani_escreve_pernas(text, json), "
+                                    "%I.zelvani_prepara_numeracao(), %I.zelvani_larga_fila() FROM PUBLIC"),
                  {esquema, esquema, esquema, esquema, esquema, esquema});
-    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_prepara_numeracao() TO %I"),
-                 {esquema, grupo()});
+    // A failed save lets go of the queue again itself, whatever way out it took.
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_prepara_numeracao(), %I.zelvani_larga_fila() "
+                                    "TO %I"),
+                 {esquema, esquema, grupo()});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_proximos_processos(integer), "
                                     "%I.zelvani_toma_numeros(text[]) TO %I"),
                  {esquema, esquema, grupo()});

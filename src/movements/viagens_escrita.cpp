@@ -735,7 +735,7 @@ QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, con
     for (const EntradaLogGeral &e : nova.log)
         entradas.append(QJsonArray{primeirosCaracteres(e.accao, 30), e.descricao});
     const EstadoLogin &login = EstadoLogin::actual();
-    return QStringLiteral("SELECT numero, registado::text FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json, "
+    return QStringLiteral("SELECT numero, registado::text, versao FROM zelvani_numera_viagem(%1, %2, %3, %4, %5::json, "
                           "%6::json, %7::json)")
         .arg(valorSql(db, descricao), valorSql(db, login.UtilizadorActual), valorSql(db, login.NomeMaquina),
              valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)), valorSql(db, nova.centros),
@@ -760,9 +760,18 @@ void preparaNumeracao(const QSqlDatabase &db)
 
 Numeracao numeracao(const QStringList &linha)
 {
-    if (linha.size() != 2 || linha.constFirst().isEmpty())
+    if (linha.size() != 3 || linha.constFirst().isEmpty())
         throw RuntimeError(ErroNumero::ErroNoComando, QStringLiteral("A viagem não recebeu número de processo."));
-    return {linha.at(0), linha.at(1) == u"true"};
+    return {linha.at(0), linha.at(1) == u"true", linha.at(2)};
+}
+
+void largaFila(const QSqlDatabase &db)
+{
+    try {
+        Consulta::executa(db, FragmentoSql("SELECT zelvani_larga_fila()"));
+    } catch (const RuntimeError &) {
+        // A connection gone has let go of everything with its session.
+    }
 }
 
 Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao, const NovaEscrita &nova)

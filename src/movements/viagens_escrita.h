@@ -154,9 +154,11 @@ RuntimeError numeracaoEsgotada(const QSqlDatabase &db, qint64 seguinte);
 // move to it and `log` (descriptions naming the key) is written with it. A number that legs or
 // centre rows hold already raises RepetirOperacao with nothing changed: the trip is then to be
 // saved one by one under a number taken first. `registado` false: the log refused its lines.
+// `versao`: the header's version as stored once numbered.
 struct Numeracao {
     QString numero;
     bool registado = true;
+    QString versao;
 };
 Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao, const NovaEscrita &nova);
 // Readies on `db`, once a session and outside any transaction (in one of its own, whose locks go
@@ -168,15 +170,18 @@ void preparaNumeracao(const QSqlDatabase &db);
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
                            const NovaEscrita &nova);
 Numeracao numeracao(const QStringList &linha);
+// The new trips' queue let go, however numera's statement ended: a timeout or a cancel landing
+// as the queue was handed to this session leaves it held after the rollback. Never fails.
+void largaFila(const QSqlDatabase &db);
 
 // The trip tables as a writer of them holds them (MovViagens, then MovViagens_Linhas), for a
 // writer that takes lock 8 before it writes them: in the locks' one order the trip tables come
 // before lock 8 (docs/desenvolvimento.md), as a stored trip's save reaches them.
 void tomaTabelasViagem(const QSqlDatabase &db);
 
-// The numbering, exclusive: the new trips written whole hold it shared while they have rows under
-// the number they expect. Taken by every writer that numbers in the turn itself (the import, a
-// new trip written one row at a time, a stored trip written again), after the trip tables.
+// The numbering, exclusive: the new trips written whole hold it shared from their queue to their
+// commit. Taken by every writer that numbers in the turn itself (the import, a new trip written
+// one row at a time, a stored trip written again), after the trip tables.
 void tomaNumeracao(const QSqlDatabase &db);
 
 // One stored trip's or one import's cost-centre rows at a time: their several statements change

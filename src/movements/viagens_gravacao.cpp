@@ -102,6 +102,8 @@ QString gravaComSegundaVez(const QSqlDatabase &db, const QString &opcao, const Q
         try {
             return gravaNaTransaccao(db, opcao, login, rotulo, dados, vez, observador, versaoGravada);
         } catch (const RuntimeError &e) {
+            if (rotulo == NovoRegisto)
+                escrita::largaFila(db);
             if (EsperaExcedida::causa(e))
                 relancaEspera(db, rotulo, dados);
             if (e.number() == ErroNumero::Overflow || e.number() == ErroNumero::ConteudoNaoSuportado)
@@ -193,7 +195,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
             if (!n.registado)
                 AvisaFalhaLogGeral(db);
             if (versaoGravada)
-                *versaoGravada = nova->versao;
+                *versaoGravada = n.versao;
             return n.numero;
         }
         // Rows under the key already (left by a database client): written one by one below.
@@ -217,7 +219,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
     QList<EntradaLogGeral> log;
     // A stored trip deleted meanwhile is written again under its number once the save has its
     // turn: no new trip is given the number meanwhile.
-    const escrita::CabecalhoEscrito cabecalho =
+    escrita::CabecalhoEscrito cabecalho =
         novo ? escrita::escreveCabecalho(db, numero, dados.cabecalho, &previstos)
              : escrita::escreveCabecalho(db, rotulo, dados.cabecalho, &previstos, dados.versao, [&] {
                    escrita::tomaTabelasViagem(db);
@@ -269,9 +271,13 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
                                        {QStringLiteral("Viagem_") + p}));
     passo(PassoGravacao::Documentos, p);
 
+    // The header's last version is the one a later save is checked against.
     if (!(guardados == previstos))
-        Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? WHERE idprocesso = ?"),
-                                           {guardados.dias, guardados.data, valores::chave(p)}));
+        cabecalho.versao =
+            Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("UPDATE movviagens SET diasviagem = ?, data = ? "
+                                                                    "WHERE idprocesso = ? RETURNING xmin::text"),
+                                                     {guardados.dias, guardados.data, valores::chave(p)}))
+                .toString();
     Grava_LogGeral(Ligacao(db), opcao, log);
     passo(PassoGravacao::DataDias, p);
     if (novo) {
@@ -283,8 +289,6 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
         passo(PassoGravacao::Bloqueio, p);
         t.confirmar();
     }
-    // Every write above ran in the transaction itself, none in a savepoint: each version of the
-    // header it wrote carries the version the first one returned.
     if (versaoGravada)
         *versaoGravada = cabecalho.versao;
     return p;

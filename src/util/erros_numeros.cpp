@@ -98,6 +98,8 @@ qint32 NumeroErroSqlState(const QString &sqlState)
         {QStringLiteral("ZV001"), ErroNumero::Overflow},
         {QStringLiteral("ZV002"), ErroNumero::RepetirOperacao},
         {QStringLiteral("ZV003"), ErroNumero::ConteudoNaoSuportado},
+        // A lock asked for out of the program's order (checked on the test cluster only).
+        {QStringLiteral("ZV004"), ErroNumero::ErroNoComando},
         {QStringLiteral("22001"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("22003"), ErroNumero::ConteudoNaoSuportado},
         {QStringLiteral("23514"), ErroNumero::ConteudoNaoSuportado}, // a length-bound domain's check

@@ -614,9 +614,8 @@ void TstDireitosServidor::direitosDoGrupo()
                  "('lancloggeral', 'zelvani_administrador', 'acessos_guarda', 'm_trigger', 'm_trigger_orc', "
                  "'paramgeral_guarda', 'zelvani_direito', 'zelvani_apaga_acessos', 'zelvani_reduz_historico', "
                  "'zelvani_bloqueia', 'zelvani_bloqueia_inventario', 'zelvani_escreve_centros', "
-                 "'zelvani_escreve_numerada', 'zelvani_escreve_pernas', 'zelvani_escreve_prevista', "
-                 "'zelvani_regista_numerada', "
-                 "'zelvani_prepara_numeracao') "
+                 "'zelvani_escreve_numerada', 'zelvani_escreve_pernas', 'zelvani_centros_na_fila', "
+                 "'zelvani_larga_fila', 'zelvani_prepara_numeracao') "
                  "ORDER BY p.proname COLLATE \"C\"")),
              (QStringList{QStringLiteral("acessos_guarda|zelvani_dono|false"), QStringLiteral("lancloggeral|zelvani_dono|true"),
                           QStringLiteral("m_trigger|zelvani_dono|true"), QStringLiteral("m_trigger_orc|zelvani_dono|true"),
@@ -625,14 +624,14 @@ void TstDireitosServidor::direitosDoGrupo()
                           QStringLiteral("zelvani_apaga_acessos|zelvani_dono|true"),
                           QStringLiteral("zelvani_bloqueia|zelvani_dono|true"),
                           QStringLiteral("zelvani_bloqueia_inventario|zelvani_dono|true"),
+                          QStringLiteral("zelvani_centros_na_fila|zelvani_dono|false"),
                           QStringLiteral("zelvani_direito|zelvani_dono|true"),
                           QStringLiteral("zelvani_escreve_centros|zelvani_dono|false"),
                           QStringLiteral("zelvani_escreve_numerada|zelvani_dono|false"),
                           QStringLiteral("zelvani_escreve_pernas|zelvani_dono|false"),
-                          QStringLiteral("zelvani_escreve_prevista|zelvani_dono|false"),
+                          QStringLiteral("zelvani_larga_fila|zelvani_dono|true"),
                           QStringLiteral("zelvani_prepara_numeracao|zelvani_dono|true"),
-                          QStringLiteral("zelvani_reduz_historico|zelvani_dono|true"),
-                          QStringLiteral("zelvani_regista_numerada|zelvani_dono|false")}));
+                          QStringLiteral("zelvani_reduz_historico|zelvani_dono|true")}));
     // Every function of the program's pins its path, with the session's temporary schema last.
     QCOMPARE(apoio::linhas(b, QStringLiteral(
                  "SELECT p.proname FROM pg_proc p WHERE p.pronamespace IN ('public'::regnamespace, "

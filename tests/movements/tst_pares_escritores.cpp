@@ -1,5 +1,5 @@
-// Every pair of the writers of the trips and the budgets, each pair in both orders, as the
-// program runs them: the first is held where the trips' writers meet (a watcher of the query
+// Every pair of the writers of the trips and the budgets (a table restore of each trip table alone
+// among them), each pair in both orders, as the program runs them: the first is held where the trips' writers meet (a watcher of the query
 // kit's statements on its thread, before the statement after the one that took MovViagens or
 // lock 8; a writer of the budgets alone, after its first lock), the second comes and waits for
 // it (or ends, when they share nothing), then the first goes on. No pair waits in a circle
@@ -42,7 +42,30 @@ enum class Escritor {
     CopiaAno,          // the budgets copied into a month of the next year
     ReposicaoViagens,  // a table restore of the trips' tables, the numbering row and the log
     ReposicaoOrcamentos, // a table restore of the budgets
+    // A table restore of one of the trips' tables alone.
+    ReposicaoCabecalhos,
+    ReposicaoPernas,
+    ReposicaoCentros,
+    ReposicaoDocumentos,
+    ReposicaoDocumentosBin,
+    ReposicaoLocker,
+    ReposicaoLogGeral,
 };
+
+// The table each restore of one table alone puts back.
+constexpr std::pair<Escritor, const char *> TabelaSo[] = {
+    {Escritor::ReposicaoCabecalhos, "MovViagens"},     {Escritor::ReposicaoPernas, "MovViagens_Linhas"},
+    {Escritor::ReposicaoCentros, "MovViagens_CCustos"}, {Escritor::ReposicaoDocumentos, "MovDocumentos"},
+    {Escritor::ReposicaoDocumentosBin, "MovDocumentosBin"}, {Escritor::ReposicaoLocker, "Locker"},
+    {Escritor::ReposicaoLogGeral, "LogGeral"}};
+
+const char *tabelaSo(Escritor e)
+{
+    for (const auto &[r, t] : TabelaSo)
+        if (r == e)
+            return t;
+    return nullptr;
+}
 
 constexpr Escritor Todos[] = {Escritor::NovaInteira,    Escritor::NovaLinhaALinha, Escritor::Guardada,
                               Escritor::Eliminacao,     Escritor::Importacao,      Escritor::OrcamentoGrava,
@@ -62,6 +85,13 @@ const char *nome(Escritor e)
     case Escritor::CopiaAno: return "copia do ano";
     case Escritor::ReposicaoViagens: return "reposicao das viagens";
     case Escritor::ReposicaoOrcamentos: return "reposicao dos orcamentos";
+    case Escritor::ReposicaoCabecalhos:
+    case Escritor::ReposicaoPernas:
+    case Escritor::ReposicaoCentros:
+    case Escritor::ReposicaoDocumentos:
+    case Escritor::ReposicaoDocumentosBin:
+    case Escritor::ReposicaoLocker:
+    case Escritor::ReposicaoLogGeral: return tabelaSo(e);
     }
     return "";
 }
@@ -169,6 +199,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_pasta;
     QString m_soViagens;     // the tables a restore of the trips leaves out
     QString m_soOrcamentos;  // the same for a restore of the budgets
+    QStringList m_tabelas;   // every table of the archive
     qint64 m_orcamentoEliminado = 0;
     PausaNaTomada m_vigia;
 };
@@ -210,6 +241,7 @@ void TstParesEscritores::initTestCase()
     QVERIFY(copia.ExportDataBin(false).feito);
     QStringList viagens, orcamentos;
     for (const TransferenciaDados::TabelaBd &t : TransferenciaDados::tabelas(modelo)) {
+        m_tabelas << t.nome;
         if (!QStringList{"MovViagens", "MovViagens_Linhas", "MovViagens_CCustos", "MovDocumentos", "MovDocumentosBin",
                          "Locker", "LogGeral"}
                  .contains(t.nome, Qt::CaseInsensitive))
@@ -251,8 +283,13 @@ CImportExportXML::Resultado TstParesEscritores::repoe(const QString &excluidas) 
 
 QThread *TstParesEscritores::fio(Escritor e, const QString &ligacao, QString &erro) const
 {
-    if (e == Escritor::ReposicaoViagens || e == Escritor::ReposicaoOrcamentos) {
-        const QString excluidas = e == Escritor::ReposicaoViagens ? m_soViagens : m_soOrcamentos;
+    if (e == Escritor::ReposicaoViagens || e == Escritor::ReposicaoOrcamentos || tabelaSo(e)) {
+        QString excluidas = e == Escritor::ReposicaoViagens ? m_soViagens : m_soOrcamentos;
+        if (const char *so = tabelaSo(e)) {
+            QStringList outras = m_tabelas;
+            outras.removeIf([so](const QString &t) { return t.compare(QLatin1String(so), Qt::CaseInsensitive) == 0; });
+            excluidas = outras.join(u',');
+        }
         return QThread::create([this, excluidas, &erro] {
             const CImportExportXML::Resultado r = repoe(excluidas);
             if (!r.feito)
@@ -304,8 +341,7 @@ QThread *TstParesEscritores::fio(Escritor e, const QString &ligacao, QString &er
             case Escritor::CopiaAno:
                 Orcamentos::CopiaRegistos(l, QStringLiteral("2025"), {QStringLiteral("01")});
                 break;
-            case Escritor::ReposicaoViagens:
-            case Escritor::ReposicaoOrcamentos:
+            default:
                 break;
             }
         } catch (const RuntimeError &x) {
@@ -322,6 +358,14 @@ void TstParesEscritores::parSemImpasse_data()
         for (Escritor b : Todos)
             if (a != b)
                 QTest::addRow("%s, depois %s", nome(a), nome(b)) << int(a) << int(b);
+    // A restore of one table alone against each writer but the other restores, both orders.
+    for (const auto &[r, t] : TabelaSo)
+        for (Escritor w : Todos) {
+            if (w == Escritor::ReposicaoViagens || w == Escritor::ReposicaoOrcamentos)
+                continue;
+            QTest::addRow("reposicao de %s, depois %s", t, nome(w)) << int(r) << int(w);
+            QTest::addRow("%s, depois reposicao de %s", nome(w), t) << int(w) << int(r);
+        }
 }
 
 void TstParesEscritores::parSemImpasse()
@@ -335,7 +379,8 @@ void TstParesEscritores::parSemImpasse()
     const auto soOrcamentos = [](Escritor e) {
         return e == Escritor::OrcamentoGrava || e == Escritor::OrcamentoElimina || e == Escritor::CopiaAno;
     };
-    m_vigia.vigia(fio1.get(), soOrcamentos(Escritor(primeiro)));
+    // A restore of one table alone may take neither MovViagens nor lock 8: held at its first lock.
+    m_vigia.vigia(fio1.get(), soOrcamentos(Escritor(primeiro)) || tabelaSo(Escritor(primeiro)));
     // Whatever fails below, neither thread outlives the case.
     const auto espera = qScopeGuard([&] {
         m_vigia.solta();
@@ -370,6 +415,10 @@ void TstParesEscritores::parSemImpasse()
                                          "movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
                                          "AND c.mes = o.mes)")),
              QStringList());
+    // A restore of one table alone puts back that table as the copy holds it, whatever the other
+    // tables hold by then.
+    if (tabelaSo(Escritor(primeiro)) || tabelaSo(Escritor(segundo)))
+        return;
     // The new trips' numbers: the next ones after the stored trips, none skipped, and no row
     // left under a key of a save's own.
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) = coalesce(max(idprocesso::numeric), %1) - %1 FROM movviagens "

@@ -5,6 +5,7 @@
 
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_gravacao.h"
+#include "services/bloqueios.h"
 #include "support/recording_prompter.h"
 #include "support/titular_sessao.h"
 #include "util/erros_numeros.h"
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <signal.h>
 
 using namespace apoio_viagens;
 using Viagens::PassoGravacao;
@@ -54,7 +57,9 @@ private Q_SLOTS:
     void escritorPeloLockerEEsperado_data();
     void escritorPeloLockerEEsperado();
     void impasseTentadoDeNovo();
-    void numeroPresoPorOutroTentadoDeNovo();
+    void filaEntregueAQuemParouNaoFica();
+    void reposicaoDosCentrosSemImpasse_data();
+    void reposicaoDosCentrosSemImpasse();
     void registoRecusadoNaoImpedeGravacao();
 
 private:
@@ -254,7 +259,9 @@ namespace {
 // must leave behind.
 QString gravaUmaAUma(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &d)
 {
-    executa(db, QStringLiteral("UPDATE locker SET descricao = 'Gravando Viagem %1 (ana)'").arg(rotulo));
+    // The locks in the program's order: the centre rows' lock, then the turn and the Locker row.
+    executa(db, QStringLiteral("SELECT zelvani_bloqueia(8)"));
+    executa(db, QStringLiteral("SELECT zelvani_prende_numeracao('Gravando Viagem %1 (ana)')").arg(rotulo));
     const QString p = Viagens::GravaViagem(db, Opcao, rotulo, d.cabecalho);
     executa(db, QStringLiteral("UPDATE movviagens_linhas SET eliminar = 'S' WHERE idprocesso = '%1'").arg(p));
     for (const ViagemLinha &l : d.linhas)
@@ -870,20 +877,21 @@ void TstViagensGravacao::impasseTentadoDeNovo()
              QStringLiteral("2|300.0000"));
 }
 
-void TstViagensGravacao::numeroPresoPorOutroTentadoDeNovo()
+void TstViagensGravacao::filaEntregueAQuemParouNaoFica()
 {
-    // A session holds number 1 as a saver ahead would; the save expects 2 and waits for it. When it
-    // lets go, the save's number is 1, which a third session then holds too: the save gives up
-    // that try without waiting (a later saver may have rows under it) and saves again, its turn
-    // taken first, under 1, nothing left under 2.
+    // A saver waits for the new trips' queue; its server process stops (a frozen machine) while
+    // the holder lets the queue go, so the queue is handed to it past its wait's bound. Continued,
+    // its save fails as a wait too long, and neither it nor anyone keeps the queue: a colleague's
+    // new trip saves at once.
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1000));
     const QString nomeBd = m_bd->name();
-    QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("numero_preso"), nomeBd);
+    QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("fila_titular"), nomeBd);
     QVERIFY(x.open());
-    QVERIFY(x.transaction());
-    executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23131, 1)"));
-    std::atomic<bool> feita{false}, larga{false};
+    executa(x, QStringLiteral("SELECT pg_advisory_lock(23126, 10)"));
+    std::atomic<bool> feita{false};
     QString p, erro;
-    QThread *w = noutroFio(nomeBd, QStringLiteral("posto_numero"), [&](QSqlDatabase &l) {
+    QThread *w = noutroFio(nomeBd, QStringLiteral("posto_parado"), [&](QSqlDatabase &l) {
         try {
             p = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("ana"), Viagens::NovoRegisto, exemplo());
         } catch (const RuntimeError &e) {
@@ -892,37 +900,79 @@ void TstViagensGravacao::numeroPresoPorOutroTentadoDeNovo()
         feita = true;
     });
     w->start();
-    const QString esperas = QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND locktype = 'advisory' "
-                                           "AND classid = 23131 AND objid = 1");
-    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), esperas), QStringLiteral("1"), 20000);
-    QThread *y = noutroFio(nomeBd, QStringLiteral("numero_espera"), [&](QSqlDatabase &l) {
-        QSqlQuery q(l);
-        q.exec(QStringLiteral("BEGIN"));
-        q.exec(QStringLiteral("SELECT pg_advisory_xact_lock_shared(23131, 1)"));
-        while (!larga.load())
-            QThread::msleep(5);
-        q.exec(QStringLiteral("ROLLBACK"));
-    });
-    y->start();
-    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), esperas), QStringLiteral("2"), 20000);
-    QVERIFY(!feita.load());
-    QVERIFY(x.commit());
+    const QString espera = QStringLiteral("SELECT coalesce(min(pid), 0) FROM pg_locks WHERE NOT granted AND "
+                                          "locktype = 'advisory' AND classid = 23126 AND objid = 10");
+    QTRY_VERIFY_WITH_TIMEOUT(valor(db(), espera) != u"0", 20000);
+    const pid_t parado = pid_t(valor(db(), espera).toInt());
+    QCOMPARE(::kill(parado, SIGSTOP), 0);
+    executa(x, QStringLiteral("SELECT pg_advisory_unlock(23126, 10)"));
+    // Handed over while stopped, and kept past the bound.
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE granted AND locktype = 'advisory' AND "
+                                        "classid = 23126 AND objid = 10 AND pid = %1").arg(parado)),
+             QStringLiteral("1"));
+    QTest::qWait(2500);
+    QCOMPARE(::kill(parado, SIGCONT), 0);
     QVERIFY(w->wait(60000));
-    larga = true;
-    QVERIFY(y->wait(60000));
     delete w;
-    delete y;
-    QCOMPARE(erro, QString());
-    QCOMPARE(p, QStringLiteral("0000000001"));
-    QCOMPARE(valor(db(), QStringLiteral("SELECT string_agg(DISTINCT idprocesso, ',') FROM (SELECT idprocesso FROM "
-                                        "movviagens UNION ALL SELECT idprocesso FROM movviagens_linhas UNION ALL "
-                                        "SELECT idprocesso FROM movviagens_ccustos) r")),
-             QStringLiteral("0000000001"));
-    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM loggeral WHERE descricao NOT LIKE 'Processo: 0000000001%'")),
+    QCOMPARE(p, QString());
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 23126 "
+                                        "AND objid = 10")),
              QStringLiteral("0"));
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
     x.close();
     x = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("numero_preso"));
+    QSqlDatabase::removeDatabase(QStringLiteral("fila_titular"));
+    Bloqueios::defineLimite(limiteAntes);
+}
+
+void TstViagensGravacao::reposicaoDosCentrosSemImpasse_data()
+{
+    // The new trip's amounts move its budget rows, or move nothing (no budget lock then).
+    QTest::addColumn<bool>("comValores");
+    QTest::newRow("amounts") << true;
+    QTest::newRow("zero amounts") << false;
+}
+
+void TstViagensGravacao::reposicaoDosCentrosSemImpasse()
+{
+    // A table restore of the centre rows alone takes lock 8, the turn, then the table. A new trip
+    // coming in between waits for lock 8 before its first centre row, so the restore takes the
+    // table and both end, no deadlock.
+    QFETCH(bool, comValores);
+    ViagemDados d = exemplo();
+    if (!comValores)
+        for (ViagemCCusto &c : d.centros)
+            c.Valor = m("0");
+    const QString nomeBd = m_bd->name();
+    QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("reposicao_centros"), nomeBd);
+    QVERIFY(x.open());
+    QVERIFY(x.transaction());
+    executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 8)"));
+    executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 7)"));
+    QString p, erro;
+    QThread *w = noutroFio(nomeBd, QStringLiteral("posto_centros"), [&](QSqlDatabase &l) {
+        try {
+            p = Viagens::GravaViagemCompleta(l, Opcao, QStringLiteral("ana"), Viagens::NovoRegisto, d);
+        } catch (const RuntimeError &e) {
+            erro = e.info().description;
+        }
+    });
+    w->start();
+    QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND "
+                                                         "locktype = 'advisory' AND classid = 23126")),
+                              QStringLiteral("1"), 20000);
+    QSqlQuery q(x);
+    QVERIFY2(q.exec(QStringLiteral("SET LOCAL lock_timeout = '5s'")), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("LOCK TABLE movviagens_ccustos IN EXCLUSIVE MODE")), qPrintable(q.lastError().text()));
+    QVERIFY(x.commit());
+    QVERIFY(w->wait(60000));
+    delete w;
+    QCOMPARE(erro, QString());
+    QCOMPARE(p, QStringLiteral("0000000001"));
+    x.close();
+    x = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reposicao_centros"));
 }
 
 void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()

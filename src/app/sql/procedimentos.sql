@@ -3,6 +3,91 @@
 -- each in its own savepoint, with @esquema@ the schema of the tables. Every function pins its
 -- path with that schema before pg_temp: no temporary table of a session stands in for a table.
 
+-- # zelvani_ordem_bloqueios: the program's locks in the one order they are taken
+-- (docs/desenvolvimento.md): its advisory keys (23126, n) and the tables of its writers, each with
+-- its place. A writer may leave any of them out, but never asks for one while it holds one placed
+-- after it; while it holds lock 8, the turn (7) and the budget lock (2) may come after rows
+-- placed 9 and beyond (lock 8 keeps every writer that takes the turn first away).
+CREATE OR REPLACE FUNCTION zelvani_ordem_bloqueios()
+RETURNS TABLE (tipo text, nome text, ordem numeric)
+LANGUAGE sql
+IMMUTABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+    VALUES ('bloqueio', '1', 1), ('tabela', 'movviagens', 3), ('tabela', 'movviagens_linhas', 4),
+           ('bloqueio', '9', 5), ('bloqueio', '10', 5.5), ('bloqueio', '8', 6), ('bloqueio', '7', 7),
+           ('tabela', 'locker', 8), ('tabela', 'movviagens_ccustos', 9), ('bloqueio', '2', 10),
+           ('tabela', 'movcentrocustosorc', 11), ('tabela', 'movdocumentos', 12), ('tabela', 'movdocumentosbin', 12),
+           ('tabela', 'loggeral', 13)
+$$;
+
+-- # zelvani_verifica_ordem: raises ZV004 when this session, holding some lock of the program's,
+-- asks for lock p_chave while it holds a lock or a table placed after it (zelvani_ordem_bloqueios).
+-- A lock held already is no new wait. The schema pass (lock 1) changes tables as structure, not
+-- as a writer of their rows: its table locks are not compared. Run only where the server's setting
+-- zelvani.verifica_ordem_bloqueios is on (the test cluster): a check of the program, not a guard.
+CREATE OR REPLACE FUNCTION zelvani_verifica_ordem(p_chave integer)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_ordem numeric;
+    v_base oid := (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database());
+    v_chaves integer[];
+    v_depois record;
+BEGIN
+    SELECT o.ordem INTO v_ordem FROM @esquema@.zelvani_ordem_bloqueios() o
+     WHERE o.tipo = 'bloqueio' AND o.nome = p_chave::text;
+    SELECT array_agg(l.objid::integer) INTO v_chaves FROM pg_catalog.pg_locks l
+     WHERE l.pid = pg_backend_pid() AND l.granted AND l.locktype = 'advisory' AND l.database = v_base
+       AND l.classid = 23126 AND l.objsubid = 2;
+    IF v_ordem IS NULL OR v_chaves IS NULL OR p_chave = ANY (v_chaves) THEN
+        RETURN;
+    END IF;
+    SELECT o.tipo, o.nome, o.ordem INTO v_depois
+      FROM pg_catalog.pg_locks l
+      JOIN @esquema@.zelvani_ordem_bloqueios() o
+        ON (l.locktype = 'advisory' AND o.tipo = 'bloqueio' AND o.nome = l.objid::text AND l.classid = 23126
+            AND l.objsubid = 2)
+        OR (l.locktype = 'relation' AND o.tipo = 'tabela' AND l.relation = to_regclass('@esquema@.' || o.nome)
+            AND l.mode NOT IN ('AccessShareLock', 'RowShareLock'))
+     WHERE l.pid = pg_backend_pid() AND l.granted AND l.database = v_base AND o.ordem > v_ordem
+       AND NOT (8 = ANY (v_chaves) AND v_ordem >= 7 AND o.ordem >= 9)
+       AND NOT (1 = ANY (v_chaves) AND o.tipo = 'tabela')
+     ORDER BY o.ordem DESC
+     LIMIT 1;
+    IF FOUND THEN
+        RAISE EXCEPTION 'O bloqueio % do programa foi pedido fora da ordem dos bloqueios: a sessão já tem % %, que vem depois dele.',
+            p_chave, CASE v_depois.tipo WHEN 'tabela' THEN 'a tabela' ELSE 'o bloqueio' END, v_depois.nome
+            USING ERRCODE = 'ZV004';
+    END IF;
+END
+$$;
+
+-- # zelvani_toma_bloqueio: the one way the program takes a lock of its own (23126, p_chave):
+-- the transaction's, shared with p_partilhado, or the session's with p_sessao (the new trips'
+-- queue only). In the order checked where the server asks for it. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_toma_bloqueio(p_chave integer, p_partilhado boolean DEFAULT false,
+                                                 p_sessao boolean DEFAULT false)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on' THEN
+        PERFORM @esquema@.zelvani_verifica_ordem(p_chave);
+    END IF;
+    IF p_sessao THEN
+        PERFORM pg_advisory_lock(23126, p_chave);
+    ELSIF p_partilhado THEN
+        PERFORM pg_advisory_xact_lock_shared(23126, p_chave);
+    ELSE
+        PERFORM pg_advisory_xact_lock(23126, p_chave);
+    END IF;
+END
+$$;
+
 -- # zelvani_bloqueia: the program's transaction locks (23126, p_chave) for its own keys only
 -- (esquema.h: structure 1, budget 2, parameters 3, cards 5, barcodes 6, trips' centre rows 8,
 -- trip numbering 9).
@@ -19,7 +104,7 @@ BEGIN
         RAISE EXCEPTION 'O bloqueio % não é um bloqueio do programa.', coalesce(p_chave::text, '(nulo)')
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    PERFORM pg_advisory_xact_lock(23126, p_chave);
+    PERFORM @esquema@.zelvani_toma_bloqueio(p_chave);
 END
 $$;
 
@@ -104,7 +189,7 @@ DECLARE
     v_n numeric;
 BEGIN
     IF p_quantos > 0 THEN
-        PERFORM pg_advisory_xact_lock(23126, 7);
+        PERFORM @esquema@.zelvani_toma_bloqueio(7);
     END IF;
     -- A statement of its own after the wait: it sees every number committed before the turn.
     SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
@@ -503,7 +588,7 @@ AS $$
 DECLARE
     v_linhas integer;
 BEGIN
-    PERFORM pg_advisory_xact_lock(23126, 7);
+    PERFORM @esquema@.zelvani_toma_bloqueio(7);
     UPDATE @esquema@.locker SET descricao = left(p_descricao, 100);
     GET DIAGNOSTICS v_linhas = ROW_COUNT;
     -- Without its one row the lock orders nothing: the save must not go on (also when the caller
@@ -516,15 +601,53 @@ BEGIN
 END
 $$;
 
--- # The earlier signatures, without the centre rows and without the legs.
+-- # The earlier signatures (without the centre rows, without the legs, without the version) and
+-- the functions of an earlier numbering, which took the number a saver expected before its turn.
 DO $$
+DECLARE
+    v_funcao text;
 BEGIN
-    IF to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json)') IS NOT NULL THEN
-        DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json);
+    FOREACH v_funcao IN ARRAY ARRAY['zelvani_numera_viagem(varchar, varchar, varchar, varchar, json)',
+                                    'zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json)',
+                                    'zelvani_escreve_prevista(text, text, json)',
+                                    'zelvani_regista_numerada(text, text, json, text, text, text, varchar, varchar)',
+                                    'zelvani_escreve_numerada(text, text, json, json, text, text, text, varchar, varchar)'] LOOP
+        IF to_regprocedure('@esquema@.' || v_funcao) IS NOT NULL THEN
+            EXECUTE 'DROP FUNCTION @esquema@.' || v_funcao;
+        END IF;
+    END LOOP;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_proc
+                WHERE oid = to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json, json)')
+                  AND NOT 'versao' = ANY (proargnames)) THEN
+        DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json, json);
     END IF;
-    IF to_regprocedure('@esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json)') IS NOT NULL THEN
-        DROP FUNCTION @esquema@.zelvani_numera_viagem(varchar, varchar, varchar, varchar, json, json);
-    END IF;
+END
+$$;
+
+-- # zelvani_larga_fila: the new trips' queue (23126/10, a lock of the session) let go, as many
+-- times as pg_locks shows this session holding it. Every way out of zelvani_numera_viagem calls
+-- it, and the program again after a failed save: a lock timeout or a cancel that lands as the
+-- queue is handed over is raised with the lock granted, and a queue kept by one session stops
+-- every colleague's new trip until that session ends. Touches no other lock; anyone may call it
+-- for his own session.
+CREATE OR REPLACE FUNCTION zelvani_larga_fila()
+RETURNS void
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_vezes integer;
+BEGIN
+    SELECT count(*) INTO v_vezes FROM pg_catalog.pg_locks l
+     WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.granted
+       AND l.classid = 23126 AND l.objid = 10 AND l.objsubid = 2
+       AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database());
+    -- A session lock taken twice is held twice; one of the transaction (never taken) would count
+    -- too, and its unlock then just finds nothing.
+    FOR v_i IN 1 .. v_vezes LOOP
+        EXIT WHEN NOT pg_advisory_unlock(23126, 10);
+    END LOOP;
 END
 $$;
 
@@ -544,45 +667,6 @@ BEGIN
       FROM json_array_elements(p_centros) WITH ORDINALITY AS t(e, n)
      WHERE p_chave IS NOT NULL
      ORDER BY n;
-END
-$$;
-
--- # zelvani_regista_numerada: what a new trip's save writes last, in the savers' turn, with its
--- number (p_numero): its unsaved documents taken in, and the save's log lines (p_log: [accao,
--- descricao], each description beginning "Processo: " and the key p_chave) with the number,
--- written as lancloggeral writes them by the author and at the time given (p_autor null: none).
--- Returns whether the log took its lines (a log that fails never fails the save). Planned once
--- for every call. The owner's only.
-CREATE OR REPLACE FUNCTION zelvani_regista_numerada(p_chave text, p_numero text, p_log json, p_autor text,
-                                                    p_data text, p_hora text, p_machinename varchar,
-                                                    p_opcao varchar)
-RETURNS boolean
-LANGUAGE plpgsql
-SET plan_cache_mode = force_generic_plan
-SET search_path = pg_catalog, @esquema@, pg_temp
-AS $$
-BEGIN
-    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || p_numero AS citext)
-                                                        AND gravado = 'N';
-    IF p_autor IS NULL THEN
-        RETURN false;
-    END IF;
-    -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
-    BEGIN
-        INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
-        SELECT p_data, p_hora, p_autor, left(p_machinename, 128), left(p_opcao, 100),
-               left(e->>0, 30),
-               left(CASE WHEN left(e->>1, 20) = 'Processo: ' || p_chave
-                         THEN 'Processo: ' || p_numero || substr(e->>1, 21)
-                         ELSE e->>1 END, 200),
-               ''
-          FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
-         WHERE p_numero IS NOT NULL
-         ORDER BY n;
-    EXCEPTION WHEN OTHERS THEN
-        RETURN false;
-    END;
-    RETURN true;
 END
 $$;
 
@@ -606,12 +690,17 @@ END
 $$;
 
 -- # zelvani_escreve_numerada: what a new trip writes once it has its number (p_numero), in the
--- savers' turn: its header and centre rows renamed from p_chave, its legs (p_pernas, as
--- zelvani_numera_viagem takes them), then zelvani_regista_numerada. Raises ZV002, changing
--- nothing, when legs or centre rows of that number are stored already. With p_numero null it
--- writes nothing (zelvani_prepara_numeracao). Planned once for every call. The owner's only.
-CREATE OR REPLACE FUNCTION zelvani_escreve_numerada(p_chave text, p_numero text, p_pernas json, p_log json,
-                                                    p_autor text, p_data text, p_hora text,
+-- savers' turn: its header and its p_centros centre rows moved from p_chave to the number, its
+-- legs (p_pernas, as zelvani_numera_viagem takes them) written with it, its unsaved documents
+-- taken in, and the save's log lines (p_log: [accao, descricao], each description beginning
+-- "Processo: " and the key) with the number, written as lancloggeral writes them by the author
+-- and at the time given (p_autor null: none). Raises ZV002 when the number then holds other
+-- rows than the trip's own (legs or centre rows a client stored under it): the one-by-one writers
+-- must take them in, and the caller saves again so. Returns whether the log took its lines (a log
+-- that fails never fails the save). With p_numero null it writes nothing
+-- (zelvani_prepara_numeracao). Planned once for every call. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_escreve_numerada(p_chave text, p_numero text, p_centros integer, p_pernas json,
+                                                    p_log json, p_autor text, p_data text, p_hora text,
                                                     p_machinename varchar, p_opcao varchar)
 RETURNS boolean
 LANGUAGE plpgsql
@@ -622,48 +711,71 @@ DECLARE
     -- Compared as the columns are (citext), or no index of the trip's rows is used.
     v_chave citext := p_chave;
     v_numero citext := p_numero;
+    v_movidas integer;
 BEGIN
-    IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
-       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
-        RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', p_numero USING ERRCODE = 'ZV002';
-    END IF;
     UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
     -- Renamed, no amount moves: their trigger takes nothing in the turn.
     UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave AND v_numero IS NOT NULL;
+    GET DIAGNOSTICS v_movidas = ROW_COUNT;
     PERFORM @esquema@.zelvani_escreve_pernas(p_numero, p_pernas);
-    RETURN @esquema@.zelvani_regista_numerada(p_chave, p_numero, p_log, p_autor, p_data, p_hora, p_machinename,
-                                              p_opcao);
+    IF v_numero IS NULL THEN
+        RETURN false;
+    END IF;
+    -- The number holds the trip's own rows and nothing else: none moved short, none joined.
+    IF v_movidas <> p_centros
+       OR (SELECT count(*) FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) <> p_centros
+       OR (SELECT count(*) FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
+          <> json_array_length(p_pernas) THEN
+        RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', p_numero USING ERRCODE = 'ZV002';
+    END IF;
+    UPDATE @esquema@.movdocumentos SET gravado = 'S' WHERE idprocesso = CAST('Viagem_' || p_numero AS citext)
+                                                        AND gravado = 'N';
+    IF p_autor IS NULL THEN
+        RETURN false;
+    END IF;
+    -- In one statement, as lancloggeral writes each line: the savers wait for this stretch.
+    BEGIN
+        INSERT INTO @esquema@.loggeral (data, hora, utilizador, machinename, opcao, accao, descricao, detalhe)
+        SELECT p_data, p_hora, p_autor, left(p_machinename, 128), left(p_opcao, 100),
+               left(e->>0, 30),
+               left(CASE WHEN left(e->>1, 20) = 'Processo: ' || p_chave
+                         THEN 'Processo: ' || p_numero || substr(e->>1, 21)
+                         ELSE e->>1 END, 200),
+               ''
+          FROM json_array_elements(p_log) WITH ORDINALITY AS t(e, n)
+         ORDER BY n;
+    EXCEPTION WHEN OTHERS THEN
+        RETURN false;
+    END;
+    RETURN true;
 END
 $$;
 
--- # zelvani_escreve_prevista: a new trip's rows moved from its provisional key (p_chave) to the
--- number it expects (p_numero) and its legs written with it, before its turn, beside the other
--- saves; the turn then finds them under the number it gives. False, writing nothing, when rows
--- are stored under that number already (a database client's) or another session's header holds
--- it. With p_chave null it writes nothing (zelvani_prepara_numeracao). Planned once for every
--- call. The owner's only.
-CREATE OR REPLACE FUNCTION zelvani_escreve_prevista(p_chave text, p_numero text, p_pernas json)
-RETURNS boolean
+-- # zelvani_centros_na_fila: a new trip's centre rows written under its key (zelvani_escreve_centros)
+-- in the new trips' queue (23126/10, FIFO as the turn): one saver at a time moves its budget rows,
+-- in the order they came. Lock 8 shared is taken before the first row: a restore of the centre
+-- rows holds it exclusive before it takes the table. The queue is a lock of the session, the one
+-- the save takes: let go before this returns, by every way out (zelvani_larga_fila), and by the
+-- program again after a failed save. A database whose owner was not given the server's session
+-- locks writes without the queue, only slower under many savers. The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_centros_na_fila(p_chave text, p_centros json)
+RETURNS void
 LANGUAGE plpgsql
-SET plan_cache_mode = force_generic_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
-DECLARE
-    v_chave citext := p_chave;
-    v_numero citext := p_numero;
 BEGIN
-    IF v_chave IS NULL
-       OR EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = v_numero)
-       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
-       OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
-        RETURN false;
-    END IF;
-    UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_chave;
-    PERFORM @esquema@.zelvani_escreve_pernas(p_numero, p_pernas);
-    RETURN true;
-EXCEPTION WHEN unique_violation THEN
-    RETURN false;
+    BEGIN
+        IF has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
+           AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE') THEN
+            PERFORM @esquema@.zelvani_toma_bloqueio(10, p_sessao => true);
+        END IF;
+        PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
+        PERFORM @esquema@.zelvani_escreve_centros(p_chave, p_centros);
+    EXCEPTION WHEN OTHERS OR query_canceled THEN
+        PERFORM @esquema@.zelvani_larga_fila();
+        RAISE;
+    END;
+    PERFORM @esquema@.zelvani_larga_fila();
 END
 $$;
 
@@ -684,8 +796,7 @@ BEGIN
     -- The tables in the writers' one order (docs/desenvolvimento.md): the trip tables first.
     LOCK TABLE @esquema@.movviagens, @esquema@.movviagens_linhas IN ROW EXCLUSIVE MODE;
     PERFORM @esquema@.zelvani_escreve_centros(NULL, '[]');
-    PERFORM @esquema@.zelvani_escreve_prevista(NULL, NULL, '[]');
-    PERFORM @esquema@.zelvani_escreve_numerada(NULL, NULL, '[]', '[]', '', '', '', '', '');
+    PERFORM @esquema@.zelvani_escreve_numerada(NULL, NULL, 0, '[]', '[]', '', '', '', '', '');
     -- Read only (no lock a writer waits for): the budget rows' and the Locker's tables loaded, the
     -- number's reading planned.
     PERFORM 1 FROM @esquema@.movcentrocustosorc WHERE false;
@@ -707,13 +818,13 @@ $$;
 -- lines (p_log: [accao, descricao] pairs, one per row the save wrote, each description beginning
 -- "Processo: " and the key) are written with the number. What the lists hold is checked before
 -- the turn is taken: a call with more than a trip can hold would keep every save waiting. Raises
--- ZV002, changing nothing, when legs or centre rows of that number are stored already: the
--- one-by-one writers must take them in, and the caller saves again so. Returns the number and
--- whether the log took its lines (a log that fails never fails the save).
+-- ZV002 when legs or centre rows of that number are stored already (zelvani_escreve_numerada).
+-- Returns the number, whether the log took its lines (a log that fails never fails the save) and
+-- the header's version as stored.
 CREATE OR REPLACE FUNCTION zelvani_numera_viagem(p_descricao varchar, p_utilizador varchar, p_machinename varchar,
                                                  p_opcao varchar, p_log json, p_centros json,
                                                  p_pernas json DEFAULT '[]')
-RETURNS TABLE (numero text, registado boolean)
+RETURNS TABLE (numero text, registado boolean, versao text)
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, @esquema@, pg_temp
@@ -721,24 +832,14 @@ AS $$
 DECLARE
     -- Compared as the columns are (citext), or no index of the trip's rows is used.
     v_chave citext := nullif(current_setting('zelvani.chave_provisoria', true), '');
-    v_n numeric;
     v_numero citext;
-    v_registado boolean := true;
+    v_registado boolean;
     v_agora timestamp;
     v_data text;
     v_hora text;
     v_autor text;
-    v_pernas bigint;
     v_centros integer;
     v_maximo bigint;
-    v_fila boolean := false;
-    v_previsto numeric;
-    v_previsto_texto citext;
-    v_previsto_tomado boolean := false;
-    v_escrita boolean := false;
-    v_chave_numero integer;
-    v_sessao boolean := false;
-    v_prever boolean := false;
 BEGIN
     -- Only a key of zelvani_chave_provisoria's form: the setting is anyone's to write, and a
     -- stored trip's number there would renumber that trip.
@@ -774,10 +875,9 @@ BEGIN
         RAISE EXCEPTION 'A gravação da viagem trouxe uma linha de itinerário que não é uma linha de itinerário.'
             USING ERRCODE = 'invalid_text_representation';
     END IF;
-    v_pernas := json_array_length(p_pernas);
-    IF json_array_length(p_log) > 1 + v_pernas + v_centros THEN
+    IF json_array_length(p_log) > 1 + json_array_length(p_pernas) + v_centros THEN
         RAISE EXCEPTION 'A gravação da viagem trouxe % linhas para o histórico, mais do que os % registos que escreveu.',
-            json_array_length(p_log), 1 + v_pernas + v_centros USING ERRCODE = 'program_limit_exceeded';
+            json_array_length(p_log), 1 + json_array_length(p_pernas) + v_centros USING ERRCODE = 'program_limit_exceeded';
     END IF;
     -- The log lines' author and time, as lancloggeral gives them (the transaction's), before the
     -- turn; a log that fails never fails the save.
@@ -791,114 +891,19 @@ BEGIN
     END;
     -- The numbering, shared: a writer that numbers one row at a time (the import, a new trip
     -- written so) takes it exclusive, so none writes under a number while one of these holds it.
-    PERFORM pg_advisory_xact_lock_shared(23126, 9);
+    PERFORM @esquema@.zelvani_toma_bloqueio(9, true);
     -- The centre rows and their budget moves need no number: written under the key before the
-    -- turn, by one saver at a time in the order they came (23126/10, FIFO as the turn), who lets
-    -- that place go once they are written and then queues for the turn. So the budget rows are
-    -- moved beside the turn, never in it, and held only by savers already on their way to it: a
-    -- saver that held them through the whole queue would keep every colleague of a shared centre
-    -- waiting twice. In that place, after its budget rows, the saver also takes the number it
-    -- expects (23131, the number): the first after the highest committed that no saver ahead of it
-    -- holds. A lock of the session, let go by every way out of here (a cancel included); the
-    -- session's end lets it go too. A database whose owner was not given the server's session
-    -- locks (a schema pass without the server's superuser) saves without the queue, only slower
-    -- under many savers.
-    BEGIN
-        IF has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
-           AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE') THEN
-            v_prever := has_function_privilege('pg_catalog.pg_try_advisory_lock(integer, integer)', 'EXECUTE');
-            PERFORM pg_advisory_lock(23126, 10);
-            v_fila := true;
-        END IF;
-        PERFORM @esquema@.zelvani_escreve_centros(v_chave::text, p_centros);
-        -- Tried for the session first and kept for the transaction only when no trip is stored
-        -- under it yet (a saver ahead may have committed it since the highest was read): nobody
-        -- ever waits for a number already given.
-        IF v_prever THEN
-            v_previsto := @esquema@.zelvani_numero_seguinte(0);
-            FOR v_i IN 1 .. 200 LOOP
-                EXIT WHEN v_previsto > 9999999999;
-                v_chave_numero := (v_previsto % 2147483648)::integer;
-                IF pg_try_advisory_lock(23131, v_chave_numero) THEN
-                    v_sessao := true;
-                    IF NOT EXISTS (SELECT 1 FROM @esquema@.movviagens
-                                    WHERE idprocesso = CAST(lpad(v_previsto::text, 10, '0') AS citext)) THEN
-                        PERFORM pg_advisory_xact_lock(23131, v_chave_numero);
-                        v_previsto_tomado := true;
-                    END IF;
-                    PERFORM pg_advisory_unlock(23131, v_chave_numero);
-                    v_sessao := false;
-                    EXIT WHEN v_previsto_tomado;
-                END IF;
-                v_previsto := v_previsto + 1;
-            END LOOP;
-        END IF;
-    EXCEPTION WHEN OTHERS OR query_canceled THEN
-        IF v_sessao THEN
-            PERFORM pg_advisory_unlock(23131, v_chave_numero);
-        END IF;
-        IF v_fila THEN
-            PERFORM pg_advisory_unlock(23126, 10);
-        END IF;
-        RAISE;
-    END;
-    IF v_fila THEN
-        PERFORM pg_advisory_unlock(23126, 10);
-    END IF;
-    -- The trip's rows moved to that number and its legs written with it, beside the other saves;
-    -- then the saver waits for the one that holds the number before it. So the savers reach the
-    -- turn in their numbers' order and the turn holds only the number's check, the documents and
-    -- the log. Each waits only for a lower number, whose holder has all its budget rows already.
-    IF v_previsto_tomado THEN
-        v_escrita := @esquema@.zelvani_escreve_prevista(v_chave::text, lpad(v_previsto::text, 10, '0'), p_pernas);
-        IF v_previsto > 1 THEN
-            PERFORM pg_advisory_xact_lock_shared(23131, ((v_previsto - 1) % 2147483648)::integer);
-        END IF;
-    END IF;
+    -- turn, by one saver at a time in the order they came (the queue), who lets the queue go once
+    -- they are written and then waits for the turn. So the budget rows are moved beside the turn,
+    -- never in it, and held only by savers already on their way to it.
+    PERFORM @esquema@.zelvani_centros_na_fila(v_chave::text, p_centros);
     PERFORM @esquema@.zelvani_prende_numeracao(p_descricao);
-    IF v_escrita THEN
-        -- The highest committed: the save's own header under the number it expects is not.
-        SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
-          FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric <> v_previsto;
-    ELSE
-        v_n := @esquema@.zelvani_numero_seguinte();
-    END IF;
-    v_numero := lpad(v_n::text, 10, '0');
-    IF v_escrita AND v_n = v_previsto THEN
-        -- Rows a database client stored under the number meanwhile are not the trip's.
-        IF (SELECT count(*) FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero) <> v_pernas
-           OR (SELECT count(*) FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) <> v_centros THEN
-            RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
-        END IF;
-        v_registado := @esquema@.zelvani_regista_numerada(v_chave::text, v_numero::text, p_log, v_autor, v_data,
-                                                          v_hora, p_machinename, p_opcao);
-        RETURN QUERY SELECT v_numero::text, v_registado;
-        RETURN;
-    END IF;
-    -- Another number (a save ahead failed, a trip was deleted, a writer numbered meanwhile): the
-    -- rows move to it in the turn. A number a later saver holds may have its rows already: this
-    -- save is tried again (the caller does), never waited for.
-    IF NOT (v_previsto_tomado AND v_n = v_previsto)
-       AND NOT pg_try_advisory_xact_lock(23131, (v_n % 2147483648)::integer) THEN
-        RAISE EXCEPTION 'O número de processo % está a ser gravado por outro posto.', v_numero
-            USING ERRCODE = 'serialization_failure';
-    END IF;
-    IF v_escrita THEN
-        v_previsto_texto := lpad(v_previsto::text, 10, '0');
-        IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = v_numero)
-           OR EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = v_numero) THEN
-            RAISE EXCEPTION 'O processo % tem linhas guardadas sem viagem.', v_numero USING ERRCODE = 'ZV002';
-        END IF;
-        UPDATE @esquema@.movviagens SET idprocesso = v_numero WHERE idprocesso = v_previsto_texto;
-        UPDATE @esquema@.movviagens_ccustos SET idprocesso = v_numero WHERE idprocesso = v_previsto_texto;
-        UPDATE @esquema@.movviagens_linhas SET idprocesso = v_numero WHERE idprocesso = v_previsto_texto;
-        v_registado := @esquema@.zelvani_regista_numerada(v_chave::text, v_numero::text, p_log, v_autor, v_data,
-                                                          v_hora, p_machinename, p_opcao);
-    ELSE
-        v_registado := @esquema@.zelvani_escreve_numerada(v_chave::text, v_numero::text, p_pernas, p_log, v_autor,
-                                                          v_data, v_hora, p_machinename, p_opcao);
-    END IF;
-    RETURN QUERY SELECT v_numero::text, v_registado;
+    v_numero := lpad(@esquema@.zelvani_numero_seguinte()::text, 10, '0');
+    v_registado := @esquema@.zelvani_escreve_numerada(v_chave::text, v_numero::text, v_centros, p_pernas, p_log,
+                                                      v_autor, v_data, v_hora, p_machinename, p_opcao);
+    -- The version a later save of the trip is checked against: the header's as stored.
+    RETURN QUERY SELECT v_numero::text, v_registado, v.xmin::text
+                   FROM @esquema@.movviagens v WHERE v.idprocesso = v_numero;
 END
 $$;
 
@@ -1093,7 +1098,8 @@ BEGIN
         RETURN NULL;
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
-    PERFORM pg_advisory_xact_lock_shared(23126, 8), pg_advisory_xact_lock_shared(23126, 2);
+    PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
+    PERFORM @esquema@.zelvani_toma_bloqueio(2, true);
     -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for
     -- them, the rows taken first in the order every mover takes them.
     IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL OR array_length(v_centros, 1) > 8 THEN
