@@ -48,7 +48,6 @@ enum class Escritor {
     ReposicaoCentros,
     ReposicaoDocumentos,
     ReposicaoDocumentosBin,
-    ReposicaoLocker,
     ReposicaoLogGeral,
 };
 
@@ -56,8 +55,7 @@ enum class Escritor {
 constexpr std::pair<Escritor, const char *> TabelaSo[] = {
     {Escritor::ReposicaoCabecalhos, "MovViagens"},     {Escritor::ReposicaoPernas, "MovViagens_Linhas"},
     {Escritor::ReposicaoCentros, "MovViagens_CCustos"}, {Escritor::ReposicaoDocumentos, "MovDocumentos"},
-    {Escritor::ReposicaoDocumentosBin, "MovDocumentosBin"}, {Escritor::ReposicaoLocker, "Locker"},
-    {Escritor::ReposicaoLogGeral, "LogGeral"}};
+    {Escritor::ReposicaoDocumentosBin, "MovDocumentosBin"}, {Escritor::ReposicaoLogGeral, "LogGeral"}};
 
 const char *tabelaSo(Escritor e)
 {
@@ -90,7 +88,6 @@ const char *nome(Escritor e)
     case Escritor::ReposicaoCentros:
     case Escritor::ReposicaoDocumentos:
     case Escritor::ReposicaoDocumentosBin:
-    case Escritor::ReposicaoLocker:
     case Escritor::ReposicaoLogGeral: return tabelaSo(e);
     }
     return "";

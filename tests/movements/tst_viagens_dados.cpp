@@ -322,6 +322,8 @@ void TstViagensDados::textoHostilGuardadoTalQual()
     c.ReservaEfectuadaPor = hostil;
     c.Observacoes = hostil + QString(1 << 20, u'x');
     c.AdiantamentoModo = QStringLiteral("d'A\\%");
+    // As the one-by-one save writes: the centre rows' lock before the turn.
+    executa(db(), QStringLiteral("SELECT zelvani_bloqueia(8)"));
     const QString p = Viagens::GravaViagem(db(), Opcao, Viagens::NovoRegisto, c);
     ViagemLinha l = perna(QStringLiteral("2024-03-30"), QString(), QStringLiteral("O'B"), QStringLiteral("\\%"));
     Viagens::GravaViagemLinha(db(), Opcao, p, l);

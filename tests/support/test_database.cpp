@@ -7,7 +7,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <QThread>
 
 const TestCluster &TestCluster::get()
 {
@@ -56,22 +55,6 @@ void run(QSqlDatabase &db, const QString &sql)
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
-// The role, NOLOGIN, unless it exists: tests beside this one may make it at the same moment.
-void criaPapel(QSqlDatabase &admin, const QString &papel)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        QSqlQuery q(admin);
-        if (q.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
-                                  "CREATE ROLE %1 NOLOGIN; END IF; END $$")
-                       .arg(papel)))
-            return;
-        const QString erro = q.lastError().text();
-        if (tentativa >= 20)
-            qFatal("CREATE ROLE %s: %s", qPrintable(papel), qPrintable(erro));
-        QThread::msleep(50);
-    }
-}
-
 // Runs `fn` on a short-lived superuser connection to the maintenance database.
 template <typename Fn>
 void withAdmin(Fn fn)
@@ -99,13 +82,8 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName)
 
     withAdmin([this](QSqlDatabase &admin) {
         run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
-        // As an office's company database is made: its owner role holds it (the schema pass then
-        // makes every object that role's), closed to whoever the pass does not let in.
-        criaPapel(admin, QStringLiteral("zelvani_dono"));
-        criaPapel(admin, QStringLiteral("zelvani_grupo"));
-        run(admin, QStringLiteral("CREATE DATABASE %1 OWNER zelvani_dono TEMPLATE template0 ENCODING 'UTF8' "
+        run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
                                   "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_name));
-        run(admin, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(m_name));
         run(admin, QStringLiteral("ALTER DATABASE %1 SET TimeZone = 'Europe/Lisbon'").arg(m_name));
     });
     QSqlDatabase db = TestCluster::get().superuserConnection(m_connectionName, m_name);
@@ -125,8 +103,7 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName, co
     withAdmin([this, &modelo](QSqlDatabase &admin) {
         run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
         // The files copied: a small database's log-written copy costs more.
-        run(admin, QStringLiteral("CREATE DATABASE %1 OWNER zelvani_dono TEMPLATE %2 STRATEGY FILE_COPY").arg(m_name, modelo));
-        run(admin, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(m_name));
+        run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_name, modelo));
         run(admin, QStringLiteral("ALTER DATABASE %1 SET TimeZone = 'Europe/Lisbon'").arg(m_name));
     });
     QSqlDatabase db = TestCluster::get().superuserConnection(m_connectionName, m_name);

@@ -22,8 +22,7 @@ struct TestCluster {
 
 class TestDatabase {
 public:
-    // Creates a database named from `tag` and the process id, owned by the owner role as an
-    // office's company database is, closed to PUBLIC (ICU pt-PT, citext,
+    // Creates a database named from `tag` and the process id (ICU pt-PT, citext,
     // TimeZone Europe/Lisbon) and opens it as the superuser under `connectionName`.
     explicit TestDatabase(const QString &tag, const QString &connectionName = QStringLiteral("LigacaoGeral"));
     // The same as a copy of the database `modelo` (which nobody may be connected to): what a
