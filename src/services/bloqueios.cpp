@@ -63,7 +63,7 @@ QList<int> semOsDaFila(const QSqlDatabase &db, const QList<int> &pids)
     QStringList lista;
     for (const int pid : pids)
         lista << QString::number(pid);
-    const QString vector = u'{' + lista.join(u',') + u'}';
+    const QString vector = QStringLiteral("{") + lista.join(u',') + QStringLiteral("}");
     QSqlQuery q(db);
     if (!executaIsolado(q, db,
                         FragmentoSql("SELECT p FROM unnest(CAST(? AS integer[])) WITH ORDINALITY AS t (p, i) "
