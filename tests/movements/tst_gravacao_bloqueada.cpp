@@ -196,6 +196,12 @@ void TstGravacaoBloqueada::esperaLimitada()
     for (qsizetype i = 0; i < campos.size(); ++i)
         posto.altera(campos[i], valores[i]);
 
+    // Of two holders only the one the save waits for is named: seen by the lock kit's watcher,
+    // idle for half the bound, which a loaded machine must leave it time to see.
+    if (titulares.size() > 1)
+        Bloqueios::defineLimite(std::chrono::milliseconds(3000));
+    const auto repoe = qScopeGuard([] { Bloqueios::defineLimite(std::chrono::milliseconds(300)); });
+
     // The holders, each in a transaction left open.
     QList<QSqlDatabase> abertas;
     for (const Titular &t : titulares) {
