@@ -115,31 +115,30 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
         valores << valor(*campo);
     });
 
-    try {
-        Transaccao t(db);
-        // A session that keeps the parameters locked makes the save give up, not hang.
-        Bloqueios::limitaEspera(db);
-        Bloqueios::tomaDoPrograma(db, Esquema::BloqueioParamGeral);
-        QVariant numero = Consulta::primeiroValor(
-            db, FragmentoSql(QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1 FOR UPDATE")));
-        if (!numero.isValid())
-            numero = Consulta::primeiroValor(
-                db, FragmentoSql(QStringLiteral("INSERT INTO paramgeral DEFAULT VALUES RETURNING numregisto")));
-        if (!atribuicoes.isEmpty())
-            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE paramgeral SET ") +
-                                                   atribuicoes.join(QStringLiteral(", ")) +
-                                                   QStringLiteral(" WHERE numregisto = ?"),
-                                               valores << numero));
-        t.confirmar();
-    } catch (const RuntimeError &e) {
-        if (!EsperaExcedida::causa(e))
-            throw;
-        // Rolled back by now. The row's holders are found by their lock on the table: reading the
-        // row could wait for them again.
-        throw Bloqueios::pelos(db, Bloqueios::bloqueioDoPrograma(Esquema::BloqueioParamGeral)
-                                            + FragmentoSql(" OR ")
-                                            + Bloqueios::tabelaBloqueada(QStringLiteral("paramgeral"), false));
-    }
+    // Watched: whoever keeps the parameters locked is named, seen while the save waited, else by
+    // his lock on the table (reading the row could wait for him again); a deadlock names the
+    // other session of it.
+    Bloqueios::vigiada(
+        db,
+        [&] {
+            Transaccao t(db);
+            Bloqueios::limitaEspera(db);
+            Bloqueios::tomaDoPrograma(db, Esquema::BloqueioParamGeral);
+            QVariant numero = Consulta::primeiroValor(
+                db, Bloqueios::paraAlterar(FragmentoSql(
+                        QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1"))));
+            if (!numero.isValid())
+                numero = Consulta::primeiroValor(
+                    db, FragmentoSql(QStringLiteral("INSERT INTO paramgeral DEFAULT VALUES RETURNING numregisto")));
+            if (!atribuicoes.isEmpty())
+                Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE paramgeral SET ") +
+                                                       atribuicoes.join(QStringLiteral(", ")) +
+                                                       QStringLiteral(" WHERE numregisto = ?"),
+                                                   valores << numero));
+            t.confirmar();
+        },
+        Bloqueios::bloqueioDoPrograma(Esquema::BloqueioParamGeral) + FragmentoSql(" OR ")
+            + Bloqueios::tabelaBloqueada(QStringLiteral("paramgeral"), false));
 }
 
 QString dataCertificado(const QDateTime &modificado)

@@ -45,7 +45,7 @@ QString emUso(const QList<EmpresaCompletaDados::Sessao> &sessoes)
         titulares = PresencaServidor::identifica(geral, pids);
     if (titulares.isEmpty())
         for (const EmpresaCompletaDados::Sessao &s : sessoes)
-            if (const PresencaServidor::Titular t{s.login, QString()}; !titulares.contains(t))
+            if (const PresencaServidor::Titular t{s.login, QString(), std::nullopt}; !titulares.contains(t))
                 titulares << t;
     return QStringLiteral("A base de dados está em uso por outros Utilizadores!\r")
            + EsperaExcedida::texto(QStringLiteral("A empresa está aberta"), titulares);

@@ -74,10 +74,11 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
                           const ViagemDados &dados, Vez vez, const ObservadorGravacao &observador,
                           QString *versaoGravada);
 
-// A lock kept past the limit: named after the rollback, while its holders still hold it.
+// A lock kept past the limit: named after the rollback, while its holders still hold it (those
+// queued behind another of them left out); the lock kit names the holder it saw instead.
 [[noreturn]] void relancaEspera(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &dados)
 {
-    throw EsperaExcedida(PresencaServidor::identifica(db, sessoesQueBloqueiam(db, rotulo, dados)));
+    throw Bloqueios::pelos(db, sessoesQueBloqueiam(db, rotulo, dados), FragmentoSql());
 }
 
 } // namespace

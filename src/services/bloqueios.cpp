@@ -10,6 +10,7 @@
 
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <libpq-fe.h>
 
@@ -18,6 +19,9 @@ namespace Bloqueios {
 namespace {
 
 std::chrono::milliseconds limiteActual = LimiteNormal;
+
+// How often work the server ended in a deadlock with sessions gone since is run in all.
+constexpr int TentativasImpasse = 3;
 
 // The wait must end before the session's statement time limit does, or the cut reads as a slow
 // statement and nobody is named: at most two thirds of it.
@@ -46,6 +50,40 @@ RuntimeError semResposta(const RuntimeError &e)
     info.description = QStringLiteral("O servidor de base de dados não respondeu a tempo e a operação foi anulada: "
                                       "nada foi gravado. Tente novamente.");
     return RuntimeError(info);
+}
+
+// Of the sessions `pids`, those not queued behind another of them (pg_blocking_pids): a
+// colleague waiting for the very lock the holder keeps holds locks of his own that the
+// conditions select (a shared lock of the same save, his table's), yet keeps nobody waiting.
+// All of them when they wait for each other in a ring; as given when it cannot be read.
+QList<int> semOsDaFila(const QSqlDatabase &db, const QList<int> &pids)
+{
+    if (pids.size() < 2)
+        return pids;
+    QStringList lista;
+    for (const int pid : pids)
+        lista << QString::number(pid);
+    const QString vector = QStringLiteral("{") + lista.join(u',') + QStringLiteral("}");
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql("SELECT p FROM unnest(CAST(? AS integer[])) WITH ORDINALITY AS t (p, i) "
+                                     "WHERE NOT (pg_blocking_pids(p) && CAST(? AS integer[])) ORDER BY i",
+                                     {vector, vector})))
+        return pids;
+    QList<int> cabeca;
+    while (Consulta::proxima(q))
+        cabeca << q.value(0).toInt();
+    return cabeca.isEmpty() ? pids : cabeca;
+}
+
+// The failure naming the sessions the watcher saw holding what the work waited for when it saw
+// any still there; else those `bloqueios` selects, after the rollback.
+EsperaExcedida pelosVistos(const QSqlDatabase &db, const QList<int> &vistos, const FragmentoSql &bloqueios,
+                           const QString &inicio)
+{
+    if (const QList<PresencaServidor::Titular> t = PresencaServidor::identifica(db, vistos); !t.isEmpty())
+        return inicio.isEmpty() ? EsperaExcedida(t) : EsperaExcedida(inicio, t);
+    return pelos(db, bloqueios, inicio);
 }
 
 } // namespace
@@ -121,7 +159,7 @@ EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &vistos, const Fra
         while (Consulta::proxima(q))
             if (const int pid = q.value(0).toInt(); !pids.contains(pid))
                 pids << pid;
-    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, pids);
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, semOsDaFila(db, pids));
     return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
 }
 
@@ -141,30 +179,44 @@ void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()>
         }
     });
     EsperaDiscoAdiada disco(db);
-    VigiaBloqueadores vigia(db);
-    try {
-        opera();
-    } catch (const EsperaExcedida &e) {
+    for (int tentativa = 1;; ++tentativa) {
+        VigiaBloqueadores vigia(db);
+        try {
+            opera();
+        } catch (const EsperaExcedida &e) {
+            vigia.para();
+            if (e.deImpasse())
+                throw;
+            // What the work waited for, seen while it waited: only its holders, never those the
+            // failure's own conditions found holding something else.
+            const QList<PresencaServidor::Titular> vistos = PresencaServidor::identifica(db, vigia.titulares());
+            if (vistos.isEmpty())
+                throw;
+            throw e.com(vistos);
+        } catch (const RuntimeError &e) {
+            vigia.para();
+            const QString estado = e.info().estadoSql;
+            if (estado == u"40P01") {
+                // The other sessions gone by now (one that forced the deadlock and ended itself):
+                // nobody to name and nothing in the way, so the work, rolled back whole, goes again.
+                const QList<PresencaServidor::Titular> outras =
+                    PresencaServidor::identifica(db, PidsDoImpasse(e.info(), pidDe(db)));
+                if (outras.isEmpty() && tentativa < TentativasImpasse && !transaccaoAberta(db))
+                    continue;
+                throw EsperaExcedida::impasse(outras);
+            }
+            // Cut by its time limit or by the watcher: a lock wait only when it was waiting for a lock.
+            if (estado == u"57014" && !vigia.cortou() && !vigia.esperava())
+                throw semResposta(e);
+            if (!EsperaExcedida::causa(e) && estado != u"57014")
+                throw;
+            throw pelosVistos(db, vigia.titulares(), bloqueios, inicio);
+        }
+        // No cancel of the watcher's can reach the wait for the disk any more.
         vigia.para();
-        const QList<int> pids = vigia.titulares();
-        if (pids.isEmpty() || e.deImpasse())
-            throw;
-        throw e.comMais(PresencaServidor::identifica(db, pids));
-    } catch (const RuntimeError &e) {
-        vigia.para();
-        const QString estado = e.info().estadoSql;
-        if (estado == u"40P01")
-            throw EsperaExcedida::impasse(PresencaServidor::identifica(db, PidsDoImpasse(e.info(), pidDe(db))));
-        // Cut by its time limit or by the watcher: a lock wait only when it was waiting for a lock.
-        if (estado == u"57014" && !vigia.cortou() && !vigia.esperava())
-            throw semResposta(e);
-        if (!EsperaExcedida::causa(e) && estado != u"57014")
-            throw;
-        throw pelos(db, vigia.titulares(), bloqueios, inicio);
+        disco.espera();
+        return;
     }
-    // No cancel of the watcher's can reach the wait for the disk any more.
-    vigia.para();
-    disco.espera();
 }
 
 FragmentoSql paraAlterar(const FragmentoSql &consulta) { return consulta + FragmentoSql(" FOR UPDATE"); }

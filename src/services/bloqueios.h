@@ -51,7 +51,9 @@ void tomaComLimite(const QSqlDatabase &db, const std::function<void()> &toma, co
 
 // The failure naming who holds what the rolled-back transaction on `db` waited for: the
 // sessions, other than this one, holding a lock of pg_locks (alias `l`) that `bloqueios`
-// selects. Asked on the same connection after the rollback, while they still hold it.
+// selects, less those queued behind another of them for a lock of its (they hold locks of
+// their own, yet keep nobody waiting). Asked on the same connection after the rollback, while
+// they still hold it.
 EsperaExcedida pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio = QString());
 // The same naming the sessions of `pids` first.
 EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &pids, const FragmentoSql &bloqueios,
@@ -97,15 +99,18 @@ auto chama(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios, con
 // while a VigiaBloqueadores watches the connection. Past the bound, whatever the wait was for (a
 // table locked by hand, a row changed or inserted under the same key and not committed, an
 // advisory lock of the program), the failure is an EsperaExcedida naming, after `inicio`, the
-// sessions seen holding what it waited for, and those holding a lock `bloqueios` selects when
-// given (read after the rollback, for a wait too short to be watched); an EsperaExcedida raised
-// inside gains the holders seen. A lock wait still going a fifth past the bound is cancelled and
-// told the same. A deadlock the server ended is told naming its other sessions; a statement the
+// sessions seen holding what it waited for; when none was seen (a wait too short to be watched),
+// those holding a lock `bloqueios` selects, read after the rollback. An EsperaExcedida raised
+// inside names the holders seen instead of its own. A lock wait still going a fifth past the
+// bound is cancelled and told the same. A deadlock the server ended is told naming its other
+// sessions; when they are all gone by then, `opera` runs again (a few times at most), and saves
+// or is told as above. A statement the
 // server cut by its time limit is told as a lock wait only when it was waiting for a lock, else
 // as a server that did not answer in time. The commits' waits for the disk
 // (Transaccao::descargaForaDaVez) run once the watcher has stopped, before this returns.
 // Returns what `opera` returns. The transactions must end inside `opera`: the holders are asked
-// on `db` after them.
+// on `db` after them; run again, `opera` must start afresh (one transaction, or each of its
+// transactions undone when a later one fails).
 template <typename F>
 auto vigiada(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios = FragmentoSql(),
              const QString &inicio = QString())

@@ -7,9 +7,16 @@
 
 namespace {
 
+// The workstation as the server saw it first; the name its program gave only beside it.
 QString pessoa(const PresencaServidor::Titular &t)
 {
-    return t.posto.isEmpty() ? t.login : t.login + QStringLiteral(" (") + t.posto + u')';
+    QStringList onde;
+    if (t.endereco)
+        onde << (t.endereco->isEmpty() ? QStringLiteral("no próprio servidor")
+                                       : QStringLiteral("no posto ") + *t.endereco);
+    if (!t.posto.isEmpty())
+        onde << QStringLiteral("que se identifica como ") + t.posto;
+    return onde.isEmpty() ? t.login : t.login + QStringLiteral(" (") + onde.join(QStringLiteral(", ")) + u')';
 }
 
 // "X", "X e Y", "X, Y e Z", sorted.
@@ -79,15 +86,11 @@ void EsperaExcedida::avisa() const
     Prompter::actual().alertInfo(Titulo, info().description, 2, QStringLiteral("&Ok"));
 }
 
-EsperaExcedida EsperaExcedida::comMais(const QList<PresencaServidor::Titular> &mais) const
+EsperaExcedida EsperaExcedida::com(const QList<PresencaServidor::Titular> &titulares) const
 {
-    QList<PresencaServidor::Titular> todos = m_titulares;
-    for (const PresencaServidor::Titular &t : mais)
-        if (!todos.contains(t))
-            todos << t;
     if (m_impasse)
-        return impasse(todos);
-    return m_inicio.isEmpty() ? EsperaExcedida(todos) : EsperaExcedida(m_inicio, todos);
+        return impasse(titulares);
+    return m_inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(m_inicio, titulares);
 }
 
 // Only a lock not granted: a statement cut by its time limit or cancelled is another failure.

@@ -30,8 +30,8 @@ public:
     void avisa() const;
     // Who it names (none: "noutra sessão").
     const QList<PresencaServidor::Titular> &titulares() const { return m_titulares; }
-    // The same failure naming `mais` too (those not named yet).
-    EsperaExcedida comMais(const QList<PresencaServidor::Titular> &mais) const;
+    // The same failure naming `titulares` instead.
+    EsperaExcedida com(const QList<PresencaServidor::Titular> &titulares) const;
     // True for a deadlock the server ended.
     bool deImpasse() const { return m_impasse; }
 

@@ -18,10 +18,13 @@ namespace PresencaServidor {
 std::optional<bool> existe(const QSqlDatabase &db, QSqlError *erro = nullptr);
 
 // The person behind a session: its login and, for a program session whose presence the server
-// keeps, its workstation ("" when the server cannot tell).
+// keeps, its workstation: the address the server saw it connect from ("" over the server's own
+// socket; nothing when not recorded) and the name its program gave ("" when none), which
+// anybody may type and is never taken for the address.
 struct Titular {
     QString login;
     QString posto;
+    std::optional<QString> endereco = std::nullopt;
     bool operator==(const Titular &) const = default;
 };
 

@@ -3,9 +3,13 @@
 // with a sentence naming the holder, never the server's English; the work goes through once the
 // holder lets go. The structure pass, the general parameters' save, a barcode's numbering, a
 // login's rights inventory and the database creation. And an administrator naming names by the
-// thousand to the rights inventory is stopped after a handful in one transaction.
+// thousand to the rights inventory is stopped after a handful in one transaction. The holder is
+// named with the workstation the server saw him connect from, the name his program gave only
+// beside it; a colleague merely queued behind him is not named; a deadlock of the parameters'
+// save names the other session of it.
 #include "apoio_direitos.h"
 #include "apoio_esquema.h"
+#include "support/espera_bloqueio.h"
 #include "support/main_teste.h"
 
 #include "app/acessos_direitos.h"
@@ -16,6 +20,7 @@
 #include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
 
@@ -25,11 +30,16 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 #include <memory>
 
 namespace {
 
 const QString PostoRui = QStringLiteral("POSTO-RUI");
+// The clerk as named: from the address the server saw (his database client over TCP), with the
+// workstation's name his program gave beside it.
+const QString NoPostoRui = QStringLiteral(" (no posto 127.0.0.1, que se identifica como POSTO-RUI)");
 
 enum class Operacao { Estrutura, Parametros, CodigoBarras, Inventario };
 
@@ -54,6 +64,8 @@ private Q_SLOTS:
     void criacaoNomeiaQuemBloqueia();
     void inventarioLimitadoPorTransaccao();
     void administradorNaoEncheATabelaDeBloqueios();
+    void colegaNaFilaNaoENomeado();
+    void impasseDosParametrosNomeiaOColega();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -61,6 +73,8 @@ private:
     QSqlDatabase pelaRede(const QString &nome, const QString &login) const;
     // The clerk at POSTO-RUI, in a transaction left open after `sql`.
     QSqlDatabase clerkPrende(const QString &sql);
+    // `login` at `posto` over TCP under `nome`, in a transaction left open after `sql`.
+    QSqlDatabase prende(const QString &nome, const QString &login, const QString &posto, const QString &sql);
     // Runs `operacao` on the shared connection: "" when it went through, else what the user reads.
     QString corre(Operacao operacao);
 
@@ -83,10 +97,16 @@ QSqlDatabase TstBloqueiosPrograma::pelaRede(const QString &nome, const QString &
 
 QSqlDatabase TstBloqueiosPrograma::clerkPrende(const QString &sql)
 {
-    m_ligacoes << QStringLiteral("titular");
-    QSqlDatabase c = pelaRede(m_ligacoes.last(), m_clerk);
+    return prende(QStringLiteral("titular"), m_clerk, PostoRui, sql);
+}
+
+QSqlDatabase TstBloqueiosPrograma::prende(const QString &nome, const QString &login, const QString &posto,
+                                          const QString &sql)
+{
+    m_ligacoes << nome;
+    QSqlDatabase c = pelaRede(nome, login);
     QSqlQuery q(c);
-    if (!q.exec(QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(m_clerk, PostoRui))
+    if (!q.exec(QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(login, posto))
         || !c.transaction() || !q.exec(sql))
         qWarning("%s", qPrintable(q.lastError().text()));
     return c;
@@ -225,7 +245,7 @@ void TstBloqueiosPrograma::esperaNomeiaQuemBloqueia()
         QSqlQuery t(titular);
         QVERIFY2(t.exec(sql), qPrintable(t.lastError().text()));
     }
-    const QString quem = doClerk ? m_clerk + QStringLiteral(" (") + PostoRui + u')' : TestCluster::get().superuser;
+    const QString quem = doClerk ? m_clerk + NoPostoRui : TestCluster::get().superuser;
 
     QCOMPARE(corre(operacao), frase(inicio, quem));
     QVERIFY(titular.rollback());
@@ -250,7 +270,7 @@ void TstBloqueiosPrograma::inventarioNaTransaccaoDeQuemChama()
     QSqlQuery q(geral());
     QVERIFY(q.exec(QStringLiteral("SET LOCAL lock_timeout = '42s'")));
     QVERIFY(q.exec(QStringLiteral("UPDATE paramgeral SET empresa_contactos = 'antes'")));
-    QVERIFY(corre(Operacao::Inventario).contains(m_clerk + QStringLiteral(" (") + PostoRui + u')'));
+    QVERIFY(corre(Operacao::Inventario).contains(m_clerk + NoPostoRui));
     QCOMPARE(apoio::valor(geral(), QStringLiteral("SELECT current_setting('lock_timeout')")), QStringLiteral("42s"));
     QVERIFY(titular.rollback());
     QCOMPARE(corre(Operacao::Inventario), QString());
@@ -344,6 +364,65 @@ void TstBloqueiosPrograma::administradorNaoEncheATabelaDeBloqueios()
                                    "PERFORM zelvani_bloqueia_inventario('outro' || i); END LOOP; END$d$")));
     QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("54000"));
     QVERIFY(chefe.rollback());
+}
+
+// The clerk holds the parameters' lock; the chefe, who holds a lock of his own on the table (as
+// any writer of it does), asks for it and queues behind him; the save then waits behind both and
+// gives up. Only the clerk holds what it waited for: the chefe keeps nobody waiting.
+void TstBloqueiosPrograma::colegaNaFilaNaoENomeado()
+{
+    QSqlQuery q(geral());
+    QVERIFY(q.exec(QStringLiteral("UPDATE paramgeral SET empresa_localidade = 'Porto'")));
+    QSqlDatabase clerk = clerkPrende(QStringLiteral("SELECT zelvani_bloqueia(3)"));
+    QSqlDatabase chefe = prende(QStringLiteral("chefe"), m_chefe, QStringLiteral("POSTO-CHEFE"),
+                                QStringLiteral("SELECT 1 FROM paramgeral WHERE false FOR UPDATE"));
+    pg_conn *c = ligacaoPq(chefe);
+    QVERIFY(PQsendQuery(c, "SELECT zelvani_bloqueia(3)") == 1);
+    QVERIFY(outraSessaoEspera(geral(), [] { return false; }));
+
+    QCOMPARE(corre(Operacao::Parametros),
+             frase(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
+                   m_clerk + NoPostoRui));
+    QVERIFY(clerk.rollback());
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+    QVERIFY(chefe.rollback());
+    QCOMPARE(apoio::valor(geral(), QStringLiteral("SELECT empresa_localidade FROM paramgeral")), QStringLiteral("Porto"));
+}
+
+// The clerk holds the parameters' row; once the save (holding lock 3) waits for it, he asks for
+// lock 3 in the same statement. The server ends the save, the first to wait (its deadlock check
+// comes well before its lock wait's bound): the clerk, who stays, is named with his workstation.
+void TstBloqueiosPrograma::impasseDosParametrosNomeiaOColega()
+{
+    Bloqueios::defineLimite(std::chrono::milliseconds(3000));
+    QSqlQuery q(geral());
+    const auto repoe = qScopeGuard([&] {
+        Bloqueios::defineLimite(std::chrono::milliseconds(300));
+        q.exec(QStringLiteral("RESET deadlock_timeout"));
+    });
+    QVERIFY(q.exec(QStringLiteral("UPDATE paramgeral SET empresa_localidade = 'Porto'")));
+    QVERIFY(q.exec(QStringLiteral("SET deadlock_timeout = '300ms'")));
+    const QString meu = apoio::valor(geral(), QStringLiteral("SELECT pg_backend_pid()"));
+    QSqlDatabase clerk = clerkPrende(QStringLiteral("SELECT 1 FROM paramgeral FOR UPDATE"));
+    pg_conn *c = ligacaoPq(clerk);
+    const QString pedido =
+        QStringLiteral("DO $$ BEGIN WHILE NOT EXISTS (SELECT 1 FROM pg_locks WHERE pid = %1 AND NOT granted) LOOP "
+                       "PERFORM pg_sleep(0.005); END LOOP; PERFORM zelvani_bloqueia(3); END $$")
+            .arg(meu);
+    QVERIFY(PQsendQuery(c, pedido.toUtf8().constData()) == 1);
+
+    QCOMPARE(corre(Operacao::Parametros),
+             QStringLiteral("A operação e a do utilizador ") + m_clerk + NoPostoRui
+                 + QStringLiteral(" esperavam uma pela outra, e o servidor anulou-a: nada foi alterado. "
+                                  "Tente novamente."));
+    PGresult *r = PQgetResult(c);
+    QCOMPARE(PQresultStatus(r), PGRES_COMMAND_OK);
+    PQclear(r);
+    while ((r = PQgetResult(c)))
+        PQclear(r);
+    QVERIFY(clerk.rollback());
+    QCOMPARE(apoio::valor(geral(), QStringLiteral("SELECT empresa_localidade FROM paramgeral")), QStringLiteral("Porto"));
 }
 
 ZELVANI_TEST_MAIN(TstBloqueiosPrograma)

@@ -38,6 +38,8 @@ using namespace apoio_viagens;
 namespace {
 
 const QString PostoClerk = QStringLiteral("POSTO-RUI");
+// The clerk as a refusal names him: the address the server saw (TCP), his program's name beside it.
+const QString NoPostoClerk = QStringLiteral(" (no posto 127.0.0.1, que se identifica como POSTO-RUI)");
 const QString Guardada = QStringLiteral("0000000001");
 const QString Seguinte = QStringLiteral("0000000002");
 
@@ -333,7 +335,7 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem()
     QVERIFY(clerk.rollback());
     qInfo("gave up after %lld ms", ms);
 
-    QCOMPARE(aviso, inicio + QStringLiteral(" pelo utilizador %1 (%2). Tente novamente.").arg(m_clerk, PostoClerk));
+    QCOMPARE(aviso, inicio + QStringLiteral(" pelo utilizador %1%2. Tente novamente.").arg(m_clerk, NoPostoClerk));
     QVERIFY2(ms < 30'000, qPrintable(QString::number(ms)));
     QCOMPARE(estado(), antes);
     // However the wait ended (its bound, the watcher's cancel), the session keeps no place in the
@@ -402,10 +404,10 @@ void TstEsperasEscritores::impasseNomeiaOColega()
 
     QCOMPARE(respostaClerk, std::string("PGRES_TUPLES_OK"));
     QCOMPARE(aviso, desiste.isEmpty()
-                        ? QStringLiteral("A operação e a do utilizador %1 (%2) esperavam uma pela outra, e o servidor "
+                        ? QStringLiteral("A operação e a do utilizador %1%2 esperavam uma pela outra, e o servidor "
                                          "anulou-a: nada foi alterado. Tente novamente.")
-                              .arg(m_clerk, PostoClerk)
-                        : desiste + QStringLiteral(" pelo utilizador %1 (%2). Tente novamente.").arg(m_clerk, PostoClerk));
+                              .arg(m_clerk, NoPostoClerk)
+                        : desiste + QStringLiteral(" pelo utilizador %1%2. Tente novamente.").arg(m_clerk, NoPostoClerk));
     QCOMPARE(estado(), antes);
 }
 

@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <QThread>
 
-#include <algorithm>
 #include <thread>
 
 using namespace apoio_postos;
@@ -144,7 +143,8 @@ void TstGravacaoBloqueada::esperaLimitada_data()
     QTest::addColumn<QString>("texto");
 
     const QString su = TestCluster::get().superuser;
-    const QString rui = QStringLiteral("rui (") + PostoRui + u')';
+    // rui's program reached the server over its socket: no address, the name it gave beside.
+    const QString rui = QStringLiteral("rui (no próprio servidor, que se identifica como ") + PostoRui + u')';
     const QStringList bilhete{QStringLiteral("txtNumeroBilhete")};
     // New weights and the amounts they give: a split that moves no amount leaves the budgets,
     // and their lock, alone.
@@ -164,12 +164,11 @@ void TstGravacaoBloqueada::esperaLimitada_data()
                            {QStringLiteral("UPDATE movviagens SET observacoes = observacoes WHERE idprocesso = '") + Viagem
                             + u'\''}}}
         << bilhete << QStringList{"TK3"} << SqlBilhete << "TK3" << mensagem({rui});
-    QStringList ambos{rui, su};
-    std::sort(ambos.begin(), ambos.end());
+    // The ticket moves no amount: the save never waits for the budget lock, and rui is not named.
     QTest::newRow("Locker row and budget lock, two sessions")
         << true
         << QList<Titular>{{QStringLiteral("cliente"), {locker}}, {QStringLiteral("rui"), {orcamento}}} << bilhete
-        << QStringList{"TK4"} << SqlBilhete << "TK4" << mensagem(ambos);
+        << QStringList{"TK4"} << SqlBilhete << "TK4" << mensagem({su});
     QTest::newRow("budget lock, a database made before the presence functions")
         << false << QList<Titular>{{QStringLiteral("cliente"), {orcamento}}} << pesos << QStringList{"65,00", "35,00", "65,00", "35,00"}
         << SqlPesos << "65/35" << mensagem({su});
@@ -196,6 +195,12 @@ void TstGravacaoBloqueada::esperaLimitada()
     posto.mostra(n);
     for (qsizetype i = 0; i < campos.size(); ++i)
         posto.altera(campos[i], valores[i]);
+
+    // Of two holders only the one the save waits for is named: seen by the lock kit's watcher,
+    // idle for half the bound, which a loaded machine must leave it time to see.
+    if (titulares.size() > 1)
+        Bloqueios::defineLimite(std::chrono::milliseconds(3000));
+    const auto repoe = qScopeGuard([] { Bloqueios::defineLimite(std::chrono::milliseconds(300)); });
 
     // The holders, each in a transaction left open.
     QList<QSqlDatabase> abertas;

@@ -3,7 +3,9 @@
 // that holder; a wait nothing bounded is cut a little past the bound all the same; a failure
 // already naming someone gains whom the watcher saw; a statement the server cut by its time
 // limit while working, not waiting for a lock, blames nobody; the session's own wait is put back
-// after work that bounded it; a program lock lasts as long as its transaction.
+// after work that bounded it; a program lock lasts as long as its transaction. A deadlock whose
+// other session has gone by the time it is told is tried again: it then goes through, or names
+// whoever holds what the second try waits for.
 #include "support/main_teste.h"
 
 #include "support/espera_bloqueio.h"
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void tempoDoServidorNaoEBloqueio();
     void bloqueioDoProgramaDuraATransaccao();
     void discoEsperadoNoFim();
+    void impasseSemOutraSessaoTentaDeNovo_data();
+    void impasseSemOutraSessaoTentaDeNovo();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -67,6 +71,8 @@ private:
     QSqlDatabase titular(const QString &sql);
     // A session of the login `login` (made for the test) over TCP, open, under `nome`.
     QSqlDatabase sessaoDe(const QString &nome, const QString &login);
+    // True once the session `pid` is gone (looked at from a connection of its own).
+    bool sessaoTermina(int pid);
 
     std::unique_ptr<TestDatabase> m_bd;
     QStringList m_ligacoes;
@@ -345,6 +351,110 @@ void TstEsperaVigiada::discoEsperadoNoFim()
                  .toBool(),
              true);
     QCOMPARE(valor("SHOW synchronous_commit"), QStringLiteral("on"));
+}
+
+void TstEsperaVigiada::impasseSemOutraSessaoTentaDeNovo_data()
+{
+    QTest::addColumn<bool>("sai");      // the clerk ends his session once he has forced the deadlock
+    QTest::addColumn<bool>("terceiro"); // a third session holds what a second try waits for
+    QTest::addColumn<int>("vezes");     // how often the work ran
+    QTest::addColumn<QString>("texto"); // what the user reads ("" when it went through)
+    QTest::newRow("the clerk stays: named, not tried again")
+        << false << false << 1
+        << QStringLiteral("A operação e a do utilizador %1 esperavam uma pela outra, e o servidor anulou-a: nada foi "
+                          "alterado. Tente novamente.")
+               .arg(TestCluster::get().superuser);
+    QTest::newRow("the clerk gone: tried again, saves") << true << false << 2 << QString();
+    QTest::newRow("the clerk gone, a colleague holding then: he is named")
+        << true << true << 2
+        << frase(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
+                 QStringLiteral("vb%1_terc").arg(QCoreApplication::applicationPid()));
+}
+
+// The work takes lock 13 and then the row the clerk changed; the clerk, in one statement, waits
+// until it waits, asks for lock 13 and (in some rows) ends his own session. The server ends the
+// work (the first to wait, the clerk's deadlock check set far off). The work sees the clerk's
+// session gone before it is told: the order that names nobody.
+void TstEsperaVigiada::impasseSemOutraSessaoTentaDeNovo()
+{
+    QFETCH(bool, sai);
+    QFETCH(bool, terceiro);
+    QFETCH(int, vezes);
+    QFETCH(QString, texto);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    executa(geral(), QStringLiteral("UPDATE chaves SET n = 1 WHERE id = 'a'"));
+    QSqlDatabase terc;
+    if (terceiro) {
+        terc = sessaoDe(QStringLiteral("terceiro"), QStringLiteral("vb%1_terc").arg(pid));
+        QVERIFY(terc.transaction());
+        executa(terc, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 14)"));
+    }
+    QSqlDatabase clerk = titular(QStringLiteral("UPDATE chaves SET n = 7 WHERE id = 'a'"));
+    executa(clerk, QStringLiteral("SET deadlock_timeout = '1min'"));
+    const int clerkPid = Consulta::primeiroValor(clerk, FragmentoSql("SELECT pg_backend_pid()")).toInt();
+    const int meu = Consulta::primeiroValor(geral(), FragmentoSql("SELECT pg_backend_pid()")).toInt();
+    pg_conn *c = ligacaoPq(clerk);
+    const QString pedido =
+        QStringLiteral("DO $$ BEGIN WHILE NOT EXISTS (SELECT 1 FROM pg_locks WHERE pid = %1 AND NOT granted) LOOP "
+                       "PERFORM pg_sleep(0.005); END LOOP; PERFORM pg_advisory_xact_lock(23126, 13); %2 END $$")
+            .arg(meu)
+            .arg(sai ? QStringLiteral("PERFORM pg_terminate_backend(pg_backend_pid());") : QString());
+    QVERIFY(PQsendQuery(c, pedido.toUtf8().constData()) == 1);
+
+    int corridas = 0;
+    bool foi = !sai;
+    QString aviso;
+    try {
+        Bloqueios::vigiada(geral(), [&] {
+            ++corridas;
+            try {
+                Transaccao t(geral());
+                Bloqueios::limitaEspera(geral());
+                Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 13);
+                Consulta::executa(geral(), FragmentoSql("UPDATE chaves SET n = n + 1 WHERE id = 'a'"));
+                Bloqueios::tomaDoProgramaEmQualquerBase(geral(), 14);
+                t.confirmar();
+            } catch (const RuntimeError &e) {
+                if (sai && e.info().estadoSql == u"40P01")
+                    foi = sessaoTermina(clerkPid);
+                throw;
+            }
+        });
+    } catch (const EsperaExcedida &e) {
+        aviso = e.info().description;
+    }
+    QVERIFY(foi);
+    QCOMPARE(aviso, texto);
+    QCOMPARE(corridas, vezes);
+    if (!sai) {
+        while (PGresult *r = PQgetResult(c))
+            PQclear(r);
+        QVERIFY(clerk.rollback());
+    }
+    if (terceiro) {
+        QVERIFY(terc.rollback());
+        terc.close();
+    }
+    // Once through, the work's change and nothing of the clerk's.
+    QCOMPARE(Consulta::primeiroValor(geral(), FragmentoSql("SELECT n FROM chaves WHERE id = 'a'")).toInt(),
+             texto.isEmpty() ? 2 : 1);
+    if (terceiro)
+        executa(geral(), QStringLiteral("REVOKE ALL ON TABLE chaves FROM vb%1_terc; DROP ROLE vb%1_terc").arg(pid));
+}
+
+bool TstEsperaVigiada::sessaoTermina(int pid)
+{
+    QSqlDatabase vigia = TestCluster::get().superuserConnection(QStringLiteral("vigia_fim"), m_bd->name());
+    m_ligacoes << QStringLiteral("vigia_fim");
+    if (!vigia.open())
+        return false;
+    for (int i = 0; i < 4000; ++i) {
+        if (!Consulta::primeiroValor(vigia, FragmentoSql("SELECT EXISTS (SELECT 1 FROM pg_stat_get_activity(?))", {pid}))
+                 .toBool())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstEsperaVigiada)

@@ -9,6 +9,7 @@
 // connection of its own login.
 #include "app/adatabase.h"
 #include "app/apoio_base_empresa.h"
+#include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/presenca_servidor.h"
 #include "support/avisos_servidor.h"
@@ -352,9 +353,11 @@ void TstPresencaColegas::entradaAntesDaPassagem()
     depois.manda("FIM");
 }
 
+// Her program names its workstation as anybody may type it (the chefe's, here): the server's
+// view of where she connects from comes first, that name only beside it.
 void TstPresencaColegas::postoDeCadaSessao()
 {
-    Posto posto(m_base->nome(), ana(), m_senha, QStringLiteral("POSTO-ANA"));
+    Posto posto(m_base->nome(), ana(), m_senha, QStringLiteral("POSTO-DO-CHEFE"));
     QCOMPARE(posto.linha(), QStringLiteral("PRONTO"));
     QCOMPARE(posto.pergunta("VAI"), QStringLiteral("ENTROU"));
     const int pidAna = posto.pergunta("PID").toInt();
@@ -367,8 +370,13 @@ void TstPresencaColegas::postoDeCadaSessao()
         QVERIFY(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
         const int pidClerk = q.value(0).toInt();
         using T = PresencaServidor::Titular;
-        QCOMPARE(PresencaServidor::identifica(cliente, {pidAna, pidClerk, pidAna}),
-                 (QList<T>{T{ana(), QStringLiteral("POSTO-ANA")}, T{clerk(), QString()}}));
+        const QList<T> titulares = PresencaServidor::identifica(cliente, {pidAna, pidClerk, pidAna});
+        QCOMPARE(titulares, (QList<T>{T{ana(), QStringLiteral("POSTO-DO-CHEFE"), QStringLiteral("127.0.0.1")},
+                                      T{clerk(), QString()}}));
+        QCOMPARE(EsperaExcedida::texto(QStringLiteral("A gravação esperou demasiado"), titulares),
+                 QStringLiteral("A gravação esperou demasiado pelos utilizadores ") + ana()
+                     + QStringLiteral(" (no posto 127.0.0.1, que se identifica como POSTO-DO-CHEFE) e ") + clerk()
+                     + QStringLiteral(". Tente novamente."));
         // Once she has left, her session is only her login.
         QCOMPARE(posto.pergunta("SAIR"), QStringLiteral("SAIU"));
         QCOMPARE(PresencaServidor::identifica(cliente, {pidAna}), (QList<T>{T{ana(), QString()}}));

@@ -98,10 +98,9 @@ private:
     // The login `login` at work: the shared connection as the program opens it.
     void entra(const QString &login);
     std::unique_ptr<apoio::TitularSessao> prende(const Titular &t, const QString &login);
-    QString nome(const Titular &t) const
+    QString nome(const Titular &t, const apoio::TitularSessao &sessao) const
     {
-        const QString quem = t.administrador ? TestCluster::get().superuser : m_ana;
-        return t.posto.isEmpty() ? quem : quem + QStringLiteral(" (") + t.posto + u')';
+        return (t.administrador ? TestCluster::get().superuser : m_ana) + sessao.onde();
     }
     QStringList lista(const frmAvisos &j) const
     {
@@ -275,7 +274,7 @@ void TstEsperasNomeadas::entradaRetida()
 
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo + u'|' + prompter.calls[0].mensagem,
-             sentenca(QString(inicio).replace(QStringLiteral("%1"), login), nome(titular)));
+             sentenca(QString(inicio).replace(QStringLiteral("%1"), login), nome(titular, *t)));
     QCOMPARE(menus, 0);
     QVERIFY(!Ligacao::geral().aberta());
     QVERIFY(!janela.isNull());
@@ -368,7 +367,7 @@ void TstEsperasNomeadas::portaRetida()
     // A lock told as a lock, once: no refusal of rights, nothing opened.
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo + u'|' + prompter.calls[0].mensagem,
-             sentenca(QString(inicio).replace(QStringLiteral("%1"), m_dia), nome(titular)));
+             sentenca(QString(inicio).replace(QStringLiteral("%1"), m_dia), nome(titular, *t)));
     QVERIFY(m_anfitriao.ecras.empty());
     QVERIFY(t->solta());
     QCOMPARE(valor(QStringLiteral("SELECT string_agg(chave || '=' || value || '/' || campotmp, ',' ORDER BY chave) "
@@ -469,7 +468,7 @@ void TstEsperasNomeadas::avisosRetidos()
         QCOMPARE(prompter.calls[0].titulo + u'|' + prompter.calls[0].mensagem,
                  sentenca(QStringLiteral("A verificação dos avisos esperou demasiado e a lista está incompleta: a tabela ")
                               + tabela + QStringLiteral(" está bloqueada"),
-                          posto.isEmpty() ? m_ana : m_ana + QStringLiteral(" (") + posto + u')'));
+                          m_ana + t->onde()));
     }
     QVERIFY(t->solta());
 }

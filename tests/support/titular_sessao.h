@@ -30,6 +30,10 @@ public:
             db.setUserName(login);
             db.setPassword(senha);
         }
+        if (!posto.isEmpty())
+            m_onde = (login.isEmpty() ? QStringLiteral(" (no próprio servidor, que se identifica como ")
+                                      : QStringLiteral(" (no posto 127.0.0.1, que se identifica como "))
+                     + posto + u')';
         QSqlQuery q(db);
         if (!db.open())
             m_erro = db.lastError().text();
@@ -49,11 +53,15 @@ public:
 
     // Empty when the lock is held.
     const QString &erro() const { return m_erro; }
+    // What a refusal says after the holder's login: where the server saw him connect from (the
+    // socket or TCP), the workstation's name his program gave beside it ("" for a database client).
+    const QString &onde() const { return m_onde; }
     bool solta() { return QSqlQuery(QSqlDatabase::database(Nome, false)).exec(QStringLiteral("ROLLBACK")); }
 
 private:
     static inline const QString Nome = QStringLiteral("titular_sessao");
     QString m_erro;
+    QString m_onde;
 };
 
 } // namespace apoio

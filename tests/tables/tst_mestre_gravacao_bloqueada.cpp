@@ -197,7 +197,7 @@ void TstMestreGravacaoBloqueada::gravacaoRetida()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo + u'|' + prompter.calls[0].mensagem,
              sentenca(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
-                      posto.isEmpty() ? quem : quem + QStringLiteral(" (") + posto + u')'));
+                      quem + titular.onde()));
     QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM loggeral")), registos);
     if (d->temDesignacao) {
         QCOMPARE(f->caixaDesignacao()->text(), QStringLiteral("Beta"));
@@ -257,7 +257,7 @@ void TstMestreGravacaoBloqueada::eliminacaoRetida()
     QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertYesNo"), QStringLiteral("alertInfo")}));
     QCOMPARE(prompter.calls[1].titulo + u'|' + prompter.calls[1].mensagem,
              sentenca(QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"),
-                      posto.isEmpty() ? m_ana : m_ana + QStringLiteral(" (") + posto + u')'));
+                      m_ana + titular.onde()));
     QVERIFY(titular.solta());
     QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM %1").arg(tabela)), QStringLiteral("1"));
 }

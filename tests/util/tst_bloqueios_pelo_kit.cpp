@@ -36,8 +36,6 @@ const Excepcao Excepcoes[] = {
      "the schema pass's budget mending, alone under the structure lock it took through the kit"},
     {"app/reposicao_interrompida.cpp", "advisory", "a whole restore's session lock: tried, never waited for"},
     {"services/mervo_presenca.cpp", "advisory", "a session's presence: tried, never waited for"},
-    {"app/param_geral_dados.cpp", "LIMIT 1 FOR UPDATE",
-     "the parameters' one row, under lock 3 taken first in the same bounded wait"},
     {"tables/mestre_dados.cpp", "LIMIT 1 FOR UPDATE", "a master row by its code: the master saves' own wait"},
     {"transferencia/transferencia_dados.cpp", "LOCK TABLE %1 IN EXCLUSIVE MODE",
      "a table restore, each table within the restore's bounded wait naming the holder"},

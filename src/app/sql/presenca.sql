@@ -20,6 +20,10 @@ CREATE TABLE IF NOT EXISTS zelvani_logins.presencas (
     desde timestamp with time zone
 );
 
+-- # endereco: where the server saw the session connect from ('' over its own socket), beside
+-- the workstation's name the program gives (posto), which anybody may type.
+ALTER TABLE zelvani_logins.presencas ADD COLUMN IF NOT EXISTS endereco text;
+
 -- #
 REVOKE ALL ON TABLE zelvani_logins.presencas FROM PUBLIC;
 
@@ -117,7 +121,8 @@ BEGIN
     END IF;
     UPDATE zelvani_logins.presencas
        SET pid = pg_backend_pid(), papel = (SELECT oid FROM pg_roles WHERE rolname = session_user),
-           chave = v_chave, posto = p_posto, desde = clock_timestamp()
+           chave = v_chave, posto = p_posto, endereco = coalesce(host(inet_client_addr()), ''),
+           desde = clock_timestamp()
      WHERE login = v_nome;
     RETURN true;
 END
@@ -173,9 +178,22 @@ BEGIN
 END
 $$;
 
+-- # sessao_identificada of before the address: its result changes, so it is made anew.
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_proc
+                WHERE oid = to_regprocedure('zelvani_logins.sessao_identificada(integer)')
+                  AND NOT 'endereco' = ANY (proargnames)) THEN
+        DROP FUNCTION zelvani_logins.sessao_identificada(integer);
+    END IF;
+END
+$$;
+
 -- # sessao_identificada: the login and workstation of a session, for telling a user who holds
--- what he waits for. The workstation only while that session is still its login's presence.
-CREATE OR REPLACE FUNCTION zelvani_logins.sessao_identificada(p_pid integer, OUT login text, OUT posto text)
+-- what he waits for. The workstation (the address the server saw, the name the program gave)
+-- only while that session is still its login's presence.
+CREATE OR REPLACE FUNCTION zelvani_logins.sessao_identificada(p_pid integer, OUT login text, OUT posto text,
+                                                              OUT endereco text)
 RETURNS record
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -185,13 +203,14 @@ DECLARE
     v_papel oid;
     v_login text;
     v_posto text;
+    v_endereco text;
 BEGIN
     PERFORM pg_stat_clear_snapshot();
     SELECT a.usename::text, a.usesysid INTO login, v_papel FROM pg_stat_activity a WHERE a.pid = p_pid;
     IF v_papel IS NULL THEN
         RETURN;
     END IF;
-    SELECT p.login, p.posto INTO v_login, v_posto
+    SELECT p.login, p.posto, p.endereco INTO v_login, v_posto, v_endereco
       FROM zelvani_logins.presencas p
      WHERE p.pid = p_pid AND p.papel = v_papel
        AND p_pid IN (SELECT zelvani_logins.sessoes_presentes(p.login))
@@ -200,6 +219,7 @@ BEGIN
     IF FOUND THEN
         login := v_login;
         posto := v_posto;
+        endereco := v_endereco;
     END IF;
 END
 $$;
