@@ -91,7 +91,8 @@ void TstVigiaLogin::cleanupTestCase()
     m_base.reset();
 }
 
-// Four sessions of the clerk, each below the bound, the four above it: all end, the login is
+// Four sessions of the clerk, each below the bound (700 nested savepoints that write, a lock each),
+// the four above it: all end, the login is
 // disabled (a new connection refused), the server's log says who and why, and the company's
 // administrator enables it again on the users screen.
 void TstVigiaLogin::loginQueEncheFicaDeFora()
@@ -104,9 +105,10 @@ void TstVigiaLogin::loginQueEncheFicaDeFora()
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QVERIFY(c.transaction());
         QSqlQuery q(c);
-        QVERIFY2(q.exec(QStringLiteral("DO $d$BEGIN FOR i IN 1..700 LOOP BEGIN INSERT INTO enche.linhas VALUES (i); "
-                                       "EXCEPTION WHEN others THEN RAISE; END; END LOOP; END$d$")),
-                 qPrintable(q.lastError().text()));
+        QString savepoints;
+        for (int n = 1; n <= 700; ++n)
+            savepoints += QStringLiteral("SAVEPOINT s%1; INSERT INTO enche.linhas VALUES (%1);").arg(n);
+        QVERIFY2(q.exec(savepoints), qPrintable(q.lastError().text()));
     }
     const QString sessoes =
         QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(m_clerk);
