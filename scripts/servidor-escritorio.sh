@@ -414,7 +414,8 @@ SQL
 # superuser session open from the start and ends the sessions of a program login holding more
 # locks than any program transaction takes, long before the table fills; where it is full all the
 # same, it signals them from the server's own account (scripts/vigia-bloqueios.sh). It runs as
-# its own service, bound to the server's: started after it at every boot, restarted with it.
+# its own service, bound to the server's and wanted by it: started with it whenever it starts (at
+# boot, by hand, after it died), restarted with it, started again should it end on its own.
 vigia_dir=${ZELVANI_VIGIA_DIR:-/usr/local/lib/zelvani}
 vigia=$vigia_dir/vigia-bloqueios.sh
 vigia_servico=zelvani-vigia-15-$nome
@@ -436,7 +437,12 @@ if [ "$(cat "$unidade" 2>/dev/null)" != "$conteudo" ]; then
 fi
 if [ $com_systemd = 1 ]; then
   [ $mudou_vigia = 0 ] || systemctl daemon-reload
-  systemctl -q is-enabled "$vigia_servico" 2>/dev/null || systemctl -q enable "$vigia_servico"
+  # A changed unit is enabled anew: an earlier one was wanted by the boot alone.
+  if [ $mudou_vigia = 1 ]; then
+    systemctl -q reenable "$vigia_servico"
+  else
+    systemctl -q is-enabled "$vigia_servico" 2>/dev/null || systemctl -q enable "$vigia_servico"
+  fi
   if [ $mudou_vigia = 1 ]; then
     systemctl restart "$vigia_servico"
   else
@@ -445,7 +451,7 @@ if [ $com_systemd = 1 ]; then
 else
   # Without systemd the watch is started here, as the server was, and the links are made for the
   # next boot. Its pid in the server's run folder; its words in the server's log folder.
-  systemctl -q enable "$vigia_servico" 2>/dev/null || true
+  systemctl -q reenable "$vigia_servico" 2>/dev/null || true
   vigia_pid=/run/postgresql/$vigia_servico.pid
   pid=$(cat "$vigia_pid" 2>/dev/null || true)
   if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$vigia --porta $porta "; then
@@ -496,7 +502,7 @@ else
   [ -z "$aviso_memoria" ] || echo "$aviso_memoria"
 fi
 if [ $com_systemd = 1 ]; then
-  echo "Bloqueios: $vigia_servico termina as sessões de um login do programa que encha a tabela de bloqueios do servidor."
+  echo "Bloqueios: $vigia_servico desactiva o login do programa que encha a tabela de bloqueios do servidor e termina as suas sessões."
 else
   echo "Bloqueios: a vigia da tabela de bloqueios está a correr; no boot, só quando o systemd iniciar $vigia_servico."
 fi

@@ -6,12 +6,16 @@
 # memory"), new connections included, the superuser's too. So this watch keeps a superuser
 # session of its own open from the start, sums the locks of every program login (the members of
 # zelvani_grupo that are neither superusers nor members of zelvani_dono) once a second and ends
-# every session of a login that holds more than the bound, long before the table fills. Where the
-# table is full all the same (a bound set too high, many sessions at once), the watch's own
-# queries on the roles fail: it reads the locks and sessions through functions that need no lock
-# of the shared table, or takes what it saw last, and ends the sessions of the program login
-# holding most by a signal from the server's own account, as pg_terminate_backend itself then
-# fails. Who and why go to the server's log (and to standard error).
+# the login that holds more than the bound, long before the table fills: it is disabled as the
+# users screen disables a login (NOLOGIN, out of the group and of its companies' roles, the
+# program's mark on the role, so that screen enables it again) and then every session of it
+# ends; sessions that reconnect are refused, and any that slipped in are ended at the next look.
+# Where the table is full all the same (a bound set too high, many sessions at once), the
+# watch's own queries on the roles fail: it reads the locks and sessions through functions that
+# need no lock of the shared table, or takes what it saw last, and ends the sessions of the
+# program login holding most by a signal from the server's own account, as pg_terminate_backend
+# itself then fails; that login is disabled as soon as the table has room. Who and why go to the
+# server's log (and to standard error).
 #
 #   vigia-bloqueios.sh --porta 5433 [--socket /var/run/postgresql] [--utilizador postgres]
 #                      [--limite 5000] [--intervalo 1]
@@ -35,8 +39,9 @@ if [ "${1:-}" = --unidade ]; then
   porta=${3:?porta}
   script=${4:?script}
   servico=postgresql@15-$nome.service
-  # Bound to the server's service: started after it at every boot, stopped and restarted with
-  # it, started again whenever it ends on its own.
+  # Bound to the server's service: wanted by it, so started with it whenever it starts (at boot,
+  # by hand, after it died), stopped and restarted with it, started again whenever it ends on
+  # its own. Not wanted by the boot itself: BindsTo would then start a server left stopped.
   cat <<UNIDADE
 # zelvani: vigia da tabela de bloqueios do cluster 15/$nome (scripts/servidor-escritorio.sh)
 [Unit]
@@ -53,7 +58,7 @@ Restart=always
 RestartSec=2
 
 [Install]
-WantedBy=multi-user.target
+WantedBy=$servico
 UNIDADE
   exit 0
 fi
@@ -157,7 +162,8 @@ pede() {
 
 # --- What was seen last: per server process, its login's oid, its locks and its address ---
 declare -A login_de=() conta_de=() endereco_de=()
-logins=""       # the program logins' oids, comma-separated
+logins=""       # the program logins' oids, comma-separated (the disabled ones among them)
+desactivados="" # the oids of the logins the program disabled
 dados=""
 tabela=0
 declare -a pendentes=() # log lines still to write (the table was full)
@@ -170,14 +176,25 @@ do_servidor() {
   [ -n "$pm" ] && [ "$(awk '/^PPid:/ {print $2}' "/proc/$1/status" 2>/dev/null)" = "$pm" ]
 }
 
+# The program logins, and apart those the program disabled (a session of one still starting, or
+# in before the disabling committed, is ended).
 le_logins() {
-  pede "SELECT string_agg(r.oid::text, ',') FROM pg_roles r, pg_roles g
-        WHERE g.rolname = 'zelvani_grupo' AND NOT r.rolsuper AND pg_has_role(r.oid, g.oid, 'MEMBER')
-          AND NOT EXISTS (SELECT 1 FROM pg_roles d
-                           WHERE d.rolname = 'zelvani_dono' AND pg_has_role(r.oid, d.oid, 'MEMBER'));" || return 1
-  logins=${resposta[0]:-}
-  [[ $logins =~ ^[0-9,]*$ ]] || logins=""
+  pede "SELECT coalesce(string_agg(r.oid::text, ',') FILTER (WHERE r.rolcanlogin), '') || '|'
+               || coalesce(string_agg(r.oid::text, ',') FILTER (WHERE NOT r.rolcanlogin), '')
+          FROM pg_roles r
+         WHERE NOT r.rolsuper
+           AND ((EXISTS (SELECT 1 FROM pg_roles g WHERE g.rolname = 'zelvani_grupo' AND pg_has_role(r.oid, g.oid, 'MEMBER'))
+                 AND NOT EXISTS (SELECT 1 FROM pg_roles d
+                                  WHERE d.rolname = 'zelvani_dono' AND pg_has_role(r.oid, d.oid, 'MEMBER')))
+                OR (NOT r.rolcanlogin
+                    AND shobj_description(r.oid, 'pg_authid') LIKE 'zelvani: login desactivado%'));" || return 1
+  local activos
+  IFS='|' read -r activos desactivados <<<"${resposta[0]:-}"
+  [[ $activos =~ ^[0-9,]*$ ]] || activos=""
+  [[ $desactivados =~ ^[0-9,]*$ ]] || desactivados=""
+  logins=$activos${activos:+${desactivados:+,}}$desactivados
 }
+desactivado() { [[ ",$desactivados," == *",$1,"* ]]; }
 
 # The locks of the program logins' processes, through functions alone: no lock of the shared
 # table is needed, so this works with the table full.
@@ -216,6 +233,8 @@ regista() { # oid pids addresses total reason
     limite) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): detinham $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" ;;
     cheia) texto="tabela de bloqueios do servidor cheia: sessões do login \"%\" terminadas por sinal (processos $pids${ends:+; de $ends}), o login do programa que mais detinha ($total entradas)" ;;
     forcada) texto="sessões do login \"%\" terminadas à força (SIGKILL, processos $pids; o servidor reinicia as outras sessões): não terminaram com SIGTERM" ;;
+    desactivado) texto="login \"%\" desactivado: detinha $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login ou com a tabela cheia; só volta a entrar quando um administrador o reactivar na Tabela de Utilizadores" ;;
+    sem_login) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): o login está desactivado" ;;
   esac
   diz "${texto/\"%\"/de oid $oid}"
   pendentes+=("DO \$vigia\$BEGIN RAISE LOG 'zelvani-vigia: $texto', coalesce((SELECT rolname FROM pg_roles WHERE oid = $oid), '$oid'); END\$vigia\$;")
@@ -227,12 +246,64 @@ escreve_pendentes() {
   done
 }
 
+# The login disabled as the users screen disables one (zelvani_logins.desactiva_login): NOLOGIN,
+# out of the program's group and of its companies' roles, the program's mark on the role with its
+# companies kept, so that screen enables it again. In one statement, before its sessions are
+# ended: those that reconnect are refused. A login that cannot be disabled now (the table full, its
+# role row held) is tried again at every look: oid -> the locks it held.
+declare -A por_desactivar=()
+desactiva() { # oid total
+  local oid=$1 total=$2
+  if pede "DO \$vigia\$
+DECLARE
+  v_nome text;
+  v_nota text;
+  v_papel text;
+BEGIN
+  SELECT rolname, coalesce(shobj_description(oid, 'pg_authid'), '') INTO v_nome, v_nota
+    FROM pg_roles WHERE oid = $oid AND NOT rolsuper;
+  IF v_nome IS NULL THEN
+    RETURN;
+  END IF;
+  EXECUTE format('ALTER ROLE %I NOLOGIN', v_nome);
+  FOR v_papel IN
+    SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+     WHERE m.member = $oid AND (g.rolname = 'zelvani_grupo' OR g.rolname ~ '^zelvani_empresa_[0-9]+\$')
+  LOOP
+    EXECUTE format('REVOKE %I FROM %I', v_papel, v_nome);
+  END LOOP;
+  IF v_nota = '' OR v_nota LIKE 'zelvani: login%' THEN
+    EXECUTE format('COMMENT ON ROLE %I IS %L', v_nome,
+                   'zelvani: login desactivado'
+                   || coalesce('; empresas ' || (regexp_match(v_nota, '; empresas ([0-9]+(,[0-9]+)*)\$'))[1], ''));
+  END IF;
+END\$vigia\$;"; then
+    unset "por_desactivar[$oid]"
+    desactivado "$oid" || desactivados="$desactivados${desactivados:+,}$oid"
+    regista "$oid" "" "" "$total" desactivado
+  else
+    por_desactivar[$oid]=$total
+  fi
+}
+desactiva_pendentes() {
+  local oid
+  for oid in "${!por_desactivar[@]}"; do
+    desactiva "$oid" "${por_desactivar[$oid]}"
+  done
+}
+
 # Processes signalled and not yet gone: pid -> "oid second".
 declare -A sinalizados=()
 GRACA=20
 
 termina() { # oid reason total
   local oid=$1 motivo=$2 total=$3 pid pids="" ends="" e
+  # The login first, while the table has room; with it full, once it has.
+  if [ "$motivo" = cheia ]; then
+    desactivado "$oid" || por_desactivar[$oid]=$total
+  elif [ "$motivo" = limite ]; then
+    desactiva "$oid" "$total"
+  fi
   for pid in "${!login_de[@]}"; do
     # Signalled already: it is ending (the abort of a long transaction takes a moment).
     [ "${login_de[$pid]}" = "$oid" ] && [ -z "${sinalizados[$pid]:-}" ] || continue
@@ -306,6 +377,7 @@ while :; do
     fi
   fi
   acaba_teimosos
+  desactiva_pendentes
   escreve_pendentes
   cheio=0
   # The locks first, by the logins read at the last look (so the bound is acted on at once),
@@ -314,7 +386,9 @@ while :; do
   if le_bloqueios; then
     while read -r oid total; do
       [ -n "$oid" ] || continue
-      if [ "$total" -gt "$limite" ]; then
+      if desactivado "$oid"; then
+        termina "$oid" sem_login "$total"
+      elif [ "$total" -gt "$limite" ]; then
         termina "$oid" limite "$total"
         cheio=0
       fi

@@ -117,6 +117,8 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
     const QString historico = chaveEcra(QStringLiteral("frmLogGeral"), QStringLiteral("Histórico de Utilizador"));
     const QString segurancas =
         chaveEcra(QStringLiteral("frmSegurancas"), QStringLiteral("Seguranças e Reposição da Base de Dados"));
+    const QString importa =
+        chaveEcra(QStringLiteral("frmMovViagens_ImportaExcel"), QStringLiteral("Importar de Viagens (Ficheiro de Excel)"));
     const QList<std::pair<QString, QString>> chaves{
         {QStringLiteral("@chave_aplicacao@"), ChaveAplicacao},
         {QStringLiteral("@chave_utilizadores@"), utilizadores},
@@ -128,6 +130,8 @@ QString ADataBase::interno::comChavesDireitos(const QSqlDatabase &db, const QStr
         {QStringLiteral("@chave_segurancas@"), segurancas},
         {QStringLiteral("@chave_segurancas_agenda@"), ChaveBotao(segurancas, QStringLiteral("cmdAlterarAgenda"))},
         {QStringLiteral("@chave_segurancas_executar@"), ChaveBotao(segurancas, QStringLiteral("cmdExecutar"))},
+        {QStringLiteral("@chave_importa@"), importa},
+        {QStringLiteral("@chave_importa_processar@"), ChaveBotao(importa, QStringLiteral("cmdProcessar"))},
     };
     QStringList marcas{QStringLiteral("quote_ident(coalesce(CAST(? AS text), current_schema()))")};
     QVariantList valores{esquema.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(esquema)};

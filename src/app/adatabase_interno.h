@@ -38,7 +38,8 @@ QStringList instrucoesSql(const char *sql);
 // program, of the users screen and of its save button), @chave_parametros@ and
 // @chave_parametros_gravar@ (the general parameters screen and its save), @chave_historico@ and
 // @chave_historico_reduz@ (the users' history screen and its purge), @chave_segurancas@ and
-// @chave_segurancas_agenda@ (the copies screen and its button that changes the schedule), and
+// @chave_segurancas_agenda@ (the copies screen and its button that changes the schedule),
+// @chave_importa@ and @chave_importa_processar@ (the trip import and its run), and
 // @limite_ligacoes@.
 // Raises RuntimeError.
 // `esquema` empty: the session's current schema.

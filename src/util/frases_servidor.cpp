@@ -165,10 +165,11 @@ bool semLugarParaBloqueios(const QString &texto)
     return texto.contains(u"max_locks_per_transaction") || texto.contains(u"max_pred_locks_per_transaction");
 }
 
+// The program's largest transaction takes a few hundred entries: the table is full because
+// another session filled it, and the server's watch ends that login and logs it.
 const QString FraseSemLugarParaBloqueios = QStringLiteral(
-    "O servidor de base de dados ficou sem lugar na sua tabela de bloqueios: a operação precisava de bloquear mais "
-    "tabelas e registos do que o servidor admite de uma vez e não foi feita. Peça ao administrador do servidor que "
-    "aumente o parâmetro max_locks_per_transaction.");
+    "A operação não foi feita: outra sessão encheu a tabela de bloqueios do servidor de base de dados. O "
+    "administrador do servidor foi avisado e essa sessão é terminada; tente de novo dentro de instantes.");
 
 // Field labels of a server's message after its first line, and QPSQL's "(SQLSTATE)" at the end.
 bool linhaDeCampo(const QString &linha)

@@ -5,6 +5,7 @@
 #include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
+#include "app/acessos_chaves.h"
 #include "app/loggeral.h"
 #include "lists/historico_documentos_dados.h"
 #include "movements/cartoes_dados.h"
@@ -406,45 +407,84 @@ void TstFluxosLoginSimples::chaveDuplicadaDizATabela()
 
 void TstFluxosLoginSimples::numeroEscritoRecusado_data()
 {
-    // %1 the next number, %2 a stored trip's, %3 the next one not in ten digits.
+    // %1 the next number, %2 a stored trip's, %3 the next one not in ten digits, %4 the one after
+    // the next, %5 the next but two, %6 the last of a million from the next.
     QTest::addColumn<QString>("instrucoes");
-    QTest::addColumn<bool>("aceite");
+    QTest::addColumn<bool>("importa"); // the clerk's rights run the trip import
+    QTest::addColumn<QString>("recusa"); // what the refusal says; empty: accepted
+    QTest::addColumn<int>("escritas");   // the numbers an accepted row stores
     const QString insere = QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')");
-    QTest::newRow("the next number typed") << insere << false;
-    QTest::newRow("a far one") << insere.arg(QStringLiteral("0000001001")) << false;
-    QTest::newRow("one short of the last") << insere.arg(QStringLiteral("9999999998")) << false;
-    QTest::newRow("the next, not in ten digits") << insere.arg(QStringLiteral("%3")) << false;
+    const QString manual = QStringLiteral("não foi dado pela numeração do programa");
+    const QString mantido = QStringLiteral("só a numeração do programa dá números às viagens novas");
+    const QString porOrdem = QStringLiteral("só pode ser gravado depois do");
+    QTest::newRow("the next number typed") << insere << false << manual << 0;
+    QTest::newRow("a far one") << insere.arg(QStringLiteral("0000001001")) << false << manual << 0;
+    QTest::newRow("one short of the last") << insere.arg(QStringLiteral("9999999998")) << false << manual << 0;
+    QTest::newRow("the next, not in ten digits") << insere.arg(QStringLiteral("%3")) << false << manual << 0;
     QTest::newRow("among other headers")
-        << QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('X1', 'P1'), ('%1', 'P1')") << false;
+        << QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('X1', 'P1'), ('%1', 'P1')") << false
+        << manual << 0;
     QTest::newRow("the savers' turn taken, a far one")
-        << QStringLiteral("SELECT zelvani_prende_numeracao('x');") + insere.arg(QStringLiteral("0000001001")) << false;
+        << QStringLiteral("SELECT zelvani_prende_numeracao('x');") + insere.arg(QStringLiteral("0000001001")) << false
+        << manual << 0;
     QTest::newRow("a stored trip renumbered to the next")
-        << QStringLiteral("UPDATE movviagens SET idprocesso = '%1' WHERE idprocesso = '%2'") << false;
+        << QStringLiteral("UPDATE movviagens SET idprocesso = '%1' WHERE idprocesso = '%2'") << false << mantido << 0;
     QTest::newRow("a stored trip renumbered far")
-        << QStringLiteral("UPDATE movviagens SET idprocesso = '0000000500' WHERE idprocesso = '%2'") << false;
+        << QStringLiteral("UPDATE movviagens SET idprocesso = '0000000500' WHERE idprocesso = '%2'") << false << mantido
+        << 0;
     QTest::newRow("a header renamed to a number")
         << QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('X1', 'P1');"
                           "UPDATE movviagens SET idprocesso = '%1' WHERE idprocesso = 'X1'")
-        << false;
+        << false << mantido << 0;
+    // The import's numbers are its rights' alone, and stored only one after the other.
+    QTest::newRow("a million asked without the import's right")
+        << QStringLiteral("SELECT zelvani_proximos_processos(1000000);") + insere.arg(QStringLiteral("%6")) << false
+        << QStringLiteral("Só um utilizador com acesso a \"Processar\" em \"Importar de Viagens (Ficheiro de Excel)\"")
+        << 0;
+    QTest::newRow("a million, the last stored first")
+        << QStringLiteral("SELECT zelvani_proximos_processos(1000000);") + insere.arg(QStringLiteral("%6")) << true
+        << porOrdem << 0;
+    QTest::newRow("three, the second stored first")
+        << QStringLiteral("SELECT zelvani_proximos_processos(3);") + insere.arg(QStringLiteral("%4")) + u';' + insere
+        << true << porOrdem << 0;
+    QTest::newRow("three, two taken without their headers")
+        << QStringLiteral("SELECT zelvani_proximos_processos(3);SELECT zelvani_toma_numeros(ARRAY['%1', '%4']);")
+               + insere.arg(QStringLiteral("%5"))
+        << true << porOrdem << 0;
+    QTest::newRow("three, two of them stored in order")
+        << QStringLiteral("SELECT zelvani_proximos_processos(3);") + insere + u';' + insere.arg(QStringLiteral("%4"))
+        << true << QString() << 2;
     QTest::newRow("the number the numbering gives, in its turn")
-        << QStringLiteral("SELECT zelvani_proximo_processo();") + insere << true;
+        << QStringLiteral("SELECT zelvani_proximo_processo();") + insere << false << QString() << 1;
     QTest::newRow("a stored trip changed, its number kept")
-        << QStringLiteral("UPDATE movviagens SET observacoes = 'x', idprocesso = idprocesso WHERE idprocesso = '%2'") << true;
+        << QStringLiteral("UPDATE movviagens SET observacoes = 'x', idprocesso = idprocesso WHERE idprocesso = '%2'")
+        << false << QString() << 0;
 }
 
 // A trip number is the numbering's alone: the clerk's own client types none, ahead or far, nor
-// gives a stored trip another; the next save then takes the next number, no gap left. What the
-// numbering gives him in its turn he may write, as the program does.
+// gives a stored trip another, nor asks for a run of them without the import's right, nor
+// stores one handed to him before those handed ahead of it; the next save then takes the next
+// number, no gap left. What the numbering gives him in its turn he may write, as the program does.
 void TstFluxosLoginSimples::numeroEscritoRecusado()
 {
     QFETCH(QString, instrucoes);
-    QFETCH(bool, aceite);
+    QFETCH(bool, importa);
+    QFETCH(QString, recusa);
+    QFETCH(int, escritas);
     RecordingPrompter prompter;
     const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
     const qint64 seguinte = guardada.toLongLong() + 1;
     const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
     const QString viagens = QStringLiteral("SELECT string_agg(idprocesso, ',' ORDER BY idprocesso) FROM movviagens");
     const QString antes = valor(admin(), viagens);
+    if (importa) {
+        const QString ecra = ChaveEcra(QStringLiteral("frmMovViagens_ImportaExcel"),
+                                       QStringLiteral("Importar de Viagens (Ficheiro de Excel)"));
+        for (const QString &chave : {ChaveAplicacao, ecra, ChaveBotao(ecra, QStringLiteral("cmdProcessar"))})
+            executa(admin(), QStringLiteral("INSERT INTO acessos (utilizador, chave, chave1, value, campotmp) "
+                                            "VALUES ('%1', '%2', '%2', 1, 1)")
+                                 .arg(m_clerk, chave));
+    }
     const QString cliente = QStringLiteral("cliente_numero");
     QString erro;
     {
@@ -455,7 +495,10 @@ void TstFluxosLoginSimples::numeroEscritoRecusado()
         for (const QString &sql : instrucoes.split(u';', Qt::SkipEmptyParts)) {
             if (!q.exec(QString(sql).replace(QStringLiteral("%1"), numero(seguinte))
                             .replace(QStringLiteral("%2"), guardada)
-                            .replace(QStringLiteral("%3"), QString::number(seguinte)))) {
+                            .replace(QStringLiteral("%3"), QString::number(seguinte))
+                            .replace(QStringLiteral("%4"), numero(seguinte + 1))
+                            .replace(QStringLiteral("%5"), numero(seguinte + 2))
+                            .replace(QStringLiteral("%6"), numero(seguinte + 999'999)))) {
                 erro = q.lastError().databaseText();
                 break;
             }
@@ -467,20 +510,20 @@ void TstFluxosLoginSimples::numeroEscritoRecusado()
         c.close();
     }
     QSqlDatabase::removeDatabase(cliente);
-    if (aceite) {
+    executa(admin(), QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_clerk));
+    if (recusa.isEmpty()) {
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     } else {
-        QVERIFY2(erro.contains(QStringLiteral("só a numeração do programa dá números às viagens novas"))
-                     || erro.contains(QStringLiteral("não foi dado pela numeração do programa")),
-                 qPrintable(erro));
+        QVERIFY2(erro.contains(recusa), qPrintable(erro));
         QCOMPARE(valor(admin(), viagens), antes);
     }
     // The colleague's next trip follows the highest number stored.
     const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
-    QCOMPARE(nova, numero(seguinte + (aceite && instrucoes.startsWith(QStringLiteral("SELECT")) ? 1 : 0)));
+    QCOMPARE(nova, numero(seguinte + escritas));
     for (const QString &p : {guardada, nova})
         Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
-    executa(admin(), QStringLiteral("DELETE FROM movviagens WHERE idprocesso IN ('X1', '%1')").arg(numero(seguinte)));
+    executa(admin(), QStringLiteral("DELETE FROM movviagens WHERE idprocesso IN ('X1', '%1', '%2')")
+                         .arg(numero(seguinte), numero(seguinte + 1)));
     semRecusas(prompter);
 }
 

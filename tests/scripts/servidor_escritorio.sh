@@ -137,10 +137,11 @@ tr '\0' '\n' <"/proc/$(head -1 "$dados/postmaster.pid")/environ" \
   | grep -qx 'GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824' \
   || falha "o servidor corre sem o limiar de devolução da memória: $(cat "/etc/postgresql/15/$nome/environment")"
 
-# The lock table's watch: its service bound to the server's, and (without systemd) started by
-# the script, its superuser session open.
+# The lock table's watch: its service bound to the server's and wanted by it, and (without
+# systemd) started by the script, its superuser session open.
 unidade=$ZELVANI_SYSTEMD_DIR/zelvani-vigia-15-$nome.service
 for linha in "BindsTo=postgresql@15-$nome.service" "PartOf=postgresql@15-$nome.service" Restart=always \
+             "WantedBy=postgresql@15-$nome.service" \
              "ExecStart=$ZELVANI_VIGIA_DIR/vigia-bloqueios.sh --porta $porta"; do
   grep -qxF -- "$linha" "$unidade" || falha "a unidade da vigia sem $linha: $(cat "$unidade" 2>&1)"
 done

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The watch over the server's lock table, run directly against a throw-away cluster (no systemd):
-# a clerk whose nested savepoints pass the bound is ended within 2 s of passing it, and a
-# colleague's write then goes through; a login that passes it only in the sum of two sessions
-# loses both; the administrator's work (a superuser, a member of the owner role) is left alone
-# however many locks it holds; after the server restarts the watch is back at work; with the
-# bound out of reach the table fills, and the clerk is ended by a signal all the same (nothing
-# else works then). The server's log names who and why. The service's unit is checked as text.
+# a clerk whose nested savepoints pass the bound is ended within 2 s of passing it, his login
+# disabled as the users screen disables one (a new connection refused until it is enabled
+# again), and a colleague's write then goes through; a login that passes it only in the sum of
+# two sessions loses both; four sessions of one login that reconnect and refill are ended and
+# kept out; the administrator's work (a superuser, a member of the owner role) is left alone
+# however many locks it holds; after the server restarts, is stopped and started, or is killed
+# and started, and after the watch itself is killed and started again (as its service's
+# Restart=always does), the watch is back at work; with the bound out of reach the table fills,
+# and the clerk is ended by a signal all the same (nothing else works then) and disabled once it
+# has room. The server's log names who and why. The service's unit is checked as text (no
+# systemd runs here): wanted by the server's service, bound to it, restarted always.
 set -euo pipefail
 
 vigia=${1:?vigia-bloqueios.sh}
@@ -36,10 +41,13 @@ trap limpa EXIT
 # --- The unit of the office server's service: bound to the server's, as its account ---
 unidade=$(bash "$vigia" --unidade zelvani 5433 /usr/local/lib/zelvani/vigia-bloqueios.sh)
 for linha in BindsTo=postgresql@15-zelvani.service After=postgresql@15-zelvani.service \
-             PartOf=postgresql@15-zelvani.service User=postgres Restart=always WantedBy=multi-user.target \
+             PartOf=postgresql@15-zelvani.service User=postgres Restart=always \
+             WantedBy=postgresql@15-zelvani.service \
              'ExecStart=/usr/local/lib/zelvani/vigia-bloqueios.sh --porta 5433'; do
   grep -qxF -- "$linha" <<<"$unidade" || falha "a unidade não tem a linha $linha: $unidade"
 done
+# Started by the server's start alone: wanted by the boot, BindsTo would start a server left stopped.
+[ "$(grep -c '^WantedBy=' <<<"$unidade")" = 1 ] || falha "a unidade é pedida por mais do que o servidor: $unidade"
 
 bash "$pgcluster" start "$estado"
 # shellcheck disable=SC1090
@@ -55,7 +63,11 @@ CREATE ROLE zelvani_grupo NOLOGIN;
 CREATE ROLE zelvani_dono NOLOGIN;
 CREATE ROLE zt_balcao LOGIN PASSWORD 'Balcao#1' IN ROLE zelvani_grupo;
 CREATE ROLE zt_balcao2 LOGIN PASSWORD 'Balcao#2' IN ROLE zelvani_grupo;
+CREATE ROLE zt_balcao3 LOGIN PASSWORD 'Balcao#3' IN ROLE zelvani_grupo;
 CREATE ROLE zt_colega LOGIN PASSWORD 'Colega#1' IN ROLE zelvani_grupo;
+CREATE ROLE zelvani_empresa_1 NOLOGIN;
+GRANT zelvani_empresa_1 TO zt_balcao;
+COMMENT ON ROLE zt_balcao IS 'zelvani: login; empresas 1';
 CREATE ROLE zt_dono LOGIN PASSWORD 'Dono#1' IN ROLE zelvani_grupo, zelvani_dono;
 CREATE ROLE zt_adm LOGIN SUPERUSER PASSWORD 'Adm#1';
 CREATE DATABASE zt_vigia;
@@ -65,7 +77,8 @@ CREATE TABLE anomalias (n integer, quem text DEFAULT session_user);
 GRANT CONNECT ON DATABASE zt_vigia TO zelvani_grupo;
 GRANT SELECT, INSERT ON anomalias TO zelvani_grupo;
 SQL
-senha() { case $1 in zt_balcao) echo 'Balcao#1' ;; zt_balcao2) echo 'Balcao#2' ;; zt_colega) echo 'Colega#1' ;;
+senha() { case $1 in zt_balcao) echo 'Balcao#1' ;; zt_balcao2) echo 'Balcao#2' ;; zt_balcao3) echo 'Balcao#3' ;;
+                     zt_colega) echo 'Colega#1' ;;
                      zt_dono) echo 'Dono#1' ;; zt_adm) echo 'Adm#1' ;; esac; }
 # A login's session over TCP reading its statements from standard input.
 sessao() { # login
@@ -121,6 +134,20 @@ inicia_vigia() { # bound
   [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")" = 1 ] \
     || falha "a vigia não se ligou: $(cat "$raiz/vigia.err")"
 }
+# A login the watch disabled: as the users screen leaves one (zelvani_logins.desactivado), and a
+# new connection refused.
+desactivado() { # login
+  local r
+  r=$(su_sql -d postgres -c "SELECT rolcanlogin, (SELECT count(*) FROM pg_auth_members WHERE member = r.oid),
+                                    shobj_description(r.oid, 'pg_authid') FROM pg_roles r WHERE rolname = '$1'")
+  [[ $r == "f|0|zelvani: login desactivado"* ]] || falha "o login $1 não ficou desactivado como o ecrã o deixa: $r"
+  r=$(sessao "$1" <<<"SELECT 1;" 2>&1) && falha "o login $1 desactivado voltou a entrar"
+  grep -q "role \"$1\" is not permitted to log in" <<<"$r" || falha "o login $1 foi recusado de outra forma: $r"
+}
+# What the users screen's enabling does (zelvani_logins.cria_login, tested with the program).
+reactiva() { # login
+  su_sql -d postgres -c "GRANT zelvani_grupo TO $1; ALTER ROLE $1 LOGIN; COMMENT ON ROLE $1 IS 'zelvani: login'" >/dev/null
+}
 para_vigia() {
   kill "$vigia_pid"
   espera_fim "$vigia_pid" 10 || falha "a vigia não parou"
@@ -162,6 +189,13 @@ grep -q "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (proces
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos $pid_balcao;" "$raiz/vigia.err" \
   || falha "a vigia não o disse na sua saída de erros"
+grep -q "LOG:  zelvani-vigia: login \"zt_balcao\" desactivado: detinha [0-9]* entradas da tabela de bloqueios do servidor" "$log" \
+  || falha "o registo do servidor não diz que o login foi desactivado: $(grep 'zelvani-vigia' "$log")"
+desactivado zt_balcao
+# Its companies kept for the users screen, which enables it again only from one of them.
+[ "$(su_sql -d postgres -c "SELECT shobj_description(oid, 'pg_authid') FROM pg_roles WHERE rolname = 'zt_balcao'")" \
+  = "zelvani: login desactivado; empresas 1" ] || falha "o login perdeu as suas empresas"
+reactiva zt_balcao
 [ "$(su_sql -d zt_vigia -c "SELECT count(*) FROM anomalias WHERE quem = 'zt_balcao'")" = 0 ] \
   || falha "as linhas do balcão ficaram"
 escreve_colega
@@ -180,6 +214,29 @@ grep -q "zelvani-vigia: sessões do login \"zt_balcao2\" terminadas (processos [
   || falha "o registo não tem as duas sessões do login: $(grep 'zelvani-vigia' "$log")"
 escreve_colega
 
+# --- Four sessions of one login that reconnect and refill: all ended, the login kept out ---
+passo "quatro sessões que se religam"
+for s in 1 2 3 4; do
+  # Each below the bound, the four above it; a session ended connects again at once.
+  ( for _ in $(seq 50); do
+      { savepoints 700; aberta 30; } 2>/dev/null | sessao zt_balcao3 >>"$raiz/balcao3_$s.out" 2>&1 || true
+      grep -q 'is not permitted to log in' "$raiz/balcao3_$s.out" && exit 0
+      sleep 0.1
+    done
+    exit 1 ) &
+  eval "q$s=\$!"
+done
+# shellcheck disable=SC2154
+for p in "$q1" "$q2" "$q3" "$q4"; do
+  espera_fim "$p" 120 || falha "uma sessão do login que se religa continua a entrar"
+  wait "$p" || falha "uma sessão do login que se religa nunca foi recusada"
+done
+[ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'zt_balcao3'")" = 0 ] \
+  || falha "ficaram sessões do login que se religa"
+grep -q "zelvani-vigia: login \"zt_balcao3\" desactivado" "$log" || falha "o registo não diz que o login foi desactivado"
+desactivado zt_balcao3
+escreve_colega
+
 # --- The server restarted: the watch connects again and keeps watching ---
 passo "o reinício"
 antes=$(su_sql -d postgres -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'")
@@ -190,11 +247,61 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$depois" ] && [ "$depois" != "$antes" ] || falha "a vigia não voltou a ligar-se depois do reinício"
-n=$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")
-{ savepoints 25000; aberta 60; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
-espera_fim $! 120 || falha "o balcão não foi terminado depois do reinício"
-[ "$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")" -gt "$n" ] || falha "sem registo depois do reinício"
-escreve_colega
+volta_a_vigiar() { # what happened
+  local n
+  n=$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")
+  { savepoints 25000; aberta 60; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
+  espera_fim $! 120 || falha "o balcão não foi terminado depois $1"
+  [ "$(grep -c 'zelvani-vigia: sessões do login "zt_balcao"' "$log")" -gt "$n" ] || falha "sem registo depois $1"
+  desactivado zt_balcao
+  reactiva zt_balcao
+  escreve_colega
+}
+espera_vigia() { # what happened
+  local _
+  for _ in $(seq 150); do
+    [ -n "$(su_sql -d postgres -c "SELECT pid FROM pg_stat_activity WHERE application_name = 'zelvani-vigia'" 2>/dev/null)" ] \
+      && return 0
+    sleep 0.1
+  done
+  falha "a vigia não voltou a ligar-se depois $1"
+}
+volta_a_vigiar "do reinício"
+
+# --- The server stopped a while and started, then killed and started: the same watch comes back ---
+# With the options it was started with (its port and socket among them).
+opcoes_servidor=$(sed 's/^[^ ]* //' "$ZPG_DIR/data/postmaster.opts")
+inicia_servidor() {
+  local _
+  for _ in $(seq 50); do
+    como_pg env GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824 "$bin/pg_ctl" -D "$ZPG_DIR/data" -l "$log" \
+      -o "$opcoes_servidor" -w -t 60 start >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  falha "o servidor não voltou a arrancar"
+}
+passo "o servidor parado e arrancado"
+bash "$pgcluster" halt "$estado"
+sleep 3
+kill -0 "$vigia_pid" || falha "a vigia parou com o servidor"
+inicia_servidor
+espera_vigia "de o servidor parar e arrancar"
+volta_a_vigiar "de o servidor parar e arrancar"
+passo "o servidor morto e arrancado"
+kill -KILL "$(head -1 "$ZPG_DIR/data/postmaster.pid")"
+sleep 2
+kill -0 "$vigia_pid" || falha "a vigia parou com a morte do servidor"
+inicia_servidor
+espera_vigia "da morte do servidor"
+volta_a_vigiar "da morte do servidor"
+
+# --- The watch killed and started again, as its service's Restart=always does ---
+passo "a vigia morta e reiniciada"
+kill -KILL "$vigia_pid"
+espera_fim "$vigia_pid" 10 || falha "a vigia não morreu"
+rm -f "$raiz/vigia/pid"
+inicia_vigia $limite
+volta_a_vigiar "de a vigia ser reiniciada"
 
 # --- The bound out of reach: the table fills, and the clerk is ended by a signal ---
 passo "a tabela cheia"
@@ -208,6 +315,12 @@ grep -q 'terminating connection due to administrator command' "$raiz/balcao.out"
   || falha "o balcão acabou de outra forma: $(tail -3 "$raiz/balcao.out")"
 grep -q 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia: sessões do login "zt_balcao" terminadas por sinal (processos [0-9]*; de 127.0.0.1), o login do programa que mais detinha ([0-9]* entradas)' "$log" \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
+# Disabled once the table has room again.
+for _ in $(seq 50); do
+  [ "$(su_sql -d postgres -c "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zt_balcao'")" = f ] && break
+  sleep 0.1
+done
+desactivado zt_balcao
 escreve_colega
 kill -0 "$vigia_pid" || falha "a vigia parou"
 

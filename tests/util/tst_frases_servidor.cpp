@@ -173,7 +173,7 @@ void TstFrasesServidor::cadaEstado_data()
     linha("P0002", QStringLiteral("ERROR:  query returned no rows\n"));
     linha("58030", QStringLiteral("ERROR:  could not read block 0 in file \"base/1/2\": Input/output error\n"),
           FraseEstadoSql(QStringLiteral("58030")));
-    // The server out of room for locks says which setting to raise: told as such.
+    // The server out of room for locks says which setting to raise: told as another's doing.
     linha("53200 bloqueios",
           QStringLiteral("ERROR:  out of shared memory\nHINT:  You might need to increase max_locks_per_transaction.\n"),
           QString());
@@ -200,8 +200,10 @@ void TstFrasesServidor::cadaEstado()
     QVERIFY(info.detalheServidor.startsWith(servidor));
     const QString linha = QString::fromLatin1(QTest::currentDataTag());
     if (linha.endsWith(u"bloqueios")) {
-        QVERIFY2(info.description.contains(QStringLiteral("tabela de bloqueios"))
-                     && info.description.contains(QStringLiteral("max_locks_per_transaction")),
+        // Another session filled it, and the administrator knows; not the user's save's doing.
+        QVERIFY2(info.description.contains(QStringLiteral("outra sessão encheu a tabela de bloqueios"))
+                     && info.description.contains(QStringLiteral("administrador do servidor foi avisado"))
+                     && !info.description.contains(QStringLiteral("max_locks_per_transaction")),
                  qPrintable(info.description));
         QVERIFY(info.description != FraseEstadoSql(estado));
     } else {

@@ -240,7 +240,8 @@ $$;
 
 -- # zelvani_proximos_processos: the first of p_quantos numbers in a row for the import's headers,
 -- in the savers' turn, each handed to this transaction for one header. At most a million: no
--- spreadsheet holds more trips.
+-- spreadsheet holds more trips. Only for a login whose rights run the import: a clerk's own
+-- client would spend the numbering a million at a time.
 CREATE OR REPLACE FUNCTION zelvani_proximos_processos(p_quantos integer)
 RETURNS numeric
 LANGUAGE plpgsql
@@ -251,6 +252,10 @@ AS $$
 DECLARE
     v_n numeric;
 BEGIN
+    IF NOT @esquema@.zelvani_direito(session_user::text, @chave_importa@, @chave_importa_processar@) THEN
+        RAISE EXCEPTION 'Só um utilizador com acesso a "Processar" em "Importar de Viagens (Ficheiro de Excel)" pode pedir números de processo para várias viagens de uma vez.'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
     IF p_quantos IS NULL OR p_quantos < 1 OR p_quantos > 1000000 THEN
         RAISE EXCEPTION 'Não se podem pedir % números de processo de uma vez (de 1 a 1000000).',
             coalesce(p_quantos::text, '(nulo)') USING ERRCODE = 'program_limit_exceeded';
@@ -262,25 +267,37 @@ END
 $$;
 
 -- # zelvani_toma_numeros: of the numbers a statement's new headers carry (p_numeros), those the
--- numbering did not hand to this transaction; the others are taken, each once.
+-- numbering did not hand to this transaction; the others are taken, each once, and only with
+-- their header stored (the caller is the numbering's guard, after the statement) and in order:
+-- a number handed is never taken while one handed before it is not, so no run of numbers given
+-- and never used can be stored ahead of the next trip.
 CREATE OR REPLACE FUNCTION zelvani_toma_numeros(p_numeros text[])
 RETURNS text[]
 LANGUAGE plpgsql
 SECURITY DEFINER
-SET search_path = pg_catalog, pg_temp
+SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_soltos text[];
+    v_ultimo numeric;
+    v_antes numeric;
 BEGIN
     IF to_regclass('pg_temp.zelvani_numeros_dados') IS NULL THEN
         RETURN p_numeros;
     END IF;
     WITH e AS (SELECT x, row_number() OVER (PARTITION BY x::numeric) AS k FROM unnest(p_numeros) AS u(x)),
          t AS (DELETE FROM pg_temp.zelvani_numeros_dados m
-                WHERE m.numero IN (SELECT e.x::numeric FROM e WHERE char_length(e.x) = 10)
+                WHERE m.numero IN (SELECT e.x::numeric FROM e
+                                    WHERE char_length(e.x) = 10
+                                      AND EXISTS (SELECT 1 FROM @esquema@.movviagens v WHERE v.idprocesso = e.x::citext))
                RETURNING m.numero)
-    SELECT coalesce(array_agg(e.x), '{}') INTO v_soltos FROM e
+    SELECT coalesce(array_agg(e.x), '{}'), (SELECT max(t.numero) FROM t) INTO v_soltos, v_ultimo FROM e
      WHERE e.k > 1 OR char_length(e.x) <> 10 OR NOT EXISTS (SELECT 1 FROM t WHERE t.numero = e.x::numeric);
+    SELECT min(m.numero) INTO v_antes FROM pg_temp.zelvani_numeros_dados m WHERE m.numero < v_ultimo;
+    IF v_antes IS NOT NULL THEN
+        RAISE EXCEPTION 'O número de processo % só pode ser gravado depois do %: os números que a numeração do programa dá são gravados um a seguir ao outro, sem deixar nenhum por usar.',
+            lpad(v_ultimo::text, 10, '0'), lpad(v_antes::text, 10, '0') USING ERRCODE = 'insufficient_privilege';
+    END IF;
     RETURN v_soltos;
 END
 $$;
@@ -392,7 +409,8 @@ CREATE OR REPLACE TRIGGER movviagens_ccustos_chave_provisoria
 -- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
 -- header a program login writes under one must, in the savers' turn (23126/7, which only the
 -- program's functions take), carry a number the numbering handed to this transaction
--- (zelvani_proximo_processo, zelvani_proximos_processos), each once; or a stored trip's own
+-- (zelvani_proximo_processo, zelvani_proximos_processos), each once and in the order handed (none
+-- stored while one handed before it is not: zelvani_toma_numeros); or a stored trip's own
 -- number written again after its trip was deleted: ten digits, at most the highest number
 -- stored before the statement plus one (the unique index keeps it to one such row, so no
 -- statement makes a run of numbers of its own). A number typed ahead leaves those before it never given, and one near
