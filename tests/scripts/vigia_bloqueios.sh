@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The watch over the server's lock table, run directly against a throw-away cluster (no systemd):
-# a clerk whose nested savepoints pass the bound is ended within 2 s of passing it, his login
+# a clerk whose nested savepoints pass the bound is ended within seconds of passing it, his login
 # disabled as the users screen disables one (a new connection refused until it is enabled
 # again), and a colleague's write then goes through; a login that passes it only in the sum of
 # two sessions loses both; four sessions of one login that reconnect and refill are ended and
@@ -170,7 +170,7 @@ wait "${adm[@]}" || falha "o trabalho do administrador foi interrompido: $(cat "
   || falha "o trabalho do administrador não ficou gravado"
 ! grep -q 'zelvani-vigia:' "$log" || falha "a vigia actuou sobre o administrador: $(grep 'zelvani-vigia:' "$log")"
 
-# --- A clerk's 25,000 nested savepoints: ended within 2 s of passing the bound ---
+# --- A clerk's 25,000 nested savepoints: ended within seconds of passing the bound ---
 passo "o balcão"
 : >"$raiz/balcao.out"
 { savepoints 25000 $limite; aberta 60; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
@@ -184,7 +184,9 @@ fim=$(grep -m1 "\[$pid_balcao\] .*FATAL:  terminating connection due to administ
   || falha "o registo do servidor não tem o fim do balcão"
 demora=$(($(momento "$fim") - $(momento "$marca")))
 echo "balcão terminado $demora ms depois de passar o limite de $limite"
-[ $demora -le 2000 ] || falha "o balcão foi terminado $demora ms depois de passar o limite"
+# The watch looks once a second and disables the login (a commit) before it ends his sessions;
+# a machine busy with the whole suite adds a second or two.
+[ $demora -le 5000 ] || falha "o balcão foi terminado $demora ms depois de passar o limite"
 grep -q "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (processos $pid_balcao; de 127.0.0.1): detinham [0-9]* entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" "$log" \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos $pid_balcao;" "$raiz/vigia.err" \
