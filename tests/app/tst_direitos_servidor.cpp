@@ -153,7 +153,8 @@ const QList<std::pair<const char *, const char *>> &ataques()
          "DO $d$BEGIN LOCK TABLE segurancasconfigura IN ACCESS EXCLUSIVE MODE; END$d$"},
         {"apagar os utilizadores", "DELETE FROM tabutilizadores"},
         {"apagar o chefe pela função",
-         "SELECT zelvani_apaga_utilizador(coalesce((SELECT numregisto FROM tabutilizadores WHERE utilizador = '%chefe'), 1))"},
+         "SELECT zelvani_apaga_utilizador(coalesce((SELECT numregisto FROM tabutilizadores WHERE utilizador = '%chefe'), 1), "
+         "'%chefe')"},
         {"esvaziar os parâmetros pela reposição", "SELECT zelvani_repoe_tabela('ParamGeral', true)"},
         {"prender os parâmetros pela reposição",
          "DO $d$BEGIN PERFORM zelvani_repoe_tabela('paramgeral', false); PERFORM pg_sleep(0); END$d$"},

@@ -628,12 +628,15 @@ void TstFluxosLoginSimples::orcamento()
     QCOMPARE(Orcamentos::Grava(db(), QStringLiteral("Orçamentos"), r), QStringLiteral("Alterou"));
     // Both centres' latest rows into February and March.
     QCOMPARE(Orcamentos::CopiaRegistos(db(), QStringLiteral("2030"), {QStringLiteral("02"), QStringLiteral("03")}), 4);
-    const QStringList numeros = linhas(admin(), QStringLiteral("SELECT numregisto FROM movcentrocustosorc "
-                                                               "WHERE ano = '2030' ORDER BY mes"));
+    const QStringList numeros = linhas(admin(), QStringLiteral("SELECT numregisto || '|' || centrocusto || '|' || mes "
+                                                               "FROM movcentrocustosorc WHERE ano = '2030' ORDER BY mes"));
     QCOMPARE(numeros.size(), 5);
-    for (const QString &n : numeros)
-        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n.toLongLong(),
-                                    Orcamentos::Descricao(QStringLiteral("CC2"), QStringLiteral("2030"), QString())));
+    for (const QString &l : numeros) {
+        const QStringList n = l.split(u'|');
+        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n.at(0).toLongLong(), n.at(1),
+                                    QStringLiteral("2030"), n.at(2),
+                                    Orcamentos::Descricao(n.at(1), QStringLiteral("2030"), n.at(2))));
+    }
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movcentrocustosorc WHERE ano = '2030'")),
              QStringLiteral("0"));
     semRecusas(prompter);
