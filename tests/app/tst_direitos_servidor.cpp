@@ -662,7 +662,7 @@ void TstDireitosServidor::trabalhoDoLoginSimples()
              QStringLiteral("UPDATE tabpassageiros SET designacao = 'Ana Sá' WHERE passageiro = '00001'"),
              QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES ('CC1', '2026', '12', 100)"),
              QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
-                            "VALUES ('0000000001', 'CC1', '2026', '12', 40)"),
+                            "VALUES ('V1', 'CC1', '2026', '12', 40)"),
              QStringLiteral("DELETE FROM tabpassageiros WHERE passageiro = '00001'"),
              QStringLiteral("SELECT count(*) FROM temp_emails"),
          })
@@ -1225,7 +1225,7 @@ void TstDireitosServidor::temporariasNaoSubstituemTabelas()
              QStringLiteral("INSERT INTO %1.movcentrocustosorc (centrocusto, ano, mes, orcamento) "
                             "VALUES ('CCT', '2026', '11', 100)").arg(esquema),
              QStringLiteral("INSERT INTO %1.movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
-                            "VALUES ('0000000077', 'CCT', '2026', '11', 40)").arg(esquema),
+                            "VALUES ('V77', 'CCT', '2026', '11', 40)").arg(esquema),
              QStringLiteral("SELECT lancloggeral('2026-11-30', '10:00:00', '%1', 'posto', 'Teste', 'Testou', 'sombra', '')")
                  .arg(clerk()),
          }) {

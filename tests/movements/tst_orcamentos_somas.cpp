@@ -372,7 +372,8 @@ void TstOrcamentosSomas::mesSemOrcamentoLimitado_data()
     const QString um = InsereCentros + QStringLiteral("('X7', 'CC3', '2024', '05', 100, 10, 'N')");
     QTest::newRow("another row") << QStringList{um};
     QTest::newRow("a row raised")
-        << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET valor = valor + 10 WHERE idprocesso = 'X6'")};
+        << QStringList{QStringLiteral("BEGIN"), InsereCentros + QStringLiteral("('X7', 'CC3', '2024', '05', 100, 1, 'N')"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = 10 WHERE idprocesso = 'X7'")};
     QTest::newRow("a row moved into the month")
         << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET centrocusto = 'CC3', mes = '05', valor = 10 "
                                       "WHERE idprocesso = 'X1'")};
