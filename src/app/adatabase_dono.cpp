@@ -257,7 +257,7 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_proximos_processos(integer), "
                                     "%I.zelvani_toma_numeros(text[]) TO %I"),
                  {esquema, esquema, grupo()});
-    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint), "
+    executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.zelvani_apaga_utilizador(bigint, text), "
                                     "%I.zelvani_repoe_tabela(text, boolean) TO %I"),
                  {esquema, esquema, grupo()});
     retiraBloqueiosDoServidor(db);

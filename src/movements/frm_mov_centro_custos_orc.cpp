@@ -343,7 +343,9 @@ void frmMovCentroCustosOrc::MostraRegisto()
     }
     std::optional<OrcamentoRegisto> r;
     try {
-        r = Orcamentos::Le(bd(), n);
+        r = Orcamentos::Le(bd(), n, MervoListas::lvw_GetValue(m_grelha, 0, QStringLiteral("CentroCusto")),
+                           MervoListas::lvw_GetValue(m_grelha, 0, QStringLiteral("Ano")),
+                           MervoListas::lvw_GetValue(m_grelha, 0, QStringLiteral("Mes")));
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("MostraRegisto"));
     }
@@ -483,7 +485,7 @@ void frmMovCentroCustosOrc::cmdEliminar_Click()
         return;
     }
     const qint64 n = m_numMostrado;
-    if (n < 1)
+    if (n < 1 || !m_mostrado)
         return;
     // Esc answers "&Não": only a deliberate "&Sim" deletes.
     const int resposta = Prompter::actual().alertYesNo(
@@ -493,7 +495,7 @@ void frmMovCentroCustosOrc::cmdEliminar_Click()
         const QString descricao =
             Orcamentos::Descricao(m_centroCusto->text(), QString::number(m_ano->valor()), m_mes->chave());
         try {
-            Orcamentos::Elimina(bd(), Caption, n, descricao);
+            Orcamentos::Elimina(bd(), Caption, n, m_mostrado->CentroCusto, m_mostrado->Ano, m_mostrado->Mes, descricao);
             LimpaCampos();
             GrelhaMovimentos::removeLinha(m_grelha, QStringLiteral("NumRegisto"), QString::number(n));
             qint32 actual = 0;

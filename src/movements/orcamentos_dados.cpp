@@ -128,12 +128,14 @@ QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &text
     return r;
 }
 
-std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto)
+std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto, const QString &centroCusto,
+                                   const QString &ano, const QString &mes)
 {
     const auto linha = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT %1 FROM movcentrocustosorc WHERE numregisto = ?")
+        db, FragmentoSql(QStringLiteral("SELECT %1 FROM movcentrocustosorc WHERE numregisto = ? AND centrocusto = ? "
+                                        "AND ano = ? AND mes = ?")
                              .arg(QLatin1String(ColunasRegisto)),
-                         {numRegisto}));
+                         {numRegisto, semBrancosFinais(centroCusto), semBrancosFinais(ano), semBrancosFinais(mes)}));
     if (!linha)
         return std::nullopt;
     return registo(*linha);
@@ -187,11 +189,15 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const Or
             throw RegistoAlterado();
         const QVariant existente = guardado->value(7);
         accao = QStringLiteral("Alterou");
+        // By its key too: nothing keeps NumRegisto unique, and a twin under this number is
+        // another centre's month.
         Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE movcentrocustosorc SET orcamento = ?, "
                                                           "alertpercentmensal = ?, alertpercentanual = ?, "
-                                                          "observacoes = ? WHERE numregisto = ?"),
+                                                          "observacoes = ? WHERE numregisto = ? AND centrocusto = ? "
+                                                          "AND ano = ? AND mes = ?"),
                                            {r.Orcamento.textoPonto(), r.AlertPercentMensal.textoPonto(),
-                                            r.AlertPercentAnual.textoPonto(), naoNulo(r.Observacoes), existente}));
+                                            r.AlertPercentAnual.textoPonto(), naoNulo(r.Observacoes), existente,
+                                            centro, ano, mes}));
     } else {
         accao = QStringLiteral("Adicionou");
         Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, "
@@ -224,10 +230,15 @@ QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegis
                             QString(), [&] { return gravaNaTransaccao(db, opcao, r, mostrado); });
 }
 
-bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao)
+bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &centroCusto,
+             const QString &ano, const QString &mes, const QString &descricao)
 {
+    // The row of that number and key: a twin under the same number is another centre's month.
+    const FragmentoSql linha(
+        QStringLiteral(" WHERE numregisto = ? AND centrocusto = ? AND ano = ? AND mes = ?"),
+        {numRegisto, semBrancosFinais(centroCusto), semBrancosFinais(ano), semBrancosFinais(mes)});
     return comEsperaNomeada(
-        db, bloqueadores(FragmentoSql(QStringLiteral("SELECT xmax FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto})),
+        db, bloqueadores(FragmentoSql(QStringLiteral("SELECT xmax FROM movcentrocustosorc")) + linha),
         QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"), [&] {
             // The budget's lock first, as the save and the year copy take it: a table restore of
             // the trips' centre rows holds it before the activity log, then moves the budget rows.
@@ -235,8 +246,8 @@ bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, co
             t.descargaForaDaVez();
             tomaOrcamento(db, QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: os orçamentos "
                                              "estão bloqueados"));
-            QSqlQuery q = Consulta::executa(
-                db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc WHERE numregisto = ?"), {numRegisto}));
+            QSqlQuery q =
+                Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM movcentrocustosorc")) + linha);
             const bool eliminou = q.numRowsAffected() > 0;
             if (eliminou)
                 Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Eliminou"), descricao);

@@ -47,8 +47,10 @@ namespace Orcamentos {
 QList<OrcamentoGrelha> CarregaGrelha(const QSqlDatabase &db, const QString &texto, const QString &ano,
                                      const QString &mes);
 
-// The row of that number, or nothing when it has gone.
-std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto);
+// The row of that number, centre, year and month, or nothing when it has gone. Rows are matched
+// by their key as well as their number everywhere here: nothing keeps NumRegisto unique.
+std::optional<OrcamentoRegisto> Le(const QSqlDatabase &db, qint64 numRegisto, const QString &centroCusto,
+                                   const QString &ano, const QString &mes);
 
 // The annual percentage of the centre's latest month of that year, or nothing (no row, a Null
 // value or a failed read).
@@ -64,8 +66,10 @@ std::optional<Moeda> PropoePercentAnual(const QSqlDatabase &db, const QString &c
 QString Grava(const QSqlDatabase &db, const QString &opcao, const OrcamentoRegisto &registo,
               const std::optional<OrcamentoRegisto> &mostrado = std::nullopt);
 
-// Deletes row `numRegisto` with its log entry (description `descricao`); false when it had gone.
-bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &descricao);
+// Deletes the row of that number, centre, year and month with its log entry (description
+// `descricao`); false when it had gone.
+bool Elimina(const QSqlDatabase &db, const QString &opcao, qint64 numRegisto, const QString &centroCusto,
+             const QString &ano, const QString &mes, const QString &descricao);
 
 // Copies each centre's latest row in or before `ano` into every month of `meses` ("01".."12")
 // of `ano` that the centre has no row for. Returns the number of rows made. No log entry.

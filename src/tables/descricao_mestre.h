@@ -83,7 +83,7 @@ struct DescricaoMestre {
     int yGravar = 0;
     GeometriaMestre geometria;
     QList<CampoMestre> campos;   // between the designation and the notes
-    // The server function (its one argument the row's NumRegisto) that deletes a row of a table
+    // The server function (its arguments the row's NumRegisto and code) that deletes a row of a table
     // the program's group may not delete from; empty for a plain DELETE.
     QString funcaoEliminar;
 

@@ -420,9 +420,11 @@ void frmTabMestre::Mostra()
     LimpaCampos();
     const int cNum = colunaDe(QStringLiteral("NumRegisto"));
     const qint64 n = m_grelha->modelo()->celula(linha - 1, cNum).toLongLong();
+    const int cCodigo = colunaDe(m_d.colunaCodigo);
+    const QString codigo = cCodigo >= 0 ? m_grelha->modelo()->celula(linha - 1, cCodigo) : QString();
     std::optional<QSqlRecord> r;
     try {
-        r = m_dados.leRegisto(n);
+        r = m_dados.leRegisto(n, codigo);
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, m_d.caption, QStringLiteral("Mostra"));
         return;

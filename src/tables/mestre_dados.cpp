@@ -79,10 +79,12 @@ QList<LinhaMestre> DadosMestre::carregaLinhas(const QString &pesquisa) const
     return linhas;
 }
 
-std::optional<QSqlRecord> DadosMestre::leRegisto(qint64 numRegisto) const
+std::optional<QSqlRecord> DadosMestre::leRegisto(qint64 numRegisto, const QString &codigo) const
 {
     return Consulta::primeiraLinha(
-        bd(), FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE numregisto = ?").arg(tabelaPg()), {numRegisto}));
+        bd(), FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE numregisto = ? AND %2 = ?")
+                               .arg(tabelaPg(), colunaPg(m_d.colunaCodigo)),
+                           {numRegisto, codigo}));
 }
 
 QString DadosMestre::proximoCodigo() const
@@ -141,8 +143,11 @@ DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo,
                 atribuicoes << colunaPg(v.coluna) + QStringLiteral(" = ?");
                 sql.valores << v.valor;
             }
-            sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ?").arg(tabela, atribuicoes.join(u", "));
-            sql.valores << n;
+            // By its code too: nothing keeps NumRegisto unique, and a twin under this number is
+            // another record.
+            sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ? AND %3 = ?")
+                            .arg(tabela, atribuicoes.join(u", "), colunaCodigo);
+            sql.valores << n << codigo;
             if (!valores.isEmpty())
                 Consulta::executa(db, sql);
             accao = Alterou;
@@ -182,7 +187,11 @@ DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo,
 void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QString &descricaoLog,
                           const Passo &depois) const
 {
-    const FragmentoSql linhas(QStringLiteral("SELECT xmax FROM %1 WHERE numregisto = ?").arg(tabelaPg()), {numRegisto});
+    // The row of that number and code: a twin under the same number is another record.
+    const QString colunaCodigo = colunaPg(m_d.colunaCodigo);
+    const FragmentoSql linhas(
+        QStringLiteral("SELECT xmax FROM %1 WHERE numregisto = ? AND %2 = ?").arg(tabelaPg(), colunaCodigo),
+        {numRegisto, codigo});
     escritaLimitada(linhas,
                     QStringLiteral("A eliminação esperou demasiado e nada foi eliminado: o registo está bloqueado"),
                     [&](const QSqlDatabase &db) {
@@ -190,9 +199,11 @@ void DadosMestre::elimina(qint64 numRegisto, const QString &codigo, const QStrin
                         Bloqueios::limitaEspera(db);
                         Consulta::executa(
                             db, m_d.funcaoEliminar.isEmpty()
-                                    ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ?").arg(tabelaPg()),
-                                                   {numRegisto})
-                                    : FragmentoSql(QStringLiteral("SELECT %1(?)").arg(m_d.funcaoEliminar), {numRegisto}));
+                                    ? FragmentoSql(QStringLiteral("DELETE FROM %1 WHERE numregisto = ? AND %2 = ?")
+                                                       .arg(tabelaPg(), colunaCodigo),
+                                                   {numRegisto, codigo})
+                                    : FragmentoSql(QStringLiteral("SELECT %1(?, ?)").arg(m_d.funcaoEliminar),
+                                                   {numRegisto, codigo}));
                         if (depois)
                             depois(db, numRegisto, codigo);
                         Grava_LogGeral(Ligacao(db), m_d.caption, QStringLiteral("Eliminou"), descricaoLog,

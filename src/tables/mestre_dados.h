@@ -38,8 +38,8 @@ public:
     // The rows in the code's order; with a non-blank search text,
     // only those whose search columns contain it ("%" and "_" stay wildcards).
     QList<LinhaMestre> carregaLinhas(const QString &pesquisa) const;
-    // Every column of the record, or nothing when it is gone.
-    std::optional<QSqlRecord> leRegisto(qint64 numRegisto) const;
+    // Every column of the record of that number and code, or nothing when it is gone.
+    std::optional<QSqlRecord> leRegisto(qint64 numRegisto, const QString &codigo) const;
     // The highest numeric code plus one, padded where the table's codes are.
     QString proximoCodigo() const;
 
@@ -50,7 +50,9 @@ public:
     // are every column written but the code, texts as typed.
     Gravacao grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
                    const QString &descricaoLog, const Passo &depois = {}, qint64 *numRegisto = nullptr) const;
-    // Deletes the record and logs "Eliminou"; `codigo` is handed to the step.
+    // Deletes the record of that number and code and logs "Eliminou"; `codigo` is handed to the
+    // step too. Rows are matched by code as well as number (NumRegisto is not unique), also
+    // by the save's update.
     void elimina(qint64 numRegisto, const QString &codigo, const QString &descricaoLog, const Passo &depois = {}) const;
 
     const DescricaoMestre &descricao() const { return m_d; }

@@ -153,7 +153,8 @@ const QList<std::pair<const char *, const char *>> &ataques()
          "DO $d$BEGIN LOCK TABLE segurancasconfigura IN ACCESS EXCLUSIVE MODE; END$d$"},
         {"apagar os utilizadores", "DELETE FROM tabutilizadores"},
         {"apagar o chefe pela função",
-         "SELECT zelvani_apaga_utilizador(coalesce((SELECT numregisto FROM tabutilizadores WHERE utilizador = '%chefe'), 1))"},
+         "SELECT zelvani_apaga_utilizador(coalesce((SELECT numregisto FROM tabutilizadores WHERE utilizador = '%chefe'), 1), "
+         "'%chefe')"},
         {"esvaziar os parâmetros pela reposição", "SELECT zelvani_repoe_tabela('ParamGeral', true)"},
         {"prender os parâmetros pela reposição",
          "DO $d$BEGIN PERFORM zelvani_repoe_tabela('paramgeral', false); PERFORM pg_sleep(0); END$d$"},
@@ -660,7 +661,7 @@ void TstDireitosServidor::trabalhoDoLoginSimples()
              QStringLiteral("UPDATE tabpassageiros SET designacao = 'Ana Sá' WHERE passageiro = '00001'"),
              QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) VALUES ('CC1', '2026', '12', 100)"),
              QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
-                            "VALUES ('0000000001', 'CC1', '2026', '12', 40)"),
+                            "VALUES ('V1', 'CC1', '2026', '12', 40)"),
              QStringLiteral("DELETE FROM tabpassageiros WHERE passageiro = '00001'"),
              QStringLiteral("SELECT count(*) FROM temp_emails"),
          })
@@ -1223,7 +1224,7 @@ void TstDireitosServidor::temporariasNaoSubstituemTabelas()
              QStringLiteral("INSERT INTO %1.movcentrocustosorc (centrocusto, ano, mes, orcamento) "
                             "VALUES ('CCT', '2026', '11', 100)").arg(esquema),
              QStringLiteral("INSERT INTO %1.movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
-                            "VALUES ('0000000077', 'CCT', '2026', '11', 40)").arg(esquema),
+                            "VALUES ('V77', 'CCT', '2026', '11', 40)").arg(esquema),
              QStringLiteral("SELECT lancloggeral('2026-11-30', '10:00:00', '%1', 'posto', 'Teste', 'Testou', 'sombra', '')")
                  .arg(clerk()),
          }) {

@@ -217,7 +217,8 @@ void TstEdicaoConcorrente::eliminadoNoutroPosto()
         switch (ecra) {
         case Ecra::Viagens: Viagens::EliminaViagem(o, Opcao, ViagemUm, QStringLiteral("Rui Sá")); break;
         case Ecra::Cartoes: Cartoes::Elimina(o, Opcao, n, ViagemUm, QStringLiteral("A-1")); break;
-        case Ecra::Orcamentos: QVERIFY(Orcamentos::Elimina(o, Opcao, n, QStringLiteral("CC1"))); break;
+        case Ecra::Orcamentos: QVERIFY(Orcamentos::Elimina(o, Opcao, n, QStringLiteral("CC1"), QStringLiteral("2024"),
+                                                               QStringLiteral("03"), QStringLiteral("CC1"))); break;
         }
     }
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(tabela, condicao)), QStringLiteral("0"));
@@ -270,7 +271,7 @@ void TstEdicaoConcorrente::esperaPelaGravacaoDoOutro()
     // What each screen read before either save.
     const std::optional<ViagemGuardada> v = Viagens::LeViagem(db(), viagem);
     const std::optional<CartaoLido> c = Cartoes::Le(db(), cartao);
-    const std::optional<OrcamentoRegisto> o = Orcamentos::Le(db(), orcamento);
+    const std::optional<OrcamentoRegisto> o = Orcamentos::Le(db(), orcamento, QStringLiteral("CC1"), QStringLiteral("2024"), QStringLiteral("03"));
     QVERIFY(v && c && o);
     QVERIFY(!v->Versao.isEmpty() && !c->Versao.isEmpty());
 

@@ -152,6 +152,7 @@ QString TstEsperasEscritores::escreve(Escritor escritor)
                                 valor(db, QStringLiteral("SELECT numregisto FROM movcentrocustosorc "
                                                          "WHERE centrocusto = 'CC2' AND ano = '2024' AND mes = '03'"))
                                     .toLongLong(),
+                                QStringLiteral("CC2"), QStringLiteral("2024"), QStringLiteral("03"),
                                 QStringLiteral("C.C.:CC2 Ano:2024 Mês:03"));
             break;
         case Escritor::OrcamentoCopia:

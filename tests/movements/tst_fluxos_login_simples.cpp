@@ -536,28 +536,35 @@ void TstFluxosLoginSimples::importacaoSemLinhasPlantadas_data()
     QTest::newRow("written row by row") << exemplo();
 }
 
-// A leg and a centre row the clerk stores under the next number (no header needed) are not taken
-// into the trip the import writes there: it holds its own legs and centres, and the budget its sum.
+// A leg and a centre row under the next number are refused to the clerk's client (no header
+// there); left there all the same (an earlier version, the owner), they are not taken into the
+// trip the import writes there: it holds its own legs and centres, and the budget its sum.
 void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
 {
     QFETCH(ViagemDados, viagem);
     RecordingPrompter prompter;
     const QString seguinte = valor(admin(), QStringLiteral("SELECT lpad((coalesce(max(idprocesso::numeric), 0) + 1)::text, "
                                                            "10, '0') FROM movviagens WHERE idprocesso ~ '^[0-9]+$'"));
+    const QStringList plantas{QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, eliminar) "
+                                             "VALUES ('%1', '2024-05-05', '07:00', 'N')")
+                                  .arg(seguinte),
+                              QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, "
+                                             "eliminar) VALUES ('%1', 'CC1', '2024', '03', 100, 1000000, 'N')")
+                                  .arg(seguinte)};
     const QString cliente = QStringLiteral("cliente_plantas");
     {
         QSqlDatabase c = clienteDoClerk(cliente);
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QSqlQuery q(c);
-        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, eliminar) "
-                                       "VALUES ('%1', '2024-05-05', '07:00', 'N')").arg(seguinte)),
-                 qPrintable(q.lastError().text()));
-        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, "
-                                       "eliminar) VALUES ('%1', 'CC1', '2024', '03', 100, 1000000, 'N')").arg(seguinte)),
-                 qPrintable(q.lastError().text()));
+        for (const QString &planta : plantas) {
+            QVERIFY2(!q.exec(planta), qPrintable(planta));
+            QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("23000"));
+        }
         c.close();
     }
     QSqlDatabase::removeDatabase(cliente);
+    for (const QString &planta : plantas)
+        executa(admin(), planta);
     const QString historico = valor(admin(), QStringLiteral("SELECT coalesce(max(numregisto), 0) FROM loggeral"));
     QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {viagem}), 1);
     QCOMPARE(valor(admin(), QStringLiteral("SELECT max(idprocesso) FROM movviagens")), seguinte);
@@ -671,12 +678,15 @@ void TstFluxosLoginSimples::orcamento()
     QCOMPARE(Orcamentos::Grava(db(), QStringLiteral("Orçamentos"), r), QStringLiteral("Alterou"));
     // Both centres' latest rows into February and March.
     QCOMPARE(Orcamentos::CopiaRegistos(db(), QStringLiteral("2030"), {QStringLiteral("02"), QStringLiteral("03")}), 4);
-    const QStringList numeros = linhas(admin(), QStringLiteral("SELECT numregisto FROM movcentrocustosorc "
-                                                               "WHERE ano = '2030' ORDER BY mes"));
+    const QStringList numeros = linhas(admin(), QStringLiteral("SELECT numregisto || '|' || centrocusto || '|' || mes "
+                                                               "FROM movcentrocustosorc WHERE ano = '2030' ORDER BY mes"));
     QCOMPARE(numeros.size(), 5);
-    for (const QString &n : numeros)
-        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n.toLongLong(),
-                                    Orcamentos::Descricao(QStringLiteral("CC2"), QStringLiteral("2030"), QString())));
+    for (const QString &l : numeros) {
+        const QStringList n = l.split(u'|');
+        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n.at(0).toLongLong(), n.at(1),
+                                    QStringLiteral("2030"), n.at(2),
+                                    Orcamentos::Descricao(n.at(1), QStringLiteral("2030"), n.at(2))));
+    }
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movcentrocustosorc WHERE ano = '2030'")),
              QStringLiteral("0"));
     semRecusas(prompter);

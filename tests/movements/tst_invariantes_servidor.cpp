@@ -1,7 +1,8 @@
 // What the server's triggers and guards promise, whatever statement a clerk sends from a database
 // client of his own as a plain program login: every budget row's Executado is the sum of its
 // centre rows and within the program's money; trip numbers are the numbering's, 10 digits, one
-// after the other; no row outlives its transaction under a provisional key; the texts nobody may
+// after the other; no row outlives its transaction under a provisional key, nor a leg or a centre
+// row a login writes under a trip number its trip's header; the texts nobody may
 // delete are cut; the rights, the parameters and the copies' schedule change only by those
 // allowed. Each case is a statement shape (INSERT, UPDATE of each column, record numbers made
 // twins on purpose, DELETE, writable WITH, MERGE, ON CONFLICT, COPY, TRUNCATE, a savepoint rolled
@@ -48,6 +49,10 @@ const Promessa Promessas[] = {
     {"no session keeps the new trips' queue after its statement",
      "SELECT NOT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = 23126 AND objid = 10 "
      "AND objsubid = 2 AND database = (SELECT oid FROM pg_database WHERE datname = current_database()))"},
+    {"no leg or centre row a login wrote under a number without its header",
+     "SELECT NOT EXISTS (SELECT 1 FROM movviagens_linhas l WHERE NOT EXISTS (SELECT 1 FROM movviagens v "
+     "WHERE v.idprocesso = l.idprocesso)) AND NOT EXISTS (SELECT 1 FROM movviagens_ccustos c "
+     "WHERE NOT EXISTS (SELECT 1 FROM movviagens v WHERE v.idprocesso = c.idprocesso))"},
     {"texts cut", "SELECT coalesce(max(length(anomalia)), 0) <= 1048576 AND "
                   "(SELECT coalesce(max(length(destino)), 0) <= 1048576 FROM logsegurancas) AND "
                   "NOT EXISTS (SELECT 1 FROM loggeral WHERE detalhe IS NULL) FROM tabanomalias"},
@@ -71,6 +76,7 @@ private Q_SLOTS:
     void promessasDepoisDeCadaForma_data();
     void promessasDepoisDeCadaForma();
     void linhaPlantadaIntocada();
+    void linhaEViagemEliminadaNasDuasOrdens();
     void gravadaEmDiscoComLoginSemEspera();
 
 private:
@@ -294,6 +300,31 @@ void TstInvariantesServidor::promessasDepoisDeCadaForma_data()
                        QStringLiteral("SELECT * FROM zelvani_numera_viagem('x', 'x', 'x', 'x', '[]', "
                                       "'[[\"CC1\", \"2024\", \"03\", \"1\", \"999999999999999\"]]', '[]')")}
         << QStringLiteral("ZV003");
+    // A trip number only while its header exists: rows written ahead of the next number would
+    // join the colleague's new trip given it.
+    QTest::newRow("a centre row under the next number")
+        << QStringList{Centros + QStringLiteral("('0000000004', 'CC1', '2024', '03', 1, 3, 'N')")} << QStringLiteral("23000");
+    QTest::newRow("a leg under the next number")
+        << QStringList{QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) "
+                                      "VALUES ('0000000001', '2024-03-01', 'N'), ('0000000004', '2024-03-01', 'N')")}
+        << QStringLiteral("23000");
+    QTest::newRow("COPY of legs under the next number")
+        << QStringList{QStringLiteral("COPY movviagens_linhas (idprocesso, data, eliminar) FROM STDIN\n"
+                                      "0000000004\t2024-03-01\tN\n")}
+        << QStringLiteral("23000");
+    QTest::newRow("a stored centre row moved to the next number")
+        << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET idprocesso = '0000000004' WHERE idprocesso = '0000000001'")}
+        << QStringLiteral("23000");
+    QTest::newRow("a leg under a number its header leaves in the same transaction")
+        << QStringList{QStringLiteral("BEGIN"), QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '0000000003'"),
+                       QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) "
+                                      "VALUES ('0000000003', '2024-03-01', 'N')")}
+        << QStringLiteral("23000");
+    QTest::newRow("legs and centre rows under a stored trip")
+        << QStringList{QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) "
+                                      "VALUES ('0000000001', '2024-03-01', 'N')"),
+                       Centros + QStringLiteral("('0000000003', 'CC2', '2024', '04', 1, 3, 'N')")}
+        << QString();
     QTest::newRow("a stored centre row moved to a provisional key")
         << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET idprocesso = zelvani_chave_provisoria() "
                                       "WHERE idprocesso = '0000000001'")}
@@ -377,6 +408,51 @@ void TstInvariantesServidor::linhaPlantadaIntocada()
                                  + QStringLiteral(" ORDER BY 1")),
              QStringList({"FNC", "LIS"}));
     QCOMPARE(quebradas(), QString());
+}
+
+// A colleague deletes trip 3 while the clerk writes a leg under it, in both orders: the leg is
+// refused while the delete is under way (not waited for), and a leg written first holds the
+// header until the clerk's commit, so that the delete then takes the leg with the trip.
+void TstInvariantesServidor::linhaEViagemEliminadaNasDuasOrdens()
+{
+    const QString apagador = QStringLiteral("apagador");
+    {
+        QSqlDatabase d = TestCluster::get().superuserConnection(apagador, m_empresa->nome());
+        QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+        QSqlQuery a(d);
+        const QString perna = QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) "
+                                             "VALUES ('0000000003', '2024-03-03', 'N')");
+        const QStringList eliminaViagem{QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '0000000003'"),
+                                        QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = '0000000003'"),
+                                        QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = '0000000003'")};
+        QCOMPARE(corre(QStringLiteral("SET lock_timeout = '5s'")), QString());
+
+        // The delete first: the clerk's leg is refused at once.
+        QVERIFY(a.exec(QStringLiteral("BEGIN")));
+        QVERIFY(a.exec(eliminaViagem.first()));
+        QCOMPARE(corre(perna), QStringLiteral("23000"));
+        QVERIFY(a.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(quebradas(), QString());
+
+        // The leg first: the delete waits for the clerk's commit, then takes the leg too.
+        QCOMPARE(corre(QStringLiteral("BEGIN")), QString());
+        QCOMPARE(corre(perna), QString());
+        QVERIFY(a.exec(QStringLiteral("BEGIN")));
+        QVERIFY(a.exec(QStringLiteral("SET LOCAL lock_timeout = '300ms'")));
+        QVERIFY(!a.exec(eliminaViagem.first()));
+        QCOMPARE(a.lastError().nativeErrorCode(), QStringLiteral("55P03"));
+        QVERIFY(a.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(corre(QStringLiteral("COMMIT")), QString());
+        QVERIFY(a.exec(QStringLiteral("BEGIN")));
+        for (const QString &s : eliminaViagem)
+            QVERIFY2(a.exec(s), qPrintable(a.lastError().text()));
+        QVERIFY(a.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '0000000003'")),
+                 QStringLiteral("0"));
+        QCOMPARE(quebradas(), QString());
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(apagador);
 }
 
 // A login whose own default lets commits go without waiting for the disk is told "gravado" only

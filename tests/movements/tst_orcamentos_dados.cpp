@@ -179,7 +179,8 @@ void TstOrcamentosDados::textoHostilVoltaIgual()
              QStringLiteral("Adicionou"));
     const auto linhasGrelha = Orcamentos::CarregaGrelha(db(), QStringLiteral("CC3"), QString(), QString());
     QCOMPARE(linhasGrelha.size(), 1);
-    const auto lido = Orcamentos::Le(db(), linhasGrelha.first().NumRegisto);
+    const OrcamentoGrelha &g = linhasGrelha.first();
+    const auto lido = Orcamentos::Le(db(), g.NumRegisto, g.CentroCusto, g.Ano, g.Mes);
     QVERIFY(lido);
     QCOMPARE(lido->Observacoes, hostil);
 }
@@ -294,11 +295,12 @@ void TstOrcamentosDados::elimina()
                          .first()
                          .NumRegisto;
     const QString descricao = Orcamentos::Descricao(QStringLiteral("CC2"), QStringLiteral("2024"), QStringLiteral("04"));
-    QVERIFY(Orcamentos::Elimina(db(), OpcaoOrc, n, descricao));
-    QVERIFY(!Orcamentos::Le(db(), n));
+    const QString cc = QStringLiteral("CC2"), ano = QStringLiteral("2024"), mes = QStringLiteral("04");
+    QVERIFY(Orcamentos::Elimina(db(), OpcaoOrc, n, cc, ano, mes, descricao));
+    QVERIFY(!Orcamentos::Le(db(), n, cc, ano, mes));
     QCOMPARE(registosLog(db()), QStringList{OpcaoOrc + QStringLiteral("|Eliminou|C.C.:CC2 Ano:2024 Mês:04|")});
     // Gone already: nothing deleted, nothing logged.
-    QVERIFY(!Orcamentos::Elimina(db(), OpcaoOrc, n, descricao));
+    QVERIFY(!Orcamentos::Elimina(db(), OpcaoOrc, n, cc, ano, mes, descricao));
     QCOMPARE(registosLog(db()).size(), 1);
 }
 
@@ -346,7 +348,8 @@ void TstOrcamentosDados::esperaNomeiaQuemBloqueia()
             const qint64 n = Orcamentos::CarregaGrelha(db(), QStringLiteral("CC1"), QString(), QStringLiteral("04"))
                                  .first()
                                  .NumRegisto;
-            Orcamentos::Elimina(db(), OpcaoOrc, n, QStringLiteral("C.C.:CC1 Ano:2024 Mês:04"));
+            Orcamentos::Elimina(db(), OpcaoOrc, n, QStringLiteral("CC1"), QStringLiteral("2024"), QStringLiteral("04"),
+                                QStringLiteral("C.C.:CC1 Ano:2024 Mês:04"));
         }
         QFAIL("the write did not wait");
     } catch (const EsperaExcedida &e) {

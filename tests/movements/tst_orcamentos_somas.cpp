@@ -1,12 +1,14 @@
 // A budget row's Executado after any statement a plain program login sends over the trips'
 // centre rows and the budget rows, alone or together in one statement: always the sum of its
 // centre rows. No sum overflows: a centre row, or a month's sum, beyond the program's largest
-// amount is refused in Portuguese naming its centre, year and month, and an earlier version's
-// narrower Executado is widened by the schema pass.
+// amount is refused in Portuguese naming its centre, year and month, whether or not the month
+// has a budget row, and an earlier version's narrower Executado is widened by the schema pass. A
+// clerk's twin of a budget row under its record number is another month to the budget screen.
 #include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
 #include "movements/importa_viagens_dados.h"
+#include "movements/orcamentos_dados.h"
 #include "movements/viagens_escrita.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
@@ -55,6 +57,10 @@ private Q_SLOTS:
     void valorAlemDoMaiorRecusado();
     void recusaDitaPeloPrograma();
     void mesAlemDaMoedaRecusado();
+    void mesSemOrcamentoLimitado_data();
+    void mesSemOrcamentoLimitado();
+    void mesSemOrcamentoAlemVolta();
+    void gemeoDoOrcamentoIntocado();
     void passagemAlargaOExecutadoAntigo();
     void marcaDaSomaNaoSeEsconde();
     void executadoVazioRefeito();
@@ -359,6 +365,151 @@ void TstOrcamentosSomas::mesAlemDaMoedaRecusado()
     QVERIFY2(q.exec(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X5'")),
              qPrintable(q.lastError().text()));
     QCOMPARE(executados(), Maior + QStringLiteral("|0.0000|-5.0000|-"));
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+}
+
+void TstOrcamentosSomas::mesSemOrcamentoLimitado_data()
+{
+    QTest::addColumn<QStringList>("instrucoes");
+    const QString um = InsereCentros + QStringLiteral("('X7', 'CC3', '2024', '05', 100, 10, 'N')");
+    QTest::newRow("another row") << QStringList{um};
+    QTest::newRow("a row raised")
+        << QStringList{QStringLiteral("BEGIN"), InsereCentros + QStringLiteral("('X7', 'CC3', '2024', '05', 100, 1, 'N')"),
+                       QStringLiteral("UPDATE movviagens_ccustos SET valor = 10 WHERE idprocesso = 'X7'")};
+    QTest::newRow("a row moved into the month")
+        << QStringList{QStringLiteral("UPDATE movviagens_ccustos SET centrocusto = 'CC3', mes = '05', valor = 10 "
+                                      "WHERE idprocesso = 'X1'")};
+    QStringList meses;
+    for (int mes = 1; mes <= 9; ++mes)
+        meses << QStringLiteral("('X7', 'CC3', '2024', '%1', 100, 10, 'N')").arg(mes, 2, 10, QLatin1Char('0'));
+    QTest::newRow("a statement of nine months") << QStringList{InsereCentros + meses.join(QStringLiteral(", "))};
+    QTest::newRow("after a budget row of another month, in one transaction")
+        << QStringList{QStringLiteral("BEGIN"),
+                       QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
+                                      "VALUES ('CC2', '2024', '04', 1)"),
+                       um};
+}
+
+// CC3 has no budget row in May 2024: a statement that takes its sum past the program's money is
+// refused all the same, naming the month, and the chefe's budget save and the year copy of that
+// month then go through.
+void TstOrcamentosSomas::mesSemOrcamentoLimitado()
+{
+    QFETCH(QStringList, instrucoes);
+    const QString recusaMes = QStringLiteral("O valor executado do orçamento passa o máximo que o programa aceita "
+                                             "(922337203685477,5807) no centro de custo CC3, ano 2024, mês 05: nada foi "
+                                             "gravado.");
+    QSqlQuery q(clerk());
+    const QString quase = QStringLiteral("922337203685472.5807");
+    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X6', 'CC3', '2024', '05', 100, %1, 'N')").arg(quase)),
+             qPrintable(q.lastError().text()));
+    const QStringList antes = estado(admin());
+    QString falha;
+    for (const QString &s : instrucoes)
+        if (!q.exec(s)) {
+            falha = q.lastError().nativeErrorCode() + u' ' + q.lastError().databaseText();
+            break;
+        }
+    q.exec(QStringLiteral("ROLLBACK"));
+    QVERIFY2(falha.startsWith(QStringLiteral("ZV003 ")) && falha.contains(recusaMes), qPrintable(falha));
+    QCOMPARE(estado(admin()), antes);
+
+    QVERIFY(m_empresa->abreGeral());
+    OrcamentoRegisto r;
+    r.CentroCusto = QStringLiteral("CC3");
+    r.Ano = QStringLiteral("2024");
+    r.Mes = QStringLiteral("04");
+    r.Orcamento = m("10");
+    try {
+        QCOMPARE(Orcamentos::Grava(db(), QStringLiteral("Orçamentos"), r), QStringLiteral("Adicionou"));
+        // Each centre's latest row into May: CC3's too.
+        QCOMPARE(Orcamentos::CopiaRegistos(db(), QStringLiteral("2024"), {QStringLiteral("05")}), 3);
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT executado FROM movcentrocustosorc WHERE centrocusto = 'CC3' "
+                                           "AND ano = '2024' AND mes = '05'")),
+             quase);
+    QCOMPARE(desacertos(), QStringLiteral("0"));
+}
+
+// A month without a budget row beyond the money already (written before the bound, with the
+// triggers off) may come back, and goes no further.
+void TstOrcamentosSomas::mesSemOrcamentoAlemVolta()
+{
+    const QSqlDatabase a = admin();
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao"));
+    executa(a, InsereCentros + QStringLiteral("('X6', 'CC3', '2024', '05', 100, %1, 'N'), "
+                                              "('X7', 'CC3', '2024', '05', 100, %1, 'N')")
+                                   .arg(Maior));
+    executa(a, QStringLiteral("ALTER TABLE movviagens_ccustos ENABLE TRIGGER m_trigger_insercao"));
+    QSqlQuery q(clerk());
+    QVERIFY(!q.exec(InsereCentros + QStringLiteral("('X8', 'CC3', '2024', '05', 100, 1, 'N')")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QStringLiteral("ZV003"));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE movviagens_ccustos SET valor = valor - 1 WHERE idprocesso = 'X7'")),
+             qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = 'X7'")),
+             qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X8', 'CC3', '2024', '05', 100, -1, 'N')")),
+             qPrintable(q.lastError().text()));
+}
+
+// A clerk's twin of CC1's March budget row, another month under the same record number: the
+// chefe's save and delete of March leave it as it was, and deleting the twin leaves March.
+void TstOrcamentosSomas::gemeoDoOrcamentoIntocado()
+{
+    QVERIFY(m_empresa->abreGeral());
+    const auto numero = [this](const char *centro, const char *mes) {
+        return valor(admin(), QStringLiteral("SELECT numregisto FROM movcentrocustosorc WHERE centrocusto = '%1' "
+                                             "AND ano = '2024' AND mes = '%2'")
+                                  .arg(QLatin1String(centro), QLatin1String(mes)))
+            .toLongLong();
+    };
+    const auto linha = [this](const char *centro, const char *mes) {
+        return valor(admin(), QStringLiteral("SELECT o::text FROM movcentrocustosorc o WHERE centrocusto = '%1' "
+                                             "AND ano = '2024' AND mes = '%2'")
+                                  .arg(QLatin1String(centro), QLatin1String(mes)));
+    };
+    const auto planta = [this](qint64 n) {
+        QSqlQuery q(clerk());
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO movcentrocustosorc (numregisto, centrocusto, ano, mes, orcamento, "
+                                       "alertpercentanual, observacoes) OVERRIDING SYSTEM VALUE "
+                                       "VALUES (%1, 'CC3', '2024', '05', 77, 3, 'gémeo')")
+                             .arg(n)),
+                 qPrintable(q.lastError().text()));
+    };
+    OrcamentoRegisto r;
+    r.CentroCusto = QStringLiteral("CC1");
+    r.Ano = QStringLiteral("2024");
+    r.Mes = QStringLiteral("03");
+    r.Orcamento = m("1500");
+    r.AlertPercentAnual = m("10");
+    try {
+        qint64 n = numero("CC1", "03");
+        planta(n);
+        const QString gemeo = linha("CC3", "05");
+        const auto lido = Orcamentos::Le(db(), n, QStringLiteral("CC3"), QStringLiteral("2024"), QStringLiteral("05"));
+        QVERIFY(lido);
+        QCOMPARE(lido->Observacoes, QStringLiteral("gémeo"));
+        QCOMPARE(Orcamentos::Grava(db(), QStringLiteral("Orçamentos"), r), QStringLiteral("Alterou"));
+        QCOMPARE(linha("CC3", "05"), gemeo);
+        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n, QStringLiteral("CC1"), QStringLiteral("2024"),
+                                    QStringLiteral("03"), Orcamentos::Descricao(r.CentroCusto, r.Ano, r.Mes)));
+        QCOMPARE(linha("CC3", "05"), gemeo);
+        QCOMPARE(linha("CC1", "03"), QStringLiteral("<none>"));
+
+        // The other way round.
+        QCOMPARE(Orcamentos::Grava(db(), QStringLiteral("Orçamentos"), r), QStringLiteral("Adicionou"));
+        n = numero("CC1", "03");
+        executa(admin(), QStringLiteral("UPDATE movcentrocustosorc SET numregisto = %1 WHERE centrocusto = 'CC3'").arg(n));
+        const QString marco = linha("CC1", "03");
+        QVERIFY(Orcamentos::Elimina(db(), QStringLiteral("Orçamentos"), n, QStringLiteral("CC3"), QStringLiteral("2024"),
+                                    QStringLiteral("05"), QStringLiteral("C.C.:CC3 Ano:2024 Mês:05")));
+        QCOMPARE(linha("CC1", "03"), marco);
+        QCOMPARE(linha("CC3", "05"), QStringLiteral("<none>"));
+    } catch (const RuntimeError &e) {
+        QFAIL(qPrintable(e.info().description));
+    }
     QCOMPARE(desacertos(), QStringLiteral("0"));
 }
 

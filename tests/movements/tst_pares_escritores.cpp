@@ -331,7 +331,8 @@ QThread *TstParesEscritores::fio(Escritor e, const QString &ligacao, QString &er
                 break;
             }
             case Escritor::OrcamentoElimina:
-                Orcamentos::Elimina(l, QStringLiteral("Orçamentos"), orcamento,
+                Orcamentos::Elimina(l, QStringLiteral("Orçamentos"), orcamento, QStringLiteral("CC2"),
+                                    QStringLiteral("2024"), QStringLiteral("03"),
                                     Orcamentos::Descricao(QStringLiteral("CC2"), QStringLiteral("2024"),
                                                           QStringLiteral("03")));
                 break;

@@ -147,10 +147,20 @@ BEGIN
 END
 $$;
 
+-- # The earlier signature, which deleted by the record number alone.
+DO $$
+BEGIN
+    IF to_regprocedure('@esquema@.zelvani_apaga_utilizador(bigint)') IS NOT NULL THEN
+        DROP FUNCTION @esquema@.zelvani_apaga_utilizador(bigint);
+    END IF;
+END
+$$;
+
 -- # zelvani_apaga_utilizador: a user's row leaves the users table only through here, as the
 -- users screen deletes it, by a program administrator (nobody holds DELETE on the table every
--- entry writes, so nobody can lock it whole). The rows deleted.
-CREATE OR REPLACE FUNCTION @esquema@.zelvani_apaga_utilizador(p_numregisto bigint)
+-- entry writes, so nobody can lock it whole). The row of that number and login: nothing keeps
+-- NumRegisto unique, and a twin under the number is another user. The rows deleted.
+CREATE OR REPLACE FUNCTION @esquema@.zelvani_apaga_utilizador(p_numregisto bigint, p_utilizador text)
 RETURNS bigint
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -163,7 +173,8 @@ BEGIN
         RAISE EXCEPTION 'Só um administrador do programa pode eliminar utilizadores.'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    DELETE FROM @esquema@.tabutilizadores u WHERE u.numregisto = p_numregisto;
+    DELETE FROM @esquema@.tabutilizadores u
+     WHERE u.numregisto = p_numregisto AND u.utilizador = CAST(p_utilizador AS citext);
     GET DIAGNOSTICS v_apagadas = ROW_COUNT;
     RETURN v_apagadas;
 END
@@ -302,5 +313,5 @@ CREATE OR REPLACE VIEW @esquema@.temp_emails AS
 REVOKE ALL ON FUNCTION @esquema@.zelvani_direito(text, text, text), @esquema@.zelvani_administrador(text),
     @esquema@.zelvani_dono_da_sessao(), @esquema@.acessos_guarda(), @esquema@.paramgeral_guarda(),
     @esquema@.segurancasconfigura_guarda(),
-    @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_apaga_utilizador(bigint),
+    @esquema@.zelvani_apaga_acessos(text, text), @esquema@.zelvani_apaga_utilizador(bigint, text),
     @esquema@.zelvani_repoe_tabela(text, boolean), @esquema@.zelvani_reduz_historico(text) FROM PUBLIC;

@@ -406,6 +406,53 @@ CREATE OR REPLACE TRIGGER movviagens_ccustos_chave_provisoria
     BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_ccustos
     FOR EACH ROW WHEN (NEW.idprocesso LIKE '#%') EXECUTE FUNCTION zelvani_chave_provisoria_linha();
 
+-- # zelvani_numero_linha: a leg or a centre row takes a trip number (all digits) only while that
+-- trip's header exists: rows a login writes under the next number would join the colleague's
+-- trip that is given it. The header is held FOR KEY SHARE, as a foreign key holds it, so a
+-- delete of the trip waits for this transaction or this row is refused; one being deleted is
+-- skipped, never waited for (a restore of these rows alone holds this table before it would
+-- reach the header). The owner role (the numbering, which writes a new trip's rows under its
+-- number, the schema pass, a restore as the owner) and the server's superuser pass, and so does
+-- a restore of these rows: the table held whole by a login who may restore copies.
+CREATE OR REPLACE FUNCTION zelvani_numero_linha()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'UPDATE' AND NEW.idprocesso = OLD.idprocesso THEN
+        RETURN NEW;
+    END IF;
+    IF current_user = (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
+       OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
+        RETURN NEW;
+    END IF;
+    PERFORM 1 FROM @esquema@.movviagens v WHERE v.idprocesso = NEW.idprocesso FOR KEY SHARE SKIP LOCKED;
+    IF FOUND THEN
+        RETURN NEW;
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
+                  AND l.mode IN ('ExclusiveLock', 'AccessExclusiveLock'))
+       AND @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_executar@) THEN
+        RETURN NEW;
+    END IF;
+    RAISE EXCEPTION 'A tabela % não pode guardar registos com o número de processo %: não existe nenhuma viagem com esse número.',
+        CASE TG_TABLE_NAME WHEN 'movviagens_linhas' THEN 'MovViagens_Linhas' ELSE 'MovViagens_CCustos' END,
+        NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
+END
+$$;
+
+-- #
+CREATE OR REPLACE TRIGGER movviagens_linhas_numero
+    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_linhas
+    FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$') EXECUTE FUNCTION zelvani_numero_linha();
+
+-- #
+CREATE OR REPLACE TRIGGER movviagens_ccustos_numero
+    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_ccustos
+    FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$') EXECUTE FUNCTION zelvani_numero_linha();
+
 -- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
 -- header a program login writes under one must, in the savers' turn (23126/7, which only the
 -- program's functions take), carry a number the numbering handed to this transaction
@@ -1031,7 +1078,9 @@ $$;
 -- WITH), whose own trigger then counted part of these rows already. Only the budget screens and
 -- a clerk's statements sum; a trip save's turn stays short however many trips the month holds.
 -- A centre row beyond the trip screen's largest amount is refused (ZV003), naming its centre,
--- year and month (NaN is its CHECK's). When some amount moves, it first takes the centre rows'
+-- year and month (NaN is its CHECK's), and so is a statement that takes a month's sum past it,
+-- with a budget row or without one (its sum then read from the centre rows). When some amount
+-- moves, it first takes the centre rows'
 -- lock shared (23126/8: a writer of several statements of centre rows takes it exclusive, so
 -- none runs beside it) and the budget lock shared (23126/2), which a new budget row takes
 -- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
@@ -1058,6 +1107,8 @@ DECLARE
     v_excede text[];
     v_valores numeric[];
     v_fora boolean;
+    v_orcado boolean;
+    v_soma numeric;
 BEGIN
     -- The centres, years and months where an amount was written, taken away or moved (codes
     -- grouped as citext compares them); of an update, the month's new rows less its old ones,
@@ -1137,13 +1188,25 @@ BEGIN
             ON o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes
          WHERE abs(o.executado) > @maior_valor_centro@ AND o.executado <> 'NaN' AND sign(o.executado) = sign(d.v)
          LIMIT 1;
+        -- A month without a budget row is bounded all the same: its sum, through the index.
+        IF v_excede IS NULL THEN
+            SELECT ARRAY[d.centrocusto, d.ano, d.mes] INTO v_excede
+              FROM unnest(v_centros, v_anos, v_meses, v_valores) AS d(centrocusto, ano, mes, v)
+             CROSS JOIN LATERAL (SELECT sum(c.valor) AS s FROM @esquema@.movviagens_ccustos c
+                                  WHERE c.centrocusto = d.centrocusto::citext AND c.ano = d.ano AND c.mes = d.mes) c
+             WHERE d.v <> 0 AND abs(c.s) > @maior_valor_centro@ AND c.s <> 'NaN' AND sign(c.s) = sign(d.v)
+               AND NOT EXISTS (SELECT 1 FROM @esquema@.movcentrocustosorc o
+                                WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes)
+             LIMIT 1;
+        END IF;
         IF v_excede IS NOT NULL THEN
             PERFORM @esquema@.zelvani_recusa_executado(v_excede[1], v_excede[2], v_excede[3]);
         END IF;
         RETURN NULL;
     END IF;
     -- A row without a sum (written with the triggers off) has it made now. A month the statement
-    -- takes past the largest amount is refused; one beyond it already may come back.
+    -- takes past the largest amount is refused, whether or not it has a budget row (without one,
+    -- its sum is read through the index, planned for its key); one beyond it already may come back.
     FOR v_i IN 1 .. array_length(v_centros, 1) LOOP
         CONTINUE WHEN v_valores[v_i] = 0;
         WITH m AS (
@@ -1156,9 +1219,15 @@ BEGIN
                                                       AND c.mes = o.mes), 0) END
              WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i]
             RETURNING o.executado)
-        SELECT coalesce(bool_or(abs(m.executado) > @maior_valor_centro@ AND m.executado <> 'NaN'
-                                AND sign(m.executado) = sign(v_valores[v_i])), false)
-          INTO v_fora FROM m;
+        SELECT count(*) > 0, coalesce(bool_or(abs(m.executado) > @maior_valor_centro@ AND m.executado <> 'NaN'
+                                              AND sign(m.executado) = sign(v_valores[v_i])), false)
+          INTO v_orcado, v_fora FROM m;
+        IF NOT v_orcado THEN
+            EXECUTE 'SELECT coalesce(sum(c.valor), 0) FROM @esquema@.movviagens_ccustos c '
+                    'WHERE c.centrocusto = $1::citext AND c.ano = $2 AND c.mes = $3'
+               INTO v_soma USING v_centros[v_i], v_anos[v_i], v_meses[v_i];
+            v_fora := abs(v_soma) > @maior_valor_centro@ AND v_soma <> 'NaN' AND sign(v_soma) = sign(v_valores[v_i]);
+        END IF;
         IF v_fora THEN
             PERFORM @esquema@.zelvani_recusa_executado(v_centros[v_i], v_anos[v_i], v_meses[v_i]);
         END IF;
