@@ -315,14 +315,17 @@ void TstCustosViagensCentro::semRegistos()
 void TstCustosViagensCentro::somasAlemDaMoeda()
 {
     // Two trips of 9 x 10^14 by plane wholly on a new centre: the centre's sum, its row total and
-    // the report's total pass a Moeda and come out exact.
+    // the report's total pass a Moeda and come out exact. A month past the money, as a database
+    // written before its bound holds it (the budget trigger now refuses it).
     for (const char *sql : {
              "INSERT INTO tabcentrocustos (centrocusto, designacao) VALUES ('ZZ9', 'Grandes')",
              "INSERT INTO movviagens (idprocesso, data, passageiro, custo_aviao, custo_outros) VALUES "
              "('VL1', '2029-05-10', 'P1', 900000000000000, 900000000000000), "
              "('VL2', '2029-05-11', 'P1', 900000000000000, 1)",
+             "ALTER TABLE movviagens_ccustos DISABLE TRIGGER m_trigger_insercao",
              "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor) VALUES "
-             "('VL1', 'ZZ9', '2029', '05', 100, 900000000000000), ('VL2', 'ZZ9', '2029', '05', 100, 900000000000000)"})
+             "('VL1', 'ZZ9', '2029', '05', 100, 900000000000000), ('VL2', 'ZZ9', '2029', '05', 100, 900000000000000)",
+             "ALTER TABLE movviagens_ccustos ENABLE TRIGGER m_trigger_insercao"})
         m_bd->exec(QString::fromUtf8(sql));
     Filtros f;
     f.categorias = AviaoOutros;
