@@ -329,7 +329,8 @@ QStringList gatilhosDoPrograma()
 {
     QStringList nomes;
     static const QRegularExpression criacao(QStringLiteral("CREATE (?:OR REPLACE |CONSTRAINT )TRIGGER ([a-z_0-9]+)"));
-    for (const char *sql : {sql_procedimentos, sql_registos, sql_direitos}) {
+    for (const char *sql : {sql_bloqueios, sql_historico, sql_numeracao, sql_guardas, sql_viagem_nova, sql_orcamentos,
+                            sql_registos, sql_direitos}) {
         for (const QRegularExpressionMatch &m : criacao.globalMatch(QString::fromUtf8(sql)))
             nomes << m.captured(1);
     }
@@ -458,7 +459,10 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
         }
     }
 
-    for (const char *sql : {sql_procedimentos, sql_registos})
+    // By subject, each after what it calls or guards: the locks, the log, the numbering, the
+    // guards on the trips' tables, a new trip's save, the budgets, the other logs' bounds.
+    for (const char *sql : {sql_bloqueios, sql_historico, sql_numeracao, sql_guardas, sql_viagem_nova, sql_orcamentos,
+                            sql_registos})
         for (const QString &instrucao : instrucoesSql(sql))
             p.obrigatorio(comChavesDireitos(p.db(), instrucao)
                               .replace(QLatin1String("@maior_valor_centro@"), Esquema::maiorValorCentroSql()));
