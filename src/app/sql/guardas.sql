@@ -125,15 +125,23 @@ BEGIN
 END
 $$;
 
--- #
-CREATE OR REPLACE TRIGGER movviagens_linhas_numero
-    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_linhas
-    FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$') EXECUTE FUNCTION zelvani_numero_linha();
-
--- #
-CREATE OR REPLACE TRIGGER movviagens_ccustos_numero
-    BEFORE INSERT OR UPDATE OF idprocesso ON movviagens_ccustos
-    FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$') EXECUTE FUNCTION zelvani_numero_linha();
+-- # The owner's rows pass unasked (the function lets them pass too): a new trip's legs and centre
+-- rows take their number in the savers' turn, where a call per row costs every waiting colleague.
+DO $$
+DECLARE
+    v_dono text := (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c
+                     WHERE c.oid = '@esquema@.movviagens_linhas'::regclass);
+BEGIN
+    EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_linhas_numero
+        BEFORE INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_linhas
+        FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$' AND current_user <> %L)
+        EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
+    EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_ccustos_numero
+        BEFORE INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_ccustos
+        FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$' AND current_user <> %L)
+        EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
+END
+$$;
 
 -- # zelvani_numeracao_guarda: a trip number (all digits) comes from the numbering only. A new
 -- header a program login writes under one must, in the savers' turn (23126/7, which only the

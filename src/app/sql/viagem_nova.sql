@@ -167,19 +167,26 @@ RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_fila boolean := has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
+                      AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE');
 BEGIN
     BEGIN
-        IF has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
-           AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE') THEN
+        IF v_fila THEN
             PERFORM @esquema@.zelvani_toma_bloqueio(10, p_sessao => true);
         END IF;
         PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
         PERFORM @esquema@.zelvani_escreve_centros(p_chave, p_centros);
     EXCEPTION WHEN OTHERS OR query_canceled THEN
+        -- Granted or not, whatever pg_locks shows held goes.
         PERFORM @esquema@.zelvani_larga_fila();
         RAISE;
     END;
-    PERFORM @esquema@.zelvani_larga_fila();
+    -- Taken once and nothing failed: let go once, without reading pg_locks, which stops the
+    -- whole server's lock manager while it copies it.
+    IF v_fila THEN
+        PERFORM pg_advisory_unlock(23126, 10);
+    END IF;
 END
 $$;
 
