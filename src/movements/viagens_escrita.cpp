@@ -565,9 +565,9 @@ std::optional<NovaEscrita> escreveNova(const QSqlDatabase &db, const QString &pr
                         "SELECT versao FROM cabecalho"),
                 {chave(processo), chave(processo),
                  QString::fromUtf8(QJsonDocument(cabecalho).toJson(QJsonDocument::Compact))}));
+    // A row back: the header was written (its version is read once it has its number).
     if (!Consulta::proxima(q))
         return std::nullopt;
-    r.versao = q.value(0).toString();
     return r;
 }
 

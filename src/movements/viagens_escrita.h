@@ -96,11 +96,10 @@ bool escreveInteira(const ViagemDados &v);
 // session's provisional key): header with `dataDias` and legs as the one-by-one writers leave
 // them. Its centre rows (counting to the month of `dataDias`) are returned for numera, which
 // writes them with the number in the savers' turn and takes the trip's new documents in.
-// Returns the header's version and the log entries in the order the one-by-one writers log
-// them; nothing written and nothing returned when legs or centre rows of that key are stored
+// Returns the log entries in the order the one-by-one writers log them (the header's version
+// comes with its number, from numera); nothing written and nothing returned when legs or centre rows of that key are stored
 // already (they are the one-by-one writers' to update or purge).
 struct NovaEscrita {
-    QString versao;
     QList<EntradaLogGeral> log;
     // The centre rows and the legs, for numera: written with the number.
     QString centros;
