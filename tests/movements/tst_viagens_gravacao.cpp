@@ -24,6 +24,9 @@
 using namespace apoio_viagens;
 using Viagens::PassoGravacao;
 
+// Other tests' saves in other databases of the cluster show in pg_locks too.
+const QLatin1String destaBase("database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+
 Q_DECLARE_METATYPE(ViagemDados)
 
 class TstViagensGravacao : public QObject {
@@ -884,7 +887,8 @@ void TstViagensGravacao::filaEntregueAQuemParouNaoFica()
     // its save fails as a wait too long, and neither it nor anyone keeps the queue: a colleague's
     // new trip saves at once.
     const auto limiteAntes = Bloqueios::limite();
-    Bloqueios::defineLimite(std::chrono::milliseconds(1000));
+    // A bound long enough that a loaded machine still stops the saver while it waits.
+    Bloqueios::defineLimite(std::chrono::milliseconds(2000));
     const QString nomeBd = m_bd->name();
     QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("fila_titular"), nomeBd);
     QVERIFY(x.open());
@@ -901,7 +905,7 @@ void TstViagensGravacao::filaEntregueAQuemParouNaoFica()
     });
     w->start();
     const QString espera = QStringLiteral("SELECT coalesce(min(pid), 0) FROM pg_locks WHERE NOT granted AND "
-                                          "locktype = 'advisory' AND classid = 23126 AND objid = 10");
+                                          "locktype = 'advisory' AND classid = 23126 AND objid = 10 AND ") + destaBase;
     QTRY_VERIFY_WITH_TIMEOUT(valor(db(), espera) != u"0", 20000);
     const pid_t parado = pid_t(valor(db(), espera).toInt());
     QCOMPARE(::kill(parado, SIGSTOP), 0);
@@ -910,14 +914,14 @@ void TstViagensGravacao::filaEntregueAQuemParouNaoFica()
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE granted AND locktype = 'advisory' AND "
                                         "classid = 23126 AND objid = 10 AND pid = %1").arg(parado)),
              QStringLiteral("1"));
-    QTest::qWait(2500);
+    QTest::qWait(3500);
     QCOMPARE(::kill(parado, SIGCONT), 0);
     QVERIFY(w->wait(60000));
     delete w;
     QCOMPARE(p, QString());
     QVERIFY(!erro.isEmpty());
     QCOMPARE(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND classid = 23126 "
-                                        "AND objid = 10")),
+                                        "AND objid = 10 AND ") + destaBase),
              QStringLiteral("0"));
     QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
     x.close();
@@ -960,7 +964,7 @@ void TstViagensGravacao::reposicaoDosCentrosSemImpasse()
     });
     w->start();
     QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND "
-                                                         "locktype = 'advisory' AND classid = 23126")),
+                                                         "locktype = 'advisory' AND classid = 23126 AND ") + destaBase),
                               QStringLiteral("1"), 20000);
     QSqlQuery q(x);
     QVERIFY2(q.exec(QStringLiteral("SET LOCAL lock_timeout = '5s'")), qPrintable(q.lastError().text()));
