@@ -64,7 +64,9 @@ inline void registaDdl(const QSqlDatabase &db)
     const QStringList sql = {
         QStringLiteral("CREATE SCHEMA IF NOT EXISTS teste"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS teste.ddl (tag text)"),
+        // The pass runs as the owner role: the record is written as the test's superuser.
         QStringLiteral("CREATE OR REPLACE FUNCTION teste.ddl_fn() RETURNS event_trigger LANGUAGE plpgsql "
+                       "SECURITY DEFINER SET search_path = pg_catalog "
                        "AS $$ BEGIN INSERT INTO teste.ddl VALUES (tg_tag); END $$"),
         QStringLiteral("CREATE EVENT TRIGGER teste_ddl_ev ON ddl_command_start EXECUTE FUNCTION teste.ddl_fn()"),
     };

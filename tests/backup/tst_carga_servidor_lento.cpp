@@ -89,7 +89,7 @@ private Q_SLOTS:
 
 void TstCargaServidorLento::copiaRetidaPeloServidorAcaba()
 {
-    TestDatabase base(QStringLiteral("carga_lenta"));
+    TestDatabase base(QStringLiteral("carga_lenta"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     base.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(Papel, Senha));
     const auto semPapel = qScopeGuard([&] {
         base.exec(QStringLiteral("DROP OWNED BY %1").arg(Papel));

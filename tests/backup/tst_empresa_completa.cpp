@@ -883,6 +883,7 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
         detentor.close();
         detentor = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("detentor_completa"));
+        QSqlQuery(postgres()).exec(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2").arg(m_nome, role));
         QSqlQuery(postgres()).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
     });
 
@@ -896,6 +897,8 @@ void TstEmpresaCompleta::copiaRecusadaPeloServidor()
     if (semDireitos) {
         QSqlQuery su(postgres());
         QVERIFY(su.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Certa#7'").arg(role)));
+        // Let in by the server, as a login of another company or a tool would be.
+        QVERIFY(su.exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_nome, role)));
         EstadoLogin &l = EstadoLogin::actual();
         l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);
         l.UtilizadorActual = role;

@@ -9,10 +9,19 @@ using namespace LogSegurancas;
 
 namespace {
 
+// A line the server stamped this minute reads "agora".
 QStringList tabela(const QSqlDatabase &db)
 {
-    return apoio::linhas(db, "SELECT coalesce(to_char(datasys, 'YYYY-MM-DD HH24:MI:SS'), '<null>'), utilizador, accao, "
+    return apoio::linhas(db, "SELECT CASE WHEN datasys > localtimestamp - interval '1 minute' THEN 'agora' "
+                             "ELSE coalesce(to_char(datasys, 'YYYY-MM-DD HH24:MI:SS'), '<null>') END, utilizador, accao, "
                              "posto, destino, sucesso FROM logsegurancas ORDER BY numregisto");
+}
+
+// Written as the program's work role, a line says what the server knows: its own clock, the
+// session's login, and the workstation of the login's presence (none here, over the socket).
+QString carimbada(const QString &resto)
+{
+    return QStringLiteral("agora|%1|%2").arg(TestCluster::get().superuser, resto);
 }
 
 } // namespace
@@ -67,7 +76,7 @@ void TstLogSegurancas::regista()
     Regista_LogSegurancas("rui", 0, "", 0);
     Regista_LogSegurancas("rui", 1, "/copias/ExportaZelvani.zip", 1);
     QCOMPARE(tabela(m_bd->connection()),
-             QStringList({"2024-02-29 23:59:58|rui|0|POSTO1||-1", "2024-02-29 23:59:58|rui|1|POSTO1|/copias/ExportaZelvani.zip|1"}));
+             QStringList({carimbada("0|||-1"), carimbada("1||/copias/ExportaZelvani.zip|1")}));
 }
 
 void TstLogSegurancas::repoeSoOQueFalta()
@@ -89,7 +98,7 @@ void TstLogSegurancas::repoeSoOQueFalta()
     FixedClock relogio(QDate(2024, 3, 1), QTime(12, 0));
     Regista_LogSegurancas("ana", 2, "/c/ExportaZelvani.zip", 1, guardados);
     QCOMPARE(tabela(m_bd->connection()),
-             QStringList({"2020-01-01 10:00:00|ana|1|P|a|1", "2024-03-01 12:00:00|ana|2|POSTO1|/c/ExportaZelvani.zip|1",
+             QStringList({"2020-01-01 10:00:00|ana|1|P|a|1", carimbada("2||/c/ExportaZelvani.zip|1"),
                           "<null>|<null>|<null>|<null>|<null>|<null>", "2019-01-01 00:00:00|rui|0|Q||-1",
                           "2020-01-01 10:00:00|ana|1|P|a|1"}));
     // Written back again (a second refused restore): nothing new but its own entry.

@@ -35,6 +35,7 @@ void TstPedeUtilPassword::initTestCase()
     for (const QString &r : {m_role, m_fora}) {
         m_bd->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'certa''s'").arg(r));
         m_bd->exec(QStringLiteral("GRANT SELECT ON tabutilizadores TO %1").arg(r));
+        m_bd->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_bd->name(), r));
     }
     m_bd->exec(QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(m_role.toUpper()));
     EstadoLogin::actual().ServidorActual = QStringLiteral("127.0.0.1:%1").arg(TestCluster::get().port);

@@ -105,7 +105,8 @@ private:
 void TstPickers::initTestCase()
 {
     m_prefixo = QStringLiteral("pk%1_").arg(QCoreApplication::applicationPid());
-    m_db = std::make_unique<TestDatabase>(QStringLiteral("pickers"));
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("pickers"), QStringLiteral("LigacaoGeral"),
+                                          TestDatabase::Forma::Simples);
     m_db->exec(QStringLiteral("CREATE ROLE %1ana LOGIN").arg(m_prefixo));
     m_db->exec(QStringLiteral("CREATE ROLE %1bia LOGIN").arg(m_prefixo));
     m_db->exec(QStringLiteral("CREATE ROLE %1grupo NOLOGIN").arg(m_prefixo));

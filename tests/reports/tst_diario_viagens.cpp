@@ -465,6 +465,7 @@ void TstDiarioViagens::partes()
     bd->exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(papel));
     bd->exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Segredo#1' CONNECTION LIMIT 1").arg(papel));
     bd->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(papel));
+    bd->exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(bd->name(), papel));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("uma_sessao"));
         db.setHostName(QStringLiteral("127.0.0.1"));

@@ -1,5 +1,6 @@
 #pragma once
-// A test database holding the other products' tables, reached as the shared connection.
+// A test database holding the other products' tables, reached as the shared connection: theirs,
+// not a company database of this program.
 
 #include "support/test_database.h"
 #include "util/sessao.h"
@@ -8,7 +9,7 @@
 
 class BaseOutrosProdutos {
 public:
-    explicit BaseOutrosProdutos(const QString &tag, const QString &ligacao = LigacaoGeral) : m_db(tag, ligacao)
+    explicit BaseOutrosProdutos(const QString &tag, const QString &ligacao = LigacaoGeral) : m_db(tag, ligacao, TestDatabase::Forma::Simples)
     {
         QFile script(QStringLiteral(ZELVANI_TABELAS_OUTROS_PRODUTOS));
         if (!script.open(QIODevice::ReadOnly))

@@ -108,7 +108,8 @@ QSqlDatabase TstEsperaVigiada::sessaoDe(const QString &nome, const QString &logi
 
 void TstEsperaVigiada::initTestCase()
 {
-    m_bd = std::make_unique<TestDatabase>(QStringLiteral("espera_vigiada"));
+    m_bd = std::make_unique<TestDatabase>(QStringLiteral("espera_vigiada"), QStringLiteral("LigacaoGeral"),
+                                          TestDatabase::Forma::Simples);
     executa(geral(), QStringLiteral("CREATE TABLE chaves (id text PRIMARY KEY, n integer)"));
     executa(geral(), QStringLiteral("INSERT INTO chaves VALUES ('a', 1)"));
     // Short for a test; the watcher's first look comes at half of it.

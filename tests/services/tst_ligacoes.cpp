@@ -182,7 +182,7 @@ void TstLigacoes::abreConnexaoServidorEmBranco()
 {
     RecordingPrompter prompter;
     DecifradorFalso decifrador;
-    TestDatabase db(QStringLiteral("lig_branco"), QStringLiteral("lig_branco"));
+    TestDatabase db(QStringLiteral("lig_branco"), QStringLiteral("lig_branco"), TestDatabase::Forma::Simples);
     Ligacao conn(db.connection());
     for (const QString &servidor : {QString(), QStringLiteral("   ")}) {
         QString tipo, password = QStringLiteral("antiga");
@@ -312,7 +312,7 @@ void TstLigacoes::abreConnexaoSobreLigacaoAberta()
 void TstLigacoes::abreConnexaoLigacaoGeral()
 {
     RecordingPrompter prompter;
-    TestDatabase db(QStringLiteral("lig_geral"), QStringLiteral("lig_geral_su"));
+    TestDatabase db(QStringLiteral("lig_geral"), QStringLiteral("lig_geral_su"), TestDatabase::Forma::Simples);
     Ligacao geral = Ligacao::geral();
     QString tipo = QStringLiteral("WIN"), password;
     QVERIFY(Mervo::Abre_Connexao(geral, socket(), db.name(), QString(), password, QString(), tipo, 15, 15, true));
@@ -374,7 +374,7 @@ void TstLigacoes::ligacaoGeralVigiaARede()
 void TstLigacoes::abreConnexaoLocal()
 {
     RecordingPrompter prompter;
-    TestDatabase db(QStringLiteral("lig_local"), QStringLiteral("lig_local_su"));
+    TestDatabase db(QStringLiteral("lig_local"), QStringLiteral("lig_local_su"), TestDatabase::Forma::Simples);
     EstadoLogin &login = EstadoLogin::actual();
     login.ServidorActual = tcp();
     login.BaseDadosActual = db.name().toUpper(); // names are lower-cased
@@ -461,7 +461,7 @@ void TstLigacoes::verSeExisteLogin()
 
 void TstLigacoes::selectRetornaCampo()
 {
-    TestDatabase db(QStringLiteral("lig_campo"), QStringLiteral("lig_campo_su"));
+    TestDatabase db(QStringLiteral("lig_campo"), QStringLiteral("lig_campo_su"), TestDatabase::Forma::Simples);
     db.exec(QStringLiteral("CREATE TABLE t (numregisto bigint, nome varchar(20), valor numeric(19,4))"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Lisboa', 12.5), (2, NULL, NULL)"));
     const Ligacao conn(db.connection());
@@ -495,7 +495,7 @@ void TstLigacoes::selectRetornaCampo()
 
 void TstLigacoes::selectRetornaCampoEmTransaccao()
 {
-    TestDatabase db(QStringLiteral("lig_transaccao"), QStringLiteral("lig_tr_su"));
+    TestDatabase db(QStringLiteral("lig_transaccao"), QStringLiteral("lig_tr_su"), TestDatabase::Forma::Simples);
     db.exec(QStringLiteral("CREATE TABLE t (nome varchar(20))"));
     QSqlDatabase bd = db.connection();
     const Ligacao conn(bd);

@@ -144,7 +144,9 @@ void TstPresenca::initTestCase_data()
 
 void TstPresenca::initTestCase()
 {
-    m_anterior = std::make_unique<TestDatabase>(QStringLiteral("presenca"), QStringLiteral("presenca_anterior"));
+    // Made as before the owner role: the superuser's, open to every login.
+    m_anterior = std::make_unique<TestDatabase>(QStringLiteral("presenca"), QStringLiteral("presenca_anterior"),
+                                                TestDatabase::Forma::Simples);
     const auto r = ADataBase::ActualizaEstrutura(m_anterior->connection(), true);
     QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
     QCOMPARE(PresencaServidor::existe(m_anterior->connection()), std::optional<bool>(false));

@@ -193,7 +193,7 @@ void TstSessaoParalela::mesmoEstado_data()
 void TstSessaoParalela::mesmoEstado()
 {
     QFETCH(bool, comPapel);
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     const QString papel = QStringLiteral("zt_paralela_%1").arg(QCoreApplication::applicationPid());
     bd.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(papel));
     bd.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(papel));
@@ -210,7 +210,7 @@ void TstSessaoParalela::mesmoEstado()
 
 void TstSessaoParalela::linhasPorOrdem()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
                               FragmentoSql("SELECT g FROM generate_series(1, 25000) g ORDER BY g"),
                               [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
@@ -226,7 +226,7 @@ void TstSessaoParalela::linhasPorOrdem()
 // every few milliseconds (the preview answers the user meanwhile); the rows still all come.
 void TstSessaoParalela::respondeEnquantoEspera()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
                               FragmentoSql("SELECT g FROM pg_sleep(0.4), generate_series(1, 3) g"),
                               [](const QSqlQuery &q, std::vector<int> &lote) { lote.push_back(q.value(0).toInt()); });
@@ -243,7 +243,7 @@ void TstSessaoParalela::respondeEnquantoEspera()
 
 void TstSessaoParalela::recusaDoServidor()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()), FragmentoSql("SELECT 1 FROM tabela_que_nao_existe"),
                               [](const QSqlQuery &, std::vector<int> &lote) { lote.push_back(0); });
     std::vector<int> r;
@@ -255,7 +255,7 @@ void TstSessaoParalela::recusaDoServidor()
 // server and the worker's connection goes with the reader.
 void TstSessaoParalela::paraQuandoLargada()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     const QString aplicacao = QStringLiteral("Zelvani:largada");
     bd.exec(QStringLiteral("SELECT set_config('application_name', '%1', false)").arg(aplicacao));
     {
@@ -276,7 +276,7 @@ void TstSessaoParalela::paraQuandoLargada()
 // for the reader to go.
 void TstSessaoParalela::desisteDaEspera()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     const QString aplicacao = QStringLiteral("Zelvani:desiste");
     bd.exec(QStringLiteral("SELECT set_config('application_name', '%1', false)").arg(aplicacao));
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()),
@@ -310,7 +310,7 @@ void TstSessaoParalela::desisteDaEspera()
 // never answered): the thread that gave up, and the reader's end, do not wait for it.
 void TstSessaoParalela::desisteSemServidor()
 {
-    TestDatabase bd(QStringLiteral("sessaoparalela"));
+    TestDatabase bd(QStringLiteral("sessaoparalela"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     const QString login = QStringLiteral("zt_passagem_%1").arg(QCoreApplication::applicationPid());
     const QString password = QStringLiteral("Passagem#1");
     QString erro;
@@ -381,7 +381,7 @@ void TstSessaoParalela::falhaAMeio()
     QFETCH(QString, sql);
     QFETCH(int, lancaNaLinha);
     QFETCH(bool, semMemoria);
-    TestDatabase bd(QStringLiteral("paralelafalha"));
+    TestDatabase bd(QStringLiteral("paralelafalha"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     if (!preparacao.isEmpty())
         bd.exec(preparacao);
     LeituraFundo<int> leitura(SessaoParalela(bd.connection()), FragmentoSql(sql),
@@ -413,7 +413,7 @@ void TstSessaoParalela::falhaAMeio()
 // was committed after.
 void TstSessaoParalela::umSoInstante()
 {
-    TestDatabase bd(QStringLiteral("paralelainstante"));
+    TestDatabase bd(QStringLiteral("paralelainstante"), QStringLiteral("LigacaoGeral"), TestDatabase::Forma::Simples);
     bd.exec(QStringLiteral("CREATE TABLE t (v int)"));
     bd.exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 10)"));
     const QSqlDatabase db = bd.connection();

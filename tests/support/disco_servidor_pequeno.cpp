@@ -64,6 +64,9 @@ DiscoServidorPequeno::DiscoServidorPequeno(int megabytes)
         return;
     m_porque = executa(db, QStringLiteral("CREATE TABLESPACE %1 LOCATION '%2'").arg(m_nome, m_pasta.path()));
     m_criado = m_porque.isEmpty();
+    // A company's tables are made as its owner role, there too.
+    if (m_criado)
+        m_porque = executa(db, QStringLiteral("GRANT CREATE ON TABLESPACE %1 TO PUBLIC").arg(m_nome));
 }
 
 DiscoServidorPequeno::~DiscoServidorPequeno()

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QThread>
 
 const TestCluster &TestCluster::get()
 {
@@ -55,6 +56,22 @@ void run(QSqlDatabase &db, const QString &sql)
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
+// The role, NOLOGIN, unless it exists: tests beside this one may make it at the same moment.
+void criaPapel(QSqlDatabase &admin, const QString &papel)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        QSqlQuery q(admin);
+        if (q.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                                  "CREATE ROLE %1 NOLOGIN; END IF; END $$")
+                       .arg(papel)))
+            return;
+        const QString erro = q.lastError().text();
+        if (tentativa >= 20)
+            qFatal("CREATE ROLE %s: %s", qPrintable(papel), qPrintable(erro));
+        QThread::msleep(50);
+    }
+}
+
 // Runs `fn` on a short-lived superuser connection to the maintenance database.
 template <typename Fn>
 void withAdmin(Fn fn)
@@ -72,7 +89,7 @@ void withAdmin(Fn fn)
 
 } // namespace
 
-TestDatabase::TestDatabase(const QString &tag, const QString &connectionName)
+TestDatabase::TestDatabase(const QString &tag, const QString &connectionName, Forma forma)
     : m_connectionName(connectionName)
 {
     QString clean;
@@ -80,10 +97,20 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName)
         clean += (c.isLetterOrNumber() && c.unicode() < 128) ? c : u'_';
     m_name = QStringLiteral("t_%1_%2").arg(clean.left(40)).arg(QCoreApplication::applicationPid());
 
-    withAdmin([this](QSqlDatabase &admin) {
+    withAdmin([this, forma](QSqlDatabase &admin) {
         run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
-        run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
-                                  "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_name));
+        if (forma == Forma::Empresa) {
+            // As an office's company database is made: its owner role holds it (the schema pass
+            // then makes every object that role's), closed to whoever the pass does not let in.
+            criaPapel(admin, QStringLiteral("zelvani_dono"));
+            criaPapel(admin, QStringLiteral("zelvani_grupo"));
+            run(admin, QStringLiteral("CREATE DATABASE %1 OWNER zelvani_dono TEMPLATE template0 ENCODING 'UTF8' "
+                                      "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_name));
+            run(admin, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(m_name));
+        } else {
+            run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                      "LOCALE_PROVIDER icu ICU_LOCALE 'pt-PT' LOCALE 'C'").arg(m_name));
+        }
         run(admin, QStringLiteral("ALTER DATABASE %1 SET TimeZone = 'Europe/Lisbon'").arg(m_name));
     });
     QSqlDatabase db = TestCluster::get().superuserConnection(m_connectionName, m_name);
@@ -103,7 +130,20 @@ TestDatabase::TestDatabase(const QString &tag, const QString &connectionName, co
     withAdmin([this, &modelo](QSqlDatabase &admin) {
         run(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
         // The files copied: a small database's log-written copy costs more.
-        run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_name, modelo));
+        run(admin, QStringLiteral("CREATE DATABASE %1 OWNER zelvani_dono TEMPLATE %2 STRATEGY FILE_COPY").arg(m_name, modelo));
+        // What the schema pass set on the database itself stays with the model's name: who may
+        // connect, and its settings.
+        run(admin, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(m_name));
+        run(admin, QStringLiteral("DO $$ DECLARE r record; BEGIN "
+                                  "FOR r IN SELECT a.grantee::regrole::text AS papel FROM pg_database d, "
+                                  "aclexplode(d.datacl) a WHERE d.datname = '%2' AND a.privilege_type = 'CONNECT' "
+                                  "AND a.grantee <> 0 LOOP "
+                                  "EXECUTE format('GRANT CONNECT ON DATABASE %I TO %s', '%1', r.papel); END LOOP; "
+                                  "FOR r IN SELECT split_part(c, '=', 1) AS k, substr(c, strpos(c, '=') + 1) AS v "
+                                  "FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase, "
+                                  "unnest(s.setconfig) c WHERE d.datname = '%2' AND s.setrole = 0 LOOP "
+                                  "EXECUTE format('ALTER DATABASE %I SET %s = %L', '%1', r.k, r.v); END LOOP; END $$")
+                       .arg(m_name, modelo));
         run(admin, QStringLiteral("ALTER DATABASE %1 SET TimeZone = 'Europe/Lisbon'").arg(m_name));
     });
     QSqlDatabase db = TestCluster::get().superuserConnection(m_connectionName, m_name);

@@ -22,9 +22,15 @@ struct TestCluster {
 
 class TestDatabase {
 public:
-    // Creates a database named from `tag` and the process id (ICU pt-PT, citext,
+    // Creates a database named from `tag` and the process id, owned by the owner role as an
+    // office's company database is, closed to PUBLIC (ICU pt-PT, citext,
     // TimeZone Europe/Lisbon) and opens it as the superuser under `connectionName`.
-    explicit TestDatabase(const QString &tag, const QString &connectionName = QStringLiteral("LigacaoGeral"));
+    enum class Forma {
+        Empresa, // as an office's company database is made
+        Simples, // the superuser's, open to every login: a test of connections, not of a company
+    };
+    explicit TestDatabase(const QString &tag, const QString &connectionName = QStringLiteral("LigacaoGeral"),
+                          Forma forma = Forma::Empresa);
     // The same as a copy of the database `modelo` (which nobody may be connected to): what a
     // test class builds once is not built again for each case.
     TestDatabase(const QString &tag, const QString &connectionName, const QString &modelo);

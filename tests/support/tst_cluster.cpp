@@ -57,7 +57,7 @@ void TstCluster::peerLoginOverSocket()
 
 void TstCluster::passwordLoginOverTcp()
 {
-    TestDatabase db(QStringLiteral("cluster_tcp"), QStringLiteral("c2"));
+    TestDatabase db(QStringLiteral("cluster_tcp"), QStringLiteral("c2"), TestDatabase::Forma::Simples);
     const QString role = QStringLiteral("smoke_%1").arg(QCoreApplication::applicationPid());
     db.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
     db.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Segredo#1'").arg(role));
