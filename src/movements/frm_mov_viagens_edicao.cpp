@@ -187,8 +187,7 @@ void frmMovViagens::cmdGravar_Click()
         processo = Viagens::GravaViagemCompleta(ligacao(), Opcao, EstadoLogin::actual().UtilizadorActual, rotulo,
                                                 *dados, m_observador, &versao);
     } catch (const RegistoAlterado &e) {
-        // Nothing written: what the user entered gives way to the trip as now stored (none,
-        // when it is gone for good).
+        // Nothing written: what the user entered gives way to the trip as now stored.
         e.avisa();
         protegido("Gravar", [&] {
             CarregaGrelha(rotulo);
