@@ -198,6 +198,8 @@ void TstGravacaoApagado::gravacaoObsoleta()
         grava();
     } catch (const RegistoApagado &e) {
         texto = RegistoAlterado::Titulo + u'|' + e.info().description;
+    } catch (const RuntimeError &e) {
+        texto = e.info().description;
     }
     if (reescrito) {
         // Written again under its number, as new.
