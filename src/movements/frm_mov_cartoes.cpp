@@ -13,7 +13,7 @@
 #include "lists/pesquisa_codigos.h"
 #include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "services/mervo_verificacoes.h"
@@ -515,10 +515,10 @@ void frmMovCartoes::cmdGravar_Click()
             Cartoes::Grava(bd(), Caption, QString(), campos(), m_fonte);
         else
             Cartoes::Grava(bd(), Caption, m_processo, campos(), m_fonte, m_versao);
-    } catch (const RegistoAlterado &) {
+    } catch (const RegistoAlterado &e) {
         // Nothing written: the card of that process number shown again as now stored (its card
         // number, even its row, perhaps changed too).
-        RegistoAlterado::avisa();
+        e.avisa();
         qint64 n = 0;
         try {
             n = Cartoes::NumRegistoDoProcesso(bd(), m_processo);

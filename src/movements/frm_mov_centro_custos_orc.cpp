@@ -13,7 +13,7 @@
 #include "movements/campos_movimento.h"
 #include "movements/grelha_movimentos.h"
 #include "movements/orcamentos_dados.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
@@ -453,9 +453,9 @@ void frmMovCentroCustosOrc::cmdGravar_Click()
         const Ponteiro::Ocupado ampulheta;
         // Add mode shows no stored row: its key's row, if any, is written over as it stands.
         Orcamentos::Grava(bd(), Caption, r, modoAdicao() ? std::nullopt : m_mostrado);
-    } catch (const RegistoAlterado &) {
+    } catch (const RegistoAlterado &e) {
         // Nothing written: the row shown again as now stored (its key cannot have changed).
-        RegistoAlterado::avisa();
+        e.avisa();
         CarregaGrelha(r.CentroCusto, r.Ano, r.Mes);
         QCoreApplication::processEvents();
         m_grelha->setFocus();

@@ -9,7 +9,7 @@
 #include "lists/mervo_listas.h"
 #include "services/espera_excedida.h"
 #include "movements/frm_mov_viagens_interno.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "movements/viagens_limite.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
@@ -186,9 +186,9 @@ void frmMovViagens::cmdGravar_Click()
             return;
         processo = Viagens::GravaViagemCompleta(ligacao(), Opcao, EstadoLogin::actual().UtilizadorActual, rotulo,
                                                 *dados, m_observador, &versao);
-    } catch (const RegistoAlterado &) {
+    } catch (const RegistoAlterado &e) {
         // Nothing written: what the user entered gives way to the trip as now stored.
-        RegistoAlterado::avisa();
+        e.avisa();
         protegido("Gravar", [&] {
             CarregaGrelha(rotulo);
             QCoreApplication::processEvents();

@@ -4,7 +4,7 @@
 #include "app/texto_alteracoes.h"
 #include "movements/coluna_movimento.h"
 #include "movements/padrao_pesquisa.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "services/bloqueios.h"
 #include "services/ligacao.h"
 #include "util/consulta.h"

@@ -1,6 +1,6 @@
 #include "movements/viagens_escrita.h"
 
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "movements/viagens_valores.h"
 #include "services/bloqueios.h"
 #include "util/consulta.h"
@@ -70,6 +70,25 @@ QString insereCabecalho(const QSqlDatabase &db, const QString &processo, const V
                              + QStringLiteral("?) RETURNING xmin::text"),
                          v));
     return Consulta::proxima(q) ? q.value(0).toString() : QString();
+}
+
+// Whether the numbering's guard (zelvani_numeracao_guarda) lets a stored trip's number, its
+// trip deleted, be written again in the savers' turn: a number not all digits, or ten digits at
+// most the highest stored plus one.
+bool numeroDadoDeNovo(const QSqlDatabase &db, const QString &processo)
+{
+    static const QRegularExpression algarismos(QStringLiteral("^[0-9]+$"));
+    const QString p = aparado(processo);
+    if (!algarismos.match(p).hasMatch())
+        return true;
+    if (p.size() != 10)
+        return false;
+    return Consulta::primeiroValor(
+               db, FragmentoSql(QStringLiteral("SELECT ?::numeric <= coalesce((SELECT v.idprocesso::numeric FROM "
+                                               "movviagens v WHERE v.idprocesso ~ '^[0-9]+$' ORDER BY "
+                                               "v.idprocesso::numeric DESC LIMIT 1), 0) + 1"),
+                                {p}))
+        .toBool();
 }
 
 // Rows travel to the server as one bound JSON array of arrays, read back by position.
@@ -261,6 +280,11 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
         antesDeInserir();
         if (auto e = actualiza())
             return *e;
+        // A number past the highest stored plus one (the trips after it gone too, as when the
+        // tables were restored from an older copy) the numbering's guard refuses to give again:
+        // the trip is told gone, not the guard's refusal.
+        if (!numeroDadoDeNovo(db, p))
+            throw RegistoApagado();
     }
     return {p, false, insereCabecalho(db, p, c, dd)};
 }

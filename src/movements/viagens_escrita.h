@@ -47,7 +47,8 @@ struct CabecalhoEscrito {
 // is written again all the same. A new trip (NovoRegisto) gets the next number (proximoNumero:
 // the caller holds the Locker row). `antesDeInserir`, when given, runs right before a header
 // gone meanwhile is looked for once more and inserted again (a save takes its turn there, so
-// that no new trip is given the number meanwhile).
+// that no new trip is given the number meanwhile); a number the numbering would not give again
+// there (past the highest stored plus one) is not written, and RegistoApagado raised.
 CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &processo, const ViagemCabecalho &c,
                                   const DataDias *dataDias, const QString &versao = {},
                                   const std::function<void()> &antesDeInserir = {});

@@ -53,7 +53,9 @@ QString TextoBloqueio(const QString &rotulo, const QString &login);
 // raises RuntimeError. `opcao` names the caller in the activity log, `login` in the Locker row.
 // A stored trip whose header, legs or centre rows another workstation changed since the screen
 // read version `dados.versao` is not saved: RegistoAlterado, raised when its header is written,
-// before anything else. A lock another session keeps past Bloqueios::limite() ends the save with
+// before anything else; one deleted meanwhile whose number the numbering would not give again
+// (the tables restored from a copy without it and the trips after it) is not saved either:
+// RegistoApagado. A lock another session keeps past Bloqueios::limite() ends the save with
 // EsperaExcedida, naming who holds it. A save the server ends against another one (a deadlock,
 // a number taken meanwhile) is tried once more, its turn taken first; a second such end raises
 // RepetirOperacao in Portuguese. `versaoGravada`, when given, receives the saved trip's version.

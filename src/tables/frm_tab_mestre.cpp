@@ -18,6 +18,7 @@
 #include "util/ediv.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
+#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -432,6 +433,7 @@ void frmTabMestre::Mostra()
     if (!r)
         return;
     m_numRegisto = n;
+    m_versao = DadosMestre::versao(*r);
     m_codigo->setText(valorDe(*r, m_d.colunaCodigo).toString());
     setModoAdicao(false);
     if (m_designacao)
@@ -502,6 +504,7 @@ void frmTabMestre::Adicionar()
     QCoreApplication::processEvents();
     LimpaCampos();
     m_numRegisto = 0;
+    m_versao.clear();
     preencheListas();
     aoAdicionar();
     if (m_proximo)
@@ -573,7 +576,15 @@ void frmTabMestre::Gravar()
     DadosMestre::Gravacao r;
     try {
         const Ponteiro::Ocupado ampulheta;
-        r = m_dados.grava(modoAdicao(), codigo, valoresDosCampos(), descricaoLog(), passoGravar());
+        r = m_dados.grava(modoAdicao(), codigo, valoresDosCampos(), descricaoLog(), passoGravar(), nullptr,
+                          modoAdicao() ? QString() : m_versao);
+    } catch (const RegistoAlterado &e) {
+        // Nothing written: what the user typed gives way to the record as now stored.
+        e.avisa();
+        CarregaGrelha(QString(), codigo);
+        QCoreApplication::processEvents();
+        m_grelha->setFocus();
+        return;
     } catch (const EsperaExcedida &e) {
         e.avisa();
         return;

@@ -118,6 +118,7 @@ private:
     QList<QWidget *> m_campos; // one per described field, in order (labels too)
 
     qint64 m_numRegisto = 0;
+    QString m_versao; // of the record shown: a save over another version is refused
     bool m_aCarregar = false;
     bool m_aValidar = false;
     bool m_aFechar = false;

@@ -9,6 +9,7 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/registo_alterado.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -19,6 +20,8 @@ namespace {
 
 const QString Adicionou = QStringLiteral("Adicionou");
 const QString Alterou = QStringLiteral("Alterou");
+// The row's version, read with the record under a name no table's column has.
+const QString ColunaVersao = QStringLiteral("versao_lida");
 
 } // namespace
 
@@ -29,7 +32,12 @@ QString padraoContem(const QString &texto)
     return u'%' + t + u'%';
 }
 
-QSqlDatabase DadosMestre::bd() const { return QSqlDatabase::database(LigacaoGeral, false); }
+DadosMestre::DadosMestre(const DescricaoMestre &descricao, const QString &ligacao)
+    : m_d(descricao), m_ligacao(ligacao.isEmpty() ? LigacaoGeral : ligacao)
+{
+}
+
+QSqlDatabase DadosMestre::bd() const { return QSqlDatabase::database(m_ligacao, false); }
 
 QString DadosMestre::tabelaPg() const
 {
@@ -82,10 +90,12 @@ QList<LinhaMestre> DadosMestre::carregaLinhas(const QString &pesquisa) const
 std::optional<QSqlRecord> DadosMestre::leRegisto(qint64 numRegisto, const QString &codigo) const
 {
     return Consulta::primeiraLinha(
-        bd(), FragmentoSql(QStringLiteral("SELECT * FROM %1 WHERE numregisto = ? AND %2 = ?")
-                               .arg(tabelaPg(), colunaPg(m_d.colunaCodigo)),
+        bd(), FragmentoSql(QStringLiteral("SELECT *, xmin::text AS %3 FROM %1 WHERE numregisto = ? AND %2 = ?")
+                               .arg(tabelaPg(), colunaPg(m_d.colunaCodigo), ColunaVersao),
                            {numRegisto, codigo}));
 }
+
+QString DadosMestre::versao(const QSqlRecord &registo) { return registo.value(ColunaVersao).toString(); }
 
 QString DadosMestre::proximoCodigo() const
 {
@@ -112,7 +122,8 @@ auto DadosMestre::escritaLimitada(const FragmentoSql &linhas, const QString &ini
 }
 
 DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
-                                         const QString &descricaoLog, const Passo &depois, qint64 *numRegisto) const
+                                         const QString &descricaoLog, const Passo &depois, qint64 *numRegisto,
+                                         const QString &versao) const
 {
     const QString tabela = tabelaPg();
     const QString colunaCodigo = colunaPg(m_d.colunaCodigo);
@@ -148,8 +159,14 @@ DadosMestre::Gravacao DadosMestre::grava(bool modoAdicao, const QString &codigo,
             sql.texto = QStringLiteral("UPDATE %1 SET %2 WHERE numregisto = ? AND %3 = ?")
                             .arg(tabela, atribuicoes.join(u", "), colunaCodigo);
             sql.valores << n << codigo;
-            if (!valores.isEmpty())
-                Consulta::executa(db, sql);
+            // Only the version the screen read is written over: the row held, a row of another
+            // version is another workstation's save (or a record of the code added since).
+            if (!versao.isEmpty()) {
+                sql.texto += QStringLiteral(" AND xmin = ?::xid");
+                sql.valores << versao;
+            }
+            if (!valores.isEmpty() && Consulta::executa(db, sql).numRowsAffected() <= 0 && !versao.isEmpty())
+                throw RegistoAlterado();
             accao = Alterou;
         } else {
             QStringList colunas{colunaCodigo};

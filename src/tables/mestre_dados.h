@@ -33,23 +33,30 @@ public:
     // further statements (documents, access rights, server logins).
     using Passo = std::function<void(const QSqlDatabase &db, qint64 numRegisto, const QString &codigo)>;
 
-    explicit DadosMestre(const DescricaoMestre &descricao) : m_d(descricao) {}
+    // On the shared connection, or (another workstation's, in tests) on the one named.
+    explicit DadosMestre(const DescricaoMestre &descricao, const QString &ligacao = {});
 
     // The rows in the code's order; with a non-blank search text,
     // only those whose search columns contain it ("%" and "_" stay wildcards).
     QList<LinhaMestre> carregaLinhas(const QString &pesquisa) const;
-    // Every column of the record of that number and code, or nothing when it is gone.
+    // Every column of the record of that number and code, or nothing when it is gone; and its
+    // version (versao()), what a save checks.
     std::optional<QSqlRecord> leRegisto(qint64 numRegisto, const QString &codigo) const;
+    // The version of a record leRegisto read.
+    static QString versao(const QSqlRecord &registo);
     // The highest numeric code plus one, padded where the table's codes are.
     QString proximoCodigo() const;
 
     // Each waits for another session's lock at most Bloqueios::limite(): past it nothing is
     // written and EsperaExcedida names who holds the table, the record or the log.
     // Add mode inserts only: a code already there gives Duplicado and writes nothing. Edit mode
-    // updates the row of that code, or inserts it again when it was deleted meanwhile. `valores`
-    // are every column written but the code, texts as typed.
+    // updates the row of that code, or inserts it again when it was deleted meanwhile; with
+    // `versao` (of the record shown, versao()) a row of that code changed since is left as it is
+    // and RegistoAlterado raised, nothing written and nothing logged. `valores` are every column
+    // written but the code, texts as typed.
     Gravacao grava(bool modoAdicao, const QString &codigo, const QList<ValorCampo> &valores,
-                   const QString &descricaoLog, const Passo &depois = {}, qint64 *numRegisto = nullptr) const;
+                   const QString &descricaoLog, const Passo &depois = {}, qint64 *numRegisto = nullptr,
+                   const QString &versao = {}) const;
     // Deletes the record of that number and code and logs "Eliminou"; `codigo` is handed to the
     // step too. Rows are matched by code as well as number (NumRegisto is not unique), also
     // by the save's update.
@@ -65,6 +72,7 @@ private:
     QString colunaPg(const QString &coluna) const;
 
     const DescricaoMestre &m_d;
+    QString m_ligacao;
 };
 
 // '%' + text + '%' for ILIKE, with PostgreSQL's escape character doubled.

@@ -10,7 +10,7 @@
 
 #include "movements/cartoes_dados.h"
 #include "movements/orcamentos_dados.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "movements/viagens_ecra_dados.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "support/main_teste.h"
 
 #include "app/apoio_base_empresa.h"
-#include "movements/registo_alterado.h"
+#include "util/registo_alterado.h"
 #include "movements/viagens_gravacao.h"
 #include "util/runtime_error.h"
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-class RegistoAlterado final : public RuntimeError {
+class RegistoAlterado : public RuntimeError {
 public:
     // The number the original's data layer gave a row changed since it was read (80040E38).
     static constexpr qint32 Numero = -2147217864;
@@ -17,5 +17,18 @@ public:
     RegistoAlterado();
 
     // Tells the user, through the prompter, that nothing was saved and why.
-    static void avisa();
+    void avisa() const;
+
+protected:
+    explicit RegistoAlterado(const QString &texto);
+};
+
+// A save refused because the stored record is gone (deleted on another workstation, or left out
+// of a copy the tables were restored from) and cannot be written again under its number. Nothing
+// was written; the screen shows the records as stored.
+class RegistoApagado final : public RegistoAlterado {
+public:
+    static const QString Texto;
+
+    RegistoApagado();
 };
