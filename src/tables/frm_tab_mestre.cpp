@@ -16,6 +16,7 @@
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -572,7 +573,7 @@ void frmTabMestre::Gravar()
     const QString codigo = codigoNormalizado();
     DadosMestre::Gravacao r;
     try {
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         r = m_dados.grava(modoAdicao(), codigo, valoresDosCampos(), descricaoLog(), passoGravar());
     } catch (const EsperaExcedida &e) {
         e.avisa();
@@ -616,7 +617,7 @@ void frmTabMestre::Eliminar()
         QStringLiteral("&Não"), 1, 2);
     if (resposta == 1) {
         try {
-            const Ponteiro::Ocupado ampulheta;
+            const EsperaVisivel espera;
             m_dados.elimina(n, codigoNormalizado(), descricaoLog(), passoEliminar());
         } catch (const EsperaExcedida &e) {
             e.avisa();

@@ -1,0 +1,23 @@
+#pragma once
+// A save, delete or import that may wait for a colleague (up to the lock kit's bound), shown for
+// what it is: the hourglass from its first moment and the program's input held until it ends.
+// The clicks and keys made meanwhile queue up behind the blocked call; at the end they are read
+// and dropped, so that none lands on another record once the wait is over. A modal window that
+// opens inside the wait (a question, a message) still takes its own input.
+
+#include "util/ponteiro.h"
+
+#include <memory>
+
+class EsperaVisivel {
+public:
+    EsperaVisivel();
+    ~EsperaVisivel();
+    EsperaVisivel(const EsperaVisivel &) = delete;
+    EsperaVisivel &operator=(const EsperaVisivel &) = delete;
+
+private:
+    class Retencao;
+    Ponteiro::Ocupado m_ampulheta;
+    std::unique_ptr<Retencao> m_retencao;
+};
