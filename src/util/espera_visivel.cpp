@@ -1,5 +1,6 @@
 #include "util/espera_visivel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -9,7 +10,10 @@
 // Eats the user's input to every window while installed, but for a modal window opened since.
 class EsperaVisivel::Retencao : public QObject {
 public:
-    Retencao() : m_modalAntes(QApplication::activeModalWidget()) {}
+    Retencao() : m_modalAntes(QApplication::activeModalWidget())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *alvo, QEvent *e) override
     {
@@ -19,7 +23,31 @@ public:
         return !deModalNova(alvo);
     }
 
+    // The input queued behind the wait reaches the program only when its event loop next runs:
+    // held until the loop has gone through it (a second pass begun), and never by running the
+    // loop here, inside the screen's handler, whose failure must unwind first.
+    void largaDepoisDaFila()
+    {
+        setParent(QCoreApplication::instance());
+        auto *despacho = QAbstractEventDispatcher::instance();
+        if (!despacho) {
+            larga();
+            return;
+        }
+        connect(despacho, &QAbstractEventDispatcher::awake, this, [this] {
+            if (++m_passagens >= 2)
+                larga();
+        });
+    }
+
 private:
+    void larga()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        disconnect();
+        deleteLater();
+    }
+
     bool deModalNova(QObject *alvo) const
     {
         QWidget *modal = QApplication::activeModalWidget();
@@ -33,28 +61,18 @@ private:
     }
 
     QPointer<QWidget> m_modalAntes;
+    int m_passagens = 0;
 };
 
 EsperaVisivel::EsperaVisivel()
 {
     // Only a process with windows has input to hold.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    m_retencao = std::make_unique<Retencao>();
-    QCoreApplication::instance()->installEventFilter(m_retencao.get());
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_retencao = std::make_unique<Retencao>();
 }
 
 EsperaVisivel::~EsperaVisivel()
 {
-    if (!m_retencao)
-        return;
-    // What arrived while the call held the thread, read now and dropped: the window system's
-    // queue first, then what its delivery posted.
-    try {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    } catch (...) {
-        // Leaving a wait never fails: an event's failure is no failure of the work waited for.
-    }
-    QCoreApplication::instance()->removeEventFilter(m_retencao.get());
+    if (m_retencao)
+        m_retencao.release()->largaDepoisDaFila();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A save, delete or import that may wait for a colleague (up to the lock kit's bound), shown for
 // what it is: the hourglass from its first moment and the program's input held until it ends.
-// The clicks and keys made meanwhile queue up behind the blocked call; at the end they are read
-// and dropped, so that none lands on another record once the wait is over. A modal window that
-// opens inside the wait (a question, a message) still takes its own input.
+// The clicks and keys made meanwhile queue up behind the blocked call; they are dropped when the
+// event loop next reads them, so that none lands on another record once the wait is over. A
+// modal window opened inside the wait or after it (a question, the refusal's message) still
+// takes its own input.
 
 #include "util/ponteiro.h"
 

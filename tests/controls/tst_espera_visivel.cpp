@@ -1,6 +1,6 @@
 // The wait for a colleague as the screens show it: the hourglass while it lasts, the clicks and
-// keys that queued up behind it dropped at its end, a question asked inside it still answered,
-// and the input after it taken as usual.
+// keys that queued up behind it dropped when the event loop reads them, no event loop run at its
+// end, a question asked inside it still answered, and the input after it taken as usual.
 #include "util/espera_visivel.h"
 #include "support/main_teste.h"
 
@@ -50,8 +50,12 @@ void TstEsperaVisivel::entradaDuranteAEsperaDescartada()
 
     const QPoint centro = botao->rect().center();
     const QPointF global(botao->mapToGlobal(centro));
+    // Work left for the event loop by the call (a lost connection's recovery): it runs after the
+    // call has unwound, never inside the wait's end.
+    bool depois = false;
     {
         const EsperaVisivel espera;
+        QTimer::singleShot(0, &janela, [&depois] { depois = true; });
         QCOMPARE(formaDoPonteiro(), int(Qt::WaitCursor));
         // The work holds the thread; meanwhile the user clicks and types.
         std::thread maos([&] {
@@ -65,7 +69,9 @@ void TstEsperaVisivel::entradaDuranteAEsperaDescartada()
         QThread::msleep(50);
     }
     QCOMPARE(formaDoPonteiro(), -1);
+    QVERIFY(!depois);
     QTest::qWait(20);
+    QVERIFY(depois);
     QCOMPARE(cliques, 0);
     QCOMPARE(caixa->text(), QString());
 
