@@ -1,10 +1,11 @@
 #pragma once
 // A save, delete or import that may wait for a colleague (up to the lock kit's bound), shown for
 // what it is: the hourglass from its first moment and the program's input held until it ends.
-// The clicks and keys made meanwhile queue up behind the blocked call; they are dropped when the
-// event loop next reads them, so that none lands on another record once the wait is over. A
-// modal window opened inside the wait or after it (a question, the refusal's message) still
-// takes its own input.
+// The clicks and keys made meanwhile queue up behind the blocked call and are dropped, so that
+// none lands on another record once the wait is over: read at once when the work is done, read
+// by the event loop's next passes when it failed (its handler tells the failure first). A modal
+// window opened inside the wait or after it (a question, the refusal's message) still takes its
+// own input.
 
 #include "util/ponteiro.h"
 
@@ -19,6 +20,7 @@ public:
 
 private:
     class Retencao;
+    int m_falhasAntes;
     Ponteiro::Ocupado m_ampulheta;
     std::unique_ptr<Retencao> m_retencao;
 };

@@ -15,11 +15,13 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <stdexcept>
 #include <thread>
 
 class TstEsperaVisivel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void entradaDuranteAEsperaDescartada_data();
     void entradaDuranteAEsperaDescartada();
     void perguntaDentroDaEsperaRespondida();
 };
@@ -34,8 +36,16 @@ int formaDoPonteiro()
 
 } // namespace
 
+void TstEsperaVisivel::entradaDuranteAEsperaDescartada_data()
+{
+    QTest::addColumn<bool>("recusada");
+    QTest::newRow("the work done") << false;
+    QTest::newRow("the work refused") << true;
+}
+
 void TstEsperaVisivel::entradaDuranteAEsperaDescartada()
 {
+    QFETCH(bool, recusada);
     QWidget janela;
     auto *l = new QVBoxLayout(&janela);
     auto *botao = new QPushButton(QStringLiteral("&Outro"), &janela);
@@ -50,10 +60,10 @@ void TstEsperaVisivel::entradaDuranteAEsperaDescartada()
 
     const QPoint centro = botao->rect().center();
     const QPointF global(botao->mapToGlobal(centro));
-    // Work left for the event loop by the call (a lost connection's recovery): it runs after the
-    // call has unwound, never inside the wait's end.
+    // Work a failing call leaves for the event loop (a lost connection's recovery): it runs after
+    // the screen's handler has told the failure, never inside the wait's end.
     bool depois = false;
-    {
+    try {
         const EsperaVisivel espera;
         QTimer::singleShot(0, &janela, [&depois] { depois = true; });
         QCOMPARE(formaDoPonteiro(), int(Qt::WaitCursor));
@@ -67,9 +77,12 @@ void TstEsperaVisivel::entradaDuranteAEsperaDescartada()
         });
         maos.join();
         QThread::msleep(50);
+        if (recusada)
+            throw std::runtime_error("refused");
+    } catch (const std::runtime_error &) {
+        QVERIFY(!depois);
     }
     QCOMPARE(formaDoPonteiro(), -1);
-    QVERIFY(!depois);
     QTest::qWait(20);
     QVERIFY(depois);
     QCOMPARE(cliques, 0);
