@@ -19,6 +19,7 @@
 #include "services/mervo_verificacoes.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -509,7 +510,7 @@ void frmMovCartoes::cmdGravar_Click()
 
     const QString cartao = m_cartao->text();
     try {
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         // A new card is always inserted: its number is drawn inside the save's transaction.
         if (m_modo == Modo::Novo)
             Cartoes::Grava(bd(), Caption, QString(), campos(), m_fonte);
@@ -575,7 +576,10 @@ void frmMovCartoes::cmdEliminar_Click()
         1, QStringLiteral("&Sim"), QStringLiteral("&Não"), 1, 2);
     if (resposta == 1) {
         try {
-            Cartoes::Elimina(bd(), Caption, m_numRegisto, m_processo, m_cartao->text());
+            {
+                const EsperaVisivel espera;
+                Cartoes::Elimina(bd(), Caption, m_numRegisto, m_processo, m_cartao->text());
+            }
             LimpaCampos();
             CarregaGrelha(QString());
         } catch (const RuntimeError &e) {

@@ -17,6 +17,7 @@
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -450,7 +451,7 @@ void frmMovCentroCustosOrc::cmdGravar_Click()
     r.AlertPercentAnual = m_percentAnual->valor();
     r.Observacoes = m_observacoes->toPlainText();
     try {
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         // Add mode shows no stored row: its key's row, if any, is written over as it stands.
         Orcamentos::Grava(bd(), Caption, r, modoAdicao() ? std::nullopt : m_mostrado);
     } catch (const RegistoAlterado &e) {
@@ -495,7 +496,11 @@ void frmMovCentroCustosOrc::cmdEliminar_Click()
         const QString descricao =
             Orcamentos::Descricao(m_centroCusto->text(), QString::number(m_ano->valor()), m_mes->chave());
         try {
-            Orcamentos::Elimina(bd(), Caption, n, m_mostrado->CentroCusto, m_mostrado->Ano, m_mostrado->Mes, descricao);
+            {
+                const EsperaVisivel espera;
+                Orcamentos::Elimina(bd(), Caption, n, m_mostrado->CentroCusto, m_mostrado->Ano, m_mostrado->Mes,
+                                    descricao);
+            }
             LimpaCampos();
             GrelhaMovimentos::removeLinha(m_grelha, QStringLiteral("NumRegisto"), QString::number(n));
             qint32 actual = 0;
@@ -536,7 +541,7 @@ void frmMovCentroCustosOrc::cmdCopiaRegistos_Click()
             meses << EDiv::Zerar(QString::number(m), 2, u'0', true);
     int feitas = 0;
     try {
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         feitas = Orcamentos::CopiaRegistos(bd(), ano, meses);
     } catch (const EsperaExcedida &e) {
         e.avisa();

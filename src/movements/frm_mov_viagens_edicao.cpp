@@ -14,6 +14,7 @@
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/numeros.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
@@ -184,6 +185,7 @@ void frmMovViagens::cmdGravar_Click()
         const std::optional<ViagemDados> dados = recolheViagem();
         if (!dados)
             return;
+        const EsperaVisivel espera;
         processo = Viagens::GravaViagemCompleta(ligacao(), Opcao, EstadoLogin::actual().UtilizadorActual, rotulo,
                                                 *dados, m_observador, &versao);
     } catch (const RegistoAlterado &e) {
@@ -275,7 +277,10 @@ void frmMovViagens::cmdEliminar_Click()
                                       QStringLiteral("&Sim"), QStringLiteral("&Não"), 2, 2)
         == 1) {
         try {
-            Viagens::EliminaViagem(ligacao(), Opcao, processo, u.lblPassageiro->text());
+            {
+                const EsperaVisivel espera;
+                Viagens::EliminaViagem(ligacao(), Opcao, processo, u.lblPassageiro->text());
+            }
             CarregaGrelha(QString());
         } catch (const EsperaExcedida &e) {
             // Nothing deleted: who holds the trip, as a save tells it.

@@ -10,6 +10,7 @@
 #include "movements/leitor_folha.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/memoria_esgotada.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
@@ -202,8 +203,12 @@ void frmMovViagens_ImportaExcel::cmdProcessar_Click()
                 ++naoProcessadas;
             }
         }
-        const int gravadas = ImportaViagens::grava(bd(), EstadoLogin::actual().UtilizadorActual,
-                                                   QFileInfo(m_ficheiro->text()).fileName(), viagens);
+        int gravadas = 0;
+        {
+            const EsperaVisivel espera;
+            gravadas = ImportaViagens::grava(bd(), EstadoLogin::actual().UtilizadorActual,
+                                             QFileInfo(m_ficheiro->text()).fileName(), viagens);
+        }
         QString relatorio = QStringLiteral("\r\nRelatório:\r\n      ") + QString::number(gravadas)
                             + QStringLiteral(" Viagens Processadas.");
         if (naoProcessadas > 0)

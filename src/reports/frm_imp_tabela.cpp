@@ -9,6 +9,7 @@
 #include "reports/listagem_tabela.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
+#include "util/registo_forms.h"
 #include "util/sessao.h"
 
 #include <QComboBox>
@@ -92,4 +93,5 @@ void frmImpTabela::cmdImprimir_Click()
     correListagemTabela(listagem, m_saida);
 }
 
-void frmImpTabela::cmdFechar_Click() { close(); }
+// Its whole window goes, as a report's does: closing the form alone left an empty sub-window.
+void frmImpTabela::cmdFechar_Click() { RegistoForms::descarregar(this); }

@@ -16,6 +16,7 @@
 #include "services/espera_excedida.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_alterado.h"
@@ -575,7 +576,7 @@ void frmTabMestre::Gravar()
     const QString codigo = codigoNormalizado();
     DadosMestre::Gravacao r;
     try {
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         r = m_dados.grava(modoAdicao(), codigo, valoresDosCampos(), descricaoLog(), passoGravar(), nullptr,
                           modoAdicao() ? QString() : m_versao);
     } catch (const RegistoAlterado &e) {
@@ -627,7 +628,7 @@ void frmTabMestre::Eliminar()
         QStringLiteral("&Não"), 1, 2);
     if (resposta == 1) {
         try {
-            const Ponteiro::Ocupado ampulheta;
+            const EsperaVisivel espera;
             m_dados.elimina(n, codigoNormalizado(), descricaoLog(), passoEliminar());
         } catch (const EsperaExcedida &e) {
             e.avisa();

@@ -7,8 +7,8 @@
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "tables/utilizadores_dados.h"
+#include "util/espera_visivel.h"
 #include "util/janela_principal.h"
-#include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/runtime_error.h"
 #include "util/seletor_cor.h"
@@ -326,7 +326,7 @@ void frmTabUtilizadores::eliminacaoRecusada(qint64)
             QStringLiteral("&Sim"), QStringLiteral("&Não"), 2, 2);
         if (resposta != 1)
             return;
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         UtilizadoresDados::desactivaAcesso(db, ecra, login);
     } catch (const RuntimeError &e) {
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, ecra, QStringLiteral("Eliminar"));

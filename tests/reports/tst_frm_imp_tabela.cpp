@@ -13,12 +13,17 @@
 #include "support/executor_modal_guiado.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
+#include "util/registo_forms.h"
 #include "util/sessao.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -58,6 +63,8 @@ private slots:
     void imprimeDuasVezes();
     void inteiraPeloEcra_data();
     void inteiraPeloEcra();
+    void fecharLevaAJanela_data();
+    void fecharLevaAJanela();
 
 private:
     std::unique_ptr<TestDatabase> m_bd;
@@ -268,6 +275,47 @@ void TstFrmImpTabela::inteiraPeloEcra()
     QVERIFY(paginas > 1);
     QCOMPARE(codigos.size(), esperados.size());
     QCOMPARE(codigos, esperados);
+}
+
+void TstFrmImpTabela::fecharLevaAJanela_data()
+{
+    QTest::addColumn<bool>("pelaTecla");
+    QTest::newRow("rato") << false;
+    QTest::newRow("Alt+F") << true;
+}
+
+// In the main window's workspace, as the menu shows it: Fechar takes the sub-window with the form,
+// leaving no empty window titled with the listing over the other screens.
+void TstFrmImpTabela::fecharLevaAJanela()
+{
+    QFETCH(bool, pelaTecla);
+    QMainWindow janela;
+    auto *area = new QMdiArea(&janela);
+    janela.setCentralWidget(area);
+    janela.resize(1000, 700);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+    // Another screen open beside it stays.
+    auto *outro = area->addSubWindow(new QWidget);
+    outro->show();
+    QPointer<frmImpTabela> f = new frmImpTabela(*ListagensTabelas::descricao(u"frmImpTabHoteis"));
+    RegistoForms::registar(f);
+    f->Carrega();
+    QPointer<QMdiSubWindow> sub = area->addSubWindow(f);
+    sub->show();
+    area->setActiveSubWindow(sub);
+    QTRY_COMPARE(area->activeSubWindow(), sub.data());
+    if (pelaTecla) {
+        f->eselOrder()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    } else {
+        QTest::mouseClick(f->cmdFechar(), Qt::LeftButton);
+    }
+    QTRY_VERIFY(sub.isNull());
+    QTRY_VERIFY(f.isNull());
+    QCOMPARE(area->subWindowList(), QList<QMdiSubWindow *>{outro});
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible() || !w->windowTitle().startsWith(u"Impressão da Tabela"), qPrintable(w->windowTitle()));
 }
 
 ZELVANI_TEST_MAIN(TstFrmImpTabela)
