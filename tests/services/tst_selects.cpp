@@ -22,7 +22,8 @@ QString socket() { return QStringLiteral("%1:%2").arg(TestCluster::get().socketD
 // The tables the reads run on, in a database of their own reached as the shared connection.
 class Base {
 public:
-    explicit Base(const QString &tag, const QString &ligacao = LigacaoGeral) : m_db(tag, ligacao)
+    explicit Base(const QString &tag, const QString &ligacao = LigacaoGeral)
+        : m_db(tag, ligacao, TestDatabase::Forma::Simples)
     {
         m_db.exec(QStringLiteral("CREATE DOMAIN ci10 AS citext CHECK (char_length(VALUE) <= 10)"));
         m_db.exec(QStringLiteral("CREATE TABLE tab (numregisto bigint, codigo ci10, designacao varchar(50), "
@@ -297,7 +298,8 @@ void TstSelects::getProximoCodigoFalhaLanca()
 
 void TstSelects::dataDoServidor()
 {
-    TestDatabase db(QStringLiteral("selects_data"), QStringLiteral("selects_data_su"));
+    TestDatabase db(QStringLiteral("selects_data"), QStringLiteral("selects_data_su"),
+                    TestDatabase::Forma::Simples);
     // A zone in the environment must not reach the program's connections.
     qputenv("PGTZ", "Pacific/Kiritimati");
     Ligacao conn;
