@@ -81,6 +81,7 @@ int posto(const QString &servidor, const QString &utilizador)
             // The network back after a cut: the shared connection opened again, as a new login
             // does it ("PRONTO" or "SEM LIGACAO").
             Mervo::Fecha_Conneccao(geral);
+            geral = Ligacao::geral();
             terminou = false;
             password = Password;
             tipo = QStringLiteral("SQL");
@@ -431,8 +432,14 @@ void TstPresencaRedeCopias::cortesSeguidosNumPosto()
             valor(titular, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
         }
         posto.manda("VAI");
-        for (const QString &momento : momentos)
-            QVERIFY2(aguarda(db, momento), qPrintable(comando + u'\n' + momento));
+        for (const QString &momento : momentos) {
+            if (!aguarda(db, momento)) {
+                QStringList dito;
+                for (QString l = posto.linha(5000); l != u"<nada>"; l = posto.linha(5000))
+                    dito << l;
+                QFAIL(qPrintable(comando + u'\n' + momento + u'\n' + dito.join(u'\n')));
+            }
+        }
         QVERIFY(rede.buracoNegro());
         QStringList linhas;
         while (!linhas.endsWith(QStringLiteral("FIM DITOS"))) {
