@@ -47,8 +47,8 @@ public:
 
 private:
     std::vector<Carregador> m_carregadores;
-    // The loaders whose indexes are not yet made.
-    std::atomic<std::size_t> m_aIndexar;
+    // The loaders whose rows are not yet all in.
+    std::atomic<std::size_t> m_aCarregar;
     const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
     // Last: its end waits for the loaders, which use the members above: never started, they go
     // without loading; at work, they are stopped first (their connections shut, their statements

@@ -140,6 +140,8 @@ QStringList CargaScript::estatisticas(bool comIndices) const
     return r;
 }
 
+QStringList CargaScript::tabelasSemIndices() const { return tabelasEstatisticas(false); }
+
 QStringList CargaScript::tabelasComIndices() const { return tabelasEstatisticas(true); }
 
 QStringList CargaScript::estatisticasSemIndices() const { return estatisticas(false); }

@@ -89,7 +89,8 @@ public:
     // being made, and gathers the statistics of its expression).
     QStringList estatisticasSemIndices() const;
     QStringList estatisticasComIndices() const;
-    // The tables of estatisticasComIndices(), by their names on the server.
+    // The tables of each, by their names on the server.
+    QStringList tabelasSemIndices() const;
     QStringList tabelasComIndices() const;
     // The sequences placed right behind the rows' highest numbers, the triggers made again, the
     // budget rows counted again when a trip's or a budget's amount came in as 0 for a NaN.
