@@ -450,7 +450,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
         Medida passo;
         const QString viva = EmpresaCompleta::nomeBd(l);
         const EmpresaCompletaDados::Descricao d = EmpresaCompletaDados::descreve(admin, viva);
-        std::vector<double> passosRestauro, passosEstrutura, passosEstatisticas, passosActualizada;
+        std::vector<double> passosAntesDasLinhas, passosRestauro, passosEstrutura, passosEstatisticas, passosActualizada;
         bool linhasCertas = !linhasEmpresa.isEmpty();
         // A failed step says why: a figure of work not done must never pass for a fast one.
         const auto passou = [](const char *etapa, const EmpresaCompleta::Resultado &r) {
@@ -512,6 +512,10 @@ void BM_EmpresaCompleta(benchmark::State &state)
                 switch (p) {
                 case EmpresaCompleta::Passo::Cria: break;
                 case EmpresaCompleta::Passo::Carga: passo.fecha(state, "reposicao_cria"); break;
+                // The structure made and checked before the first row: what pg_restore -j 4 does not.
+                case EmpresaCompleta::Passo::Linhas:
+                    passosAntesDasLinhas.push_back(passo.fecha(state, "reposicao_antes_das_linhas"));
+                    break;
                 case EmpresaCompleta::Passo::Troca: passosRestauro.push_back(passo.fecha(state, "reposicao_pg_restore")); break;
                 case EmpresaCompleta::Passo::Estrutura: passo.fecha(state, "reposicao_troca"); break;
                 case EmpresaCompleta::Passo::Estatisticas:
@@ -567,6 +571,10 @@ void BM_EmpresaCompleta(benchmark::State &state)
                 bases.push_back(pgRestore());
             }
         }
+        // Each turn's pair, as the load of a shared machine may have swayed it.
+        for (std::size_t k = 0; k < std::min(nossas.size(), bases4.size()); ++k)
+            std::fprintf(stderr, "full restore, turn %zu: %.2f s, pg_restore -j 4 %.2f s, ratio %.3f\n", k + 1,
+                         nossas[k], bases4[k], nossas[k] / bases4[k]);
         baseRepoe4 = menor(bases4);
         state.counters["pg_restore_j4_s"] = baseRepoe4;
         state.counters["pg_restore_j4_mediana_s"] = mediana(bases4);
@@ -577,6 +585,7 @@ void BM_EmpresaCompleta(benchmark::State &state)
         state.counters["pg_restore_mediana_s"] = mediana(bases);
         state.counters["reposicao_mediana_s"] = mediana(nossas);
         state.counters["reposicao_razao_mediana"] = mediana(nossas) / mediana(bases);
+        state.counters["reposicao_antes_das_linhas_s"] = menor(passosAntesDasLinhas);
         state.counters["reposicao_pg_restore_s"] = menor(passosRestauro);
         state.counters["reposicao_estrutura_s"] = menor(passosEstrutura);
         state.counters["reposicao_estatisticas_s"] = menor(passosEstatisticas);

@@ -272,6 +272,7 @@ bool frmSegurancas::comecaImportacao(Execucao &x, std::unique_ptr<EmpresaComplet
         case EmpresaCompleta::Passo::Troca: estado(QStringLiteral("Efetuando segurança da empresa a sobrepor !")); break;
         case EmpresaCompleta::Passo::Estrutura: estado(QStringLiteral("Verificando Empresa ! (Act. Stats.)")); break;
         case EmpresaCompleta::Passo::Carga:
+        case EmpresaCompleta::Passo::Linhas:
         case EmpresaCompleta::Passo::Estatisticas: break;
         }
     });

@@ -25,7 +25,8 @@ constexpr std::size_t LigacoesPorCarregador = 2;
 // and statistics while the other loaders go on. Each step commits: nothing but this restore uses
 // the database until it is renamed into place, and a failure drops it whole.
 CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta, const QString &arquivo, const QString &membro,
-                   const QString &destino, CargaParalela::Tarefas &tarefas, const std::shared_ptr<CopiaSoDados::Reparto> &reparto)
+                   const QString &destino, CargaParalela::Tarefas &tarefas, const std::shared_ptr<CopiaSoDados::Reparto> &reparto,
+                   std::atomic<std::size_t> &aCarregar)
 {
     CargaParalela::Carregador c;
     // Recorded before the others are stopped: their failures that follow are not the cause.
@@ -80,16 +81,21 @@ CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta
             carga.fimDosDados();
             linhas.confirmar();
         }
+        // The last loader whose rows are in: its statistics (the largest table's, which took it
+        // longest) would hold the swap with nothing beside them; they are gathered after it
+        // instead, beside the structure pass.
+        const bool ultimo = --aCarregar == 0;
         {
             // Meanwhile the planner's statistics of its tables that have no index.
             TransaccoesDono indices(cargas, login, &c.semRede);
-            carga.fazIndices(carga.estatisticasSemIndices());
+            carga.fazIndices(ultimo ? QStringList() : carga.estatisticasSemIndices());
             indices.confirmar();
         }
-        {
+        if (ultimo) {
+            c.adiadas = carga.tabelasSemIndices() + carga.tabelasComIndices();
+        } else {
             // The statistics of its tables that have indexes, once these are in, several tables
-            // at once: every table that has rows is analysed before the database takes the live
-            // one's place, and analisa() after the swap leaves them.
+            // at once, while another loader goes on; analisa() after the swap leaves them.
             TransaccoesDono estatisticas(cargas, login, &c.semRede);
             TransferenciaDados::executaEmParalelo(cargas, carga.estatisticasComIndices());
             estatisticas.confirmar();
@@ -107,7 +113,7 @@ CargaParalela::Carregador carrega(const EstadoLogin &login, const QString &pasta
 
 CargaParalela::CargaParalela(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia,
                              const QString &destino)
-    : m_carregadores(Carregadores)
+    : m_carregadores(Carregadores), m_aCarregar(Carregadores)
 {
     for (std::size_t k = 0; k < m_carregadores.size(); ++k) {
         QString propria;
@@ -116,7 +122,7 @@ CargaParalela::CargaParalela(const EstadoLogin &login, const QString &pasta, con
             break;
         }
         m_tarefas.lanca([this, k, propria, &login, caminho = copia.caminho(), membro = copia.dump(), destino] {
-            m_carregadores[k] = carrega(login, propria, caminho, membro, destino, m_tarefas, m_reparto);
+            m_carregadores[k] = carrega(login, propria, caminho, membro, destino, m_tarefas, m_reparto, m_aCarregar);
         });
     }
 }
@@ -130,6 +136,14 @@ Resultado CargaParalela::conclui(CopiaSoDados::CargaScript &preparada, bool &sem
     for (const Carregador &c : m_carregadores)
         preparada.junta(c.lido);
     return {true, QString()};
+}
+
+QStringList CargaParalela::estatisticasAdiadas() const
+{
+    QStringList r;
+    for (const Carregador &c : m_carregadores)
+        r << c.adiadas;
+    return r;
 }
 
 } // namespace EmpresaCompleta

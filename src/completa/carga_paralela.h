@@ -9,6 +9,7 @@
 #include "completa/empresa_completa.h"
 #include "completa/tarefas_paralelas.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     struct Carregador {
         bool semRede = false;
         CopiaSoDados::CargaScript::Lido lido;
+        // The tables (their names on the server) whose statistics the last loader at work left for
+        // after the swap: nothing else would run beside them, and the restore waits for none.
+        QStringList adiadas;
     };
     using Tarefas = TarefasParalelas<Resultado, CopiaSoDados::CargaScript>;
 
@@ -38,9 +42,13 @@ public:
     void desiste() { m_tarefas.parte(nullptr); }
     const Tarefas &tarefas() const { return m_tarefas; }
     Resultado conclui(CopiaSoDados::CargaScript &preparada, bool &semRede);
+    // After conclui(): the tables whose statistics are left for after the swap.
+    QStringList estatisticasAdiadas() const;
 
 private:
     std::vector<Carregador> m_carregadores;
+    // The loaders whose rows are not yet all in.
+    std::atomic<std::size_t> m_aCarregar;
     const std::shared_ptr<CopiaSoDados::Reparto> m_reparto = std::make_shared<CopiaSoDados::Reparto>();
     // Last: its end waits for the loaders, which use the members above: never started, they go
     // without loading; at work, they are stopped first (their connections shut, their statements

@@ -119,7 +119,7 @@ QStringList CargaScript::porTamanho() const
     return tabelas;
 }
 
-QStringList CargaScript::estatisticas(bool comIndices) const
+QStringList CargaScript::tabelasEstatisticas(bool comIndices) const
 {
     QStringList r;
     // A table left empty has nothing to sample: analisa() after the swap does them all in one
@@ -128,9 +128,21 @@ QStringList CargaScript::estatisticas(bool comIndices) const
         if (m_bytes.value(t) > 0 && minha(t)
             && std::any_of(m_indices.cbegin(), m_indices.cend(), [&](const auto &i) { return i.first == t; })
                    == comIndices)
-            r << QStringLiteral("ANALYZE %1").arg(Esquema::tabela(t)->nomePg());
+            r << Esquema::tabela(t)->nomePg();
     return r;
 }
+
+QStringList CargaScript::estatisticas(bool comIndices) const
+{
+    QStringList r;
+    for (const QString &t : tabelasEstatisticas(comIndices))
+        r << QStringLiteral("ANALYZE %1").arg(t);
+    return r;
+}
+
+QStringList CargaScript::tabelasSemIndices() const { return tabelasEstatisticas(false); }
+
+QStringList CargaScript::tabelasComIndices() const { return tabelasEstatisticas(true); }
 
 QStringList CargaScript::estatisticasSemIndices() const { return estatisticas(false); }
 

@@ -89,6 +89,9 @@ public:
     // being made, and gathers the statistics of its expression).
     QStringList estatisticasSemIndices() const;
     QStringList estatisticasComIndices() const;
+    // The tables of each, by their names on the server.
+    QStringList tabelasSemIndices() const;
+    QStringList tabelasComIndices() const;
     // The sequences placed right behind the rows' highest numbers, the triggers made again, the
     // budget rows counted again when a trip's or a budget's amount came in as 0 for a NaN.
     // Refuses a table whose numbers leave none for new lines.
@@ -132,6 +135,7 @@ private:
     // The tables filled, the largest first.
     QStringList porTamanho() const;
     QStringList estatisticas(bool comIndices) const;
+    QStringList tabelasEstatisticas(bool comIndices) const;
 
     // Whether this one makes the table's indexes and statistics: a loader those of the tables it
     // loaded, the one that made them ready those no loader took.

@@ -23,6 +23,31 @@ constexpr qsizetype CopiasPorTabela = 2;
 // How long the loader waits for any of its streams before it waits for one alone.
 constexpr int EsperaEntreCargasMs = 1000;
 
+// Byte searches of the rows' hot path on the C library's, which scan a block many times faster
+// than Qt's search for a short needle.
+qsizetype procura(QByteArrayView dados, char c, qsizetype de = 0)
+{
+    if (de >= dados.size())
+        return -1;
+    const void *p = std::memchr(dados.data() + de, c, static_cast<std::size_t>(dados.size() - de));
+    return p ? static_cast<const char *>(p) - dados.data() : -1;
+}
+
+qsizetype procura(QByteArrayView dados, QByteArrayView agulha, qsizetype de = 0)
+{
+    if (de > dados.size())
+        return -1;
+    const void *p = ::memmem(dados.data() + de, static_cast<std::size_t>(dados.size() - de), agulha.data(),
+                             static_cast<std::size_t>(agulha.size()));
+    return p ? static_cast<const char *>(p) - dados.data() : -1;
+}
+
+qsizetype procuraUltimo(QByteArrayView dados, char c)
+{
+    const void *p = ::memrchr(dados.data(), c, static_cast<std::size_t>(dados.size()));
+    return p ? static_cast<const char *>(p) - dados.data() : -1;
+}
+
 // A field of COPY's text form as the server reads it into a bigint: its escapes undone, then
 // blanks around it and a sign allowed, as the server's int8 input takes them; nullopt for a null
 // or for what the server would refuse as well.
@@ -116,7 +141,7 @@ void CargaScript::bloco(QByteArrayView dados)
                            QStringLiteral("PostgreSQL"));
     if (!m_resto.isEmpty()) {
         // The line begun before, whole once its end comes (a long row arrives in many pieces).
-        const qsizetype fim = dados.indexOf('\n');
+        const qsizetype fim = procura(dados, '\n');
         if (fim < 0) {
             m_resto.append(dados.data(), dados.size());
             return;
@@ -135,7 +160,7 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
     qsizetype inicio = 0; // always the start of a line
     while (inicio < dados.size()) {
         if (!m_aCarregar) {
-            const qsizetype fim = dados.indexOf('\n', inicio);
+            const qsizetype fim = procura(dados, '\n', inicio);
             if (fim < 0)
                 break;
             linha(dados.sliced(inicio, fim - inicio));
@@ -143,9 +168,9 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
             continue;
         }
         // Rows up to the line "\." that ends them (a "\." inside a row follows another backslash).
-        qsizetype marca = dados.indexOf("\\.\n", inicio);
+        qsizetype marca = procura(dados, "\\.\n", inicio);
         while (marca > inicio && dados.at(marca - 1) != '\n')
-            marca = dados.indexOf("\\.\n", marca + 1);
+            marca = procura(dados, "\\.\n", marca + 1);
         if (marca >= 0) {
             if (m_saltar) {
                 m_saltar = false;
@@ -157,7 +182,7 @@ qsizetype CargaScript::linhas(QByteArrayView dados)
             inicio = marca + 3;
             continue;
         }
-        const qsizetype ultima = dados.lastIndexOf('\n');
+        const qsizetype ultima = procuraUltimo(dados, '\n');
         if (ultima >= inicio) {
             if (!m_saltar)
                 enviaLinhas(dados.sliced(inicio, ultima + 1 - inicio));
@@ -175,8 +200,8 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
     // live database: the table's CHECK refuses NaN. A log line's null detail comes in as an empty
     // text, as the schema pass of an earlier version left it, so that the pass after the restore
     // need not look through the whole log for one.
-    const bool nan = !m_dinheiro.isEmpty() && linhas.contains("NaN");
-    const bool nulo = !m_semNulo.isEmpty() && linhas.contains("\\N");
+    const bool nan = !m_dinheiro.isEmpty() && procura(linhas, "NaN") >= 0;
+    const bool nulo = !m_semNulo.isEmpty() && procura(linhas, "\\N") >= 0;
     if (!nan && !nulo) {
         envia(linhas);
         return;
@@ -187,7 +212,7 @@ void CargaScript::enviaLinhas(QByteArrayView linhas)
         // The usual case, the detail last: "\t\\N\n" ends exactly the rows whose last field is
         // null (a tab or an end of line inside a value is written escaped).
         qsizetype de = 0;
-        for (qsizetype i = linhas.indexOf("\t\\N\n"); i >= 0; i = linhas.indexOf("\t\\N\n", de)) {
+        for (qsizetype i = procura(linhas, "\t\\N\n"); i >= 0; i = procura(linhas, "\t\\N\n", de)) {
             mudadas.append(linhas.data() + de, i + 1 - de);
             mudadas.append('\n');
             de = i + 4;

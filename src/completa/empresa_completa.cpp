@@ -321,7 +321,7 @@ bool cortaSeSemRede(const QSqlDatabase &db, const EstadoLogin &login)
     return true;
 }
 
-bool analisa(const QSqlDatabase &db)
+bool analisa(const QSqlDatabase &db, const QStringList &saltar)
 {
     try {
         Transaccao t(db);
@@ -330,12 +330,18 @@ bool analisa(const QSqlDatabase &db)
         // warning. A table analysed before (the whole restore analyses its tables before the
         // swap) is not read again: statistics that grow old are autovacuum's to renew, as they
         // are every day.
-        const QString tabelas = Consulta::primeiroValor(
+        QStringList porAnalisar;
+        QSqlQuery q = Consulta::executa(
             db, FragmentoSql(QStringLiteral(
-                    "SELECT string_agg(format('%I.%I', t.schemaname, t.tablename), ', ') FROM pg_tables t "
+                    "SELECT format('%I.%I', t.schemaname, t.tablename), t.schemaname = current_schema(), t.tablename "
+                    "FROM pg_tables t "
                     "LEFT JOIN pg_stat_all_tables s ON s.schemaname = t.schemaname AND s.relname = t.tablename "
                     "WHERE t.tableowner = current_user "
-                    "AND s.last_analyze IS NULL AND s.last_autoanalyze IS NULL"))).toString();
+                    "AND s.last_analyze IS NULL AND s.last_autoanalyze IS NULL")));
+        while (Consulta::proxima(q))
+            if (!(q.value(1).toBool() && saltar.contains(q.value(2).toString())))
+                porAnalisar << q.value(0).toString();
+        const QString tabelas = porAnalisar.join(QStringLiteral(", "));
         if (!tabelas.isEmpty())
             Consulta::executa(db, FragmentoSql(QStringLiteral("ANALYZE ") + tabelas));
         t.confirmar();

@@ -72,8 +72,9 @@ private:
 Resultado verifica(const EstadoLogin &login, const QString &pasta, const ArquivoCopia &copia);
 // The planner's statistics of every table of `db` never analysed, gathered as the owner role: the
 // only role the server lets analyse them (any other's ANALYZE skips each table). False when it
-// failed.
-bool analisa(const QSqlDatabase &db);
+// failed. The tables named in `saltar` (their names on the server) are left to whoever gathers
+// them meanwhile.
+bool analisa(const QSqlDatabase &db, const QStringList &saltar = {});
 
 // After a failure on `db`, a connection to `login`'s server: true when the server's machine no
 // longer answers on the network (asked by its address: the connection's own socket may be gone

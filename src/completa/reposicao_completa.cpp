@@ -3,13 +3,17 @@
 #include "app/adatabase.h"
 #include "app/reposicao_interrompida.h"
 #include "completa/empresa_completa_dados.h"
+#include "completa/paragem_ligacoes.h"
 #include "completa/restauro.h"
+#include "completa/tarefas_paralelas.h"
+#include "completa/transaccoes_dono.h"
 #include "completa/troca_fundo.h"
 #include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
 #include "services/presenca_servidor.h"
+#include "util/consulta.h"
 #include "util/ligacao_perdida.h"
 #include "util/relatorio_erro.h"
 #include "util/relogio.h"
@@ -17,6 +21,7 @@
 #include "util/transaccao.h"
 #include "util/transaccao_aberta.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace EmpresaCompleta {
@@ -63,6 +68,11 @@ QString copiaDeixada(const EmpresaCompletaDados::CopiaDeixada &c)
         .arg(c.nome, causa.isEmpty() ? QString() : QStringLiteral(" porque ") + causa);
 }
 
+const QString EstatisticasPorFazer =
+    QStringLiteral("As estatísticas das tabelas da empresa reposta não foram actualizadas; o servidor de base de dados "
+                   "actualiza-as mais tarde por si: verifique se as pesquisas e as listagens demoram mais do que o "
+                   "costume.");
+
 // The forced structure pass on the restored company failed (error number `numero`).
 QString estruturaPorFazer(qint32 numero)
 {
@@ -98,7 +108,8 @@ private:
 ReposicaoCompleta::ReposicaoCompleta(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
                                      const ArquivoCopia &copia, const QString &loginEntrada, QObject *parent)
     : QObject(parent), m_servidor(servidor), m_login(login), m_pasta(pasta), m_copia(copia),
-      m_loginEntrada(loginEntrada), m_viva(nomeBd(login)), m_nova(ReposicaoInterrompida::nomeReposicao(m_viva))
+      m_loginEntrada(loginEntrada), m_viva(nomeBd(login)), m_nova(ReposicaoInterrompida::nomeReposicao(m_viva)),
+      m_paragemAdiadas(std::make_shared<ParagemLigacoes>())
 {
 }
 
@@ -121,6 +132,7 @@ void ReposicaoCompleta::comeca()
         EmpresaCompletaDados::criaComo(m_servidor, m_nova, EmpresaCompletaDados::descreve(m_servidor, m_viva));
         emit passo(Passo::Carga);
         m_restauro = std::make_unique<Restauro>(m_login, m_pasta, m_copia, m_nova);
+        connect(m_restauro.get(), &Restauro::linhas, this, [this] { emit passo(Passo::Linhas); });
         connect(m_restauro.get(), &Restauro::concluida, this, &ReposicaoCompleta::carregada);
         m_restauro->comeca();
     } catch (const std::exception &e) {
@@ -262,9 +274,10 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
     for (const EmpresaCompletaDados::CopiaDeixada &c : deixadas)
         m_fim.avisos << copiaDeixada(c);
     emit passo(Passo::Estrutura);
+    analisaAoLado();
     if (!reabre(Momento::Confirmacao)) {
         m_fim.entregueDepois = m_geralAberta;
-        return acaba();
+        return acabaComEstatisticas(true);
     }
     Ligacao g = Ligacao::geral();
     QStringList avisos;
@@ -281,13 +294,11 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
     // leaves them to it.
     bool estatisticas = false;
     try {
-        estatisticas = analisa(g.bd());
+        estatisticas = analisa(g.bd(), m_adiadas);
     } catch (const std::exception &) {
     }
     if (!estatisticas)
-        avisos << QStringLiteral("As estatísticas das tabelas da empresa reposta não foram actualizadas; o servidor "
-                                 "de base de dados actualiza-as mais tarde por si: verifique se as pesquisas e as "
-                                 "listagens demoram mais do que o costume.");
+        avisos << EstatisticasPorFazer;
     if (VigiaLigacaoPerdida::actual().pendente()) {
         // Lost meanwhile: the reconnection says what to check, and what failed was its loss.
         try {
@@ -295,10 +306,56 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
         } catch (const std::exception &) {
         }
         m_fim.entregueDepois = true;
-    } else {
-        m_fim.avisos << avisos;
+        return acabaComEstatisticas(true);
     }
-    acaba();
+    m_fim.avisos << avisos;
+    acabaComEstatisticas();
+}
+
+void ReposicaoCompleta::analisaAoLado()
+{
+    m_adiadas = m_restauro ? m_restauro->estatisticasAdiadas() : QStringList();
+    if (m_adiadas.isEmpty())
+        return;
+    m_adiadasEmCurso = std::make_unique<TarefasParalelas<bool, void>>([paragem = m_paragemAdiadas] { paragem->para(); });
+    m_adiadasEmCurso->lanca([this] {
+        Ligacao l;
+        QString password = m_login.PasswordActual;
+        QString tipo = m_login.TipoAutenticacao;
+        if (!Mervo::Abre_Connexao(l, m_login.ServidorActual, m_viva, m_login.UtilizadorActual, password, QString(), tipo,
+                                  0, 60, true))
+            return;
+        m_paragemAdiadas->regista(l.bd());
+        const auto fecha = qScopeGuard([&] {
+            m_paragemAdiadas->retira(l.bd());
+            Mervo::Fecha_Conneccao(l);
+        });
+        try {
+            TransaccoesDono t({l.bd()}, m_login);
+            for (const QString &tabela : std::as_const(m_adiadas))
+                Consulta::executa(l.bd(), FragmentoSql(QStringLiteral("ANALYZE %1").arg(tabela)));
+            t.confirmar();
+            m_adiadasFeitas = true;
+        } catch (const std::exception &) {
+        }
+    });
+    m_adiadasEmCurso->parte(nullptr);
+}
+
+void ReposicaoCompleta::acabaComEstatisticas(bool parar)
+{
+    if (!m_adiadasEmCurso)
+        return acaba();
+    if (parar)
+        m_paragemAdiadas->para();
+    const auto fim = [this] {
+        if (!m_adiadasFeitas && !m_fim.entregueDepois && !m_fim.avisos.contains(EstatisticasPorFazer))
+            m_fim.avisos << EstatisticasPorFazer;
+        acaba();
+    };
+    if (m_adiadasEmCurso->terminou())
+        return fim();
+    connect(&m_adiadasEmCurso->fim(), &FimTarefas::terminadas, this, fim);
 }
 
 void ReposicaoCompleta::acaba()

@@ -15,12 +15,17 @@
 
 #include <memory>
 
+class ParagemLigacoes;
+template <class Falha, class Preparacao>
+class TarefasParalelas;
+
 namespace EmpresaCompleta {
 
 // The steps, as each begins: for a status line, or a measure. Cria: the new database made; Carga:
-// the archive's rows into it; Troca: the swap; Estrutura: the shared connection opened again and
-// the structure pass; Estatisticas: the planner's statistics.
-enum class Passo { Cria, Carga, Troca, Estrutura, Estatisticas };
+// the archive's rows into it, its structure made ready first; Linhas: the first rows on their way;
+// Troca: the swap; Estrutura: the shared connection opened again and the structure pass;
+// Estatisticas: the planner's statistics.
+enum class Passo { Cria, Carga, Linhas, Troca, Estrutura, Estatisticas };
 
 struct Reposicao {
     enum class Fim {
@@ -84,6 +89,10 @@ private:
     void falhou(const Resultado &falha);
     // The shared connection, closed for the swap, opened again (see reposicao_completa.cpp).
     bool reabre(VigiaLigacaoPerdida::Momento momento);
+    // The statistics the loading left for after the swap, gathered on a connection of their own
+    // beside what follows the swap; acaba() once they are in (stopped first when `parar`).
+    void analisaAoLado();
+    void acabaComEstatisticas(bool parar = false);
     void acaba();
 
     QSqlDatabase m_servidor;
@@ -102,6 +111,11 @@ private:
     std::unique_ptr<SemVerificacoes> m_semVerificacoes;
     std::unique_ptr<Restauro> m_restauro;
     std::unique_ptr<TrocaFundo> m_troca;
+    QStringList m_adiadas;
+    bool m_adiadasFeitas = false; // written by their task, read once it has ended
+    const std::shared_ptr<ParagemLigacoes> m_paragemAdiadas;
+    // Last: gone first, its task stopped and joined.
+    std::unique_ptr<TarefasParalelas<bool, void>> m_adiadasEmCurso;
 };
 
 // The shared connection handed to the reconnection, which mends it and tells the user what became

@@ -70,6 +70,8 @@ struct Restauro::Estado {
     // Set when a step's failure met a server's machine silent on the network.
     bool semRede = false;
     bool acabado = false;
+    // The archive's list read and found to hold only tables the program knows.
+    bool listaLida = false;
     Resultado resultado;
     std::exception_ptr excepcao;
 
@@ -77,6 +79,8 @@ struct Restauro::Estado {
     QByteArray lista, listaPropria, definicoes;
     Resultado rLista, rProprio, rDefinicoes;
     QList<CopiaSoDados::EntradaToc> toc;
+
+    QStringList adiadas;
 
     std::unique_ptr<LigacaoPropria> nova;
     std::unique_ptr<FicheiroTemporario> proprio;
@@ -106,23 +110,43 @@ void Restauro::protegido(Passo passo)
 
 void Restauro::comeca()
 {
-    // What the archive holds, read before anything is made.
+    // What the archive holds, and its definitions (for the widths of its text columns), read on
+    // threads of their own while the structure is made: none of it reaches the server, and a
+    // refused archive drops the new database whole.
     m->leitura = std::make_unique<Tarefas>(std::function<void()>{});
+    // One after the other: each tool writes its password file where it runs.
     m->leitura->lanca([e = m.get(), caminho = m->copia.caminho(), membro = m->copia.dump()] {
         e->rLista = correSobreArquivo(QStringLiteral("pg_restore"), {QStringLiteral("--list")}, e->login, e->pasta,
                                       caminho, membro, e->lista);
+        if (e->rLista.ok)
+            e->rDefinicoes = correSobreArquivo(QStringLiteral("pg_restore"),
+                                               {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"),
+                                                QStringLiteral("-f"), QStringLiteral("-")},
+                                               e->login, e->pasta, caminho, membro, e->definicoes);
     });
     connect(&m->leitura->fim(), &FimTarefas::terminadas, this, [this] { protegido([this] { lista(); }); });
     m->leitura->parte(nullptr);
+    // Through the event loop: concluida() never comes from within this call.
+    QMetaObject::invokeMethod(this, [this] { protegido([this] { fazEstrutura(); }); }, Qt::QueuedConnection);
 }
 
 void Restauro::lista()
 {
+    if (m->acabado)
+        return;
     if (!m->rLista.ok)
         return acaba(m->rLista);
     m->toc = CopiaSoDados::leToc(m->lista);
     if (const QString e = CopiaSoDados::tabelasEstranhas(m->toc); !e.isEmpty())
         return acaba({false, e});
+    m->listaLida = true;
+    estrutura();
+}
+
+void Restauro::fazEstrutura()
+{
+    if (m->acabado)
+        return;
     // The loaders connect meanwhile.
     m->carregamento = std::make_unique<CargaParalela>(m->login, m->pasta, m->copia, m->destino);
 
@@ -144,8 +168,7 @@ void Restauro::lista()
     }
 
     // Code is allowed only where the program's own schema has the same object: its list read
-    // in a folder of its own while the archive's definitions are read (for the widths of its
-    // text columns), each on a thread of its own.
+    // in a folder of its own, on a thread of its own.
     QString pastaPropria;
     if (auto f = fazSubpasta(m->pasta, QStringLiteral("estrutura"), pastaPropria))
         return acaba(*f);
@@ -163,12 +186,6 @@ void Restauro::lista()
             e->rProprio = correProcesso(QStringLiteral("pg_restore"), {QStringLiteral("--list"), proprio}, e->login,
                                         pastaPropria, nullptr, juntaTexto(e->listaPropria));
     });
-    m->propria->lanca([e = m.get(), caminho = m->copia.caminho(), membro = m->copia.dump()] {
-        e->rDefinicoes = correSobreArquivo(QStringLiteral("pg_restore"),
-                                           {QStringLiteral("--section=pre-data"), QStringLiteral("--schema=public"),
-                                            QStringLiteral("-f"), QStringLiteral("-")},
-                                           e->login, e->pasta, caminho, membro, e->definicoes);
-    });
     connect(&m->propria->fim(), &FimTarefas::terminadas, this, [this] { protegido([this] { estrutura(); }); });
     // Nothing for them to wait for: their end is told from now.
     m->propria->parte(nullptr);
@@ -176,6 +193,9 @@ void Restauro::lista()
 
 void Restauro::estrutura()
 {
+    // Once the archive's list is read and the program's own is: whichever ends last goes on.
+    if (m->acabado || !m->listaLida || !m->propria || !m->propria->terminou())
+        return;
     m->proprio.reset();
     if (!m->rProprio.ok)
         return acaba(m->rProprio);
@@ -199,6 +219,7 @@ void Restauro::estrutura()
     }
     connect(&m->carregamento->tarefas().fim(), &FimTarefas::terminadas, this,
             [this] { protegido([this] { carga(); }); });
+    emit linhas();
     m->carregamento->parte(*m->carga);
 }
 
@@ -209,6 +230,7 @@ void Restauro::carga()
     try {
         if (Resultado r = m->carregamento->conclui(*m->carga, m->semRede); !r.ok)
             return acaba(r);
+        m->adiadas = m->carregamento->estatisticasAdiadas();
         TransaccoesDono fim({m->nova->ligacao.bd()}, m->login, &m->semRede);
         // The indexes of a table no loader took (its rows were not in the script), then sequences
         // and triggers.
@@ -254,6 +276,8 @@ void Restauro::entrega()
         r.causa = causaDoServidor(r.numero);
     emit concluida();
 }
+
+QStringList Restauro::estatisticasAdiadas() const { return m->adiadas; }
 
 Resultado Restauro::resultado() const
 {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -40,14 +41,20 @@ public:
     void comeca();
     // After concluida(): how it ended. What a step threw is thrown again here.
     Resultado resultado() const;
+    // After a restore that succeeded: the tables (their names on the server) whose statistics are
+    // still to be gathered, the caller's after the swap.
+    QStringList estatisticasAdiadas() const;
 
 signals:
+    // The structure ready: the loaders begin the rows.
+    void linhas();
     // Every thread of the restore ended, its connections closed and its files removed.
     void concluida();
 
 private:
     struct Estado;
     void lista();
+    void fazEstrutura();
     void estrutura();
     void carga();
     void conclui();

@@ -308,6 +308,11 @@ void TstEmpresaCompleta::reposicaoTroca()
     QCOMPARE(apoio::linhas(g, "SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
                               "WHERE tgrelid = 'movviagens'::regclass AND tgname LIKE 'movviagens_numer%'"),
              QStringList{"movviagens_numeracao,movviagens_numero_mantido"});
+    // Every table has its statistics when the restore is done, those the last loader left for
+    // after the swap among them.
+    QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'public' "
+                              "AND last_analyze IS NULL AND last_autoanalyze IS NULL"),
+             QStringList{"0"});
 }
 
 // The restore goes on from its threads' end in the caller's own event loop and never runs one of

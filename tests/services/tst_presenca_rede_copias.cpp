@@ -77,6 +77,21 @@ int posto(const QString &servidor, const QString &utilizador)
     std::string linha;
     while (std::getline(std::cin, linha)) {
         const QString l = QString::fromStdString(linha);
+        if (l == u"LIGA") {
+            // The network back after a cut: the shared connection opened again, as a new login
+            // does it ("PRONTO" or "SEM LIGACAO").
+            Mervo::Fecha_Conneccao(geral);
+            geral = Ligacao::geral();
+            terminou = false;
+            password = Password;
+            tipo = QStringLiteral("SQL");
+            if (!Mervo::Abre_Connexao(geral, servidor, Empresa, utilizador, password, QString(), tipo, 30, 10, true,
+                                      &erro))
+                std::cout << "SEM LIGACAO " << erro.text().toStdString() << std::endl;
+            else
+                std::cout << "PRONTO" << std::endl;
+            continue;
+        }
         if (!l.startsWith(u"COPIA ") && !l.startsWith(u"REPOE "))
             break;
         const bool reposicao = l.startsWith(u"REPOE ");
@@ -112,6 +127,8 @@ int posto(const QString &servidor, const QString &utilizador)
         prompter.calls.clear();
         std::cout << "FIM DITOS" << std::endl;
     }
+    // Alive to its end: a run that crashed on the way never says it.
+    std::cout << "ADEUS" << std::endl;
     return 0;
 }
 
@@ -143,6 +160,7 @@ private Q_SLOTS:
     void initTestCase();
     void corteDuranteCopiaOuReposicao_data();
     void corteDuranteCopiaOuReposicao();
+    void cortesSeguidosNumPosto();
 };
 
 void TstPresencaRedeCopias::initTestCase() { nomesDaAplicacao(); }
@@ -324,6 +342,156 @@ void TstPresencaRedeCopias::corteDuranteCopiaOuReposicao()
                  QStringLiteral("A1,A2"));
     posto.manda("FIM");
     posto.mata();
+}
+
+// One workstation process through the whole method's cuts one after another, the network mended
+// between them: a whole copy cut while pg_dump runs, a whole restore cut while its rows load, and
+// one cut after one of its loaders has finished while the other still works. Each is told as the
+// cut, and the process lives on to its end (what one case leaves behind, a finished loader's
+// objects among it, must not bring down the next).
+void TstPresencaRedeCopias::cortesSeguidosNumPosto()
+{
+    RedeIsolada rede;
+    bool semNamespace = false;
+    const QString falha = rede.prepara(semNamespace);
+    if (semNamespace)
+        QSKIP(qPrintable(falha + QStringLiteral("; the cut network is not tested")));
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+    RecordingPrompter prompter;
+    EstadoLogin &l = EstadoLogin::actual();
+    l.ServidorActual = rede.servidorLocal();
+    l.BaseDadosActual = Empresa;
+    l.UtilizadorActual = rede.superuser();
+    l.TipoAutenticacao = QStringLiteral("SQL");
+    l.PasswordActual.clear();
+    l.NomeMaquina = QStringLiteral("POSTO0");
+    DadosEmpresa::actual().EmpresaNome = QStringLiteral("Viagens");
+    QString erro;
+    QVERIFY2(ADataBase::CriaBaseDados(Empresa, &erro), qPrintable(erro));
+    Ligacao geral = Ligacao::geral();
+    QString tipo = QStringLiteral("SQL"), nada;
+    QVERIFY(Mervo::Abre_Connexao(geral, rede.servidorLocal(), Empresa, rede.superuser(), nada, QString(), tipo, 30, 10));
+    const auto fechaGeral = qScopeGuard([&geral] { Mervo::Fecha_Conneccao(geral); });
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("su_rede"));
+    QSqlDatabase titular;
+    const auto fecha = qScopeGuard([&db, &titular] {
+        titular.close();
+        titular = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("titular"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("su_rede"));
+    });
+    db.setHostName(rede.servidorLocal().section(u':', 0, -2));
+    db.setPort(rede.servidorLocal().section(u':', -1).toInt());
+    db.setUserName(rede.superuser());
+    db.setDatabaseName(Empresa);
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    valor(db, QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(rede.superuser(), Password));
+    valor(db, QStringLiteral("INSERT INTO loggeral (data, hora, utilizador, opcao, accao, descricao, detalhe) SELECT "
+                             "'2024-01-01', '10:00:00', 'ana', 'o', 'a', 'linha ' || g, md5(g::text) FROM "
+                             "generate_series(1, 600000) g"));
+    valor(db, QStringLiteral("INSERT INTO tabagencias (agencia, designacao) VALUES ('A1', 'Lisboa')"));
+    valor(db, QStringLiteral("INSERT INTO tabutilizadores (utilizador) VALUES ('%1')").arg(rede.superuser()));
+    // The archive the restores read, made here.
+    QTemporaryDir destino, destinoCopia;
+    {
+        frmSegurancas f;
+        f.Carrega();
+        f.setPasta(destino.path());
+        f.optCompleta()->setChecked(true);
+        f.cmdExecutar_Click();
+        QCOMPARE(prompter.operations(), QStringList{"alertYesNo"});
+        prompter.calls.clear();
+    }
+    titular = QSqlDatabase::cloneDatabase(db, QStringLiteral("titular"));
+    Mervo::Fecha_Conneccao(geral);
+    db.close();
+    db.setDatabaseName(QStringLiteral("postgres"));
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+
+    ProcessoFilho posto(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), rede.ns(),
+                                              QCoreApplication::applicationFilePath(), QString::fromLatin1(ModoPosto),
+                                              rede.servidorRede(), rede.superuser()});
+    QCOMPARE(posto.linha(30000), QStringLiteral("PRONTO"));
+    // The neighbours' entries the black hole wrote, taken away: the network answers again. The
+    // pair's names as support/rede_isolada.h makes them.
+    const qint64 pid = QCoreApplication::applicationPid();
+    const auto remenda = [&] {
+        rede.noPosto({QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("del"),
+                      rede.servidorRede().section(u':', 0, 0), QStringLiteral("dev"), QStringLiteral("zvn%1").arg(pid)});
+        corre(QStringLiteral("ip"), {QStringLiteral("neigh"), QStringLiteral("del"), rede.ipPosto(),
+                                     QStringLiteral("dev"), QStringLiteral("zvh%1").arg(pid)});
+    };
+    const auto corta = [&](const QString &comando, const QStringList &momentos, bool comTitular) {
+        posto.manda(qPrintable(comando));
+        QCOMPARE(posto.linha(30000), QStringLiteral("A TRABALHAR"));
+        if (comTitular) {
+            QVERIFY(titular.open());
+            QVERIFY(titular.transaction());
+            valor(titular, QStringLiteral("LOCK TABLE tabagencias IN ACCESS EXCLUSIVE MODE"));
+        }
+        posto.manda("VAI");
+        for (const QString &momento : momentos) {
+            if (!aguarda(db, momento)) {
+                QStringList dito;
+                for (QString l = posto.linha(5000); l != u"<nada>"; l = posto.linha(5000))
+                    dito << l;
+                QFAIL(qPrintable(comando + u'\n' + momento + u'\n' + dito.join(u'\n')));
+            }
+        }
+        QVERIFY(rede.buracoNegro());
+        QStringList linhas;
+        while (!linhas.endsWith(QStringLiteral("FIM DITOS"))) {
+            const QString linha = posto.linha(LimiteMs);
+            QVERIFY2(linha != u"<nada>", qPrintable(comando + u'\n' + linhas.join(u'\n')));
+            linhas << linha;
+        }
+        const QStringList ditos = linhas.filter(QRegularExpression(QStringLiteral("^DITO ")));
+        QVERIFY2(!ditos.isEmpty() && ditos.last() == QStringLiteral("DITO alertYesNo|") + RecuperaLigacao::TextoCortada,
+                 qPrintable(comando + u'\n' + ditos.join(u'\n')));
+        if (comTitular) {
+            titular.rollback();
+            titular.close();
+        }
+        remenda();
+        // What the cut left on the server (the workstation's sessions, a half-made database)
+        // goes, as the administrator's next login would take it away.
+        valor(db, QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE client_addr = '%1'")
+                      .arg(rede.ipPosto()));
+        QVERIFY(aguarda(db, QStringLiteral("NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE client_addr = '%1')")
+                                .arg(rede.ipPosto())));
+        valor(db, QStringLiteral("DROP DATABASE IF EXISTS %1_reposicao WITH (FORCE)").arg(Empresa));
+        posto.manda("LIGA");
+        QCOMPARE(posto.linha(60000), QStringLiteral("PRONTO"));
+    };
+    const QString copiando = QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '%1_reposicao' AND "
+                                            "query LIKE 'COPY %')")
+                                 .arg(Empresa);
+    // pg_dump waiting for the table another session holds.
+    corta(QStringLiteral("COPIA completa ") + destinoCopia.path(),
+          {QStringLiteral("EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name LIKE 'Zelvani:%' AND "
+                          "wait_event_type = 'Lock')")},
+          true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!QFile::exists(destinoCopia.filePath(QStringLiteral("ExportMDF") + Empresa + QStringLiteral(".zip"))));
+    corta(QStringLiteral("REPOE completa ") + destino.path(), {copiando}, false);
+    if (QTest::currentTestFailed())
+        return;
+    // The rows loading, then one loader's connections gone while the other still works on the
+    // new database (its rows, its indexes or its statistics).
+    corta(QStringLiteral("REPOE completa ") + destino.path(),
+          {copiando,
+           QStringLiteral("(SELECT count(*) FROM pg_stat_activity WHERE datname = '%1_reposicao') <= 3 AND EXISTS "
+                          "(SELECT 1 FROM pg_stat_activity WHERE datname = '%1_reposicao' AND state = 'active' AND "
+                          "query NOT LIKE 'SELECT%')")
+               .arg(Empresa)},
+          false);
+    if (QTest::currentTestFailed())
+        return;
+    posto.manda("FIM");
+    QCOMPARE(posto.linha(30000), QStringLiteral("ADEUS"));
 }
 
 int main(int argc, char **argv)
