@@ -15,6 +15,7 @@
 
 #include <QSet>
 #include <QtTest>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <memory>
@@ -158,6 +159,32 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
         QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
         executa(db(), QStringLiteral("ROLLBACK"));
     }
+
+    // It goes the whole way (a header, its centre row moved with it, a leg), and undoes it: a run
+    // that stopped early would leave the save's statements to be planned in the turn.
+    // (The counts not yet sent to the server's statistics stay in the view: what it adds counts.)
+    const QString escritas = QStringLiteral(
+        "SELECT string_agg(t.n || ':' || coalesce(s.n_tup_ins, 0) || '/' || coalesce(s.n_tup_upd, 0), ' ' ORDER BY t.n) "
+        "FROM unnest(ARRAY['movviagens', 'movviagens_ccustos', 'movviagens_linhas']) AS t(n) "
+        "LEFT JOIN pg_stat_xact_user_tables s ON s.relname = t.n");
+    const auto contagens = [](const QString &texto) {
+        QList<int> n;
+        for (const QString &parte : texto.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts))
+            n << parte.toInt();
+        return n;
+    };
+    executa(db(), QStringLiteral("BEGIN"));
+    const QList<int> antes = contagens(valor(db(), escritas));
+    executa(db(), QStringLiteral("SELECT zelvani_prepara_numeracao()"));
+    const QList<int> depois = contagens(valor(db(), escritas));
+    executa(db(), QStringLiteral("ROLLBACK"));
+    QCOMPARE(antes.size(), 6);
+    QCOMPARE(depois.size(), 6);
+    QList<int> feitas;
+    for (int i = 0; i < 6; ++i)
+        feitas << depois[i] - antes[i];
+    // Inserted/updated: the header, the centre row, the leg.
+    QCOMPARE(feitas, QList<int>({1, 1, 1, 1, 1, 0}));
 
     Viagens::escrita::preparaNumeracao(db());
     executa(db(), QStringLiteral("BEGIN"));

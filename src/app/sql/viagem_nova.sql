@@ -57,8 +57,7 @@ $$;
 
 -- # zelvani_escreve_centros: a new trip's centre rows (p_centros: [centre, year, month, weight,
 -- amount], in their order) under p_chave, the budget rows moved with them (m_trigger). With
--- p_chave null it writes nothing (zelvani_prepara_numeracao). Planned once for every call. The
--- owner's only.
+-- p_chave null it writes nothing. Planned once for every call. The owner's only.
 CREATE OR REPLACE FUNCTION zelvani_escreve_centros(p_chave text, p_centros json)
 RETURNS void
 LANGUAGE plpgsql
@@ -101,8 +100,8 @@ $$;
 -- and at the time given (p_autor null: none). Raises ZV002 when the number then holds other
 -- rows than the trip's own (legs or centre rows a client stored under it): the one-by-one writers
 -- must take them in, and the caller saves again so. Returns whether the log took its lines (a log
--- that fails never fails the save). With p_numero null it writes nothing
--- (zelvani_prepara_numeracao). Planned once for every call. The owner's only.
+-- that fails never fails the save). With p_numero null it writes nothing. Planned once for every
+-- call. The owner's only.
 CREATE OR REPLACE FUNCTION zelvani_escreve_numerada(p_chave text, p_numero text, p_centros integer, p_pernas json,
                                                     p_log json, p_autor text, p_data text, p_hora text,
                                                     p_machinename varchar, p_opcao varchar)
@@ -191,11 +190,14 @@ END
 $$;
 
 -- # zelvani_prepara_numeracao: what zelvani_numera_viagem runs in the savers' queue and turn, run
--- with nothing to write: planned, its tables, indexes and triggers loaded. A session's first new
--- trip would do that while the whole office waits for it; the program calls this before, in a
--- transaction of its own, so that its table locks (taken by the statements, nothing written) are
--- let go at once and never held in the queue, out of the savers' lock order. Only a matter of
--- speed: a table another session holds (a restore) is not waited for, and nothing is readied.
+-- before, in a transaction of its own: a session's first new trip would otherwise compile and plan
+-- its functions, triggers and statements there, while the whole office waits for it. A trip is
+-- written as a save writes it, under keys of its own (the centre row under a centre no budget
+-- row has, so no budget row is taken), moved to a second key and checked, and undone: every
+-- statement runs once, nothing stays. Its table locks (taken by the statements) are let go with
+-- its commit and never held in the queue, out of the savers' lock order. Only a matter of speed:
+-- a table or a lock another session holds (a restore, a new budget row) is not waited for, and
+-- whatever fails only leaves less readied.
 CREATE OR REPLACE FUNCTION zelvani_prepara_numeracao()
 RETURNS void
 LANGUAGE plpgsql
@@ -203,16 +205,29 @@ SECURITY DEFINER
 SET lock_timeout = '50ms'
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_chave text := '#' || translate(left(replace(gen_random_uuid()::text, '-', ''), 9), '0123456789', 'ghijklmnop');
+    v_movida text := '#' || translate(left(replace(gen_random_uuid()::text, '-', ''), 9), '0123456789', 'ghijklmnop');
 BEGIN
     -- The tables in the writers' one order (docs/desenvolvimento.md): the trip tables first.
     LOCK TABLE @esquema@.movviagens, @esquema@.movviagens_linhas IN ROW EXCLUSIVE MODE;
-    PERFORM @esquema@.zelvani_escreve_centros(NULL, '[]');
-    PERFORM @esquema@.zelvani_escreve_numerada(NULL, NULL, 0, '[]', '[]', '', '', '', '', '');
-    -- Read only (no lock a writer waits for): the budget rows' and the Locker's tables loaded, the
-    -- number's reading planned.
-    PERFORM 1 FROM @esquema@.movcentrocustosorc WHERE false;
-    PERFORM 1 FROM @esquema@.locker WHERE false;
     PERFORM @esquema@.zelvani_numero_seguinte(0);
+    PERFORM 1 FROM @esquema@.locker WHERE false;
+    BEGIN
+        INSERT INTO @esquema@.movviagens (idprocesso) VALUES (v_chave);
+        PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
+        PERFORM @esquema@.zelvani_escreve_centros(v_chave, '[["", "0000", "00", 1, 1]]');
+        PERFORM @esquema@.zelvani_escreve_numerada(v_chave, v_movida, 1, '[["", "", "", "", "", "", "", "", 0]]',
+                                                   '[]', '', '', '', '', '');
+        -- The guard the commit runs; it refuses the moved header, which ends the run here.
+        SET CONSTRAINTS @esquema@.movviagens_chave_provisoria IMMEDIATE;
+        RAISE EXCEPTION USING ERRCODE = 'P0001';
+    EXCEPTION WHEN SQLSTATE 'ZV004' THEN
+        -- The lock order checked where the server asks for it: a fault of the program's.
+        RAISE;
+    WHEN OTHERS THEN
+        NULL;
+    END;
 EXCEPTION WHEN lock_not_available THEN
     RETURN;
 END
