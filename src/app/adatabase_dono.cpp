@@ -217,8 +217,9 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                                     "varchar, varchar, text), %I.zelvani_prende_numeracao(varchar), "
                                     "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
                                     "%I.zelvani_toma_bloqueio(integer, boolean, boolean), "
+                                    "%I.zelvani_toma_bloqueio_mes(text, text, text), "
                                     "%I.zelvani_verifica_ordem(integer) FROM PUBLIC"),
-                 {esquema, esquema, esquema, esquema, esquema, esquema});
+                 {esquema, esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "
                                     "%I.zelvani_direito(text, text, text), %I.zelvani_dono_da_sessao(), "

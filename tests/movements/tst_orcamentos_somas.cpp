@@ -7,22 +7,31 @@
 #include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
 
+#include "support/espera_bloqueio.h"
+
 #include "movements/importa_viagens_dados.h"
 #include "movements/orcamentos_dados.h"
 #include "movements/viagens_escrita.h"
 #include "services/mervo.h"
 #include "services/pesquisa_tabelas.h"
+#include "support/espera_bloqueio.h"
 #include "support/recording_prompter.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/moeda.h"
 #include "util/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QtTest>
 
+#include <libpq-fe.h>
+
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace apoio_viagens;
 
@@ -60,6 +69,8 @@ private Q_SLOTS:
     void mesSemOrcamentoLimitado_data();
     void mesSemOrcamentoLimitado();
     void mesSemOrcamentoAlemVolta();
+    void mesSemOrcamentoADois_data();
+    void mesSemOrcamentoADois();
     void gemeoDoOrcamentoIntocado();
     void passagemAlargaOExecutadoAntigo();
     void marcaDaSomaNaoSeEsconde();
@@ -452,6 +463,56 @@ void TstOrcamentosSomas::mesSemOrcamentoAlemVolta()
              qPrintable(q.lastError().text()));
     QVERIFY2(q.exec(InsereCentros + QStringLiteral("('X8', 'CC3', '2024', '05', 100, -1, 'N')")),
              qPrintable(q.lastError().text()));
+}
+
+void TstOrcamentosSomas::mesSemOrcamentoADois_data()
+{
+    QTest::addColumn<bool>("clerkPrimeiro");
+    QTest::newRow("the clerk first") << true;
+    QTest::newRow("the colleague first") << false;
+}
+
+// Two logins adding to CC3's May 2024 (no budget row) at once, each amount within the bound and
+// the two past it: the second waits for the first and, once it has committed, is refused naming
+// the month. Without a row to hold, each would have checked only what the other had committed.
+void TstOrcamentosSomas::mesSemOrcamentoADois()
+{
+    QFETCH(bool, clerkPrimeiro);
+    QSqlDatabase colega = m_empresa->clienteDoClerk(QStringLiteral("cliente_colega"));
+    QVERIFY2(colega.open(), qPrintable(colega.lastError().text()));
+    executa(colega, QStringLiteral("SET zelvani.verifica_ordem_bloqueios = off"));
+    const QSqlDatabase primeiro = clerkPrimeiro ? clerk() : colega;
+    const QSqlDatabase segundo = clerkPrimeiro ? colega : clerk();
+    const QString metade = QStringLiteral("500000000000000");
+
+    executa(primeiro, QStringLiteral("BEGIN"));
+    executa(primeiro, InsereCentros + QStringLiteral("('X6', 'CC3', '2024', '05', 100, %1, 'N')").arg(metade));
+    pg_conn *c = ligacaoPq(segundo);
+    std::string estado, resposta;
+    std::atomic<bool> acabou{false};
+    std::thread lado([&] {
+        PGresult *r = PQexec(c, (InsereCentros + QStringLiteral("('X7', 'CC3', '2024', '05', 100, %1, 'N')").arg(metade))
+                                    .toStdString()
+                                    .c_str());
+        estado = PQresultErrorField(r, PG_DIAG_SQLSTATE) ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "";
+        resposta = PQresultErrorMessage(r);
+        PQclear(r);
+        acabou = true;
+    });
+    const bool esperou = outraSessaoEspera(admin(), [&] { return acabou.load(); });
+    executa(primeiro, QStringLiteral("COMMIT"));
+    lado.join();
+    QVERIFY2(esperou, "the second mover did not wait for the first");
+    QCOMPARE(QString::fromStdString(estado), QStringLiteral("ZV003"));
+    QVERIFY2(QString::fromStdString(resposta).contains(
+                 QStringLiteral("no centro de custo CC3, ano 2024, mês 05: nada foi gravado.")),
+             resposta.c_str());
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT string_agg(idprocesso || ':' || valor, ' ') FROM movviagens_ccustos "
+                                           "WHERE centrocusto = 'CC3'")),
+             QStringLiteral("X6:%1.0000").arg(metade));
+    colega.close();
+    colega = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("cliente_colega"));
 }
 
 // A clerk's twin of CC1's March budget row, another month under the same record number: the

@@ -90,6 +90,22 @@ BEGIN
 END
 $$;
 
+-- # zelvani_toma_bloqueio_mes: the lock of a month's sum without a budget row (23130, the hash
+-- of its code as citext compares it, its year and its month), the transaction's. A budget row's
+-- own lock keeps two movers of its month apart; without one, two adding to the month at once
+-- would each check the bound against what the other had committed only. Taken by m_trigger
+-- holding lock 2 shared, before the statement's budget rows (order 11). The owner's only.
+CREATE OR REPLACE FUNCTION zelvani_toma_bloqueio_mes(p_centro text, p_ano text, p_mes text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(23130, hashtext(lower(coalesce(p_centro, '')) || '|' || coalesce(p_ano, '') || '|'
+                                                  || coalesce(p_mes, '')));
+END
+$$;
+
 -- # zelvani_bloqueia: the program's transaction locks (23126, p_chave) for its own keys only
 -- (esquema.h: structure 1, budget 2, parameters 3, cards 5, barcodes 6, trips' centre rows 8,
 -- trip numbering 9).

@@ -117,8 +117,9 @@ $$;
 -- lock shared (23126/8: a writer of several statements of centre rows takes it exclusive, so
 -- none runs beside it) and the budget lock shared (23126/2), which a new budget row takes
 -- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
--- this transaction and sums what it committed. Then the budget rows, each statement in one order
--- (code, year, month), so that two movers never wait for each other in a circle; a new trip's
+-- this transaction and sums what it committed. Then the locks of its months without a budget row
+-- (zelvani_toma_bloqueio_mes) and the budget rows, each statement's in one order (code, year,
+-- month), so that two movers never wait for each other in a circle; a new trip's
 -- save takes them before the savers' turn, which it waits for with them held. The locks are
 -- taken in a statement of their own, before the update, whose sums therefore count what was
 -- committed before the wait. A statement that moves no amount (a trip renumbered, a row marked)
@@ -201,7 +202,21 @@ BEGIN
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
-    PERFORM @esquema@.zelvani_toma_bloqueio(2, true);
+    -- Past 64 months (a restore, a clerk's statement over the years) the budget lock whole, not
+    -- a lock per month: one statement never fills the server's lock table.
+    IF array_length(v_centros, 1) > 64 THEN
+        PERFORM @esquema@.zelvani_toma_bloqueio(2);
+    ELSE
+        PERFORM @esquema@.zelvani_toma_bloqueio(2, true);
+        -- The months without a budget row (none can be added while lock 2 is held shared), each
+        -- locked before the budget rows, in the movers' one order; the sums are read after.
+        PERFORM @esquema@.zelvani_toma_bloqueio_mes(d.centrocusto, d.ano, d.mes)
+           FROM unnest(v_centros, v_anos, v_meses, v_valores) WITH ORDINALITY AS d(centrocusto, ano, mes, v, n)
+          WHERE d.v <> 0
+            AND NOT EXISTS (SELECT 1 FROM @esquema@.movcentrocustosorc o
+                             WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes)
+          ORDER BY d.n;
+    END IF;
     -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for
     -- them, the rows taken first in the order every mover takes them.
     IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL OR array_length(v_centros, 1) > 8 THEN
