@@ -394,6 +394,12 @@ void TstOrcamentosSomas::mesSemOrcamentoLimitado_data()
     for (int mes = 1; mes <= 9; ++mes)
         meses << QStringLiteral("('X7', 'CC3', '2024', '%1', 100, 10, 'N')").arg(mes, 2, 10, QLatin1Char('0'));
     QTest::newRow("a statement of nine months") << QStringList{InsereCentros + meses.join(QStringLiteral(", "))};
+    // Past 64 months the budget lock is taken whole instead of one per month.
+    QStringList anos;
+    for (int ano = 2019; ano <= 2024; ++ano)
+        for (int mes = 1; mes <= 12; ++mes)
+            anos << QStringLiteral("('X7', 'CC3', '%1', '%2', 100, 10, 'N')").arg(ano).arg(mes, 2, 10, QLatin1Char('0'));
+    QTest::newRow("a statement of six years") << QStringList{InsereCentros + anos.join(QStringLiteral(", "))};
     QTest::newRow("after a budget row of another month, in one transaction")
         << QStringList{QStringLiteral("BEGIN"),
                        QStringLiteral("INSERT INTO movcentrocustosorc (centrocusto, ano, mes, orcamento) "
