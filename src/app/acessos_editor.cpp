@@ -11,6 +11,7 @@
 #include "services/mervo.h"
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -312,8 +313,11 @@ void frmAcessos::cmdGravar_Click()
                 valores << AcessosEditor::ValorAcesso{no->data(0, PapelChave).toString(), marcado(no)};
             Mervo::prgMenu(true, qint32(m_nos.size()));
             try {
+                const EsperaVisivel espera;
                 AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores,
                                      [] { Mervo::prgMenu_Value(); });
+                // Hidden before the wait drops what queued up behind it.
+                Mervo::prgMenu(false, 0);
             } catch (const EsperaExcedida &e) {
                 // Rolled back after a bounded wait: the ticks stay for a later save.
                 Mervo::prgMenu(false, 0);
@@ -328,7 +332,6 @@ void frmAcessos::cmdGravar_Click()
                     e.info().description + QStringLiteral("\rNenhum acesso foi alterado."));
                 return;
             }
-            Mervo::prgMenu(false, 0);
         }
     }
     descarregar();

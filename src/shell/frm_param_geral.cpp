@@ -10,6 +10,7 @@
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
+#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
 #include "util/registo_forms.h"
@@ -420,7 +421,7 @@ void frmParamGeral::Gravar()
                 l.EmailFicheiroCertificado = *bytes;
             }
         }
-        const Ponteiro::Ocupado ampulheta;
+        const EsperaVisivel espera;
         ParamGeral::gravar(Ligacao::geral().bd(), l);
     } catch (const RuntimeError &e) {
         Ponteiro::normal();
