@@ -94,7 +94,8 @@ $$;
 -- of its code as citext compares it, its year and its month), the transaction's. A budget row's
 -- own lock keeps two movers of its month apart; without one, two adding to the month at once
 -- would each check the bound against what the other had committed only. Taken by m_trigger
--- holding lock 2 shared, before the statement's budget rows (order 11). The owner's only.
+-- holding lock 2 shared, in the month's place among the statement's budget rows (order 11). The
+-- owner's only.
 CREATE OR REPLACE FUNCTION zelvani_toma_bloqueio_mes(p_centro text, p_ano text, p_mes text)
 RETURNS void
 LANGUAGE plpgsql

@@ -117,9 +117,9 @@ $$;
 -- lock shared (23126/8: a writer of several statements of centre rows takes it exclusive, so
 -- none runs beside it) and the budget lock shared (23126/2), which a new budget row takes
 -- exclusive: whether or not a budget row exists yet, a budget row inserted meanwhile waits for
--- this transaction and sums what it committed. Then the locks of its months without a budget row
--- (zelvani_toma_bloqueio_mes) and the budget rows, each statement's in one order (code, year,
--- month), so that two movers never wait for each other in a circle; a new trip's
+-- this transaction and sums what it committed. Then the budget rows, each statement's in one
+-- order (code, year, month), a month without one by its own lock in its place
+-- (zelvani_toma_bloqueio_mes), so that two movers never wait for each other in a circle; a new trip's
 -- save takes them before the savers' turn, which it waits for with them held. The locks are
 -- taken in a statement of their own, before the update, whose sums therefore count what was
 -- committed before the wait. A statement that moves no amount (a trip renumbered, a row marked)
@@ -202,29 +202,30 @@ BEGIN
     END IF;
     PERFORM @esquema@.zelvani_so_leitura_confirmada();
     PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
-    -- Past 64 months (a restore, a clerk's statement over the years) the budget lock whole, not
-    -- a lock per month: one statement never fills the server's lock table.
-    IF array_length(v_centros, 1) > 64 THEN
-        PERFORM @esquema@.zelvani_toma_bloqueio(2);
-    ELSE
-        PERFORM @esquema@.zelvani_toma_bloqueio(2, true);
-        -- The months without a budget row (none can be added while lock 2 is held shared), each
-        -- locked before the budget rows, in the movers' one order; the sums are read after.
-        PERFORM @esquema@.zelvani_toma_bloqueio_mes(d.centrocusto, d.ano, d.mes)
-           FROM unnest(v_centros, v_anos, v_meses, v_valores) WITH ORDINALITY AS d(centrocusto, ano, mes, v, n)
-          WHERE d.v <> 0
-            AND NOT EXISTS (SELECT 1 FROM @esquema@.movcentrocustosorc o
-                             WHERE o.centrocusto = d.centrocusto::citext AND o.ano = d.ano AND o.mes = d.mes)
-          ORDER BY d.n;
-    END IF;
-    -- Many budget rows at once (a restore, a clerk's statement): in one statement, planned for
-    -- them, the rows taken first in the order every mover takes them.
+    -- Past 64 months (a restore, a clerk's statement over the years) the budget lock whole:
+    -- nobody else moves an amount meanwhile, and no lock per month fills the server's table.
+    PERFORM @esquema@.zelvani_toma_bloqueio(2, array_length(v_centros, 1) <= 64);
+    -- Many budget rows at once (a restore, a clerk's statement): the rows taken first in the
+    -- order every mover takes them, a month without one by its own lock in its place (none can
+    -- be added while lock 2 is held), then summed.
     IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL OR array_length(v_centros, 1) > 8 THEN
-        PERFORM 1 FROM @esquema@.movcentrocustosorc o
-         WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT d.centrocusto::citext, d.ano, d.mes
-                                                   FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes))
-         ORDER BY o.centrocusto, o.ano, o.mes, o.numregisto
-           FOR UPDATE OF o;
+        IF array_length(v_centros, 1) > 64 THEN
+            PERFORM 1 FROM @esquema@.movcentrocustosorc o
+             WHERE (o.centrocusto, o.ano, o.mes) IN (SELECT d.centrocusto::citext, d.ano, d.mes
+                                                       FROM unnest(v_centros, v_anos, v_meses) AS d(centrocusto, ano, mes))
+             ORDER BY o.centrocusto, o.ano, o.mes, o.numregisto
+               FOR UPDATE OF o;
+        ELSE
+            FOR v_i IN 1 .. array_length(v_centros, 1) LOOP
+                PERFORM 1 FROM @esquema@.movcentrocustosorc o
+                 WHERE o.centrocusto = v_centros[v_i]::citext AND o.ano = v_anos[v_i] AND o.mes = v_meses[v_i]
+                 ORDER BY o.numregisto
+                   FOR UPDATE OF o;
+                IF NOT FOUND AND v_valores[v_i] <> 0 THEN
+                    PERFORM @esquema@.zelvani_toma_bloqueio_mes(v_centros[v_i], v_anos[v_i], v_meses[v_i]);
+                END IF;
+            END LOOP;
+        END IF;
         IF to_regclass('pg_temp.zelvani_orcamento_somado') IS NOT NULL THEN
             PERFORM @esquema@.zelvani_soma_orcamentos(v_centros, v_anos, v_meses);
         ELSE
@@ -271,6 +272,9 @@ BEGIN
                                               AND sign(m.executado) = sign(v_valores[v_i])), false)
           INTO v_orcado, v_fora FROM m;
         IF NOT v_orcado THEN
+            -- No budget row to hold: the month's own lock in its place, then its sum in a
+            -- statement of its own, which counts what the lock's last holder committed.
+            PERFORM @esquema@.zelvani_toma_bloqueio_mes(v_centros[v_i], v_anos[v_i], v_meses[v_i]);
             EXECUTE 'SELECT coalesce(sum(c.valor), 0) FROM @esquema@.movviagens_ccustos c '
                     'WHERE c.centrocusto = $1::citext AND c.ano = $2 AND c.mes = $3'
                INTO v_soma USING v_centros[v_i], v_anos[v_i], v_meses[v_i];
