@@ -7,6 +7,7 @@
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
+#include "app/numeracao_preparada.h"
 #include "movements/viagens_gravacao.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -114,6 +115,8 @@ Corrida corre(int gravadores)
                 QSqlDatabase db = g_bd->pelaRede(nome, loginGravador(g), SenhaGravadores);
                 if (!db.open())
                     std::fprintf(stderr, "saver %d: %s\n", g, qPrintable(db.lastError().text()));
+                // As the program's login leaves its connection: readied for new trips.
+                NumeracaoPreparada::prepara(db);
                 ++prontos;
                 while (!parte)
                     std::this_thread::yield();

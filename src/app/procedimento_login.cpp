@@ -5,6 +5,7 @@
 #include "app/acessos_interno.h"
 #include "app/adatabase.h"
 #include "app/login_definicoes.h"
+#include "app/numeracao_preparada.h"
 #include "app/registo_ecras.h"
 #include "app/reposicao_interrompida.h"
 #include "services/base_servidor_fechada.h"
@@ -531,6 +532,11 @@ void ProcedimentoLogin::confirma()
         if (!r.aviso.isEmpty())
             prompter.alertInfo(QStringLiteral("NOVA VERSÃO DO APLICATIVO"), r.aviso, 2, QStringLiteral("&Ok"));
     }
+
+    // The shared connection readied for new trips now, while the window waits anyway: else the
+    // first one would do it in the savers' turn, where the whole office waits for it.
+    Ponteiro::definir(Qt::WaitCursor);
+    NumeracaoPreparada::prepara(geral.bd());
 
     // 16. The main window, and this window goes (its unload keeps the choices).
     Ponteiro::normal();

@@ -7,7 +7,6 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
-#include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -23,8 +22,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <utility>
@@ -764,22 +761,6 @@ QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, con
         .arg(valorSql(db, descricao), valorSql(db, login.UtilizadorActual), valorSql(db, login.NomeMaquina),
              valorSql(db, primeirosCaracteres(opcao, 100)), valorSql(db, json(entradas)), valorSql(db, nova.centros),
              valorSql(db, nova.pernas));
-}
-
-void preparaNumeracao(const QSqlDatabase &db)
-{
-    // The server's process it was readied in: a connection opened again is a new one.
-    static const char *const Preparada = "zelvani_numeracao_preparada";
-    QSqlDriver *d = db.driver();
-    pg_conn *c = ligacaoPq(db);
-    if (!d || !c || PQtransactionStatus(c) != PQTRANS_IDLE || d->property(Preparada).toInt() == PQbackendPID(c))
-        return;
-    try {
-        Consulta::executa(db, FragmentoSql("SELECT zelvani_prepara_numeracao()"));
-    } catch (const RuntimeError &) {
-        return;
-    }
-    d->setProperty(Preparada, PQbackendPID(c));
 }
 
 Numeracao numeracao(const QStringList &linha)

@@ -161,10 +161,6 @@ struct Numeracao {
     QString versao;
 };
 Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString &opcao, const NovaEscrita &nova);
-// Readies on `db`, once a session and outside any transaction (in one of its own, whose locks go
-// with it), what numera runs in the savers' queue and turn: a session's first new trip would plan
-// it there while the office waits. Only a matter of speed: a failure is left to the save.
-void preparaNumeracao(const QSqlDatabase &db);
 // The statement that does it, for Transaccao::confirmar (which sends the commit right behind),
 // and its answer read back.
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,

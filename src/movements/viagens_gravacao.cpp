@@ -1,6 +1,7 @@
 #include "movements/viagens_gravacao.h"
 
 #include "app/loggeral.h"
+#include "app/numeracao_preparada.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
 #include "movements/viagens_escrita.h"
@@ -148,7 +149,7 @@ QString gravaNaTransaccao(const QSqlDatabase &db, const QString &opcao, const QS
 
     const bool novo = rotulo == NovoRegisto;
     if (novo && vez == Vez::NoFim && escrita::escreveInteira(dados))
-        escrita::preparaNumeracao(db);
+        NumeracaoPreparada::prepara(db);
     Transaccao t(db);
     // A session that keeps what the save needs locked makes it give up, not hang.
     Bloqueios::limitaEspera(db);

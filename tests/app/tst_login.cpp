@@ -4,6 +4,7 @@
 // process), the first login without rights, the version check, the browser, opening and closing.
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
+#include "app/numeracao_preparada.h"
 #include "app/procedimento_login.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
@@ -431,6 +432,10 @@ void TstLogin::sqlEntra()
              QStringLiteral("1"));
     QCOMPARE(valor(m_base, QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE usename = '%1'").arg(ana())),
              QStringLiteral("Zelvani:") + ana());
+    // Readied for new trips, with nothing left open or written.
+    QVERIFY(NumeracaoPreparada::preparada(Ligacao::geral().bd()));
+    QCOMPARE(valor(m_base, QStringLiteral("SELECT (SELECT count(*) FROM movviagens) + (SELECT count(*) FROM movviagens_ccustos)")),
+             QStringLiteral("0"));
 
     // Once more on the same database (after a log-off): registered once, no question.
     Ligacao geral = Ligacao::geral();

@@ -3,6 +3,7 @@
 #include "apoio_viagens.h"
 #include "support/main_teste.h"
 
+#include "app/numeracao_preparada.h"
 #include "movements/viagens_escrita.h"
 #include "movements/viagens_gravacao.h"
 #include "services/bloqueios.h"
@@ -144,7 +145,7 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
         "SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND relation IN "
         "('movviagens'::regclass, 'movviagens_ccustos'::regclass, 'movdocumentos'::regclass, 'loggeral'::regclass)");
     executa(db(), QStringLiteral("BEGIN"));
-    Viagens::escrita::preparaNumeracao(db());
+    NumeracaoPreparada::prepara(db());
     QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
     executa(db(), QStringLiteral("ROLLBACK"));
 
@@ -154,7 +155,7 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
         apoio::TitularSessao restauro(m_bd->name(), QString(), QString(), QString(),
                                       QStringLiteral("LOCK TABLE loggeral IN EXCLUSIVE MODE"));
         QVERIFY2(restauro.erro().isEmpty(), qPrintable(restauro.erro()));
-        Viagens::escrita::preparaNumeracao(db());
+        NumeracaoPreparada::prepara(db());
         executa(db(), QStringLiteral("BEGIN"));
         QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
         executa(db(), QStringLiteral("ROLLBACK"));
@@ -186,7 +187,7 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
     // Inserted/updated: the header, the centre row, the leg.
     QCOMPARE(feitas, QList<int>({1, 1, 1, 1, 1, 0}));
 
-    Viagens::escrita::preparaNumeracao(db());
+    NumeracaoPreparada::prepara(db());
     executa(db(), QStringLiteral("BEGIN"));
     QCOMPARE(valor(db(), locksDasTabelas), QStringLiteral("0"));
     executa(db(), QStringLiteral("ROLLBACK"));

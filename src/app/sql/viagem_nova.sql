@@ -216,7 +216,10 @@ BEGIN
     BEGIN
         INSERT INTO @esquema@.movviagens (idprocesso) VALUES (v_chave);
         PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
-        PERFORM @esquema@.zelvani_escreve_centros(v_chave, '[["", "0000", "00", 1, 1]]');
+        -- A month of its own (letters for a year: no trip's), so no colleague readying at the
+        -- same time waits for its lock.
+        PERFORM @esquema@.zelvani_escreve_centros(v_chave, json_build_array(json_build_array('', substr(v_chave, 2, 4),
+                                                                                             substr(v_chave, 6, 2), 1, 1)));
         PERFORM @esquema@.zelvani_escreve_numerada(v_chave, v_movida, 1, '[["", "", "", "", "", "", "", "", 0]]',
                                                    '[]', '', '', '', '', '');
         -- The guard the commit runs; it refuses the moved header, which ends the run here.
