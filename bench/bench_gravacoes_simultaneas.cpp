@@ -95,7 +95,11 @@ bool orcamentosCertos(const QSqlDatabase &db)
 Corrida corre(int gravadores)
 {
     const QSqlDatabase principal = QSqlDatabase::database(LigacaoGeral);
-    // Each run from the same start: what the one before left dirty written out first.
+    // Each run from the same start: what the runs before wrote vacuumed and counted, and their
+    // dirty pages written out, so that the server's own vacuum and analysis of the runs before
+    // (its launcher visits the database once a minute) do not run beside this one's savers.
+    QSqlQuery(principal).exec(QStringLiteral("VACUUM (ANALYZE) movviagens, movviagens_linhas, movviagens_ccustos, "
+                                             "movcentrocustosorc, movdocumentos, loggeral, locker"));
     QSqlQuery(principal).exec(QStringLiteral("CHECKPOINT"));
     const qint64 antes = maiorNumero(principal);
     Corrida r;
@@ -212,9 +216,9 @@ int main(int argc, char **argv)
         for (int g = 0; g < MaisGravadores; ++g)
             if (!bd.criaLogin(loginGravador(g), SenhaGravadores))
                 return false;
-        // Vacuumed and written out before the runs: neither the server's vacuum of ten years just
-        // loaded nor their checkpoint runs beside the savers.
-        return povoaEscritorioDezAnos(bd.ligacao()) && executa(bd.ligacao(), QStringLiteral("VACUUM"))
+        // Vacuumed, counted and written out before the runs: neither the server's vacuum and
+        // analysis of ten years just loaded nor their checkpoint runs beside the savers.
+        return povoaEscritorioDezAnos(bd.ligacao()) && executa(bd.ligacao(), QStringLiteral("VACUUM (ANALYZE)"))
                && executa(bd.ligacao(), QStringLiteral("CHECKPOINT"));
     });
 }
