@@ -51,6 +51,11 @@ struct ResultadoEstrutura {
 // handed to it first), which only the server's superusers and the logins that may act as it
 // take; any other login gets SemPermissao before anything is changed.
 ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
+// The pass on a company a whole restore has just put in place, whose structure the forced pass
+// made before its rows: restored under this program's stamp, only what follows the rows runs
+// (the fixed rows, the logins its users name, what an earlier version left among the rows), and
+// nothing waits for statistics gathered beside it; under an older stamp, the forced pass.
+ResultadoEstrutura ActualizaReposta(const Ligacao &conn);
 // Whether the login of `conn` may change the structure of its database (see ActualizaEstrutura);
 // False when that cannot be read.
 bool PodeAlterarEstrutura(const Ligacao &conn);

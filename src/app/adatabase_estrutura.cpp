@@ -403,6 +403,41 @@ const QStringList &gatilhosOrcamento()
     return nomes;
 }
 
+// What earlier versions' writers left among the rows: rows under their provisional keys, and
+// budgets whose amounts drifted (written while the triggers were missing or off); with the
+// triggers on since this version's last pass there is no budget to mend.
+void mendaLinhas(Passagem &p, const Existente &ex, bool antiga)
+{
+    removeChavesProvisoriasAntigas(p);
+    if (antiga || std::any_of(gatilhosOrcamento().cbegin(), gatilhosOrcamento().cend(),
+                              [&](const QString &g) { return !ex.gatilhosLigados.contains(g); })) {
+        p.obrigatorio(QStringLiteral("SELECT zelvani_bloqueia(?)"), {Esquema::BloqueioOrcamento});
+        p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
+    }
+}
+
+// A company a whole restore has just put in place under this version's stamp: the forced pass
+// made its structure moments before, over empty tables, and the rows came after. Only what
+// follows the rows is done: the fixed rows of three tables, the logins its users name, what an
+// earlier version left among the rows. Nothing here waits for the statistics gathered beside it
+// (making a trigger again would).
+void passagemDasLinhas(Passagem &p)
+{
+    const Existente ex = lerExistente(p);
+    if (!ex.lido) {
+        p.anotaFalha(QSqlError(QString(), QStringLiteral("Não foi possível ler a estrutura existente.")));
+        return;
+    }
+    for (const TabelaEsquema &t : Esquema::tabelas())
+        passoExtra(p, t, ex, false);
+    try {
+        preparaLoginsNaBase(p.db(), false);
+    } catch (const RuntimeError &e) {
+        p.anotaFalha(QSqlError(QString(), e.info().description));
+    }
+    mendaLinhas(p, ex, false);
+}
+
 // `antiga`: stamped by an earlier version or never (passoExtra).
 void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, bool antesDaSeparacao, bool antiga)
 {
@@ -423,19 +458,31 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
             p.obrigatorio(QStringLiteral("CREATE DOMAIN %1 AS citext CHECK (char_length(VALUE) <= %2)").arg(d).arg(n));
     }
 
+    // A column as it is made, with its default.
+    const auto definicao = [](const ColunaEsquema &c) {
+        QString sql = c.nomePg() + u' ' + c.tipoPg();
+        if (!c.padrao.isEmpty())
+            sql += QStringLiteral(" DEFAULT ") + c.padrao;
+        return sql;
+    };
     for (const TabelaEsquema &t : Esquema::tabelas()) {
         const QString nome = t.nomePg();
-        if (!ex.tabelas.contains(nome))
-            p.obrigatorio(QStringLiteral("CREATE TABLE %1 (numregisto %2)").arg(nome, t.colunas.first().tipoPg()));
+        // A missing table is made whole in one statement: a new database's tables column by
+        // column would cost a statement for each.
+        bool feita = false;
+        if (!ex.tabelas.contains(nome)) {
+            QStringList colunas{QStringLiteral("numregisto ") + t.colunas.first().tipoPg()};
+            for (const ColunaEsquema &c : t.colunas)
+                if (c.tipo != TipoColuna::Identidade)
+                    colunas << definicao(c);
+            feita = p.obrigatorio(QStringLiteral("CREATE TABLE %1 (%2)").arg(nome, colunas.join(QStringLiteral(", "))));
+        }
         for (const ColunaEsquema &c : t.colunas) {
             const QString chave = nome + u'.' + c.nomePg();
-            if (c.tipo == TipoColuna::Identidade)
+            if (feita || c.tipo == TipoColuna::Identidade)
                 continue;
             if (!ex.colunas.contains(chave)) {
-                QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(nome, c.nomePg(), c.tipoPg());
-                if (!c.padrao.isEmpty())
-                    sql += QStringLiteral(" DEFAULT ") + c.padrao;
-                p.obrigatorio(sql);
+                p.obrigatorio(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(nome, definicao(c)));
             } else if (!c.padrao.isEmpty() && !ex.colunasComPadrao.contains(chave)) {
                 p.obrigatorio(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
                                   .arg(nome, c.nomePg(), c.padrao));
@@ -480,14 +527,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
     } catch (const RuntimeError &e) {
         p.anotaFalha(QSqlError(QString(), e.info().description));
     }
-    removeChavesProvisoriasAntigas(p);
-    // Budgets whose amounts drifted (written while the triggers were missing or off) are made
-    // right; with the triggers on since this version's last pass there is nothing to mend.
-    if (antiga || std::any_of(gatilhosOrcamento().cbegin(), gatilhosOrcamento().cend(),
-                              [&](const QString &g) { return !ex.gatilhosLigados.contains(g); })) {
-        p.obrigatorio(QStringLiteral("SELECT zelvani_bloqueia(?)"), {Esquema::BloqueioOrcamento});
-        p.obrigatorio(QStringLiteral("UPDATE movcentrocustosorc SET executado = executado"));
-    }
+    mendaLinhas(p, ex, antiga);
 
     if (p.falhou())
         return;
@@ -509,8 +549,13 @@ QString ADataBase::VersaoPrograma()
     return CarimboVersao(ZELVANI_VERSAO_MAIOR, ZELVANI_VERSAO_MENOR, ZELVANI_VERSAO_REVISAO);
 }
 
-ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn, bool forcar)
+namespace {
+
+enum class Modo { Normal, Forcada, Reposta };
+
+ADataBase::ResultadoEstrutura passa(const Ligacao &conn, Modo modo)
 {
+    using namespace ADataBase;
     const QSqlDatabase ligacao = conn.bd();
     if (!ligacao.isOpen())
         return {EstadoEstrutura::Falhou, QStringLiteral("A ligação à base de dados não está aberta.")};
@@ -539,7 +584,7 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         const QString programa = VersaoPrograma();
         if (armazenado > programa)
             return {EstadoEstrutura::BaseMaisRecente, {}};
-        if (!forcar && armazenado == programa)
+        if (modo == Modo::Normal && armazenado == programa)
             return {EstadoEstrutura::Actualizada, {}};
         // Before anything is changed.
         if (!podeAlterarEstrutura(papel))
@@ -553,8 +598,11 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
             Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"),
                                                     {QString::fromLatin1(Esquema::DonoBase)}));
         }
-        // 0.1.2 stopped letting "SA" and "SUPERVISOR" logins act as the owner role.
-        passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2), armazenado < programa);
+        if (modo == Modo::Reposta && armazenado == programa)
+            passagemDasLinhas(p);
+        else // 0.1.2 stopped letting "SA" and "SUPERVISOR" logins act as the owner role.
+            passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2),
+                             armazenado < programa);
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro(), p.primeiroNumero()};
@@ -576,6 +624,15 @@ ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn,
         return {EstadoEstrutura::Falhou, e.info().description, e.info().number};
     }
 }
+
+} // namespace
+
+ADataBase::ResultadoEstrutura ADataBase::ActualizaEstrutura(const Ligacao &conn, bool forcar)
+{
+    return passa(conn, forcar ? Modo::Forcada : Modo::Normal);
+}
+
+ADataBase::ResultadoEstrutura ADataBase::ActualizaReposta(const Ligacao &conn) { return passa(conn, Modo::Reposta); }
 
 QString ADataBase::TextoEstruturaSoAdministrador()
 {

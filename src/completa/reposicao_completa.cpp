@@ -3,10 +3,8 @@
 #include "app/adatabase.h"
 #include "app/reposicao_interrompida.h"
 #include "completa/empresa_completa_dados.h"
-#include "completa/paragem_ligacoes.h"
+#include "completa/estatisticas_adiadas.h"
 #include "completa/restauro.h"
-#include "completa/tarefas_paralelas.h"
-#include "completa/transaccoes_dono.h"
 #include "completa/troca_fundo.h"
 #include "services/espera_excedida.h"
 #include "services/ligacao.h"
@@ -21,7 +19,6 @@
 #include "util/transaccao.h"
 #include "util/transaccao_aberta.h"
 
-#include <QScopeGuard>
 #include <QSqlQuery>
 
 namespace EmpresaCompleta {
@@ -108,8 +105,7 @@ private:
 ReposicaoCompleta::ReposicaoCompleta(const QSqlDatabase &servidor, const EstadoLogin &login, const QString &pasta,
                                      const ArquivoCopia &copia, const QString &loginEntrada, QObject *parent)
     : QObject(parent), m_servidor(servidor), m_login(login), m_pasta(pasta), m_copia(copia),
-      m_loginEntrada(loginEntrada), m_viva(nomeBd(login)), m_nova(ReposicaoInterrompida::nomeReposicao(m_viva)),
-      m_paragemAdiadas(std::make_shared<ParagemLigacoes>())
+      m_loginEntrada(loginEntrada), m_viva(nomeBd(login)), m_nova(ReposicaoInterrompida::nomeReposicao(m_viva))
 {
 }
 
@@ -277,13 +273,14 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
     analisaAoLado();
     if (!reabre(Momento::Confirmacao)) {
         m_fim.entregueDepois = m_geralAberta;
-        return acabaComEstatisticas(true);
+        return acabaSemEstatisticas();
     }
     Ligacao g = Ligacao::geral();
     QStringList avisos;
-    // The login functions and anything else the schema pass keeps, made again here.
+    // What follows the restored rows (the logins its users name among them), or the whole pass
+    // for a copy of an earlier version.
     try {
-        const ADataBase::ResultadoEstrutura e = ADataBase::ActualizaEstrutura(g, true);
+        const ADataBase::ResultadoEstrutura e = ADataBase::ActualizaReposta(g);
         if (e.estado == ADataBase::EstadoEstrutura::Falhou)
             avisos << estruturaPorFazer(e.numero);
     } catch (const std::exception &e) {
@@ -306,56 +303,25 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
         } catch (const std::exception &) {
         }
         m_fim.entregueDepois = true;
-        return acabaComEstatisticas(true);
+        return acabaSemEstatisticas();
     }
     m_fim.avisos << avisos;
-    acabaComEstatisticas();
+    acaba();
 }
 
 void ReposicaoCompleta::analisaAoLado()
 {
-    m_adiadas = m_restauro ? m_restauro->estatisticasAdiadas() : QStringList();
-    if (m_adiadas.isEmpty())
-        return;
-    m_adiadasEmCurso = std::make_unique<TarefasParalelas<bool, void>>([paragem = m_paragemAdiadas] { paragem->para(); });
-    m_adiadasEmCurso->lanca([this] {
-        Ligacao l;
-        QString password = m_login.PasswordActual;
-        QString tipo = m_login.TipoAutenticacao;
-        if (!Mervo::Abre_Connexao(l, m_login.ServidorActual, m_viva, m_login.UtilizadorActual, password, QString(), tipo,
-                                  0, 60, true))
-            return;
-        m_paragemAdiadas->regista(l.bd());
-        const auto fecha = qScopeGuard([&] {
-            m_paragemAdiadas->retira(l.bd());
-            Mervo::Fecha_Conneccao(l);
-        });
-        try {
-            TransaccoesDono t({l.bd()}, m_login);
-            for (const QString &tabela : std::as_const(m_adiadas))
-                Consulta::executa(l.bd(), FragmentoSql(QStringLiteral("ANALYZE %1").arg(tabela)));
-            t.confirmar();
-            m_adiadasFeitas = true;
-        } catch (const std::exception &) {
-        }
-    });
-    m_adiadasEmCurso->parte(nullptr);
+    const QStringList adiadas = m_restauro ? m_restauro->estatisticasAdiadas() : QStringList();
+    m_adiadas = adiadas;
+    if (!adiadas.isEmpty())
+        m_estatisticas = EstatisticasAdiadas::lanca(m_login, m_viva, adiadas);
 }
 
-void ReposicaoCompleta::acabaComEstatisticas(bool parar)
+void ReposicaoCompleta::acabaSemEstatisticas()
 {
-    if (!m_adiadasEmCurso)
-        return acaba();
-    if (parar)
-        m_paragemAdiadas->para();
-    const auto fim = [this] {
-        if (!m_adiadasFeitas && !m_fim.entregueDepois && !m_fim.avisos.contains(EstatisticasPorFazer))
-            m_fim.avisos << EstatisticasPorFazer;
-        acaba();
-    };
-    if (m_adiadasEmCurso->terminou())
-        return fim();
-    connect(&m_adiadasEmCurso->fim(), &FimTarefas::terminadas, this, fim);
+    if (m_estatisticas)
+        m_estatisticas->para();
+    acaba();
 }
 
 void ReposicaoCompleta::acaba()

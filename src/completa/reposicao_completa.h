@@ -9,15 +9,12 @@
 #include "util/ligacao_perdida.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-class ParagemLigacoes;
-template <class Falha, class Preparacao>
-class TarefasParalelas;
 
 namespace EmpresaCompleta {
 
@@ -46,6 +43,7 @@ struct Reposicao {
     QStringList avisos;
 };
 
+class EstatisticasAdiadas;
 class Restauro;
 class TrocaFundo;
 
@@ -90,9 +88,10 @@ private:
     // The shared connection, closed for the swap, opened again (see reposicao_completa.cpp).
     bool reabre(VigiaLigacaoPerdida::Momento momento);
     // The statistics the loading left for after the swap, gathered on a connection of their own
-    // beside what follows the swap; acaba() once they are in (stopped first when `parar`).
+    // beside what follows the swap and after the restore's end (estatisticas_adiadas.h).
     void analisaAoLado();
-    void acabaComEstatisticas(bool parar = false);
+    // Its server gone or the company handed to the reconnection: those statistics stopped too.
+    void acabaSemEstatisticas();
     void acaba();
 
     QSqlDatabase m_servidor;
@@ -112,10 +111,7 @@ private:
     std::unique_ptr<Restauro> m_restauro;
     std::unique_ptr<TrocaFundo> m_troca;
     QStringList m_adiadas;
-    bool m_adiadasFeitas = false; // written by their task, read once it has ended
-    const std::shared_ptr<ParagemLigacoes> m_paragemAdiadas;
-    // Last: gone first, its task stopped and joined.
-    std::unique_ptr<TarefasParalelas<bool, void>> m_adiadasEmCurso;
+    QPointer<EstatisticasAdiadas> m_estatisticas;
 };
 
 // The shared connection handed to the reconnection, which mends it and tells the user what became

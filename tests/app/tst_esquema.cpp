@@ -36,6 +36,7 @@ private Q_SLOTS:
     void forcedRePassChangesNothing();
     void unforcedEqualStampSendsNoDdl();
     void olderStampRunsThePass();
+    void restoredCompanyPassFollowsTheRows();
     void newerStampIsNeverTouched();
     void twoPassesAtOnce_data();
     void twoPassesAtOnce();
@@ -328,6 +329,46 @@ void TstEsquema::olderStampRunsThePass()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
                                              "WHERE attrelid = 'locker'::regclass AND attname = 'descricao'")),
              QStringLiteral("text"));
+}
+
+// On a company a whole restore has just put in place, its structure made moments before by the
+// forced pass: under this version's stamp only what follows the rows runs, and no statement waits
+// for the statistics gathered beside it (a session holding the log as ANALYZE does); under an
+// older stamp the forced pass runs.
+void TstEsquema::restoredCompanyPassFollowsTheRows()
+{
+    TestDatabase tdb(QStringLiteral("esq_reposta"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    tdb.exec(QStringLiteral("DROP INDEX tabhoteis_idx_hotel"));
+    tdb.exec(QStringLiteral("INSERT INTO locker (descricao) VALUES ('x')"));
+    tdb.exec(QStringLiteral("DELETE FROM paramgeral"));
+    apoio::registaDdl(db);
+    const QString indice = QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'tabhoteis_idx_hotel'");
+    {
+        QSqlDatabase analise = TestCluster::get().superuserConnection(QStringLiteral("analise"), tdb.name());
+        QVERIFY(analise.open());
+        QSqlQuery q(analise);
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("LOCK TABLE loggeral IN SHARE UPDATE EXCLUSIVE MODE")));
+
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaReposta(db);
+        QCOMPARE(r.estado, EstadoEstrutura::Feita);
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+        analise.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("analise"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, indice), QStringLiteral("0"));
+    const QStringList ddl = apoio::ddlRegistado(db);
+    for (const char *tag : {"CREATE TRIGGER", "CREATE INDEX"})
+        QVERIFY2(!ddl.contains(QString::fromLatin1(tag)), tag);
+
+    tdb.exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'"));
+    QCOMPARE(ADataBase::ActualizaReposta(db).estado, EstadoEstrutura::Feita);
+    QCOMPARE(apoio::valor(db, indice), QStringLiteral("1"));
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
 }
 
 void TstEsquema::newerStampIsNeverTouched()

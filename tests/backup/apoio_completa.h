@@ -5,8 +5,10 @@
 
 #include "apoio_backup.h"
 #include "backup/frm_segurancas.h"
+#include "completa/estatisticas_adiadas.h"
 #include "util/empresa.h"
 
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +45,20 @@ inline bool executa(frmSegurancas &f, int limite = 600'000)
     QSignalSpy fim(&f, &frmSegurancas::execucaoTerminada);
     f.cmdExecutar_Click();
     return !fim.isEmpty() || fim.wait(limite);
+}
+
+// The statistics a whole restore left running after its end (estatisticas_adiadas.h), waited for:
+// false when one did not end within `limite` ms or did not analyse every table.
+inline bool esperaEstatisticasAdiadas(int limite = 120'000)
+{
+    bool feitas = true;
+    for (const QPointer<EmpresaCompleta::EstatisticasAdiadas> e : EmpresaCompleta::EstatisticasAdiadas::emCurso()) {
+        QSignalSpy fim(e.data(), &EmpresaCompleta::EstatisticasAdiadas::terminadas);
+        if (!fim.wait(limite))
+            return false;
+        feitas = feitas && fim.first().first().toBool();
+    }
+    return feitas;
 }
 
 // The whole copy of the company into `destino`, as the screen makes it.

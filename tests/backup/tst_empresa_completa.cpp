@@ -178,6 +178,8 @@ void TstEmpresaCompleta::init()
 void TstEmpresaCompleta::cleanup()
 {
     m_ecra.reset();
+    // Nothing of a restore's left running into the next test.
+    apoio_completa::esperaEstatisticasAdiadas();
     QSqlDatabase::database(LigacaoGeral, false).close();
     for (const QString &n : basesComPrefixo(m_nome))
         QSqlQuery(postgres()).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(n));
@@ -308,8 +310,9 @@ void TstEmpresaCompleta::reposicaoTroca()
     QCOMPARE(apoio::linhas(g, "SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
                               "WHERE tgrelid = 'movviagens'::regclass AND tgname LIKE 'movviagens_numer%'"),
              QStringList{"movviagens_numeracao,movviagens_numero_mantido"});
-    // Every table has its statistics when the restore is done, those the last loader left for
-    // after the swap among them.
+    // Every table has its statistics once those the last loader left for after the swap, which
+    // go on after the restore's end, are in.
+    QVERIFY(apoio_completa::esperaEstatisticasAdiadas());
     QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'public' "
                               "AND last_analyze IS NULL AND last_autoanalyze IS NULL"),
              QStringList{"0"});
