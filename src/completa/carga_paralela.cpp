@@ -16,9 +16,9 @@ namespace {
 // Loaders of a whole restore's rows at once, each with its connections: a loader held by a large
 // table leaves the tables after it to another, which makes their indexes and statistics meanwhile.
 constexpr std::size_t Carregadores = 2;
-// Each loader's connections: the rows of one table go through two COPYs at once (carga_script.cpp),
-// and its indexes are made two at a time.
-constexpr std::size_t LigacoesPorCarregador = 2;
+// Each loader's connections: the rows of one table go through four COPYs at once
+// (carga_script_linhas.cpp), and its indexes are made four at a time.
+constexpr std::size_t LigacoesPorCarregador = 4;
 
 // One loader, on a thread of its own: its connections to the new database, its own reading of the
 // archive through its own pg_restore, the rows of the tables `reparto` gives it, then their indexes

@@ -16,10 +16,11 @@ namespace CopiaSoDados {
 
 namespace {
 
-// COPYs into one table at once: more of them spend their time waiting for each other to extend
-// the table and to write the log ahead (measured on a 1 GB activity log: two load it faster than
-// four). Each loader has as many connections, for the indexes and the statistics as well.
-constexpr qsizetype CopiasPorTabela = 2;
+// COPYs into one table at once. The server is what bounds them: each waits in turn for the others
+// to extend the table and to write the log ahead, so more go little faster (a 1 GB activity log,
+// on a durable server: two load it in 6.2-7.4 s, four in 5.5-6.1 s). Each loader has as many
+// connections, for the indexes and the statistics as well.
+constexpr qsizetype CopiasPorTabela = 4;
 // How long the loader waits for any of its streams before it waits for one alone.
 constexpr int EsperaEntreCargasMs = 1000;
 

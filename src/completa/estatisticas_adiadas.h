@@ -34,8 +34,10 @@ public:
     EstatisticasAdiadas(const EstatisticasAdiadas &) = delete;
     EstatisticasAdiadas &operator=(const EstatisticasAdiadas &) = delete;
 
-    // Stopped now: their server went, or the company is handed to the reconnection.
+    // Stopped now: their server went, the company is handed to the reconnection, or another
+    // restore of it is about to swap (their session would keep the company open).
     void para();
+    const QString &base() const { return m_base; }
 
 signals:
     // Once, as they end; `feitas`: every table was analysed.

@@ -189,8 +189,12 @@ void ReposicaoCompleta::depoisDaCarga()
     m_geralAberta = geral.isOpen();
     m_geralFechada = true;
     // Every connection of the program's own to the company goes, or the swap would wait for it:
-    // the shared one and the error rows' (made again at the next row).
+    // the shared one, the error rows' (made again at the next row), and an earlier restore's
+    // statistics still at work.
     geral.close();
+    for (EstatisticasAdiadas *e : EstatisticasAdiadas::emCurso())
+        if (e->base() == m_viva)
+            e->para();
     PesquisaTabelas::partilhado().FechaLigacaoErros();
     connect(&m_troca->fim(), &FimTarefas::terminadas, this, &ReposicaoCompleta::trocada);
     m_troca->comeca(m_viva, m_nova, m_anterior, 5000);

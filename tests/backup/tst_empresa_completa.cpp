@@ -130,6 +130,7 @@ private slots:
     void reposicaoTroca();
     void reposicaoEcraResponde();
     void estatisticasSoOndeFaltam();
+    void estatisticasAdiadasParadas();
     void reposicaoLevaOsLoginsDaEmpresa();
     void reposicaoRecusas_data();
     void reposicaoRecusas();
@@ -386,6 +387,37 @@ void TstEmpresaCompleta::estatisticasSoOndeFaltam()
     QCOMPARE(apoio::linhas(g, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'public' "
                               "AND last_analyze IS NULL AND last_autoanalyze IS NULL"),
              QStringList{"0"});
+}
+
+// The statistics left running after a restore stop at once when asked (the program closes,
+// another restore of the company is about to swap): their statement cancelled, their session
+// gone from the company, their end told as not done.
+void TstEmpresaCompleta::estatisticasAdiadasParadas()
+{
+    QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("su_analise"), m_nome);
+    QVERIFY(su.open());
+    const auto fechaSu = qScopeGuard([&] {
+        su.close();
+        su = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("su_analise"));
+    });
+    QSqlQuery q(su);
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("LOCK TABLE tabagencias IN SHARE UPDATE EXCLUSIVE MODE")));
+    const QPointer<EmpresaCompleta::EstatisticasAdiadas> e =
+        EmpresaCompleta::EstatisticasAdiadas::lanca(EstadoLogin::actual(), m_nome, {QStringLiteral("tabagencias")});
+    QSignalSpy fim(e.data(), &EmpresaCompleta::EstatisticasAdiadas::terminadas);
+    const QString analise = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' "
+                                           "AND query LIKE 'ANALYZE%'")
+                                .arg(m_nome);
+    QTRY_COMPARE_WITH_TIMEOUT(apoio::linhas(postgres(), analise), QStringList{"1"}, 10'000);
+    QCOMPARE(EmpresaCompleta::EstatisticasAdiadas::emCurso().size(), 1);
+    e->para();
+    QVERIFY(fim.wait(10'000));
+    QCOMPARE(fim.first().first().toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(apoio::linhas(postgres(), analise), QStringList{"0"}, 10'000);
+    QTRY_VERIFY(e.isNull());
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
 }
 
 // The restored company is a new database under the same name: its logins follow it, their notes
