@@ -20,6 +20,7 @@ QPointer<EstatisticasAdiadas> EstatisticasAdiadas::lanca(const EstadoLogin &logi
     e->setParent(QCoreApplication::instance());
     e->m_tarefa->lanca([e] { e->trabalha(); });
     connect(&e->m_tarefa->fim(), &FimTarefas::terminadas, e, [e] {
+        e->m_terminada = true;
         emit e->terminadas(e->m_feitas);
         e->deleteLater();
     });
@@ -29,8 +30,13 @@ QPointer<EstatisticasAdiadas> EstatisticasAdiadas::lanca(const EstadoLogin &logi
 
 QList<EstatisticasAdiadas *> EstatisticasAdiadas::emCurso()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app ? app->findChildren<EstatisticasAdiadas *>(Qt::FindDirectChildrenOnly) : QList<EstatisticasAdiadas *>();
+    QList<EstatisticasAdiadas *> r;
+    if (const QCoreApplication *app = QCoreApplication::instance())
+        // One that has ended may wait for its deletion still.
+        for (EstatisticasAdiadas *e : app->findChildren<EstatisticasAdiadas *>(Qt::FindDirectChildrenOnly))
+            if (!e->m_terminada)
+                r << e;
+    return r;
 }
 
 EstatisticasAdiadas::EstatisticasAdiadas(const EstadoLogin &login, const QString &base, const QStringList &tabelas)

@@ -51,6 +51,7 @@ private:
     const QString m_base;
     const QStringList m_tabelas;
     std::atomic<bool> m_feitas{false};
+    bool m_terminada = false; // terminadas() told
     const std::shared_ptr<ParagemLigacoes> m_paragem;
     // Last: gone first, its task stopped and joined.
     std::unique_ptr<TarefasParalelas<bool, void>> m_tarefa;

@@ -315,10 +315,9 @@ void ReposicaoCompleta::depoisDaTroca(const QList<EmpresaCompletaDados::CopiaDei
 
 void ReposicaoCompleta::analisaAoLado()
 {
-    const QStringList adiadas = m_restauro ? m_restauro->estatisticasAdiadas() : QStringList();
-    m_adiadas = adiadas;
-    if (!adiadas.isEmpty())
-        m_estatisticas = EstatisticasAdiadas::lanca(m_login, m_viva, adiadas);
+    m_adiadas = m_restauro ? m_restauro->estatisticasAdiadas() : QStringList();
+    if (!m_adiadas.isEmpty())
+        m_estatisticas = EstatisticasAdiadas::lanca(m_login, m_viva, m_adiadas);
 }
 
 void ReposicaoCompleta::acabaSemEstatisticas()

@@ -7,6 +7,7 @@
 #include "util/esquema.h"
 #include "util/esquema_verbos.h"
 #include "support/test_database.h"
+#include "support/titular_sessao.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -346,18 +347,11 @@ void TstEsquema::restoredCompanyPassFollowsTheRows()
     apoio::registaDdl(db);
     const QString indice = QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'tabhoteis_idx_hotel'");
     {
-        QSqlDatabase analise = TestCluster::get().superuserConnection(QStringLiteral("analise"), tdb.name());
-        QVERIFY(analise.open());
-        QSqlQuery q(analise);
-        QVERIFY(q.exec(QStringLiteral("BEGIN")));
-        QVERIFY(q.exec(QStringLiteral("LOCK TABLE loggeral IN SHARE UPDATE EXCLUSIVE MODE")));
-
-        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaReposta(db);
-        QCOMPARE(r.estado, EstadoEstrutura::Feita);
-        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
-        analise.close();
+        apoio::TitularSessao analise(tdb.name(), QString(), QString(), QString(),
+                                     QStringLiteral("LOCK TABLE loggeral IN SHARE UPDATE EXCLUSIVE MODE"));
+        QVERIFY2(analise.erro().isEmpty(), qPrintable(analise.erro()));
+        QCOMPARE(ADataBase::ActualizaReposta(db).estado, EstadoEstrutura::Feita);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("analise"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM locker")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, indice), QStringLiteral("0"));

@@ -13,6 +13,7 @@
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
+#include "support/titular_sessao.h"
 #include "transferencia/transferencia_dados.h"
 #include "util/empresa.h"
 #include "util/erros_numeros.h"
@@ -394,16 +395,9 @@ void TstEmpresaCompleta::estatisticasSoOndeFaltam()
 // gone from the company, their end told as not done.
 void TstEmpresaCompleta::estatisticasAdiadasParadas()
 {
-    QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("su_analise"), m_nome);
-    QVERIFY(su.open());
-    const auto fechaSu = qScopeGuard([&] {
-        su.close();
-        su = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("su_analise"));
-    });
-    QSqlQuery q(su);
-    QVERIFY(q.exec(QStringLiteral("BEGIN")));
-    QVERIFY(q.exec(QStringLiteral("LOCK TABLE tabagencias IN SHARE UPDATE EXCLUSIVE MODE")));
+    apoio::TitularSessao titular(m_nome, QString(), QString(), QString(),
+                                 QStringLiteral("LOCK TABLE tabagencias IN SHARE UPDATE EXCLUSIVE MODE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
     const QPointer<EmpresaCompleta::EstatisticasAdiadas> e =
         EmpresaCompleta::EstatisticasAdiadas::lanca(EstadoLogin::actual(), m_nome, {QStringLiteral("tabagencias")});
     QSignalSpy fim(e.data(), &EmpresaCompleta::EstatisticasAdiadas::terminadas);
@@ -417,7 +411,7 @@ void TstEmpresaCompleta::estatisticasAdiadasParadas()
     QCOMPARE(fim.first().first().toBool(), false);
     QTRY_COMPARE_WITH_TIMEOUT(apoio::linhas(postgres(), analise), QStringList{"0"}, 10'000);
     QTRY_VERIFY(e.isNull());
-    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(titular.solta());
 }
 
 // The restored company is a new database under the same name: its logins follow it, their notes
