@@ -480,10 +480,11 @@ void TstPresencaRedeCopias::cortesSeguidosNumPosto()
     if (QTest::currentTestFailed())
         return;
     // The rows loading, then one loader's connections gone while the other still works on the
-    // new database (its rows, its indexes or its statistics).
+    // new database (its rows, its indexes or its statistics): left are that loader's four and the
+    // restore's own.
     corta(QStringLiteral("REPOE completa ") + destino.path(),
           {copiando,
-           QStringLiteral("(SELECT count(*) FROM pg_stat_activity WHERE datname = '%1_reposicao') <= 3 AND EXISTS "
+           QStringLiteral("(SELECT count(*) FROM pg_stat_activity WHERE datname = '%1_reposicao') <= 5 AND EXISTS "
                           "(SELECT 1 FROM pg_stat_activity WHERE datname = '%1_reposicao' AND state = 'active' AND "
                           "query NOT LIKE 'SELECT%')")
                .arg(Empresa)},
