@@ -731,10 +731,13 @@ void TstEmpresaCompleta::outraLigacaoImpedeTroca()
 void TstEmpresaCompleta::reposicaoDepoisDeFalhaReportada()
 {
     copiaCompleta();
-    // By their processes: a session of an earlier test may still be ending while this one counts.
+    // By their processes: a session of an earlier test may still be ending while this one counts;
+    // the server's own workers (autovacuum) come and go.
     const auto sessoes = [&] {
         const QStringList pids = apoio::linhas(
-            postgres(), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = '%1'").arg(m_nome));
+            postgres(), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = '%1' "
+                                       "AND backend_type = 'client backend'")
+                            .arg(m_nome));
         return QSet<QString>(pids.begin(), pids.end());
     };
     const QSet<QString> antes = sessoes();
