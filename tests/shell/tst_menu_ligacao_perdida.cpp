@@ -1,9 +1,9 @@
-// The menu of a clerk whose rights the gate reads, after the shared connection went (his session
-// ended by the administrator, the server restarted), on a cluster of this test's own: every entry
-// with a gate, chosen one after another, leaves the program running and tells once that the
-// connection came back and the entry must be chosen again (never an error box, never a refusal
-// of rights); the same entry chosen again opens its screen; a trip half-typed on the trips
-// screen keeps what was typed.
+// The menu of a clerk whose rights the gate reads (and of an administrator, whose gate reads
+// none), after the shared connection went (his session ended by the administrator, the server
+// restarted), on a cluster of this test's own: every entry with a gate, chosen one after another,
+// leaves the program running and tells once that the connection came back and the entry must be
+// chosen again (never an error box, never a refusal of rights); the same entry chosen again opens
+// its screen; a trip half-typed on the trips screen keeps what was typed.
 #include "anfitriao_guarda.h"
 #include "app/acessos_chaves.h"
 #include "app/anfitriao_ecras.h"
@@ -38,6 +38,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -186,13 +187,17 @@ void TstMenuLigacaoPerdida::perde(bool reinicio)
 void TstMenuLigacaoPerdida::entradasDepoisDaPerda_data()
 {
     QTest::addColumn<bool>("reinicio");
-    QTest::newRow("the session ended by the administrator") << false;
-    QTest::newRow("the server restarted") << true;
+    QTest::addColumn<bool>("administrador"); // his gate reads no rights: the screen's load meets the loss
+    QTest::newRow("a clerk, the session ended by the administrator") << false << false;
+    QTest::newRow("a clerk, the server restarted") << true << false;
+    QTest::newRow("an administrator, his session ended") << false << true;
 }
 
 void TstMenuLigacaoPerdida::entradasDepoisDaPerda()
 {
     QFETCH(bool, reinicio);
+    QFETCH(bool, administrador);
+    EstadoLogin::actual().SuperUtilizador = administrador;
     RecordingPrompter prompter;
     int esperas = 0;
     QList<int> terminou;
@@ -221,19 +226,31 @@ void TstMenuLigacaoPerdida::entradasDepoisDaPerda()
     const QString processo = viagens->ui().lblIdProcesso->text();
     prompter.clear();
 
-    int entradas = 0;
+    const QString reposta = QStringLiteral("alertInfo|") + RecuperaLigacao::Titulo + u'|' + RecuperaLigacao::TextoReposta;
+    int reposicoes = 0;
+    bool porEncontrar = false; // a loss no entry has met yet
     for (const EntradaMenu &e : MenuZelvani::entradas()) {
         if (!e.comPorta())
             continue;
         QAction *accao = menu->accao(e.controlo);
         QVERIFY2(accao && accao->isEnabled(), qPrintable(e.controlo));
-        ++entradas;
-        perde(reinicio);
+        // The administrator's open screen comes to the front without a statement: nothing to meet.
+        if (administrador && anfitriao.aberto(e.form))
+            continue;
+        if (!std::exchange(porEncontrar, false))
+            perde(reinicio);
         accao->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!recupera.pendente(), 60'000);
+        if (administrador && prompter.calls.isEmpty()) {
+            // A screen that reads nothing of the shared connection as it opens: shown, the loss
+            // left for the next entry.
+            QVERIFY2(anfitriao.aberto(e.form), qPrintable(e.controlo));
+            porEncontrar = true;
+            continue;
+        }
         // Told once, by the reconnection: no error box, no refusal of rights.
-        QVERIFY2(chamadas(prompter) == QStringLiteral("alertInfo|") + RecuperaLigacao::Titulo + u'|' + RecuperaLigacao::TextoReposta,
-                 qPrintable(e.controlo + u'\n' + chamadas(prompter)));
+        ++reposicoes;
+        QVERIFY2(chamadas(prompter) == reposta, qPrintable(e.controlo + u'\n' + chamadas(prompter)));
         prompter.clear();
 
         accao->trigger();
@@ -241,8 +258,10 @@ void TstMenuLigacaoPerdida::entradasDepoisDaPerda()
         QVERIFY2(!chamadas(prompter).contains(QStringLiteral("Acesso negado")), qPrintable(e.controlo));
         prompter.clear();
     }
-    QCOMPARE(entradas, 36);
-    QCOMPARE(esperas, entradas);
+    // Every entry of a clerk met the loss at its gate.
+    if (!administrador)
+        QCOMPARE(reposicoes, 36);
+    QCOMPARE(esperas, reposicoes);
     QVERIFY(terminou.isEmpty());
 
     // The trips screen was never loaded again: what was typed is there to save.
