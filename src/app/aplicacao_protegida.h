@@ -8,10 +8,16 @@
 
 #include <QApplication>
 
+#include <exception>
+
 class AplicacaoProtegida final : public QApplication {
     Q_OBJECT
 public:
     AplicacaoProtegida(int &argc, char **argv);
 
     bool notify(QObject *receptor, QEvent *evento) override;
+
+private:
+    // Tells `falha`, let out by the handler of `opcao` in the window `titulo`.
+    void conta(const std::exception_ptr &falha, const QString &titulo, const QString &opcao);
 };

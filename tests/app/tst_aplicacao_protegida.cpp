@@ -19,10 +19,13 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -34,6 +37,9 @@ const QString NomeSu = QStringLiteral("aplicacao_protegida_su");
 const QString Titulo = QStringLiteral("Viagens de Teste");
 
 enum class Falha { Servidor, Espera, Memoria, Padrao, Outra };
+
+const QString FalhaServidor = QStringLiteral("Processo/Validação não Executado\r\rFicheiro Não Encontrado\r\r"
+                                            "[ relatorio.txt ]");
 
 const QString InicioEspera =
     QStringLiteral("A gravação esperou demasiado e não foi feita: a tabela MovViagens está bloqueada");
@@ -97,6 +103,7 @@ private Q_SLOTS:
     void cleanup();
     void handlerQueFalha_data();
     void handlerQueFalha();
+    void handlerDeOutroFio();
     void perdaDitaPelaReposicao();
 
 private:
@@ -155,8 +162,7 @@ void TstAplicacaoProtegida::handlerQueFalha_data()
     QTest::addColumn<QString>("chamada");
     QTest::addColumn<QString>("anomalia"); // the row the error report keeps ("" none)
 
-    const QString servidor = QStringLiteral("Processo/Validação não Executado\r\rFicheiro Não Encontrado\r\r"
-                                            "[ relatorio.txt ]");
+    const QString servidor = FalhaServidor;
     QTest::newRow("a server's failure, a button")
         << Falha::Servidor << true << QStringLiteral("alertInfo|") + Titulo + QStringLiteral(" -> cmdGravar|") + servidor
         << Titulo + QStringLiteral("/cmdGravar");
@@ -226,6 +232,37 @@ void TstAplicacaoProtegida::handlerQueFalha()
     corre();
     QCOMPARE(corridas, 2);
     QVERIFY2(prompter.calls.isEmpty(), qPrintable(chamadas(prompter)));
+}
+
+// A worker's event loop whose handler lets a failure out: the worker goes on, and the failure is
+// told on the window's thread, never on the worker's.
+void TstAplicacaoProtegida::handlerDeOutroFio()
+{
+    RecordingPrompter prompter;
+    QThread fio;
+    QObject trabalhador;
+    trabalhador.setObjectName(QStringLiteral("tmrTrabalho"));
+    trabalhador.moveToThread(&fio);
+    fio.start();
+    const auto para = qScopeGuard([&] {
+        fio.quit();
+        fio.wait();
+    });
+    std::atomic<bool> lancou{false};
+    QTimer::singleShot(0, &trabalhador, [&lancou] {
+        lancou = true;
+        lanca(Falha::Servidor);
+    });
+    while (!lancou)
+        QThread::msleep(5);
+    // The window's thread has not run its events yet: nothing shown.
+    QThread::msleep(200);
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(chamadas(prompter)));
+    QTRY_COMPARE(chamadas(prompter), QStringLiteral("alertInfo|Zelvani -> tmrTrabalho|") + FalhaServidor);
+
+    std::atomic<bool> seguiu{false};
+    QTimer::singleShot(0, &trabalhador, [&seguiu] { seguiu = true; });
+    QTRY_VERIFY(seguiu);
 }
 
 // The button's work meets the shared connection gone (its session ended by the administrator):
