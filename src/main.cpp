@@ -1,4 +1,5 @@
 #include "app/ajuda.h"
+#include "app/aplicacao_protegida.h"
 #include "app/arranque.h"
 #include "app/frm_icons.h"
 #include "app/prompter_consola.h"
@@ -55,7 +56,7 @@ int escreveProposta()
 int main(int argc, char *argv[])
 {
     PaginasGrandes::pedeAoAlocador(argv);
-    QApplication app(argc, argv);
+    AplicacaoProtegida app(argc, argv); // a handler's failure is told, never the program's end
     FixaLocaleNumerico(); // numbers for files, other programs and the server never follow the locale
     FechaLigacoesAoSair();
     TraducaoQt traducaoQt; // Qt's own dialogs and menus in Portuguese

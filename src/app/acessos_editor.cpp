@@ -347,6 +347,11 @@ void frmAcessos::cmdRecarregar_Click()
         m_acessos.CriaTodososAcessos(m_acessos.utilizador(), true);
     } catch (const EsperaExcedida &e) {
         e.avisa();
+    } catch (const RuntimeError &e) {
+        // Nothing of the inventory kept; a lost connection is told by the reconnection.
+        Ponteiro::normal();
+        Prompter::actual().alertError(windowTitle(), QStringLiteral("cmdRecarregar_Click"), 0, e.number(),
+                                      e.info().description, &e.info());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "services/leitura_limitada.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/erros_numeros.h"
+#include "util/ligacao_perdida.h"
 #include "util/sessao.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,9 @@ bool abre(const EntradaEcra &ecra, bool modal, const std::function<void(QAbstrac
             // A lock told by the opening already: no refusal of rights.
             throw;
         } catch (const std::exception &e) {
+            // A lost connection is no refusal of rights: the menu leaves it to the reconnection.
+            if (perdaEntregueAoVigia())
+                throw;
             registaFalha(ecra, QString::fromUtf8(e.what()));
             return false;
         }
@@ -108,6 +112,8 @@ bool Acessos::FormAcessos(const QString &form, bool /*blnChamadaDoWMenu*/, bool 
         throw;
     }
     if (leitura == Leitura::Falha) {
+        if (perdaEntregueAoVigia())
+            throw RuntimeError(ErroBaseDados(erro));
         // Refused, and not inventoried: the row may well exist.
         registaFalha(*ecra, ErroBaseDados(erro).description);
         return false;
@@ -135,6 +141,9 @@ bool Acessos::FormAcessos(const QString &form, bool /*blnChamadaDoWMenu*/, bool 
             botao->setEnabled(!v.isNull() && v.toInt() == 1);
             break;
         case Leitura::Falha:
+            // The screen is not shown with rights the connection lost half-way through.
+            if (perdaEntregueAoVigia())
+                throw RuntimeError(ErroBaseDados(e));
             // A right that cannot be read is not granted.
             botao->setEnabled(false);
             registaFalha(*ecra, ErroBaseDados(e).description);

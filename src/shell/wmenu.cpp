@@ -227,6 +227,12 @@ void WMenu::escolheEntrada(const EntradaMenu &entrada)
     } catch (const EsperaExcedida &) {
         // Another session's lock, told already by the gate: no refusal of rights.
         return;
+    } catch (const RuntimeError &e) {
+        // The rights could not be read: no refusal either. A lost connection's report stays
+        // silent, the reconnection telling that the entry must be chosen again.
+        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, ecra->caption,
+                                            QStringLiteral("FormAcessos"));
+        return;
     }
     Prompter::actual().alertInfo(windowTitle(), QStringLiteral("Acesso negado à opção!"), 2, QStringLiteral("&Ok"));
 }

@@ -12,4 +12,9 @@ QString relatorio(const QString &titulo)
     return QStringLiteral("O relatório \"%1\" é demasiado grande para a memória disponível.").arg(titulo);
 }
 
+QString operacao()
+{
+    return QStringLiteral("A operação é demasiado grande para a memória disponível e foi interrompida.");
+}
+
 } // namespace MemoriaEsgotada

@@ -10,5 +10,8 @@ namespace MemoriaEsgotada {
 QString ficheiro(const QString &nome);
 // "O relatório "<titulo>" é demasiado grande para a memória disponível."
 QString relatorio(const QString &titulo);
+// "A operação é demasiado grande para a memória disponível e foi interrompida.": work of
+// any other kind, stopped where it ran out.
+QString operacao();
 
 } // namespace MemoriaEsgotada

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void linhasIlegiveisNaoSaoFaltaDeLinhas();
     void fecharERecarregar();
     void recarregarEsperaLimitada();
+    void recarregarSemLigacao();
 
     void procuraPorTermos_data();
     void procuraPorTermos();
@@ -672,6 +673,29 @@ void TstAcessosEditor::recarregarEsperaLimitada()
                  .arg(TestCluster::get().superuser));
     QVERIFY(titular.solta());
     QCOMPARE(valores(), antes);
+}
+
+// "&Recarregar" after the connection went (the session ended by the administrator): the
+// inventory's failure is told in the editor's own report and the program goes on.
+void TstAcessosEditor::recarregarSemLigacao()
+{
+    RecordingPrompter prompter;
+    QPointer<frmAcessos> ed = editor();
+    const auto apaga = qScopeGuard([&] { delete ed.data(); });
+    const QString nome = QStringLiteral("acessos_editor_su");
+    {
+        QSqlDatabase su = TestCluster::get().superuserConnection(nome, m_bd->name());
+        QVERIFY(su.open());
+        const QString pid = apoio::linhas(m_bd->connection(), QStringLiteral("SELECT pg_backend_pid()")).value(0);
+        QCOMPARE(apoio::linhas(su, QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid)),
+                 QStringList{QStringLiteral("true")});
+    }
+    QSqlDatabase::removeDatabase(nome);
+
+    ed->findChild<QPushButton *>(QStringLiteral("cmdRecarregar"))->click();
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertError")});
+    QCOMPARE(prompter.calls.first().titulo, ed->windowTitle());
+    QCOMPARE(prompter.calls.first().mensagem, QStringLiteral("cmdRecarregar_Click"));
 }
 
 void TstAcessosEditor::procuraPorTermos_data()
