@@ -79,8 +79,7 @@ void esperaPeloDisco(const QSqlDatabase &db)
 // transaction had failed before): libpq's own data of that connection, made at its registration
 // and gone with it.
 struct FalhaGuardada {
-    QString estado;
-    QString texto;
+    std::optional<ErrorInfo> erro;
 };
 
 int guardaFalhas(PGEventId evento, void *dados, void *)
@@ -107,7 +106,7 @@ int guardaFalhas(PGEventId evento, void *dados, void *)
             if (!estado || qstrcmp(estado, "25P02") == 0)
                 return 1;
             if (auto *f = static_cast<FalhaGuardada *>(PQinstanceData(r->conn, guardaFalhas)))
-                *f = {QString::fromLatin1(estado), QString::fromUtf8(PQresultErrorMessage(r->result)).trimmed()};
+                f->erro = ErroResultadoPq(r->result, r->conn);
             return 1;
         }
         default:
@@ -138,9 +137,8 @@ ErrorInfo erroNaTransaccao(const QSqlDriver *driver, const QSqlError &erro, bool
     const QString estado = erro.nativeErrorCode();
     const PGconn *c = ligacaoPq(driver);
     if (c && PQstatus(c) == CONNECTION_OK && (estado == u"25P02" || (confirmacao && estado.isEmpty())))
-        if (const auto *f = static_cast<const FalhaGuardada *>(PQinstanceData(c, guardaFalhas));
-            f && !f->estado.isEmpty())
-            return ErroServidor(f->estado, f->texto);
+        if (const auto *f = static_cast<const FalhaGuardada *>(PQinstanceData(c, guardaFalhas)); f && f->erro)
+            return *f->erro;
     return ErroBaseDados(erro);
 }
 
