@@ -534,9 +534,17 @@ void ProcedimentoLogin::confirma()
     }
 
     // The shared connection readied for new trips now, while the window waits anyway: else the
-    // first one would do it in the savers' turn, where the whole office waits for it.
+    // first one would do it in the savers' turn, where the whole office waits for it. Within a
+    // bound: a server slow to do it leaves it to the first save; one that answers nothing is told,
+    // and the connection, still waiting for it, goes (the server lets the presence go with it).
     Ponteiro::definir(Qt::WaitCursor);
-    NumeracaoPreparada::prepara(geral.bd());
+    if (NumeracaoPreparada::preparaNaEntrada(geral.bd()) == NumeracaoPreparada::Preparacao::SemResposta) {
+        Ponteiro::normal();
+        prompter.alertInfo(Zelvani, NumeracaoPreparada::TextoSemResposta, 2, QStringLiteral("&Ok"));
+        fechaLigacaoGeral();
+        interrompe(Caixa::Password);
+        return;
+    }
 
     // 16. The main window, and this window goes (its unload keeps the choices).
     Ponteiro::normal();

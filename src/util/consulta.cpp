@@ -41,6 +41,7 @@ quintptr marcada(const QSqlDriver *d, const char *nome)
 // it stands: the server prepares reads and writes only, never DDL, SET or SAVEPOINT.
 bool tenta(QSqlQuery &q, const FragmentoSql &sql)
 {
+    lembraFalhas(q.driver());
     if (marcada(q.driver(), LeituraAberta) != idDe(q))
         Consulta::antesDeOutroComando(driverDe(q));
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -80,7 +81,7 @@ QSqlQuery executa(const QSqlDatabase &db, const FragmentoSql &sql)
 void executa(QSqlQuery &q, const FragmentoSql &sql)
 {
     if (!corre(q, sql))
-        throw RuntimeError(ErroBaseDados(q.lastError()));
+        throw RuntimeError(erroNaTransaccao(q.driver(), q.lastError()));
 }
 
 QSqlQuery executaInteira(const QSqlDatabase &db, const FragmentoSql &sql)
@@ -109,7 +110,7 @@ bool proxima(QSqlQuery &q)
     }
     avisaFalhaDoComando(d, erro, q.lastQuery());
     assinalaSePerdida(d, erro);
-    throw RuntimeError(ErroBaseDados(erro));
+    throw RuntimeError(erroNaTransaccao(d, erro));
 }
 
 bool proxima(QSqlQuery &&q)

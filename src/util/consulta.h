@@ -1,7 +1,9 @@
 #pragma once
 // The one way statements reach the server and their rows come back: prepared, values bound,
 // numbers exact (QSql::HighPrecision), forward-only. A failure raises
-// RuntimeError(ErroBaseDados(...)), also when it comes in the middle of the rows.
+// RuntimeError(ErroBaseDados(...)), also when it comes in the middle of the rows; a statement
+// refused because its transaction had failed before raises that earlier failure instead
+// (erroNaTransaccao, util/transaccao.h).
 
 #include "util/fragmento_sql.h"
 

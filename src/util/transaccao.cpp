@@ -2,6 +2,7 @@
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/frases_servidor.h"
 #include "util/ligacao_pq.h"
 #include "util/ligacao_perdida.h"
 #include "util/runtime_error.h"
@@ -16,6 +17,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <libpq-events.h>
 #include <libpq-fe.h>
 
 #include <memory>
@@ -73,7 +75,72 @@ void esperaPeloDisco(const QSqlDatabase &db)
                                           "do servidor foi interrompida: verifique se ficou gravada."));
 }
 
+// The last refusal the server sent on a connection, other than a 25P02 (which only says that the
+// transaction had failed before): libpq's own data of that connection, made at its registration
+// and gone with it.
+struct FalhaGuardada {
+    std::optional<ErrorInfo> erro;
+};
+
+int guardaFalhas(PGEventId evento, void *dados, void *)
+{
+    try {
+        switch (evento) {
+        case PGEVT_REGISTER:
+            return PQsetInstanceData(static_cast<PGEventRegister *>(dados)->conn, guardaFalhas,
+                                     std::make_unique<FalhaGuardada>().release());
+        case PGEVT_CONNRESET:
+            if (auto *f = static_cast<FalhaGuardada *>(
+                    PQinstanceData(static_cast<PGEventConnReset *>(dados)->conn, guardaFalhas)))
+                *f = FalhaGuardada();
+            return 1;
+        case PGEVT_CONNDESTROY:
+            std::unique_ptr<FalhaGuardada>(static_cast<FalhaGuardada *>(
+                PQinstanceData(static_cast<PGEventConnDestroy *>(dados)->conn, guardaFalhas)));
+            return 1;
+        case PGEVT_RESULTCREATE: {
+            const auto *r = static_cast<PGEventResultCreate *>(dados);
+            if (PQresultStatus(r->result) != PGRES_FATAL_ERROR)
+                return 1;
+            const char *estado = PQresultErrorField(r->result, PG_DIAG_SQLSTATE);
+            if (!estado || qstrcmp(estado, "25P02") == 0)
+                return 1;
+            if (auto *f = static_cast<FalhaGuardada *>(PQinstanceData(r->conn, guardaFalhas)))
+                f->erro = ErroResultadoPq(r->result, r->conn);
+            return 1;
+        }
+        default:
+            return 1;
+        }
+    } catch (const std::exception &) {
+        // Nothing remembered: the failure is told as the server's next answer says.
+        return evento == PGEVT_REGISTER ? 0 : 1;
+    }
+}
+
 } // namespace
+
+void lembraFalhas(const QSqlDriver *driver)
+{
+    PGconn *c = ligacaoPq(driver);
+    if (!c)
+        return;
+    // Refused once registered: the connection's registration stands.
+    PQregisterEventProc(c, guardaFalhas, "zelvani_falhas", nullptr);
+    if (PQtransactionStatus(c) == PQTRANS_IDLE)
+        if (auto *f = static_cast<FalhaGuardada *>(PQinstanceData(c, guardaFalhas)))
+            *f = FalhaGuardada();
+}
+
+ErrorInfo erroNaTransaccao(const QSqlDriver *driver, const QSqlError &erro, bool confirmacao)
+{
+    const QString estado = erro.nativeErrorCode();
+    const PGconn *c = ligacaoPq(driver);
+    if (c && PQstatus(c) == CONNECTION_OK && (estado == u"25P02" || (confirmacao && estado.isEmpty())))
+        if (const auto *f = static_cast<const FalhaGuardada *>(PQinstanceData(c, guardaFalhas)); f && f->erro)
+            return *f->erro;
+    return ErroBaseDados(erro);
+}
 
 bool transaccaoAberta(const QSqlDatabase &db)
 {
@@ -112,6 +179,7 @@ Transaccao::Transaccao(const QSqlDatabase &db, Modo modo) : m_db(db)
     if (modo == Modo::JuntaSeAberta && transaccaoAberta(m_db))
         return;
     Consulta::antesDeOutroComando(m_db.driver());
+    lembraFalhas(m_db.driver());
     if (!m_db.transaction()) {
         assinalaSePerdida(m_db.driver(), m_db.lastError());
         throw RuntimeError(ErroBaseDados(m_db.lastError()));
@@ -152,8 +220,10 @@ void Transaccao::confirmar()
     Consulta::antesDeOutroComando(m_db.driver());
     m_aberta = false;
     if (!m_db.commit()) {
-        assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);
-        const ErrorInfo erro = ErroBaseDados(m_db.lastError());
+        const bool perdida =
+            assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);
+        const ErrorInfo erro =
+            perdida ? ErroBaseDados(m_db.lastError()) : erroNaTransaccao(m_db.driver(), m_db.lastError(), true);
         m_db.rollback();
         termina();
         throw RuntimeError(erro);
@@ -207,10 +277,11 @@ QStringList Transaccao::confirmar(const QString &ultimo)
                                  : QString::fromUtf8(PQresultErrorMessage(falha.get())).trimmed(),
                              PQstatus(c) == CONNECTION_BAD ? QSqlError::ConnectionError : QSqlError::TransactionError,
                              QString::fromLatin1(PQresultErrorField(falha.get(), PG_DIAG_SQLSTATE)));
-        assinalaSePerdida(m_db.driver(), erro, VigiaLigacaoPerdida::Momento::Confirmacao);
+        const bool perdida = assinalaSePerdida(m_db.driver(), erro, VigiaLigacaoPerdida::Momento::Confirmacao);
+        const ErrorInfo info = perdida ? ErroBaseDados(erro) : erroNaTransaccao(m_db.driver(), erro);
         m_db.rollback();
         termina();
-        throw RuntimeError(ErroBaseDados(erro));
+        throw RuntimeError(info);
     }
     termina();
     esperaDisco();

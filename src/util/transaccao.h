@@ -4,6 +4,7 @@
 // quietly runs inside a SAVEPOINT when its connection has a transaction open.
 
 #include "util/fragmento_sql.h"
+#include "util/runtime_error.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,10 +13,23 @@
 #include <optional>
 #include <utility>
 
+class QSqlDriver;
+class QSqlError;
+
 // True when the connection's session is inside a transaction block (healthy or already
 // failed), as libpq itself knows it: a BEGIN sent as plain text counts as much as
 // QSqlDatabase::transaction(). False for a closed or non-PostgreSQL connection.
 bool transaccaoAberta(const QSqlDatabase &db);
+
+// From now on the server's refusals on the connection of `driver` are remembered (once per server
+// session; the query kit and a transaction's begin call it), also those the driver drops: an
+// answer that came after the statement's own (a cancel or a time limit landing as it ended), a
+// statement of its own whose failure it ignores. Outside a transaction what was remembered goes.
+void lembraFalhas(const QSqlDriver *driver);
+// What the failure `erro` of a statement on `driver` says to the user: a 25P02 (the transaction
+// had failed before) is the refusal that failed the transaction, when one was remembered; with
+// `confirmacao`, the same for a commit the server turned into a rollback. `erro` otherwise.
+ErrorInfo erroNaTransaccao(const QSqlDriver *driver, const QSqlError &erro, bool confirmacao = false);
 
 // For the lifetime of the object: when a transaction is open, SAVEPOINT at construction;
 // concluir() keeps the step's work (RELEASE), otherwise the destructor rolls back to the

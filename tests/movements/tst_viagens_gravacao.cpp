@@ -66,6 +66,8 @@ private Q_SLOTS:
     void reposicaoDosCentrosSemImpasse_data();
     void reposicaoDosCentrosSemImpasse();
     void registoRecusadoNaoImpedeGravacao();
+    void cortadaSemQueODriverDiga_data();
+    void cortadaSemQueODriverDiga();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -1023,6 +1025,40 @@ void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()
     QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
     QTest::qWait(50);
     QCOMPARE(prompter.calls.size(), 1);
+}
+
+void TstViagensGravacao::cortadaSemQueODriverDiga_data()
+{
+    // Where the cut lands: before the numbering's statement, before the commit.
+    QTest::addColumn<int>("passo");
+    QTest::newRow("before the numbering") << int(PassoGravacao::Documentos);
+    QTest::newRow("before the commit") << int(PassoGravacao::DataDias);
+}
+
+void TstViagensGravacao::cortadaSemQueODriverDiga()
+{
+    // A statement of the save cut by the server's time limit after its driver took the answer
+    // before the cut (a time limit or a cancel landing as a statement ends, at a freeze's end):
+    // the save is told as cut with nothing saved, never as a transaction that had failed before.
+    QFETCH(int, passo);
+    const QStringList antes = estado(db());
+    bool cortou = false;
+    QString erro;
+    try {
+        grava(Viagens::NovoRegisto, exemplo(), [&](PassoGravacao p, const QString &) {
+            if (int(p) != passo || std::exchange(cortou, true))
+                return;
+            QSqlQuery q(db());
+            QVERIFY(q.exec(QStringLiteral("SELECT 1; SET LOCAL statement_timeout = 100; SELECT pg_sleep(5)")));
+        });
+    } catch (const RuntimeError &e) {
+        erro = e.info().description;
+    }
+    QVERIFY(cortou);
+    QCOMPARE(erro, QStringLiteral("O servidor de base de dados não respondeu a tempo e a operação foi anulada: nada foi "
+                                  "gravado. Tente novamente."));
+    QCOMPARE(estado(db()), antes);
+    QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstViagensGravacao)

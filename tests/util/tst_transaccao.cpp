@@ -2,6 +2,7 @@
 #include "support/main_teste.h"
 #include "support/test_database.h"
 #include "util/consulta.h"
+#include "util/frases_servidor.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -32,6 +33,8 @@ private slots:
     void consultaFalhaLevantaErro();
     void consultaNumerosExactos();
     void consultaSemValoresCorreComoEsta();
+    void falhaLargadaPeloDriverContada_data();
+    void falhaLargadaPeloDriverContada();
 };
 
 void TstTransaccao::confirmadaGravaNaoConfirmadaDesfaz()
@@ -194,6 +197,67 @@ void TstTransaccao::consultaSemValoresCorreComoEsta()
     QSqlQuery q(db);
     Consulta::executa(q, FragmentoSql("SELECT v FROM t WHERE v = ?", {1}));
     QCOMPARE(q.size(), 1);
+}
+
+void TstTransaccao::falhaLargadaPeloDriverContada_data()
+{
+    // The refusal the driver drops, and what comes next in the transaction: a statement, the commit,
+    // or a last statement sent with the commit.
+    QTest::addColumn<QString>("cortado");
+    QTest::addColumn<QString>("depois");
+    QTest::addColumn<QString>("estado");
+    const QString tempo = QStringLiteral("SET LOCAL statement_timeout = 100; SELECT pg_sleep(5)");
+    QTest::newRow("time limit, statement") << tempo << "comando" << "57014";
+    QTest::newRow("time limit, commit") << tempo << "confirmacao" << "57014";
+    QTest::newRow("time limit, last statement and commit") << tempo << "ultimo" << "57014";
+    QTest::newRow("division by zero, statement") << QStringLiteral("SELECT 1 / 0") << "comando" << "22012";
+}
+
+void TstTransaccao::falhaLargadaPeloDriverContada()
+{
+    // A statement the driver counts as done (it takes the first answer and drops the refusal that
+    // came after it, as with a time limit landing as a statement ends) leaves the transaction
+    // failed: what follows is told as that refusal, never as "the transaction had failed before",
+    // and nothing is written. A failure rolled back to a savepoint before it is not the one told.
+    QFETCH(QString, cortado);
+    QFETCH(QString, depois);
+    QFETCH(QString, estado);
+    TestDatabase bd(QStringLiteral("transaccao10"), QStringLiteral("kit"));
+    const QSqlDatabase db = bd.connection();
+    Consulta::executa(db, "CREATE TABLE t (v int)");
+    std::optional<ErrorInfo> erro;
+    try {
+        Transaccao t(db);
+        Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {1}));
+        QSqlQuery isolada(db);
+        QVERIFY(!executaIsolado(isolada, db, "INSERT INTO t VALUES ('x')"));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("SELECT 1; ") + cortado), qPrintable(q.lastError().text()));
+        if (depois == u"comando")
+            Consulta::executa(db, FragmentoSql("INSERT INTO t VALUES (?)", {2}));
+        else if (depois == u"confirmacao")
+            t.confirmar();
+        else
+            t.confirmar(QStringLiteral("SELECT 1"));
+    } catch (const RuntimeError &e) {
+        erro = e.info();
+    }
+    QVERIFY(erro);
+    QCOMPARE(erro->estadoSql, estado);
+    QCOMPARE(erro->description, FraseEstadoSql(estado));
+    QVERIFY(!transaccaoAberta(db));
+    QCOMPARE(conta(db), 0);
+    // A refusal of a later transaction is its own.
+    {
+        Transaccao t(db);
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, Consulta::executa(db, "SELECT * FROM nada"));
+        try {
+            Consulta::executa(db, "SELECT 1");
+            QFAIL("the failed transaction took a statement");
+        } catch (const RuntimeError &e) {
+            QCOMPARE(e.info().estadoSql, QStringLiteral("42P01"));
+        }
+    }
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstTransaccao)
