@@ -233,7 +233,8 @@ r=$(sessao zt_fila <<<"SELECT pg_advisory_lock(23126, 10), pg_sleep(4) IS NULL, 
   || falha "a sessão com a fila a trabalhar foi terminada: $r"
 ! grep -q 'zelvani-vigia: sessão do login "zt_fila"' "$log" || falha "a vigia terminou quem trabalhava: $(grep 'zelvani-vigia' "$log")"
 # Held by a session idle outside any transaction: ended within seconds, and the queue free.
-{ echo "SELECT pg_backend_pid(), pg_advisory_lock(23126, 10);"; sleep 30; echo "SELECT 1;"; } \
+# Its input stays open, sending nothing, until the feeder is ended.
+{ echo "SELECT pg_backend_pid(), pg_advisory_lock(23126, 10);"; echo $BASHPID >"$raiz/fila.pid"; exec sleep 300; } \
   | sessao zt_fila >"$raiz/fila.out" 2>&1 &
 fila=$!
 pid_fila=
@@ -243,7 +244,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$pid_fila" ] || falha "a sessão não tomou a fila: $(cat "$raiz/fila.out")"
-for _ in $(seq 100); do
+desde=$SECONDS
+while [ $((SECONDS - desde)) -lt 15 ]; do
   [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid_fila")" = 0 ] && break
   sleep 0.1
 done
@@ -254,7 +256,7 @@ grep -q "LOG:  zelvani-vigia: sessão do login \"zt_fila\" terminada (processo $
 grep -q "vigia-bloqueios: sessão do login de oid [0-9]* terminada (processo $pid_fila; de 127.0.0.1): detinha a fila" "$raiz/vigia.err" \
   || falha "a vigia não o disse na sua saída de erros"
 fila_do_colega
-kill "$fila" 2>/dev/null || true
+kill "$(cat "$raiz/fila.pid")" 2>/dev/null || true
 wait "$fila" 2>/dev/null || true
 
 # --- Four sessions of one login that reconnect and refill: all ended, the login kept out ---
