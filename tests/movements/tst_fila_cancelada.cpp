@@ -1,8 +1,8 @@
 // The new trips' queue (23126/10, a lock of the session) under cancels and time limits landing
 // as it is let go: a clerk's own client, a plain login, calls the numbering as the program does
 // while a colleague holds lock 8, so the clerk waits there holding the queue; a first cancel or
-// his lock timeout ends the wait, and a second cancel follows at a delay that varies from try to
-// try, so that it lands in the wait, as the queue is let go, or after. Whatever the moment, his
+// one of his time limits ends the wait, and a second cancel follows at a delay that varies from
+// try to try, so that it lands in the wait, as the queue is let go, or after. Whatever the moment, his
 // idle session holds no queue once the statement has ended, and a colleague's new trip saves.
 #include "apoio_empresa_dois_logins.h"
 #include "support/main_teste.h"
@@ -54,22 +54,25 @@ void TstFilaCancelada::cleanupTestCase() { m_empresa.reset(); }
 
 void TstFilaCancelada::largadaInterrompidaNaoDeixaFila_data()
 {
-    // What ends the clerk's wait at lock 8 first, and the second cancel's delays (microseconds)
-    // counted from that moment: tries at every step of the range.
-    QTest::addColumn<bool>("porTempo");
+    // What ends the clerk's wait at lock 8 first (a cancel, or the time limit named), and the
+    // second cancel's delays (microseconds) counted from that moment: tries at every step of the
+    // range.
+    QTest::addColumn<QString>("limite");
     QTest::addColumn<int>("primeiro");
     QTest::addColumn<int>("passo");
-    QTest::newRow("a cancel, then another") << false << 0 << 12;
-    QTest::newRow("the lock timeout, then a cancel") << true << -150 << 15;
+    QTest::newRow("a cancel, then another") << QString() << 0 << 12;
+    QTest::newRow("the lock timeout, then a cancel") << QStringLiteral("lock_timeout") << -150 << 15;
+    QTest::newRow("the statement timeout, then a cancel") << QStringLiteral("statement_timeout") << -150 << 15;
 }
 
 void TstFilaCancelada::largadaInterrompidaNaoDeixaFila()
 {
-    QFETCH(bool, porTempo);
+    QFETCH(QString, limite);
     QFETCH(int, primeiro);
     QFETCH(int, passo);
     constexpr int Tentativas = 50;
-    constexpr int LimiteEsperaMs = 300;
+    constexpr int LimiteMs = 300;
+    const bool porTempo = !limite.isEmpty();
     const auto limiteAntes = Bloqueios::limite();
     // A queue left held would keep the colleague's save waiting this long before it is refused.
     Bloqueios::defineLimite(std::chrono::milliseconds(3000));
@@ -97,7 +100,7 @@ void TstFilaCancelada::largadaInterrompidaNaoDeixaFila()
             executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 8)"));
             QVERIFY(c.transaction());
             if (porTempo)
-                QVERIFY2(cq.exec(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(LimiteEsperaMs)),
+                QVERIFY2(cq.exec(QStringLiteral("SET LOCAL %1 = '%2ms'").arg(limite).arg(LimiteMs)),
                          qPrintable(cq.lastError().text()));
             QVERIFY2(cq.exec(QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) "
                                             "VALUES (zelvani_chave_provisoria(), 'P1')")),
@@ -112,12 +115,12 @@ void TstFilaCancelada::largadaInterrompidaNaoDeixaFila()
                                       QStringLiteral("1"), 10000);
             QCOMPARE(valor(x, retidaPeloClerk), QStringLiteral("1"));
             // Timed by the server's clock, so that no round trip falls between the two ends of it.
-            const QString desde =
-                porTempo ? QStringLiteral("(SELECT waitstart FROM pg_locks WHERE NOT granted AND pid = %1) "
-                                          "+ interval '%2 ms'")
-                               .arg(pid)
-                               .arg(LimiteEsperaMs)
-                         : QStringLiteral("clock_timestamp()");
+            const QString inicio = limite == u"lock_timeout"
+                                       ? QStringLiteral("SELECT waitstart FROM pg_locks WHERE NOT granted AND pid = %1")
+                                       : QStringLiteral("SELECT query_start FROM pg_stat_activity WHERE pid = %1");
+            const QString desde = porTempo
+                                      ? QStringLiteral("(%1) + interval '%2 ms'").arg(inicio.arg(pid)).arg(LimiteMs)
+                                      : QStringLiteral("clock_timestamp()");
             QVERIFY2(xq.exec(QStringLiteral("DO $$DECLARE v_desde timestamptz := %1; BEGIN "
                                             "IF NOT %2 THEN PERFORM pg_cancel_backend(%3); END IF; "
                                             "WHILE clock_timestamp() < v_desde + %4 * interval '1 microsecond' LOOP "
