@@ -14,10 +14,12 @@
 #include "util/runtime_error.h"
 
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void largadaInterrompidaNaoDeixaFila_data();
     void largadaInterrompidaNaoDeixaFila();
+    void gravacaoDoProgramaCanceladaNaoDeixaFila();
 
 private:
     QSqlDatabase admin() const { return EmpresaDoisLogins::admin(); }
@@ -158,6 +161,92 @@ void TstFilaCancelada::largadaInterrompidaNaoDeixaFila()
         x.close();
     }
     QSqlDatabase::removeDatabase(nomeCliente);
+    QSqlDatabase::removeDatabase(nomeColega);
+}
+
+void TstFilaCancelada::gravacaoDoProgramaCanceladaNaoDeixaFila()
+{
+    // The same through the program's own save, by the clerk's login on a connection of its own:
+    // waiting at lock 8 with the queue held, it is cancelled twice, the second at a delay that
+    // varies from try to try (in the wait, as the queue is let go, at the rollback, at the
+    // program's own let-go); told as a failure, it leaves its session without the queue, and a
+    // colleague's new trip saves.
+    constexpr int Tentativas = 25;
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(3000));
+    const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limiteAntes); });
+    const QString nomeColega = QStringLiteral("fila_cancelada_colega");
+    const QString nomePosto = QStringLiteral("fila_cancelada_posto");
+    {
+        QSqlDatabase x = TestCluster::get().superuserConnection(nomeColega, m_empresa->nome());
+        QVERIFY(x.open());
+        QSqlQuery xq(x);
+        for (int i = 0; i < Tentativas; ++i) {
+            const int atraso = i * 20;
+            QVERIFY(x.transaction());
+            executa(x, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 8)"));
+            std::atomic<int> pid{0};
+            std::atomic<bool> visto{false};
+            std::atomic<bool> feita{false};
+            QString erro;
+            QThread *w = QThread::create([&] {
+                {
+                    QSqlDatabase l = m_empresa->clienteDoClerk(nomePosto);
+                    if (l.open()) {
+                        pid = PQbackendPID(ligacaoPq(l));
+                        try {
+                            Viagens::GravaViagemCompleta(l, Opcao, m_empresa->clerk(), Viagens::NovoRegisto, exemplo());
+                        } catch (const RuntimeError &e) {
+                            erro = e.info().description;
+                        }
+                        feita = true;
+                        // Its session stays, idle, until the test has looked at it.
+                        while (!visto.load())
+                            QThread::msleep(5);
+                    }
+                }
+                QSqlDatabase::removeDatabase(nomePosto);
+            });
+            w->start();
+            // Whatever fails below, the thread ends before what it uses goes.
+            const auto acaba = qScopeGuard([&] {
+                visto = true;
+                w->wait();
+                delete w;
+            });
+            // Waiting for lock 8 with the queue held.
+            QTRY_VERIFY_WITH_TIMEOUT(pid.load() != 0, 10000);
+            const QString retida =
+                QStringLiteral("SELECT count(*) FROM pg_locks WHERE granted AND pid = %1 AND ").arg(pid.load()) + ChaveFila;
+            QTRY_COMPARE_WITH_TIMEOUT(valor(x, QStringLiteral("SELECT count(*) FROM pg_locks w WHERE NOT w.granted "
+                                                              "AND w.pid = %1 AND w.classid = 23126 AND w.objid = 8 "
+                                                              "AND (%2) = 1")
+                                                   .arg(pid.load())
+                                                   .arg(retida)),
+                                      QStringLiteral("1"), 10000);
+            QVERIFY2(xq.exec(QStringLiteral("DO $$DECLARE v_desde timestamptz := clock_timestamp(); BEGIN "
+                                            "PERFORM pg_cancel_backend(%1); "
+                                            "WHILE clock_timestamp() < v_desde + %2 * interval '1 microsecond' LOOP "
+                                            "END LOOP; PERFORM pg_cancel_backend(%1); END$$")
+                                 .arg(pid.load())
+                                 .arg(atraso)),
+                     qPrintable(xq.lastError().text()));
+            // Told as a failure, and without the queue once the save has returned.
+            QTRY_VERIFY_WITH_TIMEOUT(feita.load(), 10000);
+            QVERIFY(!erro.isEmpty());
+            QVERIFY2(valor(x, retida) == u"0",
+                     qPrintable(QStringLiteral("try %1, second cancel at %2 µs").arg(i).arg(atraso)));
+            QVERIFY(x.commit());
+            try {
+                QVERIFY(!Viagens::GravaViagemCompleta(Ligacao::geral().bd(), Opcao, QStringLiteral("ana"),
+                                                       Viagens::NovoRegisto, exemplo())
+                             .isEmpty());
+            } catch (const RuntimeError &e) {
+                QFAIL(qPrintable(QStringLiteral("try %1: %2").arg(i).arg(e.info().description)));
+            }
+        }
+        x.close();
+    }
     QSqlDatabase::removeDatabase(nomeColega);
 }
 
