@@ -14,7 +14,8 @@
 # watch's own queries on the roles fail: it reads the locks and sessions through functions that
 # need no lock of the shared table, or takes what it saw last, and ends the sessions of the
 # program login holding most by a signal from the server's own account, as pg_terminate_backend
-# itself then fails; that login is disabled as soon as the table has room. Who and why go to the
+# itself then fails; that login is disabled as soon as the table has room. A session that keeps
+# the new trips' queue while it runs nothing is ended too (see fila). Who and why go to the
 # server's log (and to standard error).
 #
 #   vigia-bloqueios.sh --porta 5433 [--socket /var/run/postgresql] [--utilizador postgres]
@@ -346,6 +347,48 @@ cheia() {
   termina "$oid" cheia "$total"
 }
 
+# The new trips' queue (23126/10 in a company database) is the one lock of the session a save
+# takes, let go before its statement ends and by the program again after a failed save. A
+# session holding it while it runs nothing, outside any transaction, past a moment (the
+# program's own let-go after a failure comes at once) keeps every colleague's new trip waiting
+# for as long as it lives, and no idle limit ends it: it is ended, whoever it is, and the
+# server's log names its login, address and application (read there: none of it goes into a
+# statement).
+GRACA_FILA=2
+FILA="l.locktype = 'advisory' AND l.classid = 23126 AND l.objid = 10 AND l.objsubid = 2 AND l.granted"
+PARADA="a.state = 'idle' AND a.state_change < clock_timestamp() - interval '$GRACA_FILA s'"
+fila() {
+  pede "SELECT DISTINCT a.pid, a.usesysid, coalesce(host(a.client_addr), '')
+          FROM pg_lock_status() l JOIN pg_stat_get_activity(NULL) a ON a.pid = l.pid
+         WHERE $FILA AND $PARADA AND a.pid <> pg_backend_pid();" || return 1
+  local l pid oid end
+  local -a parados=("${resposta[@]}")
+  for l in "${parados[@]}"; do
+    IFS='|' read -r pid oid end <<<"$l"
+    [[ $pid =~ ^[0-9]+$ && $oid =~ ^[0-9]+$ ]] || continue
+    [[ $end =~ ^[0-9a-fA-F.:]*$ ]] || end=""
+    [ -z "${sinalizados[$pid]:-}" ] || continue
+    # Checked again as it is ended; P0002 when it ran a statement meanwhile.
+    pede "DO \$vigia\$
+DECLARE
+  r record;
+BEGIN
+  SELECT coalesce(u.rolname, a.usesysid::text) AS login, coalesce(host(a.client_addr), 'local') AS endereco,
+         coalesce(a.application_name, '') AS aplicacao, coalesce(d.datname, '') AS base INTO r
+    FROM pg_stat_get_activity($pid) a
+    LEFT JOIN pg_roles u ON u.oid = a.usesysid LEFT JOIN pg_database d ON d.oid = a.datid
+   WHERE $PARADA AND EXISTS (SELECT 1 FROM pg_lock_status() l WHERE l.pid = $pid AND $FILA);
+  IF NOT FOUND OR NOT pg_terminate_backend($pid) THEN
+    RAISE EXCEPTION USING ERRCODE = 'P0002';
+  END IF;
+  RAISE LOG 'zelvani-vigia: sessão do login \"%\" terminada (processo $pid; de %; aplicação \"%\"; base %): detinha a fila das viagens novas sem executar nada nem estar numa transação',
+    r.login, r.endereco, r.aplicacao, r.base;
+END\$vigia\$;" || continue
+    sinalizados[$pid]="$oid $SECONDS"
+    diz "sessão do login de oid $oid terminada (processo $pid${end:+; de $end}): detinha a fila das viagens novas sem executar nada nem estar numa transação"
+  done
+}
+
 diz "a vigiar a tabela de bloqueios do servidor na porta $porta (limite de $limite por login)"
 trap 'desliga; exit 0' TERM INT
 # A session that died under a request is a failed write, not the end of the watch.
@@ -397,6 +440,7 @@ while :; do
     [ "$erro" = 53200 ] && cheio=1
   fi
   le_logins || { [ "$erro" = 53200 ] && cheio=1; }
+  [ $cheio = 1 ] || fila
   # With the table full and nobody over the bound: the one holding most.
   [ $cheio = 0 ] || cheia
   escreve_pendentes

@@ -7,6 +7,7 @@
 #include "util/ediv.h"
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
+#include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 #include "util/transaccao.h"
@@ -22,6 +23,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <utility>
@@ -772,10 +775,17 @@ Numeracao numeracao(const QStringList &linha)
 
 void largaFila(const QSqlDatabase &db)
 {
-    try {
-        Consulta::executa(db, FragmentoSql("SELECT zelvani_larga_fila()"));
-    } catch (const RuntimeError &) {
-        // A connection gone has let go of everything with its session.
+    // Done once the server has read pg_locks and let go what it showed; a late cancel (the lock
+    // watcher's, a colleague's) ending a try leaves the queue held, so it is tried again.
+    for (int tentativa = 0; tentativa < 5; ++tentativa) {
+        try {
+            Consulta::executa(db, FragmentoSql("SELECT zelvani_larga_fila()"));
+            return;
+        } catch (const RuntimeError &) {
+            // A connection gone has let go of everything with its session.
+            if (pg_conn *c = ligacaoPq(db); !c || PQstatus(c) != CONNECTION_OK || transaccaoAberta(db))
+                return;
+        }
     }
 }
 

@@ -166,8 +166,9 @@ Numeracao numera(const QSqlDatabase &db, const QString &descricao, const QString
 QString instrucaoNumeracao(const QSqlDatabase &db, const QString &descricao, const QString &opcao,
                            const NovaEscrita &nova);
 Numeracao numeracao(const QStringList &linha);
-// The new trips' queue let go, however numera's statement ended: a timeout or a cancel landing
-// as the queue was handed to this session leaves it held after the rollback. Never fails.
+// The new trips' queue let go, however numera's statement ended, after the rollback: as often as
+// pg_locks shows this session holding it, tried again while a cancel ends the try (a session
+// left holding it idle stops every colleague's new trip). Never fails.
 void largaFila(const QSqlDatabase &db);
 
 // The trip tables as a writer of them holds them (MovViagens, then MovViagens_Linhas), for a

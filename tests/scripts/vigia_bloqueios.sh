@@ -4,7 +4,9 @@
 # disabled as the users screen disables one (a new connection refused until it is enabled
 # again), and a colleague's write then goes through; a login that passes it only in the sum of
 # two sessions loses both; four sessions of one login that reconnect and refill are ended and
-# kept out; the administrator's work (a superuser, a member of the owner role) is left alone
+# kept out; a session that keeps the new trips' queue while it runs nothing, outside any
+# transaction, is ended and named, one that keeps it at work or in a transaction is not; the
+# administrator's work (a superuser, a member of the owner role) is left alone
 # however many locks it holds; after the server restarts, is stopped and started, or is killed
 # and started, and after the watch itself is killed and started again (as its service's
 # Restart=always does), the watch is back at work; with the bound out of reach the table fills,
@@ -65,6 +67,7 @@ CREATE ROLE zt_balcao LOGIN PASSWORD 'Balcao#1' IN ROLE zelvani_grupo;
 CREATE ROLE zt_balcao2 LOGIN PASSWORD 'Balcao#2' IN ROLE zelvani_grupo;
 CREATE ROLE zt_balcao3 LOGIN PASSWORD 'Balcao#3' IN ROLE zelvani_grupo;
 CREATE ROLE zt_colega LOGIN PASSWORD 'Colega#1' IN ROLE zelvani_grupo;
+CREATE ROLE zt_fila LOGIN PASSWORD 'Fila#1' IN ROLE zelvani_grupo;
 CREATE ROLE zelvani_empresa_1 NOLOGIN;
 GRANT zelvani_empresa_1 TO zt_balcao;
 COMMENT ON ROLE zt_balcao IS 'zelvani: login; empresas 1';
@@ -78,7 +81,7 @@ GRANT CONNECT ON DATABASE zt_vigia TO zelvani_grupo;
 GRANT SELECT, INSERT ON anomalias TO zelvani_grupo;
 SQL
 senha() { case $1 in zt_balcao) echo 'Balcao#1' ;; zt_balcao2) echo 'Balcao#2' ;; zt_balcao3) echo 'Balcao#3' ;;
-                     zt_colega) echo 'Colega#1' ;;
+                     zt_colega) echo 'Colega#1' ;; zt_fila) echo 'Fila#1' ;;
                      zt_dono) echo 'Dono#1' ;; zt_adm) echo 'Adm#1' ;; esac; }
 # A login's session over TCP reading its statements from standard input.
 sessao() { # login
@@ -215,6 +218,46 @@ done
 grep -q "zelvani-vigia: sessões do login \"zt_balcao2\" terminadas (processos [0-9]*, [0-9]*; de 127.0.0.1)" "$log" \
   || falha "o registo não tem as duas sessões do login: $(grep 'zelvani-vigia' "$log")"
 escreve_colega
+
+# --- The new trips' queue kept by a session that runs nothing: ended, and named in the log ---
+passo "a fila das viagens novas"
+fila_do_colega() { # what a colleague's new trip needs: the queue, within a second
+  local r
+  r=$(sessao zt_colega <<<"SET lock_timeout = '1s'; SELECT pg_advisory_lock(23126, 10); SELECT pg_advisory_unlock(23126, 10);" 2>&1)
+  [ "$r" = "$(printf '\nt')" ] || falha "o colega não teve a fila: $r"
+}
+# Held inside a transaction, or by a statement at work, past the watch's moment: left alone.
+r=$( { echo "BEGIN; SELECT pg_advisory_lock(23126, 10);"; sleep 4; echo "SELECT pg_advisory_unlock(23126, 10); COMMIT;"; } \
+     | sessao zt_fila 2>&1) || falha "a sessão com a fila numa transação foi terminada: $r"
+r=$(sessao zt_fila <<<"SELECT pg_advisory_lock(23126, 10), pg_sleep(4) IS NULL, pg_advisory_unlock(23126, 10);" 2>&1) \
+  || falha "a sessão com a fila a trabalhar foi terminada: $r"
+! grep -q 'zelvani-vigia: sessão do login "zt_fila"' "$log" || falha "a vigia terminou quem trabalhava: $(grep 'zelvani-vigia' "$log")"
+# Held by a session idle outside any transaction: ended within seconds, and the queue free.
+# Its input stays open, sending nothing, until the feeder is ended.
+{ echo "SELECT pg_backend_pid(), pg_advisory_lock(23126, 10);"; echo $BASHPID >"$raiz/fila.pid"; exec sleep 300; } \
+  | sessao zt_fila >"$raiz/fila.out" 2>&1 &
+fila=$!
+pid_fila=
+for _ in $(seq 50); do
+  pid_fila=$(sed -n '1s/|.*//p' "$raiz/fila.out")
+  [ -n "$pid_fila" ] && break
+  sleep 0.1
+done
+[ -n "$pid_fila" ] || falha "a sessão não tomou a fila: $(cat "$raiz/fila.out")"
+desde=$SECONDS
+while [ $((SECONDS - desde)) -lt 15 ]; do
+  [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid_fila")" = 0 ] && break
+  sleep 0.1
+done
+[ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid_fila")" = 0 ] \
+  || falha "a sessão parada com a fila continua"
+grep -q "LOG:  zelvani-vigia: sessão do login \"zt_fila\" terminada (processo $pid_fila; de 127.0.0.1; aplicação \"zt_fila\"; base zt_vigia): detinha a fila das viagens novas sem executar nada nem estar numa transação" "$log" \
+  || falha "o registo do servidor não diz quem: $(grep 'zelvani-vigia' "$log")"
+grep -q "vigia-bloqueios: sessão do login de oid [0-9]* terminada (processo $pid_fila; de 127.0.0.1): detinha a fila" "$raiz/vigia.err" \
+  || falha "a vigia não o disse na sua saída de erros"
+fila_do_colega
+kill "$(cat "$raiz/fila.pid")" 2>/dev/null || true
+wait "$fila" 2>/dev/null || true
 
 # --- Four sessions of one login that reconnect and refill: all ended, the login kept out ---
 passo "quatro sessões que se religam"

@@ -29,11 +29,13 @@ END
 $$;
 
 -- # zelvani_larga_fila: the new trips' queue (23126/10, a lock of the session) let go, as many
--- times as pg_locks shows this session holding it. Every way out of zelvani_numera_viagem calls
--- it, and the program again after a failed save: a lock timeout or a cancel that lands as the
--- queue is handed over is raised with the lock granted, and a queue kept by one session stops
--- every colleague's new trip until that session ends. Touches no other lock; anyone may call it
--- for his own session.
+-- times as pg_locks shows this session holding it. Every failed way out of zelvani_centros_na_fila
+-- calls it, and the program again after a failed save: a lock timeout or a cancel that lands as
+-- the queue is handed over is raised with the lock granted, and a queue kept by one session stops
+-- every colleague's new trip until that session ends. A cancel or a time limit landing while it
+-- lets go ends only that try: the next reads pg_locks again and lets go what is still held.
+-- Raises query_canceled when cancels kept every try from ending. Touches no other lock; anyone
+-- may call it for his own session.
 CREATE OR REPLACE FUNCTION zelvani_larga_fila()
 RETURNS void
 LANGUAGE plpgsql
@@ -43,15 +45,24 @@ AS $$
 DECLARE
     v_vezes integer;
 BEGIN
-    SELECT count(*) INTO v_vezes FROM pg_catalog.pg_locks l
-     WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.granted
-       AND l.classid = 23126 AND l.objid = 10 AND l.objsubid = 2
-       AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database());
-    -- A session lock taken twice is held twice; one of the transaction (never taken) would count
-    -- too, and its unlock then just finds nothing.
-    FOR v_i IN 1 .. v_vezes LOOP
-        EXIT WHEN NOT pg_advisory_unlock(23126, 10);
+    FOR v_tentativa IN 1 .. 20 LOOP
+        BEGIN
+            SELECT count(*) INTO v_vezes FROM pg_catalog.pg_locks l
+             WHERE l.pid = pg_backend_pid() AND l.locktype = 'advisory' AND l.granted
+               AND l.classid = 23126 AND l.objid = 10 AND l.objsubid = 2
+               AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = current_database());
+            -- A session lock taken twice is held twice; one of the transaction (never taken) would
+            -- count too, and its unlock then just finds nothing.
+            FOR v_i IN 1 .. v_vezes LOOP
+                EXIT WHEN NOT pg_advisory_unlock(23126, 10);
+            END LOOP;
+            RETURN;
+        EXCEPTION WHEN query_canceled THEN
+            NULL;
+        END;
     END LOOP;
+    RAISE EXCEPTION 'A fila das viagens novas não foi largada: a sessão foi cancelada a cada tentativa.'
+        USING ERRCODE = 'query_canceled';
 END
 $$;
 
@@ -158,9 +169,10 @@ $$;
 -- in the new trips' queue (23126/10, FIFO as the turn): one saver at a time moves its budget rows,
 -- in the order they came. Lock 8 shared is taken before the first row: a restore of the centre
 -- rows holds it exclusive before it takes the table. The queue is a lock of the session, the one
--- the save takes: let go before this returns, by every way out (zelvani_larga_fila), and by the
--- program again after a failed save. A database whose owner was not given the server's session
--- locks writes without the queue, only slower under many savers. The owner's only.
+-- the save takes (the transaction's would be kept through the turn to the commit): let go before
+-- this returns, by every way out, and by the program again after a failed save. A database whose
+-- owner was not given the server's session locks writes without the queue, only slower under many
+-- savers. The owner's only.
 CREATE OR REPLACE FUNCTION zelvani_centros_na_fila(p_chave text, p_centros json)
 RETURNS void
 LANGUAGE plpgsql
@@ -169,23 +181,36 @@ AS $$
 DECLARE
     v_fila boolean := has_function_privilege('pg_catalog.pg_advisory_lock(integer, integer)', 'EXECUTE')
                       AND has_function_privilege('pg_catalog.pg_advisory_unlock(integer, integer)', 'EXECUTE');
+    v_largada boolean := false;
 BEGIN
+    -- Two blocks: a cancel or a time limit landing as the inner handler lets the queue go, or
+    -- between its statements, still ends in a handler that lets it go (zelvani_larga_fila, whose
+    -- own tries outlast further cancels).
     BEGIN
-        IF v_fila THEN
-            PERFORM @esquema@.zelvani_toma_bloqueio(10, p_sessao => true);
+        BEGIN
+            IF v_fila THEN
+                PERFORM @esquema@.zelvani_toma_bloqueio(10, p_sessao => true);
+            END IF;
+            PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
+            PERFORM @esquema@.zelvani_escreve_centros(p_chave, p_centros);
+            -- Taken once and nothing failed: let go once, without reading pg_locks, which stops
+            -- the whole server's lock manager while it copies it; inside the block, so a cancel
+            -- landing at it is caught.
+            IF v_fila THEN
+                PERFORM pg_advisory_unlock(23126, 10);
+            END IF;
+        EXCEPTION WHEN OTHERS OR query_canceled THEN
+            -- Granted or not, whatever pg_locks shows held goes.
+            PERFORM @esquema@.zelvani_larga_fila();
+            v_largada := true;
+            RAISE;
+        END;
+    EXCEPTION WHEN query_canceled THEN
+        IF NOT v_largada THEN
+            PERFORM @esquema@.zelvani_larga_fila();
         END IF;
-        PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
-        PERFORM @esquema@.zelvani_escreve_centros(p_chave, p_centros);
-    EXCEPTION WHEN OTHERS OR query_canceled THEN
-        -- Granted or not, whatever pg_locks shows held goes.
-        PERFORM @esquema@.zelvani_larga_fila();
         RAISE;
     END;
-    -- Taken once and nothing failed: let go once, without reading pg_locks, which stops the
-    -- whole server's lock manager while it copies it.
-    IF v_fila THEN
-        PERFORM pg_advisory_unlock(23126, 10);
-    END IF;
 END
 $$;
 
