@@ -151,6 +151,19 @@ bool transaccaoAberta(const QSqlDatabase &db)
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
 
+namespace {
+
+// A ROLLBACK a cancel cut leaves the session in its failed transaction, where the connection's
+// next transaction would fail: tried again while the server still counts one open.
+void desfazTransaccao(QSqlDatabase &db)
+{
+    for (int tentativa = 0; tentativa < 3; ++tentativa)
+        if (db.rollback() || !transaccaoAberta(db))
+            return;
+}
+
+} // namespace
+
 Salvaguarda::Salvaguarda(const QSqlDatabase &db) : m_db(db)
 {
     if (transaccaoAberta(m_db))
@@ -209,7 +222,7 @@ QString Transaccao::exportaInstantaneo() const
 Transaccao::~Transaccao()
 {
     if (m_aberta)
-        m_db.rollback();
+        desfazTransaccao(m_db);
     termina();
 }
 
@@ -224,7 +237,7 @@ void Transaccao::confirmar()
             assinalaSePerdida(m_db.driver(), m_db.lastError(), VigiaLigacaoPerdida::Momento::Confirmacao);
         const ErrorInfo erro =
             perdida ? ErroBaseDados(m_db.lastError()) : erroNaTransaccao(m_db.driver(), m_db.lastError(), true);
-        m_db.rollback();
+        desfazTransaccao(m_db);
         termina();
         throw RuntimeError(erro);
     }
@@ -279,7 +292,7 @@ QStringList Transaccao::confirmar(const QString &ultimo)
                              QString::fromLatin1(PQresultErrorField(falha.get(), PG_DIAG_SQLSTATE)));
         const bool perdida = assinalaSePerdida(m_db.driver(), erro, VigiaLigacaoPerdida::Momento::Confirmacao);
         const ErrorInfo info = perdida ? ErroBaseDados(erro) : erroNaTransaccao(m_db.driver(), erro);
-        m_db.rollback();
+        desfazTransaccao(m_db);
         termina();
         throw RuntimeError(info);
     }
