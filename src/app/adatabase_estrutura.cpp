@@ -330,13 +330,26 @@ ADataBase::CarimboBase leCarimbo(const QSqlDatabase &db)
 
 // What earlier releases made and this one does not (app/codigo_anterior.h), gone before this
 // release's own functions are made: a call that names one of this release's could otherwise find
-// two candidates. Something else depending on one of them fails the pass rather than going with it.
+// two candidates. Something else depending on one of them fails the pass rather than going with
+// it.
 void retiraCodigoAnterior(Passagem &p)
 {
-    QStringList funcoes;
+    QStringList assinaturas;
     for (const CodigoAnterior::Funcao &f : CodigoAnterior::funcoes())
-        funcoes << QStringLiteral("@esquema@.") + CodigoAnterior::assinatura(f);
-    p.obrigatorio(comChavesDireitos(p.db(), QStringLiteral("DROP FUNCTION IF EXISTS ") + funcoes.join(u", ")));
+        assinaturas << CodigoAnterior::assinatura(f);
+    QSqlQuery q(p.db());
+    QSqlError e;
+    if (!p.passo(q, QStringLiteral("SELECT format('DROP FUNCTION %s', f) FROM unnest(string_to_array(?, '|')) a, "
+                                   "to_regprocedure(quote_ident(current_schema()) || '.' || a) f WHERE f IS NOT NULL"),
+                 {assinaturas.join(u'|')}, &e)) {
+        p.anotaFalha(e);
+        return;
+    }
+    QStringList drops;
+    while (Consulta::proxima(q))
+        drops << q.value(0).toString();
+    for (const QString &sql : std::as_const(drops))
+        p.obrigatorio(sql);
 }
 
 // The last-modified time of the program's folder, to the second; Null when unknown.

@@ -1,8 +1,8 @@
 #pragma once
 // What earlier releases of the program made in a company database and this one no longer makes,
 // read from the history of app/sql and of the pass: functions, by the signature pg_dump lists
-// them under (their identity arguments, names and types, as the server writes them), and
-// triggers on the program's tables.
+// them under (their input types as format_type writes them: "character varying" for varchar),
+// and triggers on the program's tables.
 // The schema pass drops them (the triggers go with every trigger it does not make); a whole copy
 // made under an earlier release lists them, and its restore accepts them, as the restored
 // structure is this program's own and no code of the copy is ever run. A function or trigger the
@@ -16,7 +16,7 @@ namespace CodigoAnterior {
 
 struct Funcao {
     const char *nome;
-    const char *argumentos; // "p_chave text, p_pernas json", as pg_dump's list writes them
+    const char *argumentos; // "text, json", as pg_dump's list writes them
 };
 
 struct Gatilho {

@@ -19,9 +19,9 @@ bool estruturaAnterior(const QSqlDatabase &db, QString *erro)
         return false;
     }
     const QString texto = QString::fromUtf8(f.readAll());
-    static const QRegularExpression marca(QStringLiteral("^-- #"), QRegularExpression::MultilineOption);
+    // Each statement from its mark on; what comes before the first is the file's own comment.
+    static const QRegularExpression marca(QStringLiteral("(?=^-- #)"), QRegularExpression::MultilineOption);
     QStringList sqls{QStringLiteral("SET ROLE zelvani_dono")};
-    // What comes before the first mark is the file's own comment.
     sqls << texto.split(marca).mid(1);
     sqls << QStringLiteral("RESET ROLE");
     for (const QString &sql : std::as_const(sqls)) {
