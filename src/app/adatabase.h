@@ -17,6 +17,20 @@ namespace ADataBase {
 QString CarimboVersao(int maior, int menor, int revisao);
 // The stamp of this program (the build's project version).
 QString VersaoPrograma();
+// The identity of this program's structure: a digest of the files that define what the schema
+// pass makes (made at build time, src/app/zelvani_app.cmake), stored beside the stamp.
+QString ResumoEstrutura();
+// A company's stamp and digest as stored: empty texts where none is stored (never stamped, or
+// stamped by a program that stored no digest) or where they could not be read.
+struct CarimboBase {
+    QString versao;
+    QString resumo;
+};
+CarimboBase LeCarimbo(const Ligacao &conn);
+// Whether a company so stamped has this program's structure: its version and its digest both
+// this program's. A version above the program's is a newer program's company, to be refused;
+// anything else not up to date takes the pass.
+bool EstruturaEmDia(const CarimboBase &carimbo);
 
 // --- Database creation (adatabase_criacao.cpp) ---
 // Creates the database `nome` (lower-cased) on the server of the login values, owned by the
@@ -33,7 +47,7 @@ std::optional<bool> databaseExists(const Ligacao &conn, const QString &nome);
 
 // --- Schema pass (adatabase_estrutura.cpp) ---
 enum class EstadoEstrutura {
-    Actualizada,      // unforced and the stamp equals the program's: nothing sent but the reads
+    Actualizada,      // unforced and the structure up to date (EstruturaEmDia): nothing sent but the reads
     Feita,            // the pass ran and stamped the database
     BaseMaisRecente,  // stamped by a newer program: left untouched
     Falhou,           // some step failed (see erro): what succeeded is kept, no stamp written
@@ -46,7 +60,8 @@ struct ResultadoEstrutura {
     QString aviso{}; // for Feita: what the pass found and only the server's administrator can mend, "" when nothing
 };
 // Runs the schema pass on `conn` (open, on the company database, no transaction open) when
-// forced or when the stamp is older than the program's; one transaction under an advisory lock.
+// forced or when the structure is not up to date (an older stamp, or this stamp with another
+// digest); one transaction under an advisory lock, which writes the stamp and the digest last.
 // In the company database the pass works as the owner role (a database of the earlier layout is
 // handed to it first), which only the server's superusers and the logins that may act as it
 // take; any other login gets SemPermissao before anything is changed.
@@ -54,7 +69,8 @@ ResultadoEstrutura ActualizaEstrutura(const Ligacao &conn, bool forcar);
 // The pass on a company a whole restore has just put in place, whose structure the forced pass
 // made before its rows: restored under this program's stamp, only what follows the rows runs
 // (the fixed rows, the logins its users name, what an earlier version left among the rows), and
-// nothing waits for statistics gathered beside it; under an older stamp, the forced pass.
+// nothing waits for statistics gathered beside it; under an older stamp or another digest, the
+// forced pass.
 ResultadoEstrutura ActualizaReposta(const Ligacao &conn);
 // Whether the login of `conn` may change the structure of its database (see ActualizaEstrutura);
 // False when that cannot be read.

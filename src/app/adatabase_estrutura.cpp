@@ -4,6 +4,8 @@
 
 #include "app/adatabase.h"
 #include "app/adatabase_interno.h"
+#include "app/codigo_anterior.h"
+#include "app/resumo_estrutura.h"
 #include "util/esquema.h"
 #include "app/sql_embutido.h"
 #include "services/bloqueios.h"
@@ -186,9 +188,9 @@ Existente lerExistente(Passagem &p)
 }
 
 // The steps that follow the columns of three tables. `antiga`: the database was stamped by an
-// earlier version (or never), whose writers may have left what these steps mend; on a database
-// of this version they cost next to nothing: its log's trigger turns a null detail into an empty
-// one as it is written, and the log has no index to find one by.
+// earlier version or under another digest (or never), whose writers may have left what these
+// steps mend; on a database of this structure they cost next to nothing: its log's trigger turns
+// a null detail into an empty one as it is written, and the log has no index to find one by.
 void passoExtra(Passagem &p, const TabelaEsquema &t, const Existente &ex, bool antiga)
 {
     const QString nome = t.nomePg();
@@ -310,6 +312,44 @@ QString criaIndice(const TabelaEsquema &t, const IndiceEsquema &i)
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
         .arg(i.unico ? QStringLiteral("UNIQUE ") : QString(), i.nomePg, t.nomePg(), cols.join(u", "),
              i.unico ? QStringLiteral(" NULLS NOT DISTINCT") : QString());
+}
+
+// The stamp and digest as stored, read in a statement of its own (a failed read leaves the
+// transaction usable). The digest is read through the row, as a company an earlier program
+// stamped has no column for it.
+ADataBase::CarimboBase leCarimbo(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db,
+                        FragmentoSql(QStringLiteral("SELECT versao, to_jsonb(a) ->> 'resumoestrutura' FROM actualiza a "
+                                                    "ORDER BY numregisto LIMIT 1")))
+        || !Consulta::proxima(q))
+        return {};
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
+// What earlier releases made and this one does not (app/codigo_anterior.h), gone before this
+// release's own functions are made: a call that names one of this release's could otherwise find
+// two candidates. Something else depending on one of them fails the pass rather than going with
+// it.
+void retiraCodigoAnterior(Passagem &p)
+{
+    QStringList assinaturas;
+    for (const CodigoAnterior::Funcao &f : CodigoAnterior::funcoes())
+        assinaturas << CodigoAnterior::assinatura(f);
+    QSqlQuery q(p.db());
+    QSqlError e;
+    if (!p.passo(q, QStringLiteral("SELECT format('DROP FUNCTION %s', f) FROM unnest(string_to_array(?, '|')) a, "
+                                   "to_regprocedure(quote_ident(current_schema()) || '.' || a) f WHERE f IS NOT NULL"),
+                 {assinaturas.join(u'|')}, &e)) {
+        p.anotaFalha(e);
+        return;
+    }
+    QStringList drops;
+    while (Consulta::proxima(q))
+        drops << q.value(0).toString();
+    for (const QString &sql : std::as_const(drops))
+        p.obrigatorio(sql);
 }
 
 // The last-modified time of the program's folder, to the second; Null when unknown.
@@ -438,7 +478,7 @@ void passagemDasLinhas(Passagem &p)
     mendaLinhas(p, ex, false);
 }
 
-// `antiga`: stamped by an earlier version or never (passoExtra).
+// `antiga`: stamped by an earlier version, under another digest, or never (passoExtra).
 void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, bool antesDaSeparacao, bool antiga)
 {
     for (const QString &extensao : {QStringLiteral("citext"), QStringLiteral("pg_trgm")}) {
@@ -506,6 +546,7 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
         }
     }
 
+    retiraCodigoAnterior(p);
     // By subject, each after what it calls or guards: the locks, the log, the numbering, the
     // guards on the trips' tables, a new trip's save, the budgets, the other logs' bounds.
     for (const char *sql : {sql_bloqueios, sql_historico, sql_numeracao, sql_guardas, sql_viagem_nova, sql_orcamentos,
@@ -531,9 +572,11 @@ void passagemCompleta(Passagem &p, const QString &carimbo, bool baseDaEmpresa, b
 
     if (p.falhou())
         return;
+    // The stamp and the digest together, last, in the pass's transaction.
     if (p.obrigatorio(QStringLiteral("DELETE FROM actualiza")))
-        p.obrigatorio(QStringLiteral("INSERT INTO actualiza (versao, exedatetime) VALUES (?, CAST(? AS timestamp))"),
-                      {carimbo, dataPastaPrograma()});
+        p.obrigatorio(QStringLiteral("INSERT INTO actualiza (versao, exedatetime, resumoestrutura) "
+                                     "VALUES (?, CAST(? AS timestamp), ?)"),
+                      {carimbo, dataPastaPrograma(), ADataBase::ResumoEstrutura()});
 }
 
 } // namespace
@@ -547,6 +590,19 @@ QString ADataBase::CarimboVersao(int maior, int menor, int revisao)
 QString ADataBase::VersaoPrograma()
 {
     return CarimboVersao(ZELVANI_VERSAO_MAIOR, ZELVANI_VERSAO_MENOR, ZELVANI_VERSAO_REVISAO);
+}
+
+QString ADataBase::ResumoEstrutura() { return QString::fromLatin1(ResumoEstruturaPrograma); }
+
+ADataBase::CarimboBase ADataBase::LeCarimbo(const Ligacao &conn)
+{
+    const QSqlDatabase ligacao = conn.bd();
+    return ligacao.isOpen() ? leCarimbo(ligacao) : CarimboBase{};
+}
+
+bool ADataBase::EstruturaEmDia(const CarimboBase &carimbo)
+{
+    return carimbo.versao == VersaoPrograma() && carimbo.resumo == ResumoEstrutura();
 }
 
 namespace {
@@ -574,17 +630,14 @@ ADataBase::ResultadoEstrutura passa(const Ligacao &conn, Modo modo)
             QStringLiteral("A actualização da estrutura da base de dados esperou demasiado e não foi feita: a "
                            "estrutura está bloqueada"));
 
-        QString armazenado;
-        {
-            QSqlQuery q(ligacao);
-            if (p.passo(q, QStringLiteral("SELECT versao FROM actualiza ORDER BY numregisto LIMIT 1"), {}, nullptr)
-                && Consulta::proxima(q))
-                armazenado = q.value(0).toString();
-        }
+        const CarimboBase armazenado = leCarimbo(ligacao);
         const QString programa = VersaoPrograma();
-        if (armazenado > programa)
+        if (armazenado.versao > programa)
             return {EstadoEstrutura::BaseMaisRecente, {}};
-        if (modo == Modo::Normal && armazenado == programa)
+        // This version under another digest is a development build's structure: the pass makes
+        // this program's.
+        const bool emDia = EstruturaEmDia(armazenado);
+        if (modo == Modo::Normal && emDia)
             return {EstadoEstrutura::Actualizada, {}};
         // Before anything is changed.
         if (!podeAlterarEstrutura(papel))
@@ -598,11 +651,10 @@ ADataBase::ResultadoEstrutura passa(const Ligacao &conn, Modo modo)
             Consulta::executa(ligacao, FragmentoSql(QStringLiteral("SELECT set_config('role', ?, true)"),
                                                     {QString::fromLatin1(Esquema::DonoBase)}));
         }
-        if (modo == Modo::Reposta && armazenado == programa)
+        if (modo == Modo::Reposta && emDia)
             passagemDasLinhas(p);
         else // 0.1.2 stopped letting "SA" and "SUPERVISOR" logins act as the owner role.
-            passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado < CarimboVersao(0, 1, 2),
-                             armazenado < programa);
+            passagemCompleta(p, programa, papel.baseDaEmpresa, armazenado.versao < CarimboVersao(0, 1, 2), !emDia);
         transaccao.confirmar();
         if (p.falhou())
             return {EstadoEstrutura::Falhou, p.primeiroErro(), p.primeiroNumero()};

@@ -462,7 +462,7 @@ void ProcedimentoLogin::confirma()
         return;
     }
 
-    // 15. The program's version against the database's.
+    // 15. The program's version and structure against the database's.
     const QString versaoPrograma = ADataBase::VersaoPrograma();
     const auto desactualizado = [&] {
         Ponteiro::normal();
@@ -474,15 +474,14 @@ void ProcedimentoLogin::confirma()
         fechaLigacaoGeral();
         interrompe(Caixa::Password);
     };
-    Ligacao conn = geral;
-    const QString versaoBase = Mervo::SelectRetornaValor(QStringLiteral("Actualiza"), QStringLiteral("Versao"),
-                                                         QString(), QString(), FragmentoSql(), conn);
-    const int comparacao = ComparaVersoes(versaoPrograma, versaoBase);
-    if (comparacao < 0) {
+    const ADataBase::CarimboBase carimbo = ADataBase::LeCarimbo(geral);
+    if (ComparaVersoes(versaoPrograma, carimbo.versao) < 0) {
         desactualizado();
         return;
     }
-    if (comparacao > 0) {
+    // An older stamp, or this one under another digest (a development build's structure): the
+    // pass makes this program's.
+    if (!ADataBase::EstruturaEmDia(carimbo)) {
         // Only the server's administrator updates the structure: any other login waits for him.
         if (!ADataBase::PodeAlterarEstrutura(geral)) {
             Ponteiro::normal();

@@ -1,5 +1,6 @@
 #include "completa/leitura_script.h"
 
+#include "app/codigo_anterior.h"
 #include "util/esquema.h"
 
 #include <QRegularExpression>
@@ -21,6 +22,27 @@ bool restricaoDoCatalogo(const EntradaToc &e)
     const QString nome = e.nome.mid(espaco + 1);
     return std::any_of(t->restricoes.cbegin(), t->restricoes.cend(),
                        [&](const RestricaoEsquema &r) { return r.nome == nome; });
+}
+
+// What an earlier release of the program made and this one no longer makes: a copy made under
+// that release lists it. Accepted, as nothing of the copy's code is ever run: the restored
+// structure is this program's own, and the pass drops that code wherever it is left.
+bool codigoDeVersaoAnterior(const EntradaToc &e)
+{
+    if (e.esquema != u"public")
+        return false;
+    if (e.tipo == u"FUNCTION") {
+        const auto funcoes = CodigoAnterior::funcoes();
+        return std::any_of(funcoes.begin(), funcoes.end(),
+                           [&](const CodigoAnterior::Funcao &f) { return CodigoAnterior::assinatura(f) == e.nome; });
+    }
+    if (e.tipo == u"TRIGGER") {
+        const auto gatilhos = CodigoAnterior::gatilhos();
+        return std::any_of(gatilhos.begin(), gatilhos.end(), [&](const CodigoAnterior::Gatilho &g) {
+            return e.nome == QString::fromLatin1(g.tabela) + u' ' + QString::fromLatin1(g.nome);
+        });
+    }
+    return false;
 }
 
 // The kinds of entry whose text is run or called by the server, as the user reads them.
@@ -147,6 +169,7 @@ QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &
     static const QRegularExpression dominioCi(QStringLiteral("^ci[1-9][0-9]{0,7}$"));
     for (const EntradaToc &e : copia)
         if (tiposComCodigo().contains(e.tipo) && !conhecidas.contains(chave(e)) && !restricaoDoCatalogo(e)
+            && !codigoDeVersaoAnterior(e)
             && !(e.tipo == u"DOMAIN" && e.esquema == u"public" && dominioCi.match(e.nome).hasMatch()))
             estranhas << descreve(e);
     if (estranhas.isEmpty())

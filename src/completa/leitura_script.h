@@ -29,7 +29,8 @@ QList<EntradaToc> leToc(const QByteArray &lista);
 
 // The refusal of an archive carrying code (functions, triggers, constraints, defaults, views,
 // rules, extensions, operators, casts, policies, ...) that `proprio`, the program's own
-// schema's list, does not have; "" when it carries none.
+// schema's list, does not have and that no earlier release made (app/codigo_anterior.h); ""
+// when it carries none.
 QString codigoEstranho(const QList<EntradaToc> &copia, const QList<EntradaToc> &proprio);
 // The refusal of an archive holding rows of a table the catalogue does not know; "" when none.
 QString tabelasEstranhas(const QList<EntradaToc> &copia);

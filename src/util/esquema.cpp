@@ -69,7 +69,9 @@ TabelaEsquema tabela(const char *nome, std::initializer_list<Col> colunas, std::
 QList<TabelaEsquema> construir()
 {
     QList<TabelaEsquema> t;
-    t << tabela("Actualiza", {v("Versao", 50), ts("ExeDateTime")});
+    // The version stamp and, beside it, the digest of the structure the pass made
+    // (ADataBase::ResumoEstrutura): both written by the pass, in its transaction.
+    t << tabela("Actualiza", {v("Versao", 50), ts("ExeDateTime"), v("ResumoEstrutura", 64)});
     t << tabela("Acessos", {ci("Utilizador", 128), ci("Chave", 120), ci("Chave1", 120), ci("Form", 50),
                             ci("Caption", 100), v("Ctrl", 50), v("CtrlCap", 50), si("Value"), si("CampoTMP")},
                 // Every gate check and inventory step looks up one login's key: without it each

@@ -39,7 +39,8 @@ QList<VerbosTabela> construir()
             }
         Q_ASSERT_X(false, "Esquema::verbos", tabela);
     };
-    // The version stamp: written by the schema pass, which runs as the owner.
+    // The version stamp and the structure's digest: written by the schema pass, which runs as the
+    // owner; every login reads them at its entry.
     define("Actualiza", Leitura);
     // Rights rows: the inventory adds a login's missing rows and the editor changes them column by
     // column (their guard decides whose); rows leave only through zelvani_apaga_acessos.

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void forcedRePassChangesNothing();
     void unforcedEqualStampSendsNoDdl();
     void olderStampRunsThePass();
+    void unforcedPassFollowsTheDigest_data();
+    void unforcedPassFollowsTheDigest();
     void restoredCompanyPassFollowsTheRows();
     void newerStampIsNeverTouched();
     void twoPassesAtOnce_data();
@@ -363,6 +365,41 @@ void TstEsquema::restoredCompanyPassFollowsTheRows()
     QCOMPARE(ADataBase::ActualizaReposta(db).estado, EstadoEstrutura::Feita);
     QCOMPARE(apoio::valor(db, indice), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+}
+
+// The stamp's version and the digest beside it: the structure is up to date only when both are
+// the program's; the pass then writes both.
+void TstEsquema::unforcedPassFollowsTheDigest_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<EstadoEstrutura>("estado");
+    QTest::newRow("this version and digest") << QString() << EstadoEstrutura::Actualizada;
+    QTest::newRow("this version, another digest")
+        << QStringLiteral("UPDATE actualiza SET resumoestrutura = md5('outra')") << EstadoEstrutura::Feita;
+    QTest::newRow("this version, no digest") << QStringLiteral("UPDATE actualiza SET resumoestrutura = NULL")
+                                             << EstadoEstrutura::Feita;
+    QTest::newRow("stamped by a program that kept no digest")
+        << QStringLiteral("ALTER TABLE actualiza DROP COLUMN resumoestrutura") << EstadoEstrutura::Feita;
+    QTest::newRow("an earlier version, this digest") << QStringLiteral("UPDATE actualiza SET versao = '000000010011'")
+                                                     << EstadoEstrutura::Feita;
+}
+
+void TstEsquema::unforcedPassFollowsTheDigest()
+{
+    QFETCH(QString, sql);
+    QFETCH(EstadoEstrutura, estado);
+    TestDatabase tdb(QStringLiteral("esq_digest"));
+    QSqlDatabase db = tdb.connection();
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, true).estado, EstadoEstrutura::Feita);
+    const QString emDia = ADataBase::VersaoPrograma() + u'|' + ADataBase::ResumoEstrutura();
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao || '|' || resumoestrutura FROM actualiza")), emDia);
+    if (!sql.isEmpty())
+        tdb.exec(sql);
+    apoio::registaDdl(db);
+    QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, estado);
+    if (estado == EstadoEstrutura::Actualizada)
+        QCOMPARE(apoio::ddlRegistado(db), QStringList());
+    QCOMPARE(apoio::valor(db, QStringLiteral("SELECT versao || '|' || resumoestrutura FROM actualiza")), emDia);
 }
 
 void TstEsquema::newerStampIsNeverTouched()

@@ -353,7 +353,8 @@ void TstLogin::init()
     Mervo::Fecha_Conneccao(geral);
     EstadoLogin::actual() = EstadoLogin();
     executa(m_base, {QStringLiteral("DELETE FROM actualiza"),
-                     QStringLiteral("INSERT INTO actualiza (versao) VALUES ('%1')").arg(m_versao)});
+                     QStringLiteral("INSERT INTO actualiza (versao, resumoestrutura) VALUES ('%1', '%2')")
+                         .arg(m_versao, ADataBase::ResumoEstrutura())});
 }
 
 void TstLogin::servidorEmBranco()

@@ -97,6 +97,20 @@ void TstCopiaSoDados::codigoEstranho_data()
     QTest::newRow("uma função de outro esquema com o nome de uma do programa")
         << QByteArray("15; 1255 7 FUNCTION public cria_login(p_login text, p_verificador text) postgres\n")
         << inicio + "a função public.cria_login(p_login text, p_verificador text)).";
+    // What an earlier release made and this one drops: never run, the restore makes its own.
+    QTest::newRow("código de versões anteriores")
+        << QByteArray("21; 1255 13 FUNCTION public zelvani_escreve_prevista(text, text, json) zelvani_dono\n"
+                      "22; 1255 14 FUNCTION public zelvani_numera_viagem(character varying, character varying, "
+                      "character varying, character varying, json) zelvani_dono\n"
+                      "23; 2620 15 TRIGGER public movviagens_ccustos m_trigger_ins zelvani_dono\n")
+        << QString();
+    QTest::newRow("nome de uma versão anterior, outra assinatura, outro esquema, outra tabela")
+        << QByteArray("24; 1255 16 FUNCTION public zelvani_escreve_prevista(text) postgres\n"
+                      "25; 1255 17 FUNCTION outro zelvani_escreve_prevista(text, text, json) postgres\n"
+                      "26; 2620 18 TRIGGER public tabhoteis m_trigger_ins postgres\n")
+        << inicio + "a função public.zelvani_escreve_prevista(text), a função "
+                    "outro.zelvani_escreve_prevista(text, text, json), o gatilho m_trigger_ins da tabela "
+                    "public.tabhoteis).";
     QByteArray muitas;
     for (int i = 0; i < 12; ++i)
         muitas += "20; 1255 8 FUNCTION public f" + QByteArray::number(i) + "() postgres\n";
