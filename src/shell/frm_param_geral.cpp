@@ -6,6 +6,7 @@
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/inteiro.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
@@ -435,6 +436,11 @@ void frmParamGeral::Gravar()
         Ponteiro::normal();
         e.avisa();
         mostraLinha();
+        return;
+    } catch (const EsperaExcedida &e) {
+        // Undone after a bounded wait: what the user typed stays for a later save.
+        Ponteiro::normal();
+        e.avisa();
         return;
     } catch (const RuntimeError &e) {
         Ponteiro::normal();
