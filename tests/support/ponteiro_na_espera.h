@@ -26,8 +26,9 @@ inline int formaDoPonteiro()
     return c ? int(c->shape()) : -1;
 }
 
-// Runs `grava` (on the window's thread) while the session `pid` of database `base` is watched:
-// the shape of the pointer while it waited for a lock, -2 when it was never seen waiting.
+// Runs `grava` (on the window's thread) while the session `pid` of database `base` (0: any other
+// session of it, for a save on a connection of its own) is watched: the shape of the pointer while
+// it waited for a lock, -2 when it was never seen waiting. `alvo` may be null: no key typed.
 inline int ponteiroNaEspera(const QString &base, int pid, QObject *alvo, const std::function<void()> &grava)
 {
     std::atomic<int> forma{-2};
@@ -39,7 +40,11 @@ inline int ponteiroNaEspera(const QString &base, int pid, QObject *alvo, const s
             db.open();
             QSqlQuery q(db);
             for (int i = 0; i < 250 && !viu; ++i) {
-                viu = q.exec(QStringLiteral("SELECT 1 FROM pg_locks WHERE NOT granted AND pid = %1").arg(pid)) && q.next();
+                viu = q.exec(QStringLiteral("SELECT 1 FROM pg_locks l JOIN pg_stat_activity a USING (pid) "
+                                            "WHERE NOT l.granted AND a.datname = current_database() AND %1")
+                                 .arg(pid ? QStringLiteral("l.pid = %1").arg(pid)
+                                          : QStringLiteral("l.pid <> pg_backend_pid()")))
+                      && q.next();
                 if (!viu)
                     QThread::msleep(20);
             }
