@@ -14,6 +14,7 @@
 #include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
+#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -181,6 +182,7 @@ bool frmAcessos::CarregaArvore()
         m_arvore->clear();
     }
     m_nos.clear();
+    m_versao.clear();
 
     QList<LinhaAcesso> linhas;
     try {
@@ -196,6 +198,7 @@ bool frmAcessos::CarregaArvore()
         ofereceCriacao();
         return false;
     }
+    m_versao = AcessosEditor::versao(linhas);
 
     const QList<NoAcesso> nos = nosDaArvore(linhas, chavesSemNo(m_acessos.registo()));
     {
@@ -314,10 +317,18 @@ void frmAcessos::cmdGravar_Click()
             Mervo::prgMenu(true, qint32(m_nos.size()));
             try {
                 const EsperaVisivel espera;
-                AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores,
+                AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores, m_versao,
                                      [] { Mervo::prgMenu_Value(); });
                 // Hidden before the wait drops what queued up behind it.
                 Mervo::prgMenu(false, 0);
+            } catch (const RegistoAlterado &e) {
+                // Nothing written: the ticks give way to the rights as now stored.
+                Mervo::prgMenu(false, 0);
+                Ponteiro::normal();
+                e.avisa();
+                if (!CarregaArvore())
+                    descarregar();
+                return;
             } catch (const EsperaExcedida &e) {
                 // Rolled back after a bounded wait: the ticks stay for a later save.
                 Mervo::prgMenu(false, 0);
@@ -344,6 +355,7 @@ void frmAcessos::cmdRecarregar_Click()
     hide();
     QCoreApplication::processEvents();
     try {
+        const EsperaVisivel espera;
         m_acessos.CriaTodososAcessos(m_acessos.utilizador(), true);
     } catch (const EsperaExcedida &e) {
         e.avisa();

@@ -9,6 +9,7 @@
 //     ed.setUtilizador(login);
 //     ed.ShowForm();
 
+#include <QByteArray>
 #include <QDialog>
 #include <QList>
 
@@ -81,5 +82,7 @@ private:
     QPushButton *m_cmdProcurar = nullptr;
     QPushButton *m_cmdCancelar = nullptr;
     QList<QTreeWidgetItem *> m_nos;
+    // Of the rows shown: a save over rows changed since is refused.
+    QByteArray m_versao;
     bool m_descarregando = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/acessos_arvore.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,6 +21,10 @@ QString nomeUtilizador(const QString &login);
 // be read; a transaction the caller holds stays usable.
 QList<LinhaAcesso> linhas(const QSqlDatabase &db, const QString &login);
 
+// The version of the rows shown: a digest of their keys and values (never empty). A rights
+// inventory that only marks the rows leaves it as it was.
+QByteArray versao(const QList<LinhaAcesso> &linhas);
+
 // Allows the program itself to the login; a row that cannot be written is left as it is.
 void ligaAplicacao(const QSqlDatabase &db, const QString &login);
 
@@ -29,8 +34,10 @@ struct ValorAcesso {
 };
 
 // Writes every state in one transaction: all of them, or nothing and RuntimeError.
-// `antesDeCada` runs before each row is written (the progress bar).
+// With `versaoLida` (versao() of the rows shown) the login's rows are taken first, and rows
+// changed, added or removed since are left as they are: RegistoAlterado (RegistoApagado when
+// the login has no rows left). `antesDeCada` runs before each row is written (the progress bar).
 void grava(const QSqlDatabase &db, const QString &login, const QList<ValorAcesso> &valores,
-           const std::function<void()> &antesDeCada = {});
+           const QByteArray &versaoLida = {}, const std::function<void()> &antesDeCada = {});
 
 } // namespace AcessosEditor

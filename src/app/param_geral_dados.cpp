@@ -8,6 +8,7 @@
 #include "util/erros_numeros.h"
 #include "util/esquema.h"
 #include "util/ficheiro_normal.h"
+#include "util/registo_alterado.h"
 #include "util/runtime_error.h"
 #include "util/transaccao.h"
 
@@ -95,16 +96,17 @@ std::optional<Linha> ler(const QSqlDatabase &db)
     porColuna(todas, [&nomes](QStringView coluna, const auto &) { nomes << nomePg(coluna); });
     const std::optional<QSqlRecord> r = Consulta::primeiraLinha(
         db, FragmentoSql(QStringLiteral("SELECT ") + nomes.join(QStringLiteral(", ")) +
-                         QStringLiteral(" FROM paramgeral ORDER BY numregisto LIMIT 1")));
+                         QStringLiteral(", xmin::text FROM paramgeral ORDER BY numregisto LIMIT 1")));
     if (!r)
         return std::nullopt;
     Linha linha;
     int i = 0;
     porColuna(linha, [&r, &i](QStringView, auto &campo) { le(r->value(i++), campo); });
+    linha.versao = r->value(i).toString();
     return linha;
 }
 
-void gravar(const QSqlDatabase &db, const Linha &linha)
+QString gravar(const QSqlDatabase &db, const Linha &linha, const std::optional<QString> &versaoLida)
 {
     QStringList atribuicoes;
     QVariantList valores;
@@ -118,7 +120,7 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
     // Watched: whoever keeps the parameters locked is named, seen while the save waited, else by
     // his lock on the table (reading the row could wait for him again); a deadlock names the
     // other session of it.
-    Bloqueios::vigiada(
+    return Bloqueios::vigiada(
         db,
         [&] {
             Transaccao t(db);
@@ -127,15 +129,34 @@ void gravar(const QSqlDatabase &db, const Linha &linha)
             QVariant numero = Consulta::primeiroValor(
                 db, Bloqueios::paraAlterar(FragmentoSql(
                         QStringLiteral("SELECT numregisto FROM paramgeral ORDER BY numregisto LIMIT 1"))));
-            if (!numero.isValid())
+            // The row shown is gone, or one was added since the screen found none.
+            if (versaoLida && numero.isValid() == versaoLida->isEmpty()) {
+                if (numero.isValid())
+                    throw RegistoAlterado();
+                throw RegistoApagado();
+            }
+            const bool nova = !numero.isValid();
+            if (nova)
                 numero = Consulta::primeiroValor(
                     db, FragmentoSql(QStringLiteral("INSERT INTO paramgeral DEFAULT VALUES RETURNING numregisto")));
-            if (!atribuicoes.isEmpty())
-                Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE paramgeral SET ") +
-                                                       atribuicoes.join(QStringLiteral(", ")) +
-                                                       QStringLiteral(" WHERE numregisto = ?"),
-                                                   valores << numero));
+            FragmentoSql sql(QStringLiteral("UPDATE paramgeral SET ") +
+                                 (atribuicoes.isEmpty() ? QStringLiteral("numregisto = numregisto")
+                                                        : atribuicoes.join(QStringLiteral(", "))) +
+                                 QStringLiteral(" WHERE numregisto = ?"),
+                             valores);
+            // Run again after a deadlock, the values stay as built.
+            sql.valores << numero;
+            // Only the version the screen read is written over: another is another workstation's save.
+            if (versaoLida && !nova) {
+                sql.texto += QStringLiteral(" AND xmin = ?::xid");
+                sql.valores << *versaoLida;
+            }
+            sql.texto += QStringLiteral(" RETURNING xmin::text");
+            const QVariant versao = Consulta::primeiroValor(db, sql);
+            if (!versao.isValid())
+                throw RegistoAlterado();
             t.confirmar();
+            return versao.toString();
         },
         Bloqueios::bloqueioDoPrograma(Esquema::BloqueioParamGeral) + FragmentoSql(" OR ")
             + Bloqueios::tabelaBloqueada(QStringLiteral("paramgeral"), false));

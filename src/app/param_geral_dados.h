@@ -40,6 +40,9 @@ struct Linha {
     std::optional<QString> EmailCertificadoLocalidade;
     std::optional<qint16> EmailSSL;
     std::optional<qint16> EmailPort;
+
+    // Not a column: the row's version as read (its xmin), what a save from it checks.
+    QString versao;
 };
 
 // The row, or nothing when the table has none. A failed read throws RuntimeError.
@@ -47,8 +50,11 @@ std::optional<Linha> ler(const QSqlDatabase &db);
 
 // Writes the fields that have a value to the row in one transaction (the row is added first
 // when the table has none; two workstations never both add one). Nothing is written when any
-// step fails: RuntimeError with the database's error.
-void gravar(const QSqlDatabase &db, const Linha &linha);
+// step fails: RuntimeError with the database's error. With `versaoLida` (Linha::versao of what
+// the screen showed, "" when it found no row) a row changed or added since is left as it is and
+// RegistoAlterado raised (RegistoApagado when the row read is gone). Returns the row's version
+// as saved.
+QString gravar(const QSqlDatabase &db, const Linha &linha, const std::optional<QString> &versaoLida = std::nullopt);
 
 // The certificate's stored name: the file name, every ".pfx" removed whatever its case, cut
 // to 85 characters, then "_", the file's date as "yyyy_MM_dd" and ".pfx"

@@ -2,6 +2,7 @@
 
 #include "services/bloqueios.h"
 #include "util/consulta.h"
+#include "util/registo_alterado.h"
 #include "util/transaccao.h"
 
 #include <QSqlRecord>
@@ -33,7 +34,8 @@ std::optional<SegurancasConfigura> ler(const QSqlDatabase &db)
 {
     const auto linha = Consulta::primeiraLinha(
         db, FragmentoSql("SELECT entrada_saida, utilizadores, dia_semana, hora, segunda, terca, quarta, quinta, "
-                         "sexta, sabado, domingo FROM segurancasconfigura ORDER BY numregisto LIMIT 1"));
+                         "sexta, sabado, domingo, xmin::text AS versao FROM segurancasconfigura ORDER BY numregisto "
+                         "LIMIT 1"));
     if (!linha)
         return std::nullopt;
     SegurancasConfigura c;
@@ -43,38 +45,55 @@ std::optional<SegurancasConfigura> ler(const QSqlDatabase &db)
     c.Hora = linha->value(QStringLiteral("hora")).toString();
     for (int i = 0; i < 7; ++i)
         c.dias[static_cast<std::size_t>(i)] = inteiro(*linha, Dias[i]);
+    c.versao = linha->value(QStringLiteral("versao")).toString();
     return c;
 }
 
-void gravar(const QSqlDatabase &db, const SegurancasConfigura &c)
+QString gravar(const QSqlDatabase &db, const SegurancasConfigura &c, const std::optional<QString> &versaoLida)
 {
     // A session that keeps the schedule's row locked makes the save give up, naming it.
-    Bloqueios::vigiada(db, [&] {
+    return Bloqueios::vigiada(db, [&] {
         Transaccao t(db);
         Bloqueios::limitaEspera(db);
         const QVariant n = Consulta::primeiroValor(
             db, Bloqueios::paraAlterar(
                     FragmentoSql("SELECT numregisto FROM segurancasconfigura ORDER BY numregisto LIMIT 1")));
+        // The row shown is gone, or one was added since the screen found none.
+        if (versaoLida && n.isValid() == versaoLida->isEmpty()) {
+            if (n.isValid())
+                throw RegistoAlterado();
+            throw RegistoApagado();
+        }
         // Nobody and any time are stored as empty texts.
         const auto texto = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
         QVariantList valores{c.Entrada_Saida, texto(c.Utilizadores), c.Dia_Semana, texto(c.Hora)};
         for (const int d : c.dias)
             valores << d;
+        QVariant versao;
         if (n.isValid()) {
-            valores << n;
-            Consulta::executa(db, FragmentoSql(QStringLiteral("UPDATE segurancasconfigura SET entrada_saida = ?, "
-                                                              "utilizadores = ?, dia_semana = ?, hora = ?, segunda = ?, "
-                                                              "terca = ?, quarta = ?, quinta = ?, sexta = ?, sabado = ?, "
-                                                              "domingo = ? WHERE numregisto = ?"),
-                                               valores));
+            FragmentoSql sql(QStringLiteral("UPDATE segurancasconfigura SET entrada_saida = ?, utilizadores = ?, "
+                                            "dia_semana = ?, hora = ?, segunda = ?, terca = ?, quarta = ?, "
+                                            "quinta = ?, sexta = ?, sabado = ?, domingo = ? WHERE numregisto = ?"),
+                             valores << n);
+            // Only the version the screen read is written over: another is another workstation's save.
+            if (versaoLida) {
+                sql.texto += QStringLiteral(" AND xmin = ?::xid");
+                sql.valores << *versaoLida;
+            }
+            sql.texto += QStringLiteral(" RETURNING xmin::text");
+            versao = Consulta::primeiroValor(db, sql);
+            if (!versao.isValid())
+                throw RegistoAlterado();
         } else {
-            Consulta::executa(db, FragmentoSql(QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, "
-                                                              "utilizadores, dia_semana, hora, segunda, terca, quarta, "
-                                                              "quinta, sexta, sabado, domingo) VALUES (?, ?, ?, ?, ?, ?, "
-                                                              "?, ?, ?, ?, ?)"),
-                                               valores));
+            versao = Consulta::primeiroValor(
+                db, FragmentoSql(QStringLiteral("INSERT INTO segurancasconfigura (entrada_saida, utilizadores, "
+                                                "dia_semana, hora, segunda, terca, quarta, quinta, sexta, sabado, "
+                                                "domingo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                "RETURNING xmin::text"),
+                                 valores));
         }
         t.confirmar();
+        return versao.toString();
     });
 }
 

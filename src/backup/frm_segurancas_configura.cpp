@@ -15,7 +15,9 @@
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
+#include "util/espera_visivel.h"
 #include "util/prompter.h"
+#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/relatorio_erro.h"
 
@@ -115,7 +117,6 @@ void frmSegurancasConfigura::Carrega()
     Ligacao conn;
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60, false, false, true))
         return;
-    std::optional<SegurancasConfigura> c;
     {
         // Opening, a table another session holds whole is waited for one bounded time in all; the
         // list's load and the settings' read each name who holds it.
@@ -127,18 +128,29 @@ void frmSegurancasConfigura::Carrega()
         }
         m_lista->Load(conn, FragmentoSql("SELECT utilizador FROM tabutilizadores ORDER BY utilizador"), true);
         m_lista->Check_OnOff(false);
-        try {
-            leitura.executa([&] { c = SegurancasConfiguraDados::ler(conn.bd()); },
-                            QStringLiteral("As definições de agendamento não foram lidas: a tabela está bloqueada"),
-                            {QStringLiteral("segurancasconfigura")});
-        } catch (const EsperaExcedida &e) {
-            e.avisa();
-        } catch (const std::exception &) {
-            // the screen keeps its defaults
-        }
+        mostraAgenda(leitura);
     }
     Mervo::Fecha_Conneccao(conn);
+    Prepara_Form(this);
+}
+
+void frmSegurancasConfigura::mostraAgenda(LeituraLimitada &leitura)
+{
+    const QSqlDatabase &db = leitura.bd();
+    std::optional<SegurancasConfigura> c;
+    // Not read, a save over a stored schedule is refused.
+    m_versao.clear();
+    try {
+        leitura.executa([&] { c = SegurancasConfiguraDados::ler(db); },
+                        QStringLiteral("As definições de agendamento não foram lidas: a tabela está bloqueada"),
+                        {QStringLiteral("segurancasconfigura")});
+    } catch (const EsperaExcedida &e) {
+        e.avisa();
+    } catch (const std::exception &) {
+        // the screen keeps its defaults
+    }
     if (c) {
+        m_versao = c->versao;
         m_entradaSaida->setChave(QString::number(c->Entrada_Saida));
         if (c->Dia_Semana == 0 || c->Dia_Semana == 1)
             m_optDia[static_cast<std::size_t>(c->Dia_Semana)]->setChecked(true);
@@ -153,7 +165,6 @@ void frmSegurancasConfigura::Carrega()
             m->setMarcada(r, escolhidos.contains(u, Qt::CaseInsensitive));
         }
     }
-    Prepara_Form(this);
 }
 
 void frmSegurancasConfigura::cmdGravar_Click()
@@ -182,7 +193,15 @@ void frmSegurancasConfigura::cmdGravar_Click()
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60, false, false, true))
         return;
     try {
-        SegurancasConfiguraDados::gravar(conn.bd(), c);
+        const EsperaVisivel espera;
+        m_versao = SegurancasConfiguraDados::gravar(conn.bd(), c, m_versao);
+    } catch (const RegistoAlterado &e) {
+        // Nothing written: the choices give way to the schedule as now stored.
+        e.avisa();
+        LeituraLimitada leitura(conn.bd());
+        mostraAgenda(leitura);
+        Mervo::Fecha_Conneccao(conn);
+        return;
     } catch (const EsperaExcedida &e) {
         Mervo::Fecha_Conneccao(conn);
         e.avisa();

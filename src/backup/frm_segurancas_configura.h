@@ -3,6 +3,7 @@
 // which days and from which hour.
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -10,6 +11,7 @@
 class CListViewManager;
 class EHoras;
 class GridView;
+class LeituraLimitada;
 class QCheckBox;
 class QFrame;
 class QPushButton;
@@ -41,6 +43,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The schedule read within `leitura`'s bound into the fields, its version kept for the save.
+    void mostraAgenda(LeituraLimitada &leitura);
+
     SelOpta *m_entradaSaida;
     GridView *m_lvwUtilizadores;
     std::array<QRadioButton *, 2> m_optDia{};
@@ -50,4 +55,6 @@ private:
     QPushButton *m_cmdGravar;
     QPushButton *m_cmdFechar;
     std::unique_ptr<CListViewManager> m_lista;
+    // Of the schedule shown ("" none): a save over another version is refused.
+    QString m_versao;
 };

@@ -6,6 +6,7 @@
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/inteiro.h"
+#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
@@ -13,6 +14,7 @@
 #include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
+#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/seletor_ficheiro.h"
@@ -299,15 +301,21 @@ void frmParamGeral::Carrega()
     m_porta->setMaximo(32000);
     Prepara_Form(this);
     m_tab->setCurrentIndex(0);
+    mostraLinha();
+}
 
+void frmParamGeral::mostraLinha()
+{
     std::optional<ParamGeral::Linha> linha;
+    m_versao.clear();
     try {
         linha = ParamGeral::ler(Ligacao::geral().bd());
     } catch (const RuntimeError &) {
-        return; // the screen stays empty
+        return; // the screen stays empty, and a save over a stored row is refused
     }
     if (!linha)
         return;
+    m_versao = linha->versao;
     const ParamGeral::Linha &l = *linha;
     // A Null column leaves its field as it is.
     const struct {
@@ -422,7 +430,18 @@ void frmParamGeral::Gravar()
             }
         }
         const EsperaVisivel espera;
-        ParamGeral::gravar(Ligacao::geral().bd(), l);
+        m_versao = ParamGeral::gravar(Ligacao::geral().bd(), l, m_versao);
+    } catch (const RegistoAlterado &e) {
+        // Nothing written: what the user typed gives way to the row as now stored.
+        Ponteiro::normal();
+        e.avisa();
+        mostraLinha();
+        return;
+    } catch (const EsperaExcedida &e) {
+        // Undone after a bounded wait: what the user typed stays for a later save.
+        Ponteiro::normal();
+        e.avisa();
+        return;
     } catch (const RuntimeError &e) {
         Ponteiro::normal();
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));

@@ -3,6 +3,7 @@
 // contacts, e-mail sending, PDF-signing certificate). Saving shows no message and writes no
 // activity-log entry.
 
+#include <QString>
 #include <QWidget>
 
 class Inteiro;
@@ -32,6 +33,8 @@ protected:
 
 private:
     QLineEdit *caixa(const char *nome, int largura);
+    // The row's values into the fields, and its version kept for the save.
+    void mostraLinha();
     void focoDaPagina(int pagina);
     // A password the scramble cannot store: its message, the focus on it; true when refused.
     bool recusaPassword(QLineEdit *campo);
@@ -62,4 +65,6 @@ private:
     QPushButton *m_gravar = nullptr;
     QPushButton *m_fechar = nullptr;
     QPushButton *m_ficheiro = nullptr;
+    // Of the row shown ("" none): a save over another version is refused.
+    QString m_versao;
 };

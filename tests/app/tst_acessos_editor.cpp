@@ -12,10 +12,12 @@
 #include "app/adatabase.h"
 #include "services/bloqueios.h"
 #include "services/espera_excedida.h"
+#include "support/ponteiro_na_espera.h"
 #include "support/recording_prompter.h"
 #include "support/test_database.h"
 #include "support/titular_bloqueio.h"
 #include "util/janela_principal.h"
+#include "util/registo_alterado.h"
 #include "util/sessao.h"
 #include "util/transaccao_aberta.h"
 
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void gravarEscreveCadaNoEFecha();
     void gravacaoQueFalhaNaoMudaNada();
     void gravacaoEsperaLimitada();
+    void gravacaoDesactualizadaRecusada();
     void supervisorNadaGrava();
     void gravacaoComTransaccaoAberta_data();
     void gravacaoComTransaccaoAberta();
@@ -458,8 +461,10 @@ void TstAcessosEditor::gravacaoEsperaLimitada()
 
     QElapsedTimer relogio;
     relogio.start();
-    ed->cmdGravar_Click();
+    // The hourglass while it waits.
+    QCOMPARE(apoio::ponteiroNaEspera(m_bd->name(), 0, nullptr, [&] { ed->cmdGravar_Click(); }), int(Qt::WaitCursor));
     qInfo("statement time-out 15 s: the rights save gave up after %lld ms", relogio.elapsed());
+    QCOMPARE(apoio::formaDoPonteiro(), -1);
     descarta();
     QVERIFY(!ed.isNull());
     QCOMPARE(marcas(ed), ticks);
@@ -476,6 +481,41 @@ void TstAcessosEditor::gravacaoEsperaLimitada()
     descarta();
     QVERIFY(ed.isNull());
     QCOMPARE(valores().first(), QStringLiteral("=1"));
+}
+
+// Another desk changed the login's rights after the editor showed them: the save is refused with
+// the master screens' sentence, the other desk's right is kept and the tree shows the rights as
+// stored; ticked again from there the save goes through.
+void TstAcessosEditor::gravacaoDesactualizadaRecusada()
+{
+    RecordingPrompter prompter;
+    QPointer<frmAcessos> ed = editor();
+    QVERIFY(ed->CarregaArvore());
+    QCOMPARE(no(ed, QStringLiteral("Apagar"))->checkState(0), Qt::Checked);
+    // The other desk takes away "Apagar"; this one takes away the third screen.
+    m_bd->exec(QStringLiteral("UPDATE acessos SET value = 0 WHERE utilizador = 'ana' AND ctrlcap = 'Apagar'"));
+    const QStringList daOutra = valores();
+    no(ed, CaptionTres)->setCheckState(0, Qt::Unchecked);
+    QTest::mouseClick(ed->findChild<QPushButton *>(QStringLiteral("cmdGravar")), Qt::LeftButton);
+    descarta();
+
+    QVERIFY(!ed.isNull());
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, RegistoAlterado::Titulo);
+    QCOMPARE(prompter.calls.first().mensagem, RegistoAlterado::Texto);
+    QCOMPARE(valores(), daOutra);
+    QCOMPARE(no(ed, QStringLiteral("Apagar"))->checkState(0), Qt::Unchecked);
+    QCOMPARE(no(ed, CaptionTres)->checkState(0), Qt::Checked);
+
+    prompter.clear();
+    no(ed, CaptionTres)->setCheckState(0, Qt::Unchecked);
+    QTest::mouseClick(ed->findChild<QPushButton *>(QStringLiteral("cmdGravar")), Qt::LeftButton);
+    descarta();
+    QVERIFY(ed.isNull());
+    QVERIFY(prompter.calls.isEmpty());
+    const QStringList fim = valores();
+    QVERIFY(fim.contains(QStringLiteral("Apagar") + CaptionUm + QStringLiteral("=0")));
+    QVERIFY(fim.contains(CaptionTres + QStringLiteral("=0")));
 }
 
 void TstAcessosEditor::supervisorNadaGrava()
@@ -663,7 +703,11 @@ void TstAcessosEditor::recarregarEsperaLimitada()
 
     QElapsedTimer relogio;
     relogio.start();
-    ed->findChild<QPushButton *>(QStringLiteral("cmdRecarregar"))->click();
+    // The hourglass while it waits.
+    QCOMPARE(apoio::ponteiroNaEspera(m_bd->name(), 0, nullptr,
+                                     [&] { ed->findChild<QPushButton *>(QStringLiteral("cmdRecarregar"))->click(); }),
+             int(Qt::WaitCursor));
+    QCOMPARE(apoio::formaDoPonteiro(), -1);
     QVERIFY2(relogio.elapsed() < 30000, qPrintable(QString::number(relogio.elapsed())));
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls.first().titulo, EsperaExcedida::Titulo);

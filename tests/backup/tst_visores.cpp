@@ -13,8 +13,10 @@
 #include "services/bloqueios.h"
 #include "support/fixed_clock.h"
 #include "support/main_teste.h"
+#include "support/ponteiro_na_espera.h"
 #include "support/recording_prompter.h"
 #include "support/titular_bloqueio.h"
+#include "util/registo_alterado.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,8 @@ private slots:
     void agendaDeTabelaVazia();
     void agendaDeUmaLinha();
     void agendaSemUtilizadores();
+    void agendaDesactualizadaRecusada();
+    void agendaEsperaComPonteiroOcupado();
     void aberturaComTabelaBloqueada_data();
     void aberturaComTabelaBloqueada();
     void historico();
@@ -165,6 +169,67 @@ void TstVisores::agendaSemUtilizadores()
     prompter.answers = {1};
     c.cmdGravar_Click();
     QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT utilizadores FROM segurancasconfigura"), QStringList{""});
+}
+
+// Another desk saved the schedule after the screen showed it: the screen's save is refused with
+// the master screens' sentence, the other desk's hour stays and is shown; saved again from there
+// it goes through.
+void TstVisores::agendaDesactualizadaRecusada()
+{
+    m_bd->exec("INSERT INTO tabutilizadores (utilizador) VALUES ('ana')");
+    m_bd->exec("INSERT INTO segurancasconfigura (entrada_saida, utilizadores, dia_semana, hora) VALUES (0, 'ana;', 0, '18:00')");
+    RecordingPrompter prompter;
+    frmSegurancasConfigura c;
+    c.Carrega();
+    std::optional<SegurancasConfigura> outra = SegurancasConfiguraDados::ler(m_bd->connection());
+    QVERIFY(outra);
+    outra->Hora = QStringLiteral("20:00");
+    SegurancasConfiguraDados::gravar(m_bd->connection(), *outra, outra->versao);
+
+    c.ehorHora()->setConteudoHMS("08:30");
+    c.cmdGravar_Click();
+    QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+    QCOMPARE(prompter.calls[0].titulo, RegistoAlterado::Titulo);
+    QCOMPARE(prompter.calls[0].mensagem, RegistoAlterado::Texto);
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hora FROM segurancasconfigura"), QStringList{"20:00"});
+    QCOMPARE(c.ehorHora()->ConteudoHMS(), QStringLiteral("20:00"));
+
+    prompter.clear();
+    c.ehorHora()->setConteudoHMS("08:30");
+    c.cmdGravar_Click();
+    c.cmdGravar_Click(); // from what it saved, the next save goes through too
+    QCOMPARE(prompter.operations(), (QStringList{"alertInfo", "alertInfo"}));
+    QCOMPARE(prompter.calls[1].mensagem, QStringLiteral("Configurações Gravadas!"));
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT utilizadores, hora FROM segurancasconfigura"),
+             QStringList{"ana;|08:30"});
+}
+
+// A colleague holds the schedule's row: the save waits with the hourglass and is refused after
+// the bound, nothing written; once he lets go the same save goes through.
+void TstVisores::agendaEsperaComPonteiroOcupado()
+{
+    const auto limite = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([limite] { Bloqueios::defineLimite(limite); });
+    m_bd->exec("INSERT INTO tabutilizadores (utilizador) VALUES ('ana')");
+    m_bd->exec("INSERT INTO segurancasconfigura (entrada_saida, utilizadores, dia_semana, hora) VALUES (0, 'ana;', 0, '18:00')");
+    RecordingPrompter prompter;
+    frmSegurancasConfigura c;
+    c.Carrega();
+    c.ehorHora()->setConteudoHMS("08:30");
+    apoio::TitularBloqueio titular(m_bd->name(), QStringLiteral("SELECT * FROM segurancasconfigura FOR UPDATE"));
+    QVERIFY2(titular.erro().isEmpty(), qPrintable(titular.erro()));
+    const int forma = apoio::ponteiroNaEspera(m_bd->name(), 0, nullptr, [&] { c.cmdGravar_Click(); });
+    QCOMPARE(forma, int(Qt::WaitCursor));
+    QCOMPARE(apoio::formaDoPonteiro(), -1);
+    QCOMPARE(prompter.operations(), QStringList{"alertInfo"});
+    QVERIFY2(prompter.calls[0].mensagem.contains(QStringLiteral("esperou demasiado")), qPrintable(prompter.calls[0].mensagem));
+    QVERIFY(titular.solta());
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hora FROM segurancasconfigura"), QStringList{"18:00"});
+    prompter.clear();
+    c.cmdGravar_Click();
+    QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Configurações Gravadas!"));
+    QCOMPARE(apoio::linhas(m_bd->connection(), "SELECT hora FROM segurancasconfigura"), QStringList{"08:30"});
 }
 
 void TstVisores::aberturaComTabelaBloqueada_data()

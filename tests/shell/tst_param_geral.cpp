@@ -10,7 +10,11 @@
 #include "controls/inteiro.h"
 #include "shell/frm_param_geral.h"
 #include "app/param_geral_dados.h"
+#include "services/bloqueios.h"
+#include "services/ligacao.h"
+#include "support/ponteiro_na_espera.h"
 #include "support/recording_prompter.h"
+#include "util/registo_alterado.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
 
@@ -19,6 +23,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -84,6 +91,8 @@ private Q_SLOTS:
     void camposEscondidosSobrevivem();
     void inventarioNaoLe();
     void paginaDaFocoAoPrimeiroCampo();
+    void gravacaoDesactualizadaRecusada();
+    void esperaComPonteiroOcupado();
 
 private:
     QSqlDatabase bd() const { return m_bd->connection(); }
@@ -394,6 +403,78 @@ void TstParamGeral::paginaDaFocoAoPrimeiroCampo()
     QCOMPARE(QApplication::focusWidget(), campo(*f, "txtEmpresa_Morada"));
     QCOMPARE(f->tabPagina()->tabText(0), QStringLiteral("Definições Gerais ( &1 )"));
     QCOMPARE(f->tabPagina()->tabText(1), QStringLiteral("Dados para envio de email ( &2 )"));
+}
+
+// Another desk saved the parameters after the screen showed them: the screen's save is refused
+// with the master screens' sentence, the other desk's address stays and is shown; saved again
+// from there it goes through.
+void TstParamGeral::gravacaoDesactualizadaRecusada()
+{
+    RecordingPrompter prompter;
+    auto f = abre();
+    std::optional<ParamGeral::Linha> outra = ParamGeral::ler(bd());
+    QVERIFY(outra);
+    outra->EmpresaMorada = QStringLiteral("Rua da Outra Secretária");
+    ParamGeral::gravar(bd(), *outra, outra->versao);
+
+    QLineEdit *morada = campo(*f, "txtEmpresa_Morada");
+    morada->setText(QStringLiteral("Rua Antiga"));
+    QTest::mouseClick(campo<QPushButton>(*f, "cmdGravar"), Qt::LeftButton);
+    QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
+    QCOMPARE(prompter.calls.first().titulo, RegistoAlterado::Titulo);
+    QCOMPARE(prompter.calls.first().mensagem, RegistoAlterado::Texto);
+    QCOMPARE(apoio::valor(bd(), QStringLiteral("SELECT empresa_morada FROM paramgeral")),
+             QStringLiteral("Rua da Outra Secretária"));
+    QCOMPARE(morada->text(), QStringLiteral("Rua da Outra Secretária"));
+
+    prompter.clear();
+    morada->setText(QStringLiteral("Rua Nova"));
+    QTest::mouseClick(campo<QPushButton>(*f, "cmdGravar"), Qt::LeftButton);
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(apoio::valor(bd(), QStringLiteral("SELECT empresa_morada FROM paramgeral")), QStringLiteral("Rua Nova"));
+}
+
+// A colleague holds the row: the save waits with the hourglass, a key typed meanwhile is
+// dropped, and the wait's refusal leaves what the user typed for a later save.
+void TstParamGeral::esperaComPonteiroOcupado()
+{
+    RecordingPrompter prompter;
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([] {
+        Bloqueios::defineLimite(Bloqueios::LimiteNormal);
+        QSqlDatabase::removeDatabase(QStringLiteral("colega"));
+    });
+    auto f = abre();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    QLineEdit *morada = campo(*f, "txtEmpresa_Morada");
+    morada->setFocus();
+    morada->setText(QStringLiteral("Rua Escrita"));
+    const int pid = apoio::valor(Ligacao::geral().bd(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    {
+        QSqlDatabase colega = TestCluster::get().superuserConnection(QStringLiteral("colega"), m_bd->name());
+        QVERIFY2(colega.open(), qPrintable(colega.lastError().text()));
+        QVERIFY(colega.transaction());
+        QSqlQuery q(colega);
+        QVERIFY(q.exec(QStringLiteral("SELECT * FROM paramgeral FOR UPDATE")));
+        const int forma = apoio::ponteiroNaEspera(m_bd->name(), pid, morada, [&] {
+            QTest::mouseClick(campo<QPushButton>(*f, "cmdGravar"), Qt::LeftButton);
+        });
+        QTest::qWait(50);
+        QCOMPARE(forma, int(Qt::WaitCursor));
+        QCOMPARE(apoio::formaDoPonteiro(), -1);
+        QCOMPARE(morada->text(), QStringLiteral("Rua Escrita"));
+        QCOMPARE(prompter.calls.size(), 1);
+        QVERIFY2(prompter.calls.first().mensagem.contains(QStringLiteral("esperou demasiado")),
+                 qPrintable(prompter.calls.first().mensagem));
+        colega.rollback();
+        colega.close();
+    }
+    QCOMPARE(apoio::valor(bd(), QStringLiteral("SELECT empresa_morada FROM paramgeral")), QStringLiteral("<null>"));
+    prompter.clear();
+    QTest::mouseClick(campo<QPushButton>(*f, "cmdGravar"), Qt::LeftButton);
+    QVERIFY(prompter.calls.isEmpty());
+    QCOMPARE(apoio::valor(bd(), QStringLiteral("SELECT empresa_morada FROM paramgeral")), QStringLiteral("Rua Escrita"));
 }
 
 ZELVANI_TEST_MAIN(TstParamGeral)
