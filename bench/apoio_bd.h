@@ -3,7 +3,10 @@
 // ZELVANI_TEST_CLUSTER (pgcluster.sh's state file) or, when none is named, on a throw-away
 // cluster started with scripts/pgcluster.sh and stopped again at the end. That cluster is as
 // durable as an office's server (fsync and synchronous_commit on); ZELVANI_BENCH_SEM_FSYNC=1
-// gives the test cluster's fsync off instead, for a figure beside the durable one.
+// gives the test cluster's fsync off instead, for a figure beside the durable one. The company is
+// made and filled by the server's administrator; a login's work is then measured as that login
+// does it (criaLoginComDireitos, entraComo: his rights, over TCP), the anchors and checks beside
+// it staying the administrator's (administrador()).
 
 #include "app/acessos_chaves.h"
 #include "app/adatabase.h"
