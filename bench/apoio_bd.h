@@ -3,9 +3,15 @@
 // ZELVANI_TEST_CLUSTER (pgcluster.sh's state file) or, when none is named, on a throw-away
 // cluster started with scripts/pgcluster.sh and stopped again at the end. That cluster is as
 // durable as an office's server (fsync and synchronous_commit on); ZELVANI_BENCH_SEM_FSYNC=1
-// gives the test cluster's fsync off instead, for a figure beside the durable one.
+// gives the test cluster's fsync off instead, for a figure beside the durable one. The company is
+// made and filled by the server's administrator; a login's work is then measured as that login
+// does it (criaLoginComDireitos, entraComo: his rights, over TCP), the anchors and checks beside
+// it staying the administrator's (administrador()).
 
+#include "app/acessos_chaves.h"
 #include "app/adatabase.h"
+#include "services/ligacao.h"
+#include "services/mervo.h"
 #include "util/locale_numerico.h"
 #include "util/paginas_grandes.h"
 #include "util/sessao.h"
@@ -89,6 +95,8 @@ public:
 
     ~BaseDadosBench()
     {
+        QSqlDatabase::database(LigacaoAdministrador, false).close();
+        QSqlDatabase::removeDatabase(LigacaoAdministrador);
         QSqlDatabase::database(LigacaoGeral, false).close();
         QSqlDatabase::removeDatabase(LigacaoGeral);
         if (m_criada)
@@ -123,6 +131,58 @@ public:
         if (ADataBase::CriaLoginServidor(login, senha, numero, texto))
             return true;
         std::fprintf(stderr, "cannot make the login %s: %s\n", qPrintable(login), qPrintable(texto));
+        return false;
+    }
+    // The company database as the cluster's superuser on the socket, beside the shared connection
+    // once a login works there: what the server's administrator does around the login's work
+    // (the anchors, the checks). Opened at the first call.
+    QSqlDatabase administrador() const
+    {
+        if (!QSqlDatabase::contains(LigacaoAdministrador)) {
+            QSqlDatabase db = ligacao(LigacaoAdministrador, m_nome);
+            if (!db.open())
+                std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(m_nome), qPrintable(db.lastError().text()));
+            return db;
+        }
+        return QSqlDatabase::database(LigacaoAdministrador);
+    }
+    // A program login of this company, made as the users screen makes it, with the rights rows the
+    // rights editor writes: the program admitted and each of `chaves` (a screen's or a button's
+    // key, ChaveEcra / ChaveBotao) allowed. False, told, on failure.
+    bool criaLoginComDireitos(const QString &login, const QString &senha, const QStringList &chaves) const
+    {
+        if (!criaLogin(login, senha))
+            return false;
+        QSqlQuery q(administrador());
+        for (const QString &chave : QStringList{ChaveAplicacao} + chaves) {
+            q.prepare(QStringLiteral("INSERT INTO acessos (utilizador, chave, chave1, value, campotmp) VALUES (?, ?, ?, 1, 1)"));
+            q.addBindValue(login);
+            q.addBindValue(chave);
+            q.addBindValue(chave);
+            if (!q.exec()) {
+                std::fprintf(stderr, "cannot give %s the right %s: %s\n", qPrintable(login), qPrintable(chave),
+                             qPrintable(q.lastError().text()));
+                return false;
+            }
+        }
+        return true;
+    }
+    // The shared connection opened again by `login` over TCP, as his workstation's login opens it
+    // (the program's session settings and group), and the session's login values his. False, told.
+    bool entraComo(const QString &login, const QString &senha) const
+    {
+        EstadoLogin &l = EstadoLogin::actual();
+        l.ServidorActual = QStringLiteral("127.0.0.1:%1").arg(m_porta);
+        l.BaseDadosActual = m_nome;
+        l.TipoAutenticacao = QStringLiteral("SQL");
+        l.UtilizadorActual = login;
+        l.PasswordActual = senha;
+        l.SuperUtilizador = false;
+        Ligacao geral = Ligacao::geral();
+        QSqlError erro;
+        if (Mervo::Abre_Connexao_Local(geral, 120, 60, true, false, true, &erro))
+            return true;
+        std::fprintf(stderr, "%s cannot log in over TCP: %s\n", qPrintable(login), qPrintable(erro.text()));
         return false;
     }
     // `login` with his password over TCP, as a workstation connects; not opened yet.
@@ -166,6 +226,7 @@ private:
         return db;
     }
 
+    inline static const QString LigacaoAdministrador = QStringLiteral("administrador_bench");
     QString m_nome;
     QString m_script;
     QString m_estado;

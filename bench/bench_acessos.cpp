@@ -1,7 +1,8 @@
 // The access rights with 200 logins' rows in `Acessos` (every screen and button of the program
 // for each). Limits: the inventory of a new login at most 300 ms; a gate check (a screen's row
 // and one of its buttons' rows) at most 5 ms; both on the mean time, the slowest shown as
-// "max_ms".
+// "max_ms". The inventory is each new login's own, at its first entry over TCP, as the program
+// makes it; the gate is read by a login too.
 //
 // Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running.
@@ -30,6 +31,11 @@ constexpr int Logins = 200;
 constexpr double LimiteInventarioMs = 300;
 constexpr double LimitePortaMs = 5;
 const QString Modelo = QStringLiteral("posto000");
+// The new logins, one per inventory, and the company for the administrator's clean-up.
+constexpr int Inventarios = 5;
+QString loginNovo(int n) { return QStringLiteral("novo%1_%2").arg(QCoreApplication::applicationPid()).arg(n); }
+const QString SenhaNovos = QStringLiteral("Bench-Acessos1");
+const BaseDadosBench *g_bd = nullptr;
 
 // One login inventoried as the program does it, then its rows copied for the other 199.
 bool povoa(const QSqlDatabase &db)
@@ -59,12 +65,16 @@ int linhas(const QSqlDatabase &db, const QString &onde)
 // A login seen for the first time: every screen and button row created.
 void BM_InventarioNovoLogin(benchmark::State &state)
 {
-    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
+    const QSqlDatabase admin = g_bd->administrador();
     Acessos acessos;
     double maximo = 0, total = 0;
     int n = 0;
     for (auto _ : state) {
-        const QString login = QStringLiteral("novo%1").arg(++n);
+        const QString login = loginNovo(++n);
+        if (!g_bd->entraComo(login, SenhaNovos)) {
+            state.SkipWithError("the new login could not log in");
+            break;
+        }
         acessos.setUtilizador(login);
         QElapsedTimer t;
         t.start();
@@ -73,17 +83,15 @@ void BM_InventarioNovoLogin(benchmark::State &state)
         state.SetIterationTime(ms / 1000);
         maximo = std::max(maximo, ms);
         total += ms;
-        state.PauseTiming();
-        executa(db, QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(login));
-        state.ResumeTiming();
+        executa(admin, QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(login));
     }
     state.counters["max_ms"] = maximo;
-    state.counters["linhas_tabela"] = linhas(db, QString());
-    state.counters["linhas_login"] = linhas(db, QStringLiteral("WHERE utilizador = '%1'").arg(Modelo));
+    state.counters["linhas_tabela"] = linhas(admin, QString());
+    state.counters["linhas_login"] = linhas(admin, QStringLiteral("WHERE utilizador = '%1'").arg(Modelo));
     if (n > 0)
         Limites::programa().verifica("inventory of a new login", total / n, LimiteInventarioMs, "ms");
 }
-BENCHMARK(BM_InventarioNovoLogin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_InventarioNovoLogin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Inventarios);
 
 // The gate's reads for one button of a screen, for a login in the middle of the table.
 void BM_VerificacaoPorta(benchmark::State &state)
@@ -120,8 +128,12 @@ int main(int argc, char **argv)
     int resultado = 1;
     {
         BaseDadosBench bd(QStringLiteral("zb_acessos"));
+        g_bd = &bd;
         EstadoLogin::actual().UtilizadorActual = bd.superuser();
-        resultado = correBenchmarks(bd.pronta() && povoa(bd.ligacao()));
+        bool pronta = bd.pronta() && povoa(bd.ligacao());
+        for (int n = 1; pronta && n <= Inventarios; ++n)
+            pronta = bd.criaLogin(loginNovo(n), SenhaNovos);
+        resultado = correBenchmarks(pronta);
     }
     benchmark::Shutdown();
     return resultado;

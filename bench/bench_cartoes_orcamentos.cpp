@@ -2,7 +2,8 @@
 // centres, this year and the last, every month) and 500,000 trip cost-centre rows over the ten
 // years. Limits: each screen opens (built and loaded: its grid filled and a record shown) in at
 // most 1 s; copying every centre's budget into the twelve months of the next year (500 centres,
-// 6,000 rows) at most 2 s.
+// 6,000 rows) at most 2 s. The screens are a program login's, with their rights, over TCP, as
+// at a workstation; the data is written by the server's administrator before.
 //
 // Like bench_esquema it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running. It runs on the offscreen
@@ -11,6 +12,7 @@
 #include "app/adatabase.h"
 #include "lists/grid_view.h"
 #include "movements/frm_mov_cartoes.h"
+#include "app/acessos_chaves.h"
 #include "movements/frm_mov_centro_custos_orc.h"
 #include "movements/orcamentos_dados.h"
 #include "util/sessao.h"
@@ -128,5 +130,14 @@ BENCHMARK(BM_CopiaProximoAno)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char **argv)
 {
-    return correSobreBaseDados(argc, argv, QStringLiteral("zb_cartoes_orcamentos"), [](BaseDadosBench &bd) { return povoa(bd.ligacao()); });
+    return correSobreBaseDados(argc, argv, QStringLiteral("zb_cartoes_orcamentos"), [](BaseDadosBench &bd) {
+        const QString login = QStringLiteral("bench%1").arg(QCoreApplication::applicationPid());
+        const QString senha = QStringLiteral("Bench-Cartoes1");
+        const QString cartoes = ChaveEcra(QStringLiteral("frmMovCartoes"), frmMovCartoes::Caption);
+        const QString orcamentos = ChaveEcra(QStringLiteral("frmMovCentroCustosOrc"), frmMovCentroCustosOrc::Caption);
+        return povoa(bd.ligacao())
+               && bd.criaLoginComDireitos(login, senha,
+                                          {cartoes, orcamentos, ChaveBotao(orcamentos, QStringLiteral("cmdCopiaRegistos"))})
+               && bd.entraComo(login, senha);
+    });
 }

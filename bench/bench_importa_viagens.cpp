@@ -4,10 +4,12 @@
 // screen's grid within 1 s; processing the 10,000 ticked rows (lookups, then the one
 // transaction) at no less than 300 trips per second; the tables the processing reads by
 // sequential scans (more than ten rows a trip) are named on stderr. A figure over its limit
-// makes the exit code 2 once every benchmark has run.
+// makes the exit code 2 once every benchmark has run. The screen is a program login's, with the
+// import's right ("Processar"), over TCP, as at a workstation.
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
+#include "app/acessos_chaves.h"
 #include "app/adatabase.h"
 #include "lists/grid_view.h"
 #include "movements/frm_mov_viagens_importa_excel.h"
@@ -38,6 +40,10 @@ namespace {
 constexpr int Linhas = 10000;
 constexpr double LimiteLeituraMs = 1000;
 constexpr double MinimoViagensPorSegundo = 300;
+QString loginBench() { return QStringLiteral("bench%1").arg(QCoreApplication::applicationPid()); }
+const QString SenhaBench = QStringLiteral("Bench-Importa1");
+// The company, for the server's administrator's reads beside the login's work.
+const BaseDadosBench *g_bd = nullptr;
 
 // Answers "&Sim" to every question and records nothing.
 class PrompterSim final : public Prompter {
@@ -164,13 +170,12 @@ double cpuServidor()
     return campos.size() > 12 ? (campos.at(11).toDouble() + campos.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
-// Rows read by sequential scans so far, per table, as the server counts them (its own
+// Rows read by sequential scans so far, per table, as the server counts them (the login's
 // connection's counts flushed first): what a slow import reads whole.
 QMap<QString, qint64> leiturasSequenciais()
 {
-    const QSqlDatabase db = QSqlDatabase::database(LigacaoGeral);
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    QSqlQuery(QSqlDatabase::database(LigacaoGeral)).exec(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    QSqlQuery q(g_bd->administrador());
     q.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
     QMap<QString, qint64> r;
     if (q.exec(QStringLiteral("SELECT relname, seq_tup_read FROM pg_stat_user_tables")))
@@ -245,15 +250,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
-    EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
     QTemporaryDir pasta;
     g_folha = pasta.filePath(QStringLiteral("viagens.xlsx"));
     int resultado = 1;
     {
         BaseDadosBench bd(QStringLiteral("zb_importa_viagens"));
+        g_bd = &bd;
         QElapsedTimer t;
         t.start();
-        const bool pronta = bd.pronta() && povoa(bd.ligacao()) && escreveFolha(g_folha);
+        const QString importa = ChaveEcra(QStringLiteral("frmMovViagens_ImportaExcel"),
+                                          QStringLiteral("Importar de Viagens (Ficheiro de Excel)"));
+        const bool pronta = bd.pronta() && povoa(bd.ligacao()) && escreveFolha(g_folha)
+                            && bd.criaLoginComDireitos(loginBench(), SenhaBench,
+                                                       {importa, ChaveBotao(importa, QStringLiteral("cmdProcessar"))})
+                            && bd.entraComo(loginBench(), SenhaBench);
         std::fprintf(stderr, "database and sheet prepared in %.1f s\n", t.nsecsElapsed() / 1e9);
         resultado = correBenchmarks(pronta);
     }

@@ -17,6 +17,11 @@
 // the rows of both restored databases counted against the company's. All measured in the same
 // run, the restores a few times each, the fastest compared.
 //
+// Both restores are the server's administrator's work in the program (the activity log and a whole
+// company are put back only by him), so this program runs as the server's superuser, as the
+// office's administrator login is; the program logins' table restores are measured in
+// bench_orcamentos_massa.
+//
 // Like bench_avisos it starts its own throw-away cluster with scripts/pgcluster.sh unless
 // ZELVANI_TEST_CLUSTER names the state file of one already running.
 

@@ -5,7 +5,8 @@
 // effects included), new or stored, the 95th percentile within 50 ms, also over 10,000
 // consecutive saves of the same trips; one commit per save, its activity-log lines included
 // (counted as commit records in the server's write-ahead log). A figure over its limit makes
-// the exit code 2 once every benchmark has run.
+// the exit code 2 once every benchmark has run. The screen and the saves are a program login's,
+// with the trip screen's right, over TCP, as at a workstation.
 //
 // Needs a PostgreSQL 15 (see bench_esquema.cpp for how the cluster is found or started).
 
@@ -42,6 +43,8 @@ constexpr double LimiteAberturaMs = 1000;
 constexpr double LimiteMostraMs = 30;
 constexpr double LimiteGravacaoP95Ms = 50;
 const QString Opcao = QStringLiteral("Movimentos de Viagens");
+QString loginBench() { return QStringLiteral("bench%1").arg(QCoreApplication::applicationPid()); }
+const QString SenhaBench = QStringLiteral("Bench-Viagens1");
 // The cluster's data folder, for its write-ahead log.
 QString g_pastaDados;
 
@@ -77,8 +80,8 @@ bool povoa(const QSqlDatabase &db)
     // Every state ticked in the screen's filter.
     return executa(db, QStringLiteral(
                "INSERT INTO utilconfig_div (utilizador, nomeform, chave, conteudo, tipoconteudo) "
-               "SELECT 'bench', 'frmMovViagens', 'Estado_' || e, '1', 'String' FROM "
-               "(SELECT estadobilhete AS e FROM tabestadosbilhete UNION ALL SELECT '') s"));
+               "SELECT '%1', 'frmMovViagens', 'Estado_' || e, '1', 'String' FROM "
+               "(SELECT estadobilhete AS e FROM tabestadosbilhete UNION ALL SELECT '') s").arg(loginBench()));
 }
 
 QList<qint32> numerosDasPernas(const QSqlDatabase &db, const QString &processo)
@@ -141,7 +144,7 @@ void BM_GravaNovaViagem(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         try {
-            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, d);
+            Viagens::GravaViagemCompleta(db, Opcao, loginBench(), Viagens::NovoRegisto, d);
         } catch (const RuntimeError &e) {
             state.SkipWithError(qPrintable(e.info().description));
             break;
@@ -169,7 +172,7 @@ void BM_GravaViagemGuardada(benchmark::State &state)
     std::vector<QString> processos;
     std::vector<QList<qint32>> numeros;
     for (int k = 0; k < 10; ++k) {
-        const QString p = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagemExemplo(k));
+        const QString p = Viagens::GravaViagemCompleta(db, Opcao, loginBench(), Viagens::NovoRegisto, viagemExemplo(k));
         processos.push_back(p);
         numeros.push_back(numerosDasPernas(db, p));
     }
@@ -183,7 +186,7 @@ void BM_GravaViagemGuardada(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         try {
-            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processos[std::size_t(k)], d);
+            Viagens::GravaViagemCompleta(db, Opcao, loginBench(), processos[std::size_t(k)], d);
         } catch (const RuntimeError &e) {
             state.SkipWithError(qPrintable(e.info().description));
             break;
@@ -217,12 +220,12 @@ void BM_CommitsPorGravacao(benchmark::State &state)
         QString inicio = posicaoWal(db);
         QString processo;
         for (int i = 0; i < Vezes; ++i)
-            processo = Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), Viagens::NovoRegisto, viagemExemplo(7000 + i));
+            processo = Viagens::GravaViagemCompleta(db, Opcao, loginBench(), Viagens::NovoRegisto, viagemExemplo(7000 + i));
         novas = commitsEntre(inicio, posicaoWal(db));
         const QList<qint32> numeros = numerosDasPernas(db, processo);
         inicio = posicaoWal(db);
         for (int i = 0; i < Vezes; ++i)
-            Viagens::GravaViagemCompleta(db, Opcao, QStringLiteral("bench"), processo, viagemExemplo(7000 + i % 3, numeros));
+            Viagens::GravaViagemCompleta(db, Opcao, loginBench(), processo, viagemExemplo(7000 + i % 3, numeros));
         guardadas = commitsEntre(inicio, posicaoWal(db));
         state.SetIterationTime(1);
     }
@@ -247,7 +250,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     FixaLocaleNumerico();
     benchmark::Initialize(&argc, argv);
-    EstadoLogin::actual().UtilizadorActual = QStringLiteral("bench");
     {
         // In the program the main window is up before any screen opens: Qt's fonts and style
         // are loaded by then, and are no part of opening the trip screen.
@@ -261,7 +263,11 @@ int main(int argc, char **argv)
         g_pastaDados = bd.pastaDados();
         QElapsedTimer t;
         t.start();
-        const bool pronta = bd.pronta() && povoa(bd.ligacao());
+        const QString ecra = ChaveEcra(QStringLiteral("frmMovViagens"), Opcao);
+        const bool pronta = bd.pronta() && povoa(bd.ligacao())
+                            && bd.criaLoginComDireitos(loginBench(), SenhaBench,
+                                                       {ecra, ChaveBotao(ecra, QStringLiteral("cmdGravar"))})
+                            && bd.entraComo(loginBench(), SenhaBench);
         std::fprintf(stderr, "database prepared in %.1f s\n", t.nsecsElapsed() / 1e9);
         resultado = correBenchmarks(pronta);
     }

@@ -91,54 +91,88 @@ CREATE OR REPLACE TRIGGER movviagens_ccustos_chave_provisoria
 -- # zelvani_numero_linha: a leg or a centre row takes a trip number (all digits) only while that
 -- trip's header exists: rows a login writes under the next number would join the colleague's
 -- trip that is given it. The header is held FOR KEY SHARE, as a foreign key holds it, so a
--- delete of the trip waits for this transaction or this row is refused; one being deleted is
+-- delete of the trip waits for this transaction or the row is refused; one being deleted is
 -- skipped, never waited for (a restore of these rows alone holds this table before it would
 -- reach the header). The owner role (the numbering, which writes a new trip's rows under its
--- number, the schema pass, a restore as the owner) and the server's superuser pass, and so does
--- a restore of these rows: the table held whole by a login who may restore copies.
+-- number, the schema pass, a restore as the owner) and the server's superuser pass.
+-- Rows written (INSERT, COPY, ON CONFLICT's new rows) are checked once per statement, from its
+-- new rows: every header they name held in one statement, and only when one is missing the
+-- table lock and the right read, once; a restore of these rows passes there: the table held
+-- whole by a login who may restore copies. A stored row moved to another number is checked as
+-- it moves, and only a header lets it move (no restore moves a row).
 CREATE OR REPLACE FUNCTION zelvani_numero_linha()
 RETURNS trigger
 LANGUAGE plpgsql
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
+DECLARE
+    v_numero text;
+    v_faltam bigint;
 BEGIN
-    IF TG_OP = 'UPDATE' AND NEW.idprocesso = OLD.idprocesso THEN
-        RETURN NEW;
-    END IF;
     IF current_user = (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
        OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
         RETURN NEW;
     END IF;
-    PERFORM 1 FROM @esquema@.movviagens v WHERE v.idprocesso = NEW.idprocesso FOR KEY SHARE SKIP LOCKED;
-    IF FOUND THEN
-        RETURN NEW;
-    END IF;
-    IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
-                WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
-                  AND l.mode IN ('ExclusiveLock', 'AccessExclusiveLock'))
-       AND @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_executar@) THEN
-        RETURN NEW;
+    IF TG_LEVEL = 'ROW' THEN
+        PERFORM 1 FROM @esquema@.movviagens v WHERE v.idprocesso = NEW.idprocesso FOR KEY SHARE SKIP LOCKED;
+        IF FOUND THEN
+            RETURN NEW;
+        END IF;
+        v_numero := NEW.idprocesso;
+    ELSE
+        -- Each number once (digits compare alike as text), its header held where it is there.
+        SELECT count(*) INTO v_faltam
+          FROM (SELECT DISTINCT n.idprocesso::text AS numero FROM novas n WHERE n.idprocesso::text ~ '^[0-9]+$') x
+         WHERE NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v WHERE v.idprocesso = x.numero::citext
+                             FOR KEY SHARE SKIP LOCKED);
+        IF v_faltam = 0 THEN
+            RETURN NULL;
+        END IF;
+        IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                    WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
+                      AND l.mode IN ('ExclusiveLock', 'AccessExclusiveLock'))
+           AND @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_executar@) THEN
+            RETURN NULL;
+        END IF;
+        -- The first row written without its header, as the statement wrote them.
+        SELECT n.idprocesso INTO v_numero FROM novas n
+         WHERE n.idprocesso::text ~ '^[0-9]+$'
+           AND NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v WHERE v.idprocesso = n.idprocesso
+                             FOR KEY SHARE SKIP LOCKED)
+         LIMIT 1;
     END IF;
     RAISE EXCEPTION 'A tabela % não pode guardar registos com o número de processo %: não existe nenhuma viagem com esse número.',
         CASE TG_TABLE_NAME WHEN 'movviagens_linhas' THEN 'MovViagens_Linhas' ELSE 'MovViagens_CCustos' END,
-        NEW.idprocesso USING ERRCODE = 'integrity_constraint_violation';
+        v_numero USING ERRCODE = 'integrity_constraint_violation';
 END
 $$;
 
 -- # The owner's rows pass unasked (the function lets them pass too): a new trip's legs and centre
--- rows take their number in the savers' turn, where a call per row costs every waiting colleague.
+-- rows take their number in the savers' turn, where a call costs every waiting colleague. The
+-- rows written, once per statement (after the statement's own rows, which its new rows hold); a
+-- stored row moved to another number, as it moves.
 DO $$
 DECLARE
     v_dono text := (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c
                      WHERE c.oid = '@esquema@.movviagens_linhas'::regclass);
 BEGIN
     EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_linhas_numero
-        BEFORE INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_linhas
-        FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$' AND current_user <> %L)
+        AFTER INSERT ON @esquema@.movviagens_linhas REFERENCING NEW TABLE AS novas
+        FOR EACH STATEMENT WHEN (current_user <> %L)
+        EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
+    EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_linhas_numero_movido
+        BEFORE UPDATE OF idprocesso ON @esquema@.movviagens_linhas
+        FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$'
+                           AND current_user <> %L)
         EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
     EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_ccustos_numero
-        BEFORE INSERT OR UPDATE OF idprocesso ON @esquema@.movviagens_ccustos
-        FOR EACH ROW WHEN (NEW.idprocesso ~ '^[0-9]+$' AND current_user <> %L)
+        AFTER INSERT ON @esquema@.movviagens_ccustos REFERENCING NEW TABLE AS novas
+        FOR EACH STATEMENT WHEN (current_user <> %L)
+        EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
+    EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_ccustos_numero_movido
+        BEFORE UPDATE OF idprocesso ON @esquema@.movviagens_ccustos
+        FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$'
+                           AND current_user <> %L)
         EXECUTE FUNCTION @esquema@.zelvani_numero_linha()$t$, v_dono);
 END
 $$;
