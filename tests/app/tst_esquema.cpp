@@ -217,6 +217,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
                           "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
                           "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
                           "movviagens_ccustos_numero|movviagens_ccustos", "movviagens_chave_provisoria|movviagens",
+                          "movviagens_eliminada|movviagens",
                           "movviagens_linhas_chave_provisoria|movviagens_linhas",
                           "movviagens_linhas_numero|movviagens_linhas",
                           "movviagens_numeracao|movviagens", "movviagens_numero_mantido|movviagens",
@@ -482,7 +483,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("17"));
+             QStringLiteral("18"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -394,8 +394,8 @@ void TstViagensGravacao::igualAGravacaoUmaAUma_data()
 
     QTest::newRow("deleted meanwhile") << false << guardada << QStringLiteral("DELETE FROM movviagens");
     QTest::newRow("new, with a centre twice") << true << comNumeros(casos, {}) << QString();
-    // A new trip as the screen makes it goes in whole; rows already under its number (left by
-    // some other writer) make it go row by row.
+    // A new trip as the screen makes it goes in whole; rows left under the next number (by some
+    // other writer, without their header) are passed over: it takes the number after them.
     QTest::newRow("new, a document waiting")
         << true << comNumeros(exemplo(), {})
         << QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES ('Viagem_0000000003', '1', 'N')");
@@ -436,7 +436,12 @@ void TstViagensGravacao::igualAGravacaoUmaAUma()
         gravaUmaAUma(db(), rotulo, dados);
         esperado = resultado(db(), maximos);
     }
-    QCOMPARE(grava(rotulo, dados), novo ? QStringLiteral("0000000003") : QStringLiteral("0000000001"));
+    const bool passada = valor(db(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM movviagens_linhas WHERE idprocesso = "
+                                                    "'0000000003') OR EXISTS (SELECT 1 FROM movviagens_ccustos "
+                                                    "WHERE idprocesso = '0000000003')"))
+                         == u"true";
+    QCOMPARE(grava(rotulo, dados), !novo ? QStringLiteral("0000000001")
+                                         : passada ? QStringLiteral("0000000004") : QStringLiteral("0000000003"));
     QCOMPARE(resultado(db(), maximos), esperado);
 }
 
