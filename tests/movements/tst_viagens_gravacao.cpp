@@ -66,6 +66,7 @@ private Q_SLOTS:
     void reposicaoDosCentrosSemImpasse_data();
     void reposicaoDosCentrosSemImpasse();
     void registoRecusadoNaoImpedeGravacao();
+    void numeroSeguintePelosIndices();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -1028,6 +1029,38 @@ void TstViagensGravacao::registoRecusadoNaoImpedeGravacao()
     QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000002"));
     QTest::qWait(50);
     QCOMPARE(prompter.calls.size(), 1);
+}
+
+// The next number is read in the savers' turn: the highest of the headers, the legs and the
+// centre rows, each from its table's index of numbers, whatever else the tables hold, never by
+// reading a whole table. Asked by a session of its own, which plans it afresh.
+void TstViagensGravacao::numeroSeguintePelosIndices()
+{
+    executa(db(), QStringLiteral("INSERT INTO movviagens (idprocesso, data) SELECT lpad(g::text, 10, '0'), '' "
+                                 "FROM generate_series(1, 20000) g"));
+    executa(db(), QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) SELECT k, '2024-01-01', 'N' "
+                                 "FROM (SELECT lpad(g::text, 10, '0') FROM generate_series(1, 20000) g UNION ALL "
+                                 "SELECT 'X' || g FROM generate_series(1, 20000) g UNION ALL VALUES ('0000020007')) AS t(k)"));
+    executa(db(), QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                                 "SELECT k, 'CC1', '2024', '01', 1, 1, 'N' FROM (SELECT lpad(g::text, 10, '0') "
+                                 "FROM generate_series(1, 20000) g UNION ALL SELECT 'X' || g FROM generate_series(1, 20000) g "
+                                 "UNION ALL VALUES ('0000020003')) AS t(k)"));
+    executa(db(), QStringLiteral("ANALYZE movviagens, movviagens_linhas, movviagens_ccustos"));
+    const QString nome = QStringLiteral("numero_seguinte");
+    {
+        QSqlDatabase s = TestCluster::get().superuserConnection(nome, m_bd->name());
+        QVERIFY2(s.open(), qPrintable(s.lastError().text()));
+        const QString varrimentos = QStringLiteral("SELECT string_agg(relname || ':' || seq_scan, ',' ORDER BY relname) "
+                                                   "FROM pg_stat_xact_user_tables WHERE relname IN ('movviagens', "
+                                                   "'movviagens_linhas', 'movviagens_ccustos')");
+        executa(s, QStringLiteral("BEGIN"));
+        const QString antes = valor(s, varrimentos);
+        QCOMPARE(valor(s, QStringLiteral("SELECT zelvani_numero_seguinte(0)")), QStringLiteral("20008"));
+        QCOMPARE(valor(s, varrimentos), antes);
+        executa(s, QStringLiteral("COMMIT"));
+        s.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstViagensGravacao)
