@@ -616,49 +616,64 @@ void TstFluxosLoginSimples::viagemMaisAltaMantida_data()
 {
     // %1 the highest trip's number; the statements run one after the other in the clerk's client.
     QTest::addColumn<QStringList>("instrucoes");
+    QTest::addColumn<bool>("copias");    // the clerk's rights restore copies
     QTest::addColumn<QString>("recusa"); // what the refusal says; empty: accepted
-    QTest::addColumn<bool>("mantida");   // the trip stands after it, its legs and centre rows as they were
+    QTest::addColumn<int>("depois");     // 0: the trip stands whole; 1: its legs and centre rows, its
+                                         // header gone; 2: nothing of it
     const QString chave = QStringLiteral("mantém o seu número de processo");
     const QString comLinhas = QStringLiteral("só pode ser eliminada com as suas linhas");
     const QString cabecalho = QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '%1'");
     const QString pernas = QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = '%1'");
     const QString centros = QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = '%1'");
     const QString inicio = QStringLiteral("BEGIN"), fim = QStringLiteral("COMMIT");
+    const QString inteira = QStringLiteral("LOCK TABLE movviagens IN EXCLUSIVE MODE");
 
     QTest::newRow("renamed to a key of letters")
         << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = 'X' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
-        << chave << true;
+        << false << chave << 0;
     QTest::newRow("renamed to a key with a blank")
         << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = ' ' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
-        << chave << true;
+        << false << chave << 0;
     QTest::newRow("renamed to a provisional key")
         << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = zelvani_chave_provisoria() WHERE idprocesso = '%1'")}
-        << chave << true;
+        << false << chave << 0;
     QTest::newRow("its key emptied")
-        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = NULL WHERE idprocesso = '%1'")} << chave << true;
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = NULL WHERE idprocesso = '%1'")} << false << chave
+        << 0;
     QTest::newRow("renamed by MERGE")
         << QStringList{QStringLiteral("MERGE INTO movviagens v USING (SELECT '%1' AS p) s ON v.idprocesso = s.p "
                                       "WHEN MATCHED THEN UPDATE SET idprocesso = 'X' || right(s.p, 9)")}
-        << chave << true;
-    QTest::newRow("header deleted alone") << QStringList{cabecalho} << comLinhas << true;
-    QTest::newRow("header deleted alone, in a transaction") << QStringList{inicio, cabecalho, fim} << comLinhas << true;
+        << false << chave << 0;
+    QTest::newRow("renamed by one who may restore copies, the table held whole")
+        << QStringList{inicio, inteira,
+                       QStringLiteral("UPDATE movviagens SET idprocesso = 'X' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
+        << true << chave << 0;
+    QTest::newRow("header deleted alone") << QStringList{cabecalho} << false << comLinhas << 0;
+    QTest::newRow("header deleted alone, in a transaction")
+        << QStringList{inicio, cabecalho, fim} << false << comLinhas << 0;
     QTest::newRow("header deleted alone, checked at once")
-        << QStringList{inicio, QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"), cabecalho} << comLinhas << true;
+        << QStringList{inicio, QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"), cabecalho} << false << comLinhas << 0;
     QTest::newRow("header deleted by a writable WITH")
         << QStringList{QStringLiteral("WITH e AS (DELETE FROM movviagens WHERE idprocesso = '%1' RETURNING 1) "
                                       "SELECT count(*) FROM e")}
-        << comLinhas << true;
+        << false << comLinhas << 0;
     QTest::newRow("header and legs deleted, centre rows left")
-        << QStringList{inicio, cabecalho, pernas, fim} << comLinhas << true;
+        << QStringList{inicio, cabecalho, pernas, fim} << false << comLinhas << 0;
     QTest::newRow("header and centre rows deleted, legs left")
-        << QStringList{inicio, cabecalho, centros, fim} << comLinhas << true;
+        << QStringList{inicio, cabecalho, centros, fim} << false << comLinhas << 0;
+    QTest::newRow("header deleted alone, the table held whole by one who may not restore copies")
+        << QStringList{inicio, inteira, cabecalho, fim} << false << comLinhas << 0;
     // What the number holds at the commit counts.
     QTest::newRow("header deleted and written again in the savers' turn")
         << QStringList{inicio, cabecalho, QStringLiteral("SELECT zelvani_prende_numeracao('x')"),
                        QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')"), fim}
-        << QString() << true;
+        << false << QString() << 0;
     QTest::newRow("the whole trip deleted, as the program deletes it")
-        << QStringList{inicio, cabecalho, pernas, centros, fim} << QString() << false;
+        << QStringList{inicio, cabecalho, pernas, centros, fim} << false << QString() << 2;
+    // A restore of the headers from a copy without the trip: its rows stand, and no new trip
+    // takes them in.
+    QTest::newRow("header deleted by one who may restore copies, the table held whole")
+        << QStringList{inicio, inteira, cabecalho, fim} << true << QString() << 1;
 }
 
 // The clerk's own client renames the highest trip or deletes its header alone: refused, nothing
@@ -668,8 +683,9 @@ void TstFluxosLoginSimples::viagemMaisAltaMantida_data()
 void TstFluxosLoginSimples::viagemMaisAltaMantida()
 {
     QFETCH(QStringList, instrucoes);
+    QFETCH(bool, copias);
     QFETCH(QString, recusa);
-    QFETCH(bool, mantida);
+    QFETCH(int, depois);
     RecordingPrompter prompter;
     const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
     const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
@@ -685,6 +701,14 @@ void TstFluxosLoginSimples::viagemMaisAltaMantida()
     const QString antes = valor(admin(), viagens);
     const QStringList rows = daViagem(guardada);
     QCOMPARE(rows.size(), 4);
+    if (copias) {
+        const QString ecra = ChaveEcra(QStringLiteral("frmSegurancas"),
+                                       QStringLiteral("Seguranças e Reposição da Base de Dados"));
+        for (const QString &chave : {ChaveAplicacao, ecra, ChaveBotao(ecra, QStringLiteral("cmdExecutar"))})
+            executa(admin(), QStringLiteral("INSERT INTO acessos (utilizador, chave, chave1, value, campotmp) "
+                                            "VALUES ('%1', '%2', '%2', 1, 1)")
+                                 .arg(m_clerk, chave));
+    }
     const QString cliente = QStringLiteral("cliente_viagem_alta");
     QString erro;
     {
@@ -701,23 +725,24 @@ void TstFluxosLoginSimples::viagemMaisAltaMantida()
         c.close();
     }
     QSqlDatabase::removeDatabase(cliente);
+    executa(admin(), QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_clerk));
     if (recusa.isEmpty()) {
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     } else {
         QVERIFY2(erro.contains(recusa), qPrintable(erro));
         QCOMPARE(valor(admin(), viagens), antes);
     }
-    QCOMPARE(daViagem(guardada), mantida ? rows : QStringList());
+    QCOMPARE(daViagem(guardada), depois == 2 ? QStringList() : rows);
 
     const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
-    QCOMPARE(nova, mantida ? numero(guardada.toLongLong() + 1) : guardada);
+    QCOMPARE(nova, depois == 2 ? guardada : numero(guardada.toLongLong() + 1));
     QCOMPARE(daViagem(nova).size(), 4);
-    if (mantida)
+    if (depois != 2)
         QCOMPARE(daViagem(guardada), rows);
     QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens WHERE idprocesso = '%1'").arg(nova)),
              QStringLiteral("1"));
     Viagens::EliminaViagem(db(), Opcao, nova, QStringLiteral("Rui Sá"));
-    if (mantida)
+    if (depois != 2)
         Viagens::EliminaViagem(db(), Opcao, guardada, QStringLiteral("Rui Sá"));
     semRecusas(prompter);
 }
