@@ -55,6 +55,8 @@ private Q_SLOTS:
     void importacaoSemLinhasPlantadas();
     void viagemMaisAltaMantida_data();
     void viagemMaisAltaMantida();
+    void cabecalhoEliminadoENovaNasDuasOrdens_data();
+    void cabecalhoEliminadoENovaNasDuasOrdens();
     void numeracaoRecusaODesmedido_data();
     void numeracaoRecusaODesmedido();
     void orcamento();
@@ -744,6 +746,72 @@ void TstFluxosLoginSimples::viagemMaisAltaMantida()
     Viagens::EliminaViagem(db(), Opcao, nova, QStringLiteral("Rui Sá"));
     if (depois != 2)
         Viagens::EliminaViagem(db(), Opcao, guardada, QStringLiteral("Rui Sá"));
+    semRecusas(prompter);
+}
+
+void TstFluxosLoginSimples::cabecalhoEliminadoENovaNasDuasOrdens_data()
+{
+    QTest::addColumn<bool>("clienteAntes"); // the clerk's delete before the colleague's save, or once it has its number
+    QTest::newRow("the clerk's delete first") << true;
+    QTest::newRow("the colleague's number first") << false;
+}
+
+// The clerk's client deletes the highest trip's header alone while a colleague saves a new trip,
+// in both orders: the colleague's trip takes the number after it, the clerk's commit is refused,
+// and the trip stands with its legs and centre rows.
+void TstFluxosLoginSimples::cabecalhoEliminadoENovaNasDuasOrdens()
+{
+    QFETCH(bool, clienteAntes);
+    RecordingPrompter prompter;
+    const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const auto daViagem = [this](const QString &p) {
+        return linhas(admin(), QStringLiteral("SELECT 'l', numregisto FROM movviagens_linhas WHERE idprocesso = '%1' "
+                                              "UNION ALL SELECT 'c', numregisto FROM movviagens_ccustos "
+                                              "WHERE idprocesso = '%1' ORDER BY 1, 2")
+                                   .arg(p));
+    };
+    const QStringList rows = daViagem(guardada);
+    const QString cliente = QStringLiteral("cliente_duas_ordens");
+    QString nova, erro;
+    bool eliminado = false;
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        const auto apaga = [&] {
+            eliminado = q.exec(QStringLiteral("BEGIN"))
+                        && q.exec(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '%1'").arg(guardada));
+        };
+        const auto confirma = [&] {
+            if (!q.exec(QStringLiteral("COMMIT")))
+                erro = q.lastError().databaseText();
+        };
+        if (clienteAntes) {
+            apaga();
+            nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+            confirma();
+        } else {
+            nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo(),
+                                                [&](Viagens::PassoGravacao p, const QString &) {
+                                                    if (p == Viagens::PassoGravacao::Bloqueio) {
+                                                        apaga();
+                                                        confirma();
+                                                    }
+                                                });
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    QVERIFY(eliminado);
+    QVERIFY2(erro.contains(QStringLiteral("só pode ser eliminada com as suas linhas")), qPrintable(erro));
+    QCOMPARE(nova, QStringLiteral("%1").arg(guardada.toLongLong() + 1, 10, 10, QLatin1Char('0')));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens WHERE idprocesso IN ('%1', '%2')")
+                                .arg(guardada, nova)),
+             QStringLiteral("2"));
+    QCOMPARE(daViagem(guardada), rows);
+    QCOMPARE(daViagem(nova).size(), rows.size());
+    for (const QString &p : {guardada, nova})
+        Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
     semRecusas(prompter);
 }
 
