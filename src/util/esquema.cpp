@@ -146,16 +146,20 @@ QList<TabelaEsquema> construir()
                  ci("ItinerarioDestino", 5), si("ListaEspera"), ci("Hotel", 5), v("HotelEntrada", 10),
                  v("HotelSaida", 10), v("Eliminar", 1)},
                 // A save rewrites each shown leg by its NumRegisto; the trip journal finds the legs
-                // of a date range (a year among ten) without reading the others.
+                // of a date range (a year among ten) without reading the others; the numbering
+                // reads the highest number held in the savers' turn.
                 {{"IDX_IDProcesso", {"IDProcesso"}, false},
                  {"IDX_NumRegisto", {"NumRegisto"}, false},
-                 {"IDX_Data", {"Data"}, false}});
+                 {"IDX_Data", {"Data"}, false},
+                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
     t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};
     t << tabela("MovViagens_CCustos",
                 {ci("IDProcesso", 10), ci("CentroCusto", 5), v("Ano", 4), v("Mes", 2), mo("Peso"), mo("Valor"),
                  v("Eliminar", 1)},
                 {{"IDX_IDProcesso", {"IDProcesso"}, false},
-                 {"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, false}});
+                 {"IDX_CentroCustoAnoMes", {"CentroCusto", "Ano", "Mes"}, false},
+                 // The numbering reads the highest number held in the savers' turn.
+                 {"IDX_IDProcessoNumero", {"IDProcesso"}, false, false, true}});
     // The budget sums read a centre's month through the index: dead versions of changed rows
     // are cleared well before they outnumber the live ones.
     t.last().armazenamento = {QStringLiteral("fillfactor=90"), QStringLiteral("autovacuum_vacuum_scale_factor=0.01")};

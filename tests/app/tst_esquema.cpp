@@ -220,6 +220,7 @@ void TstEsquema::freshPassBuildsTheCatalogue()
                           "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
                           "movviagens_ccustos_numero_movido|movviagens_ccustos",
                           "movviagens_ccustos_numero|movviagens_ccustos", "movviagens_chave_provisoria|movviagens",
+                          "movviagens_eliminada|movviagens",
                           "movviagens_linhas_chave_provisoria|movviagens_linhas",
                           "movviagens_linhas_numero_movido|movviagens_linhas",
                           "movviagens_linhas_numero|movviagens_linhas",
@@ -521,7 +522,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("19"));
+             QStringLiteral("20"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

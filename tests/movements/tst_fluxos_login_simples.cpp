@@ -53,6 +53,10 @@ private Q_SLOTS:
     void numeroEscritoRecusado();
     void importacaoSemLinhasPlantadas_data();
     void importacaoSemLinhasPlantadas();
+    void viagemMaisAltaMantida_data();
+    void viagemMaisAltaMantida();
+    void cabecalhoEliminadoENovaNasDuasOrdens_data();
+    void cabecalhoEliminadoENovaNasDuasOrdens();
     void numeracaoRecusaODesmedido_data();
     void numeracaoRecusaODesmedido();
     void orcamento();
@@ -537,20 +541,23 @@ void TstFluxosLoginSimples::importacaoSemLinhasPlantadas_data()
 }
 
 // A leg and a centre row under the next number are refused to the clerk's client (no header
-// there); left there all the same (an earlier version, the owner), they are not taken into the
-// trip the import writes there: it holds its own legs and centres, and the budget its sum.
+// there); left there all the same (an earlier version, the owner), the number is passed over:
+// the trip the import writes and the colleague's next one take the numbers after it, each with
+// its own legs and centres only, the budget its sum, and the rows left stand as they were.
 void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
 {
     QFETCH(ViagemDados, viagem);
     RecordingPrompter prompter;
-    const QString seguinte = valor(admin(), QStringLiteral("SELECT lpad((coalesce(max(idprocesso::numeric), 0) + 1)::text, "
-                                                           "10, '0') FROM movviagens WHERE idprocesso ~ '^[0-9]+$'"));
+    const qint64 seguinte = valor(admin(), QStringLiteral("SELECT coalesce(max(idprocesso::numeric), 0) + 1 "
+                                                          "FROM movviagens WHERE idprocesso ~ '^[0-9]+$'"))
+                                .toLongLong();
+    const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
     const QStringList plantas{QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, hora, eliminar) "
                                              "VALUES ('%1', '2024-05-05', '07:00', 'N')")
-                                  .arg(seguinte),
+                                  .arg(numero(seguinte)),
                               QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, "
                                              "eliminar) VALUES ('%1', 'CC1', '2024', '03', 100, 1000000, 'N')")
-                                  .arg(seguinte)};
+                                  .arg(numero(seguinte))};
     const QString cliente = QStringLiteral("cliente_plantas");
     {
         QSqlDatabase c = clienteDoClerk(cliente);
@@ -565,28 +572,246 @@ void TstFluxosLoginSimples::importacaoSemLinhasPlantadas()
     QSqlDatabase::removeDatabase(cliente);
     for (const QString &planta : plantas)
         executa(admin(), planta);
+    const auto deixadas = [&] {
+        return linhas(admin(), QStringLiteral("SELECT 'l', numregisto, data, hora FROM movviagens_linhas WHERE idprocesso = "
+                                              "'%1' UNION ALL SELECT 'c', numregisto, centrocusto::text, valor::text "
+                                              "FROM movviagens_ccustos WHERE idprocesso = '%1' ORDER BY 1")
+                                   .arg(numero(seguinte)));
+    };
+    const QStringList antes = deixadas();
+    QCOMPARE(antes.size(), 2);
     const QString historico = valor(admin(), QStringLiteral("SELECT coalesce(max(numregisto), 0) FROM loggeral"));
     QCOMPARE(ImportaViagens::grava(db(), m_login, QStringLiteral("viagens.xlsx"), {viagem}), 1);
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT max(idprocesso) FROM movviagens")), seguinte);
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(seguinte)),
-             QString::number(viagem.linhas.size()));
+    const QString importada = numero(seguinte + 1);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT max(idprocesso) FROM movviagens")), importada);
+    const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, viagem);
+    QCOMPARE(nova, numero(seguinte + 2));
     Moeda soma;
     for (const ViagemCCusto &c : viagem.centros)
         soma += c.Valor;
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) || '|' || (sum(valor) = %2) FROM movviagens_ccustos "
-                                           "WHERE idprocesso = '%1'").arg(seguinte, soma.textoPonto())),
-             QStringLiteral("%1|true").arg(viagem.centros.size()));
+    for (const QString &p : {importada, nova}) {
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens_linhas WHERE idprocesso = '%1'").arg(p)),
+                 QString::number(viagem.linhas.size()));
+        QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) || '|' || (sum(valor) = %2) FROM movviagens_ccustos "
+                                               "WHERE idprocesso = '%1'").arg(p, soma.textoPonto())),
+                 QStringLiteral("%1|true").arg(viagem.centros.size()));
+    }
+    QCOMPARE(deixadas(), antes);
     // Every budget its centre rows' sum.
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT bool_and(o.executado = (SELECT coalesce(sum(c.valor), 0) FROM "
-                                           "movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
-                                           "AND c.mes = o.mes)) FROM movcentrocustosorc o")),
-             QStringLiteral("true"));
-    // The rows it took away are in the history.
-    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Eliminou' AND opcao = '%1' "
-                                           "AND descricao LIKE 'Processo: %2%' AND numregisto > %3")
-                                .arg(ImportaViagens::Opcao, seguinte, historico)),
+    const QString somas = QStringLiteral("SELECT bool_and(o.executado = (SELECT coalesce(sum(c.valor), 0) FROM "
+                                         "movviagens_ccustos c WHERE c.centrocusto = o.centrocusto AND c.ano = o.ano "
+                                         "AND c.mes = o.mes)) FROM movcentrocustosorc o");
+    QCOMPARE(valor(admin(), somas), QStringLiteral("true"));
+    // Nothing taken away.
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM loggeral WHERE accao = 'Eliminou' AND numregisto > %1")
+                                .arg(historico)),
+             QStringLiteral("0"));
+    for (const QString &p : {importada, nova})
+        Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
+    for (const char *t : {"movviagens_linhas", "movviagens_ccustos"})
+        executa(admin(), QStringLiteral("DELETE FROM %1 WHERE idprocesso = '%2'").arg(QLatin1String(t), numero(seguinte)));
+    QCOMPARE(valor(admin(), somas), QStringLiteral("true"));
+    semRecusas(prompter);
+}
+
+void TstFluxosLoginSimples::viagemMaisAltaMantida_data()
+{
+    // %1 the highest trip's number; the statements run one after the other in the clerk's client.
+    QTest::addColumn<QStringList>("instrucoes");
+    QTest::addColumn<bool>("copias");    // the clerk's rights restore copies
+    QTest::addColumn<QString>("recusa"); // what the refusal says; empty: accepted
+    QTest::addColumn<int>("depois");     // 0: the trip stands whole; 1: its legs and centre rows, its
+                                         // header gone; 2: nothing of it
+    const QString chave = QStringLiteral("mantém o seu número de processo");
+    const QString comLinhas = QStringLiteral("só pode ser eliminada com as suas linhas");
+    const QString cabecalho = QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '%1'");
+    const QString pernas = QStringLiteral("DELETE FROM movviagens_linhas WHERE idprocesso = '%1'");
+    const QString centros = QStringLiteral("DELETE FROM movviagens_ccustos WHERE idprocesso = '%1'");
+    const QString inicio = QStringLiteral("BEGIN"), fim = QStringLiteral("COMMIT");
+    const QString inteira = QStringLiteral("LOCK TABLE movviagens IN EXCLUSIVE MODE");
+
+    QTest::newRow("renamed to a key of letters")
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = 'X' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
+        << false << chave << 0;
+    QTest::newRow("renamed to a key with a blank")
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = ' ' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
+        << false << chave << 0;
+    QTest::newRow("renamed to a provisional key")
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = zelvani_chave_provisoria() WHERE idprocesso = '%1'")}
+        << false << chave << 0;
+    QTest::newRow("its key emptied")
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = NULL WHERE idprocesso = '%1'")} << false << chave
+        << 0;
+    QTest::newRow("renamed by MERGE")
+        << QStringList{QStringLiteral("MERGE INTO movviagens v USING (SELECT '%1' AS p) s ON v.idprocesso = s.p "
+                                      "WHEN MATCHED THEN UPDATE SET idprocesso = 'X' || right(s.p, 9)")}
+        << false << chave << 0;
+    QTest::newRow("renamed by one who may restore copies, the table held whole")
+        << QStringList{inicio, inteira,
+                       QStringLiteral("UPDATE movviagens SET idprocesso = 'X' || right(idprocesso, 9) WHERE idprocesso = '%1'")}
+        << true << chave << 0;
+    QTest::newRow("header deleted alone") << QStringList{cabecalho} << false << comLinhas << 0;
+    QTest::newRow("header deleted alone, in a transaction")
+        << QStringList{inicio, cabecalho, fim} << false << comLinhas << 0;
+    QTest::newRow("header deleted alone, checked at once")
+        << QStringList{inicio, QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"), cabecalho} << false << comLinhas << 0;
+    QTest::newRow("header deleted by a writable WITH")
+        << QStringList{QStringLiteral("WITH e AS (DELETE FROM movviagens WHERE idprocesso = '%1' RETURNING 1) "
+                                      "SELECT count(*) FROM e")}
+        << false << comLinhas << 0;
+    QTest::newRow("header and legs deleted, centre rows left")
+        << QStringList{inicio, cabecalho, pernas, fim} << false << comLinhas << 0;
+    QTest::newRow("header and centre rows deleted, legs left")
+        << QStringList{inicio, cabecalho, centros, fim} << false << comLinhas << 0;
+    QTest::newRow("header deleted alone, the table held whole by one who may not restore copies")
+        << QStringList{inicio, inteira, cabecalho, fim} << false << comLinhas << 0;
+    // What the number holds at the commit counts.
+    QTest::newRow("header deleted and written again in the savers' turn")
+        << QStringList{inicio, cabecalho, QStringLiteral("SELECT zelvani_prende_numeracao('x')"),
+                       QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) VALUES ('%1', 'P1')"), fim}
+        << false << QString() << 0;
+    QTest::newRow("the whole trip deleted, as the program deletes it")
+        << QStringList{inicio, cabecalho, pernas, centros, fim} << false << QString() << 2;
+    // A restore of the headers from a copy without the trip: its rows stand, and no new trip
+    // takes them in.
+    QTest::newRow("header deleted by one who may restore copies, the table held whole")
+        << QStringList{inicio, inteira, cabecalho, fim} << true << QString() << 1;
+}
+
+// The clerk's own client renames the highest trip or deletes its header alone: refused, nothing
+// changed, so that the colleague's next trip takes a number no row holds (no second trip under
+// one number, none of its rows purged by the save). The whole trip deleted, its number is the
+// next one again.
+void TstFluxosLoginSimples::viagemMaisAltaMantida()
+{
+    QFETCH(QStringList, instrucoes);
+    QFETCH(bool, copias);
+    QFETCH(QString, recusa);
+    QFETCH(int, depois);
+    RecordingPrompter prompter;
+    const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const auto numero = [](qint64 n) { return QStringLiteral("%1").arg(n, 10, 10, QLatin1Char('0')); };
+    const auto daViagem = [this](const QString &p) {
+        return linhas(admin(), QStringLiteral("SELECT 'l', numregisto, itinerarioorigem, itinerariodestino FROM "
+                                              "movviagens_linhas WHERE idprocesso = '%1' UNION ALL SELECT 'c', "
+                                              "numregisto, centrocusto::text, valor::text FROM movviagens_ccustos "
+                                              "WHERE idprocesso = '%1' ORDER BY 1, 2")
+                                   .arg(p));
+    };
+    const QString viagens = QStringLiteral("SELECT string_agg(idprocesso || ':' || numregisto, ',' ORDER BY numregisto) "
+                                           "FROM movviagens");
+    const QString antes = valor(admin(), viagens);
+    const QStringList rows = daViagem(guardada);
+    QCOMPARE(rows.size(), 4);
+    if (copias) {
+        const QString ecra = ChaveEcra(QStringLiteral("frmSegurancas"),
+                                       QStringLiteral("Seguranças e Reposição da Base de Dados"));
+        for (const QString &chave : {ChaveAplicacao, ecra, ChaveBotao(ecra, QStringLiteral("cmdExecutar"))})
+            executa(admin(), QStringLiteral("INSERT INTO acessos (utilizador, chave, chave1, value, campotmp) "
+                                            "VALUES ('%1', '%2', '%2', 1, 1)")
+                                 .arg(m_clerk, chave));
+    }
+    const QString cliente = QStringLiteral("cliente_viagem_alta");
+    QString erro;
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        for (const QString &sql : instrucoes) {
+            if (!q.exec(QString(sql).replace(QStringLiteral("%1"), guardada))) {
+                erro = q.lastError().databaseText();
+                q.exec(QStringLiteral("ROLLBACK"));
+                break;
+            }
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    executa(admin(), QStringLiteral("DELETE FROM acessos WHERE utilizador = '%1'").arg(m_clerk));
+    if (recusa.isEmpty()) {
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    } else {
+        QVERIFY2(erro.contains(recusa), qPrintable(erro));
+        QCOMPARE(valor(admin(), viagens), antes);
+    }
+    QCOMPARE(daViagem(guardada), depois == 2 ? QStringList() : rows);
+
+    const QString nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    QCOMPARE(nova, depois == 2 ? guardada : numero(guardada.toLongLong() + 1));
+    QCOMPARE(daViagem(nova).size(), 4);
+    if (depois != 2)
+        QCOMPARE(daViagem(guardada), rows);
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens WHERE idprocesso = '%1'").arg(nova)),
+             QStringLiteral("1"));
+    Viagens::EliminaViagem(db(), Opcao, nova, QStringLiteral("Rui Sá"));
+    if (depois != 2)
+        Viagens::EliminaViagem(db(), Opcao, guardada, QStringLiteral("Rui Sá"));
+    semRecusas(prompter);
+}
+
+void TstFluxosLoginSimples::cabecalhoEliminadoENovaNasDuasOrdens_data()
+{
+    QTest::addColumn<bool>("clienteAntes"); // the clerk's delete before the colleague's save, or once it has its number
+    QTest::newRow("the clerk's delete first") << true;
+    QTest::newRow("the colleague's number first") << false;
+}
+
+// The clerk's client deletes the highest trip's header alone while a colleague saves a new trip,
+// in both orders: the colleague's trip takes the number after it, the clerk's commit is refused,
+// and the trip stands with its legs and centre rows.
+void TstFluxosLoginSimples::cabecalhoEliminadoENovaNasDuasOrdens()
+{
+    QFETCH(bool, clienteAntes);
+    RecordingPrompter prompter;
+    const QString guardada = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+    const auto daViagem = [this](const QString &p) {
+        return linhas(admin(), QStringLiteral("SELECT 'l', numregisto FROM movviagens_linhas WHERE idprocesso = '%1' "
+                                              "UNION ALL SELECT 'c', numregisto FROM movviagens_ccustos "
+                                              "WHERE idprocesso = '%1' ORDER BY 1, 2")
+                                   .arg(p));
+    };
+    const QStringList rows = daViagem(guardada);
+    const QString cliente = QStringLiteral("cliente_duas_ordens");
+    QString nova, erro;
+    bool eliminado = false;
+    {
+        QSqlDatabase c = clienteDoClerk(cliente);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QSqlQuery q(c);
+        const auto apaga = [&] {
+            eliminado = q.exec(QStringLiteral("BEGIN"))
+                        && q.exec(QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '%1'").arg(guardada));
+        };
+        const auto confirma = [&] {
+            if (!q.exec(QStringLiteral("COMMIT")))
+                erro = q.lastError().databaseText();
+        };
+        if (clienteAntes) {
+            apaga();
+            nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo());
+            confirma();
+        } else {
+            nova = Viagens::GravaViagemCompleta(db(), Opcao, m_login, Viagens::NovoRegisto, exemplo(),
+                                                [&](Viagens::PassoGravacao p, const QString &) {
+                                                    if (p == Viagens::PassoGravacao::Bloqueio) {
+                                                        apaga();
+                                                        confirma();
+                                                    }
+                                                });
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(cliente);
+    QVERIFY(eliminado);
+    QVERIFY2(erro.contains(QStringLiteral("só pode ser eliminada com as suas linhas")), qPrintable(erro));
+    QCOMPARE(nova, QStringLiteral("%1").arg(guardada.toLongLong() + 1, 10, 10, QLatin1Char('0')));
+    QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movviagens WHERE idprocesso IN ('%1', '%2')")
+                                .arg(guardada, nova)),
              QStringLiteral("2"));
-    Viagens::EliminaViagem(db(), Opcao, seguinte, QStringLiteral("Rui Sá"));
+    QCOMPARE(daViagem(guardada), rows);
+    QCOMPARE(daViagem(nova).size(), rows.size());
+    for (const QString &p : {guardada, nova})
+        Viagens::EliminaViagem(db(), Opcao, p, QStringLiteral("Rui Sá"));
     semRecusas(prompter);
 }
 

@@ -217,71 +217,60 @@ private Q_SLOTS:
                               "Importou|Ficheiro de Excel: viagens.xlsx"}));
     }
 
-    // Legs and centre rows left under the numbers a run takes (by a database client, or a trip
-    // gone without them) belong to none of its trips: they are purged first, each deletion
-    // logged and taken off its budget, and the trips are written as new.
+    // Legs and centre rows left under the numbers a run would take (by a database client, or a
+    // trip gone without them) belong to none of its trips: the run takes the numbers after them,
+    // and they stand as they were, still counted in their budgets; nothing is purged.
     void gravaSobreNumerosUsados_data()
     {
-        QTest::addColumn<QString>("antes"); // %1, %2, %3: the run's three numbers
-        QTest::addColumn<QStringList>("centros");
-        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("antes");      // %1, %2, %3: the next three numbers
+        QTest::addColumn<int>("passados");       // the numbers the run passes over
         QTest::addColumn<QStringList>("orcamentos");
-        const QStringList novos{"%1|CC1|2024|03|100.0000|0.0000", "%2|CC1|2024|03|100.0000|0.0000",
-                                "%3|CC1|2024|04|100.0000|0.0000"};
-        const auto log = [](const QStringList &purgadas) {
-            return purgadas
-                   + QStringList{"Adicionou|Processo: %1  Passageiro: Rui Sá",
-                                 "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
-                                 "Adicionou|Processo: %1  Centro Custo: CC1",
-                                 "Adicionou|Processo: %2  Passageiro: Eva Lobo",
-                                 "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
-                                 "Adicionou|Processo: %2  Centro Custo: CC1",
-                                 "Adicionou|Processo: %3  Passageiro: Rui Sá",
-                                 "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
-                                 "Adicionou|Processo: %3  Centro Custo: CC1",
-                                 "Importou|Ficheiro de Excel: f.xlsx"};
-        };
         const QStringList zero{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
-        QTest::newRow("nada por baixo") << QString() << novos << log({}) << zero;
+        QTest::newRow("nada por baixo") << QString() << 0 << zero;
         QTest::newRow("centro do mesmo código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'cc1', '2024', '04', 40, 50, 'S')"
-            << novos << log({"Eliminou|Processo: %2  Centro Custo: cc1"}) << zero;
+            << 2 << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|50.0000", "CC2|2024|03|0.0000"};
         QTest::newRow("centro doutro código no segundo número")
             << "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%2', 'CC2', '2024', '03', 100, 70, 'N')"
-            << novos << log({"Eliminou|Processo: %2  Centro Custo: CC2"}) << zero;
+            << 2 << QStringList{"CC1|2024|03|0.0000", "CC1|2024|04|0.0000", "CC2|2024|03|70.0000"};
         QTest::newRow("perna no primeiro número")
             << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
                "VALUES ('%1', '2024-01-02', '10:00', 0, 'N')"
-            << novos << log({"Eliminou|Processo: %1  Data/Hora: 2024-01-02/10:00  Viagem: /"}) << zero;
+            << 1 << zero;
         QTest::newRow("perna e centro no terceiro número")
             << "INSERT INTO movviagens_linhas (idprocesso, data, hora, listaespera, eliminar) "
                "VALUES ('%3', '2024-01-02', '10:00', 0, 'N'); "
                "INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
                "VALUES ('%3', 'CC1', '2024', '03', 100, 1000000, 'N')"
-            << novos
-            << log({"Eliminou|Processo: %3  Data/Hora: 2024-01-02/10:00  Viagem: /",
-                    "Eliminou|Processo: %3  Centro Custo: CC1"})
-            << zero;
+            << 3 << QStringList{"CC1|2024|03|1000000.0000", "CC1|2024|04|0.0000", "CC2|2024|03|0.0000"};
     }
     void gravaSobreNumerosUsados()
     {
         QFETCH(QString, antes);
-        QFETCH(QStringList, centros);
-        QFETCH(QStringList, log);
+        QFETCH(int, passados);
         QFETCH(QStringList, orcamentos);
         const qint64 primeiro = Viagens::ProximoProcessoViagem(db()).toLongLong();
-        const auto numeros = [primeiro](QStringList l) {
+        const auto numeros = [](QStringList l, qint64 desde) {
             for (QString &t : l)
                 for (int k = 0; k < 3; ++k)
-                    t.replace(QStringLiteral("%") + QString::number(k + 1), numero(primeiro + k));
+                    t.replace(QStringLiteral("%") + QString::number(k + 1), numero(desde + k));
             return l;
         };
         const QString desde = numero(primeiro);
+        const qint64 daCorrida = primeiro + passados;
         const QString logAntes = valor(db(), QStringLiteral("SELECT COALESCE(max(numregisto), 0) FROM loggeral"));
-        for (const QString &sql : numeros({antes}).first().split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        for (const QString &sql : numeros({antes}, primeiro).first().split(QStringLiteral("; "), Qt::SkipEmptyParts))
             executa(db(), sql);
+        const QString deixadas =
+            QStringLiteral("SELECT 'l', numregisto, idprocesso, data, hora FROM movviagens_linhas WHERE idprocesso >= '%1' "
+                           "AND idprocesso < '%2' UNION ALL SELECT 'c', numregisto, idprocesso, centrocusto::text, "
+                           "valor::text FROM movviagens_ccustos WHERE idprocesso >= '%1' AND idprocesso < '%2' "
+                           "ORDER BY 1, 2")
+                .arg(desde, numero(daCorrida));
+        const QStringList antesDaCorrida = linhas(db(), deixadas);
+        QCOMPARE(antesDaCorrida.isEmpty(), passados == 0);
         const QList<ViagemDados> v =
             viagens({linha({{1, "Rui Sá"}, {10, "CC1"}, {12, "30-03-2024"}, {13, "Sul"}, {14, "Norte"}}),
                      linha({{1, "Eva Lobo"}, {10, "CC1"}, {12, "05-03-2024"}, {13, "Norte"}, {14, "Sul"}}),
@@ -289,14 +278,27 @@ private Q_SLOTS:
         QCOMPARE(ImportaViagens::grava(db(), QStringLiteral("ana"), QStringLiteral("f.xlsx"), v), 3);
         QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, data, diasviagem FROM movviagens WHERE idprocesso >= '")
                                   + desde + QStringLiteral("' ORDER BY numregisto")),
-                 numeros({"%1|2024-03-30|1", "%2|2024-03-05|1", "%3|2024-04-02|1"}));
+                 numeros({"%1|2024-03-30|1", "%2|2024-03-05|1", "%3|2024-04-02|1"}, daCorrida));
         QCOMPARE(linhas(db(), QStringLiteral("SELECT idprocesso, centrocusto, ano, mes, peso, valor FROM movviagens_ccustos "
                                              "WHERE idprocesso >= '")
-                                  + desde + QStringLiteral("' ORDER BY numregisto")),
-                 numeros(centros));
+                                  + numero(daCorrida) + QStringLiteral("' ORDER BY numregisto")),
+                 numeros({"%1|CC1|2024|03|100.0000|0.0000", "%2|CC1|2024|03|100.0000|0.0000",
+                          "%3|CC1|2024|04|100.0000|0.0000"},
+                         daCorrida));
+        QCOMPARE(linhas(db(), deixadas), antesDaCorrida);
         QCOMPARE(linhas(db(), QStringLiteral("SELECT accao, descricao FROM loggeral WHERE numregisto > ") + logAntes
                                   + QStringLiteral(" ORDER BY numregisto")),
-                 numeros(log));
+                 numeros({"Adicionou|Processo: %1  Passageiro: Rui Sá",
+                          "Adicionou|Processo: %1  Data/Hora: 2024-03-30/00:00  Viagem: LIS/OPO",
+                          "Adicionou|Processo: %1  Centro Custo: CC1",
+                          "Adicionou|Processo: %2  Passageiro: Eva Lobo",
+                          "Adicionou|Processo: %2  Data/Hora: 2024-03-05/00:00  Viagem: OPO/LIS",
+                          "Adicionou|Processo: %2  Centro Custo: CC1",
+                          "Adicionou|Processo: %3  Passageiro: Rui Sá",
+                          "Adicionou|Processo: %3  Data/Hora: 2024-04-02/00:00  Viagem: LIS/OPO",
+                          "Adicionou|Processo: %3  Centro Custo: CC1",
+                          "Importou|Ficheiro de Excel: f.xlsx"},
+                         daCorrida));
         QCOMPARE(linhas(db(), QStringLiteral("SELECT centrocusto, ano, mes, executado FROM movcentrocustosorc "
                                              "WHERE (centrocusto, ano, mes) IN "
                                              "(('CC1', '2024', '03'), ('CC1', '2024', '04'), ('CC2', '2024', '03')) "

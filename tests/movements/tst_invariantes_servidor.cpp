@@ -278,6 +278,17 @@ void TstInvariantesServidor::promessasDepoisDeCadaForma_data()
     QTest::newRow("a stored trip renumbered")
         << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = '0000000009' WHERE idprocesso = '0000000003'")}
         << QStringLiteral("42501");
+    // A numbered trip keeps its key, and its header goes only with its rows.
+    QTest::newRow("a stored trip renamed to letters")
+        << QStringList{QStringLiteral("UPDATE movviagens SET idprocesso = 'X' || right(idprocesso, 9) "
+                                      "WHERE idprocesso = '0000000003'")}
+        << QStringLiteral("42501");
+    QTest::newRow("a header deleted without its centre rows")
+        << QStringList{QStringLiteral("DELETE FROM movviagens WHERE idprocesso = '0000000003'")} << QStringLiteral("23000");
+    QTest::newRow("a header deleted by MERGE")
+        << QStringList{QStringLiteral("MERGE INTO movviagens v USING (VALUES ('0000000002')) AS s(p) ON v.idprocesso = s.p "
+                                      "WHEN MATCHED THEN DELETE")}
+        << QStringLiteral("23000");
     QTest::newRow("a stored trip's number set as the provisional key")
         << QStringList{QStringLiteral("BEGIN"),
                        QStringLiteral("SELECT set_config('zelvani.chave_provisoria', '0000000001', true)"),

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void registoRecusadoNaoImpedeGravacao();
     void cortadaSemQueODriverDiga_data();
     void cortadaSemQueODriverDiga();
+    void numeroSeguintePelosIndices();
 
 private:
     QSqlDatabase db() const { return m_bd->connection(); }
@@ -396,8 +397,8 @@ void TstViagensGravacao::igualAGravacaoUmaAUma_data()
 
     QTest::newRow("deleted meanwhile") << false << guardada << QStringLiteral("DELETE FROM movviagens");
     QTest::newRow("new, with a centre twice") << true << comNumeros(casos, {}) << QString();
-    // A new trip as the screen makes it goes in whole; rows already under its number (left by
-    // some other writer) make it go row by row.
+    // A new trip as the screen makes it goes in whole; rows left under the next number (by some
+    // other writer, without their header) are passed over: it takes the number after them.
     QTest::newRow("new, a document waiting")
         << true << comNumeros(exemplo(), {})
         << QStringLiteral("INSERT INTO movdocumentos (idprocesso, subprocesso, gravado) VALUES ('Viagem_0000000003', '1', 'N')");
@@ -438,7 +439,12 @@ void TstViagensGravacao::igualAGravacaoUmaAUma()
         gravaUmaAUma(db(), rotulo, dados);
         esperado = resultado(db(), maximos);
     }
-    QCOMPARE(grava(rotulo, dados), novo ? QStringLiteral("0000000003") : QStringLiteral("0000000001"));
+    const bool passada = valor(db(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM movviagens_linhas WHERE idprocesso = "
+                                                    "'0000000003') OR EXISTS (SELECT 1 FROM movviagens_ccustos "
+                                                    "WHERE idprocesso = '0000000003')"))
+                         == u"true";
+    QCOMPARE(grava(rotulo, dados), !novo ? QStringLiteral("0000000001")
+                                         : passada ? QStringLiteral("0000000004") : QStringLiteral("0000000003"));
     QCOMPARE(resultado(db(), maximos), esperado);
 }
 
@@ -1059,6 +1065,38 @@ void TstViagensGravacao::cortadaSemQueODriverDiga()
                                   "gravado. Tente novamente."));
     QCOMPARE(estado(db()), antes);
     QCOMPARE(grava(Viagens::NovoRegisto, exemplo()), QStringLiteral("0000000001"));
+}
+
+// The next number is read in the savers' turn: the highest of the headers, the legs and the
+// centre rows, each from its table's index of numbers, whatever else the tables hold, never by
+// reading a whole table. Asked by a session of its own, which plans it afresh.
+void TstViagensGravacao::numeroSeguintePelosIndices()
+{
+    executa(db(), QStringLiteral("INSERT INTO movviagens (idprocesso, data) SELECT lpad(g::text, 10, '0'), '' "
+                                 "FROM generate_series(1, 20000) g"));
+    executa(db(), QStringLiteral("INSERT INTO movviagens_linhas (idprocesso, data, eliminar) SELECT k, '2024-01-01', 'N' "
+                                 "FROM (SELECT lpad(g::text, 10, '0') FROM generate_series(1, 20000) g UNION ALL "
+                                 "SELECT 'X' || g FROM generate_series(1, 20000) g UNION ALL VALUES ('0000020007')) AS t(k)"));
+    executa(db(), QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, peso, valor, eliminar) "
+                                 "SELECT k, 'CC1', '2024', '01', 1, 1, 'N' FROM (SELECT lpad(g::text, 10, '0') "
+                                 "FROM generate_series(1, 20000) g UNION ALL SELECT 'X' || g FROM generate_series(1, 20000) g "
+                                 "UNION ALL VALUES ('0000020003')) AS t(k)"));
+    executa(db(), QStringLiteral("ANALYZE movviagens, movviagens_linhas, movviagens_ccustos"));
+    const QString nome = QStringLiteral("numero_seguinte");
+    {
+        QSqlDatabase s = TestCluster::get().superuserConnection(nome, m_bd->name());
+        QVERIFY2(s.open(), qPrintable(s.lastError().text()));
+        const QString varrimentos = QStringLiteral("SELECT string_agg(relname || ':' || seq_scan, ',' ORDER BY relname) "
+                                                   "FROM pg_stat_xact_user_tables WHERE relname IN ('movviagens', "
+                                                   "'movviagens_linhas', 'movviagens_ccustos')");
+        executa(s, QStringLiteral("BEGIN"));
+        const QString antes = valor(s, varrimentos);
+        QCOMPARE(valor(s, QStringLiteral("SELECT zelvani_numero_seguinte(0)")), QStringLiteral("20008"));
+        QCOMPARE(valor(s, varrimentos), antes);
+        executa(s, QStringLiteral("COMMIT"));
+        s.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
 }
 
 ZELVANI_TEST_GUILESS_MAIN(TstViagensGravacao)

@@ -213,6 +213,13 @@ BEGIN
         RETURN NULL;
     END IF;
     IF TG_LEVEL = 'ROW' THEN
+        -- A numbered trip moved to a key that is no number would leave its legs and centre rows
+        -- under a number no header holds. (The program's own keys, provisional, are the owner's
+        -- to move.)
+        IF NEW.idprocesso IS NULL OR NEW.idprocesso !~ '^[0-9]+$' THEN
+            RAISE EXCEPTION 'A viagem % não pode passar a ter a chave %: uma viagem guardada mantém o seu número de processo, e as suas linhas ficariam sem viagem.',
+                OLD.idprocesso, coalesce(NEW.idprocesso::text, '(nula)') USING ERRCODE = 'insufficient_privilege';
+        END IF;
         RAISE EXCEPTION 'A viagem % não pode passar a ter o número de processo %: uma viagem guardada mantém o seu número, e só a numeração do programa dá números às viagens novas.',
             OLD.idprocesso, NEW.idprocesso USING ERRCODE = 'insufficient_privilege';
     END IF;
@@ -258,14 +265,78 @@ CREATE OR REPLACE TRIGGER movviagens_numeracao
     FOR EACH STATEMENT EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda();
 
 -- # The owner's changes pass unasked (the function lets them pass too): the numbering renames
--- each new trip in the savers' turn, where a call costs every waiting colleague.
+-- each new trip in the savers' turn, where a call costs every waiting colleague. A change to a
+-- number, or of a number to anything else.
 DO $$
 BEGIN
     EXECUTE format($t$CREATE OR REPLACE TRIGGER movviagens_numero_mantido
         AFTER UPDATE OF idprocesso ON @esquema@.movviagens
-        FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso AND NEW.idprocesso ~ '^[0-9]+$'
+        FOR EACH ROW WHEN (NEW.idprocesso IS DISTINCT FROM OLD.idprocesso
+                           AND (NEW.idprocesso ~ '^[0-9]+$' OR OLD.idprocesso ~ '^[0-9]+$')
                            AND current_user <> %L)
         EXECUTE FUNCTION @esquema@.zelvani_numeracao_guarda()$t$,
         (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = '@esquema@.movviagens'::regclass));
+END
+$$;
+
+-- # zelvani_eliminacao_guarda: a numbered trip's header goes only with its legs and centre rows:
+-- rows left under a number no header holds belong to no trip. Checked at the commit, once per
+-- header deleted, as the trip delete removes the header first and its rows after it (the locks'
+-- order); what the number holds then counts, its header written again included. A leg or a
+-- centre row written meanwhile under the number is refused (zelvani_numero_linha). The owner
+-- role and the server's superuser pass, and so does a restore of the trips, which puts back the
+-- headers its copy holds: the table held whole by a login who may restore copies.
+CREATE OR REPLACE FUNCTION zelvani_eliminacao_guarda()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, @esquema@, pg_temp
+AS $$
+DECLARE
+    v_tabela text;
+BEGIN
+    IF EXISTS (SELECT 1 FROM @esquema@.movviagens WHERE idprocesso = OLD.idprocesso) THEN
+        RETURN NULL;
+    END IF;
+    IF EXISTS (SELECT 1 FROM @esquema@.movviagens_linhas WHERE idprocesso = OLD.idprocesso) THEN
+        v_tabela := 'MovViagens_Linhas';
+    ELSIF EXISTS (SELECT 1 FROM @esquema@.movviagens_ccustos WHERE idprocesso = OLD.idprocesso) THEN
+        v_tabela := 'MovViagens_CCustos';
+    ELSE
+        RETURN NULL;
+    END IF;
+    IF current_user = (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = TG_RELID)
+       OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = current_user AND rolsuper) THEN
+        RETURN NULL;
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_locks l
+                WHERE l.pid = pg_backend_pid() AND l.locktype = 'relation' AND l.relation = TG_RELID AND l.granted
+                  AND l.mode IN ('ExclusiveLock', 'AccessExclusiveLock'))
+       AND @esquema@.zelvani_direito(session_user::text, @chave_segurancas@, @chave_segurancas_executar@) THEN
+        RETURN NULL;
+    END IF;
+    RAISE EXCEPTION 'A viagem % só pode ser eliminada com as suas linhas: a tabela % ainda tem registos com esse número de processo, que ficariam sem viagem.',
+        OLD.idprocesso, v_tabela USING ERRCODE = 'integrity_constraint_violation';
+END
+$$;
+
+-- # The trip delete's guard, at the commit. The owner's deletes pass unasked. A constraint
+-- trigger cannot be replaced: made again only when the owner it names is no longer the table's.
+DO $$
+DECLARE
+    v_dono text := (SELECT pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c
+                     WHERE c.oid = '@esquema@.movviagens'::regclass);
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger g WHERE g.tgname = 'movviagens_eliminada'
+                      AND g.tgrelid = '@esquema@.movviagens'::regclass
+                      AND position(quote_literal(v_dono) IN pg_catalog.pg_get_triggerdef(g.oid)) > 0) THEN
+        IF EXISTS (SELECT 1 FROM pg_catalog.pg_trigger WHERE tgname = 'movviagens_eliminada'
+                      AND tgrelid = '@esquema@.movviagens'::regclass) THEN
+            DROP TRIGGER movviagens_eliminada ON @esquema@.movviagens;
+        END IF;
+        EXECUTE format($t$CREATE CONSTRAINT TRIGGER movviagens_eliminada
+            AFTER DELETE ON @esquema@.movviagens DEFERRABLE INITIALLY DEFERRED
+            FOR EACH ROW WHEN (OLD.idprocesso ~ '^[0-9]+$' AND current_user <> %L)
+            EXECUTE FUNCTION @esquema@.zelvani_eliminacao_guarda()$t$, v_dono);
+    END IF;
 END
 $$;

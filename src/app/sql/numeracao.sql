@@ -71,7 +71,10 @@ $$;
 
 -- # zelvani_numero_seguinte: the next trip number, the highest stored plus one, read in the
 -- savers' turn (taken here when the caller has not taken it yet): a number is never held for
--- later, so nobody can leave a gap, and none is stored meanwhile. With p_quantos, the first of
+-- later, so nobody can leave a gap, and none is stored meanwhile. The highest of the legs and the
+-- centre rows too: rows left under a number without their header (an earlier version, the owner,
+-- a restore of one table) are never handed to a new trip, whose save would take them in or purge
+-- them. Each read through the table's own index of numbers. With p_quantos, the first of
 -- that many. Past 10 digits the numbering is exhausted and refused, naming the trip that holds
 -- the last number. With 0, read without the turn, only to ready the statement
 -- (zelvani_prepara_numeracao). The owner's only: the logins' numbers come through
@@ -89,8 +92,12 @@ BEGIN
         PERFORM @esquema@.zelvani_toma_bloqueio(7);
     END IF;
     -- A statement of its own after the wait: it sees every number committed before the turn.
-    SELECT COALESCE(MAX(idprocesso::numeric), 0) + 1 INTO v_n
-      FROM @esquema@.movviagens WHERE idprocesso ~ '^[0-9]+$';
+    SELECT COALESCE(greatest((SELECT max(idprocesso::numeric) FROM @esquema@.movviagens
+                               WHERE idprocesso ~ '^[0-9]+$'),
+                             (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_linhas
+                               WHERE idprocesso ~ '^[0-9]+$'),
+                             (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_ccustos
+                               WHERE idprocesso ~ '^[0-9]+$')), 0) + 1 INTO v_n;
     IF v_n + p_quantos - 1 > 9999999999 THEN
         RAISE EXCEPTION '%', @esquema@.zelvani_numeracao_esgotada(greatest(v_n, 10000000000))
             USING ERRCODE = 'ZV001';
