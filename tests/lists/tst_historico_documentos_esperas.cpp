@@ -1,7 +1,10 @@
-// The document history's writer against a clerk's open transaction, both program logins over
+// The document history's writer against a clerk's open transaction, all program logins over
 // TCP: a save or a delete waiting for an entry or a file he holds gives up within the bound naming
 // him and his workstation, and a deadlock he makes with a save (he holds a file it removes, then
-// asks for the entry it changed) names him too. Nothing is written either way.
+// asks for the entry it changed) names him too. His own database client, with no presence, is
+// named by the address the server sees. A colleague queued behind him is never named for him,
+// and a save that waited for a colleague first still gives up at the bound counted from its start.
+// Nothing is written either way.
 #include "support/main_teste.h"
 
 #include "app/apoio_base_empresa.h"
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 #include <libpq-fe.h>
@@ -62,11 +66,18 @@ private Q_SLOTS:
     void desisteNomeandoOClerk_data();
     void desisteNomeandoOClerk();
     void impasseNomeiaOClerk();
+    void clienteForaDoPrograma();
+    void cadeiaNomeiaOClerk();
+    void limiteDaGravacaoInteira();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
-    // The clerk's client over TCP, his presence taken as his program takes it, a transaction open.
-    QSqlDatabase clerk();
+    // A client of `login` over TCP under the connection name `nome`, its presence taken as the
+    // program takes it on the workstation `posto` (none when empty), a transaction open.
+    QSqlDatabase cliente(const QString &nome, const QString &login, const QString &posto);
+    QSqlDatabase clerk() { return cliente(QStringLiteral("clerk"), m_clerk, PostoClerk); }
+    // The colleague, on his workstation, queued (his statement sent, not answered) for the entry.
+    QSqlDatabase colegaNaFila();
     QString estado() const;
     QString escreve(Escrita escrita) const;
     QString naming() const
@@ -76,7 +87,7 @@ private:
     }
 
     std::unique_ptr<apoio::BaseEmpresa> m_base;
-    QString m_clerk, m_chefe;
+    QString m_clerk, m_chefe, m_colega;
     qint64 m_ficheiro = 0;
     const QString m_senha = QStringLiteral("Senha-Hist1");
 };
@@ -88,7 +99,8 @@ void TstHistoricoDocumentosEsperas::initTestCase()
     const qint64 pid = QCoreApplication::applicationPid();
     m_clerk = QStringLiteral("hd%1_clerk").arg(pid);
     m_chefe = QStringLiteral("hd%1_chefe").arg(pid);
-    for (const QString &login : {m_clerk, m_chefe}) {
+    m_colega = QStringLiteral("hd%1_colega").arg(pid);
+    for (const QString &login : {m_clerk, m_chefe, m_colega}) {
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
         m_base->criaLogin(login, m_senha);
     }
@@ -127,25 +139,54 @@ void TstHistoricoDocumentosEsperas::cleanupTestCase()
     geral().close();
     QSqlDatabase::removeDatabase(LigacaoGeral);
     m_base.reset();
-    for (const QString &login : {m_clerk, m_chefe})
+    for (const QString &login : {m_clerk, m_chefe, m_colega})
         apoio::BaseEmpresa::administra(QStringLiteral("DROP ROLE IF EXISTS %1").arg(login));
 }
 
 void TstHistoricoDocumentosEsperas::cleanup()
 {
-    QSqlDatabase::database(QStringLiteral("clerk"), false).close();
-    QSqlDatabase::removeDatabase(QStringLiteral("clerk"));
+    for (const QString &nome : {QStringLiteral("clerk"), QStringLiteral("colega")}) {
+        QSqlDatabase::database(nome, false).close();
+        QSqlDatabase::removeDatabase(nome);
+    }
 }
 
-QSqlDatabase TstHistoricoDocumentosEsperas::clerk()
+QSqlDatabase TstHistoricoDocumentosEsperas::cliente(const QString &nome, const QString &login, const QString &posto)
 {
-    QSqlDatabase c = m_base->pelaRede(QStringLiteral("clerk"), m_clerk, m_senha);
+    QSqlDatabase c = m_base->pelaRede(nome, login, m_senha);
     if (!c.open())
         qFatal("%s", qPrintable(c.lastError().text()));
-    executa(c, QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(m_clerk, PostoClerk));
+    if (!posto.isEmpty())
+        executa(c, QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(login, posto));
     if (!c.transaction())
         qFatal("%s", qPrintable(c.lastError().text()));
     return c;
+}
+
+QSqlDatabase TstHistoricoDocumentosEsperas::colegaNaFila()
+{
+    QSqlDatabase c = cliente(QStringLiteral("colega"), m_colega, QStringLiteral("POSTO-ANA"));
+    const QByteArray sql = QStringLiteral("UPDATE movdocumentos SET assunto = assunto WHERE idprocesso = '%1' "
+                                          "AND subprocesso = '%2'")
+                               .arg(Chave, Sub)
+                               .toUtf8();
+    if (PQsendQuery(ligacaoPq(c), sql.constData()) != 1)
+        qFatal("the colleague's statement was not sent");
+    // The locks, not the activity view: a program login sees no other login's waits there.
+    for (int i = 0; i < 4000 && valor(geral(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND "
+                                                              "pid <> pg_backend_pid()"))
+                                    == QStringLiteral("0");
+         ++i)
+        QThread::msleep(5);
+    return c;
+}
+
+// The colleague's answer read, his transaction undone.
+static void terminaColega(QSqlDatabase &c)
+{
+    while (PGresult *r = PQgetResult(ligacaoPq(c)))
+        PQclear(r);
+    c.rollback();
 }
 
 QString TstHistoricoDocumentosEsperas::estado() const
@@ -261,6 +302,74 @@ void TstHistoricoDocumentosEsperas::impasseNomeiaOClerk()
                                    "esperavam uma pela outra, e o servidor anulou-a: nada foi alterado. Tente novamente.")
                         .arg(m_clerk, PostoClerk));
     QVERIFY2(ms < 2 * Limite.count(), qPrintable(QString::number(ms)));
+    QCOMPARE(estado(), antes);
+}
+
+// The clerk's own client, with no presence: named by the address the server sees it at.
+void TstHistoricoDocumentosEsperas::clienteForaDoPrograma()
+{
+    const QString antes = estado();
+    QSqlDatabase c = cliente(QStringLiteral("clerk"), m_clerk, QString());
+    executa(c, QStringLiteral("SELECT 1 FROM movdocumentos WHERE idprocesso = '%1' AND subprocesso = '%2' FOR UPDATE")
+                   .arg(Chave, Sub));
+    const QString aviso = escreve(Escrita::AlteraEntrada);
+    QVERIFY(c.rollback());
+    QCOMPARE(aviso, Gravacao
+                        + QStringLiteral(" pelo utilizador %1 (no endereço 127.0.0.1, fora do programa). Tente novamente.")
+                              .arg(m_clerk));
+    QCOMPARE(estado(), antes);
+}
+
+// The clerk holds the entry, a colleague queues for it, the save queues behind the colleague: the
+// save names the clerk alone.
+void TstHistoricoDocumentosEsperas::cadeiaNomeiaOClerk()
+{
+    const QString antes = estado();
+    QSqlDatabase c = clerk();
+    executa(c, QStringLiteral("SELECT 1 FROM movdocumentos WHERE idprocesso = '%1' AND subprocesso = '%2' FOR UPDATE")
+                   .arg(Chave, Sub));
+    QSqlDatabase colega = colegaNaFila();
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString aviso = escreve(Escrita::AlteraEntrada);
+    const qint64 ms = relogio.elapsed();
+    QVERIFY(c.rollback());
+    terminaColega(colega);
+
+    QCOMPARE(aviso, Gravacao + naming());
+    QVERIFY2(ms < 2 * Limite.count(), qPrintable(QString::number(ms)));
+    QCOMPARE(estado(), antes);
+}
+
+// The save first waits for a colleague who holds the entry and lets it go near the end of the
+// bound, then for the file the clerk holds: it gives up at the bound counted from its start (a
+// margin for a loaded machine, well short of a second whole bound), naming the clerk.
+void TstHistoricoDocumentosEsperas::limiteDaGravacaoInteira()
+{
+    const QString antes = estado();
+    QSqlDatabase colega = cliente(QStringLiteral("colega"), m_colega, QStringLiteral("POSTO-ANA"));
+    executa(colega, QStringLiteral("SELECT 1 FROM movdocumentos WHERE idprocesso = '%1' AND subprocesso = '%2' "
+                                   "FOR UPDATE")
+                        .arg(Chave, Sub));
+    QSqlDatabase c = clerk();
+    executa(c, QStringLiteral("SELECT 1 FROM movdocumentosbin WHERE numregisto = %1 FOR UPDATE").arg(m_ficheiro));
+
+    pg_conn *pq = ligacaoPq(colega);
+    std::thread solta([&] {
+        std::this_thread::sleep_for(Limite * 9 / 10);
+        PQclear(PQexec(pq, "ROLLBACK"));
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString aviso = escreve(Escrita::RetiraFicheiro);
+    const qint64 ms = relogio.elapsed();
+    solta.join();
+    QVERIFY(c.rollback());
+
+    QCOMPARE(aviso, Gravacao + naming());
+    qInfo("gave up after %lld ms", ms);
+    QVERIFY2(ms < Limite.count() * 3 / 2, qPrintable(QString::number(ms)));
     QCOMPARE(estado(), antes);
 }
 
