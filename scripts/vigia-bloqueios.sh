@@ -355,12 +355,13 @@ END\$vigia\$;"; then
   fi
   # Who holds it: the transaction whose id is the row's xmax.
   [ "$erro" = 55P03 ] || [ "$erro" = 57014 ] || return 1
-  pede "SELECT coalesce(string_agg(format('processo %s do login %s, de %s', a.pid, coalesce(a.usename::text, '?'),
-                                          coalesce(host(a.client_addr), 'o próprio servidor')), ', '), 'quem a tem já terminou')
+  quem="quem a tem não se deixou ler"
+  pede "SELECT coalesce(string_agg(format('processo %s do login %s, de %s', a.pid,
+                                          coalesce((SELECT u.rolname::text FROM pg_roles u WHERE u.oid = a.usesysid), '?'),
+                                          coalesce(host(a.client_addr), 'o próprio servidor')), ', '), 'quem a tinha já terminou')
           FROM pg_authid r JOIN pg_lock_status() l ON l.locktype = 'transactionid' AND l.transactionid = r.xmax AND l.granted
           JOIN pg_stat_get_activity(NULL) a ON a.pid = l.pid
-         WHERE r.oid = $oid;" || return 1
-  quem=${resposta[0]:-}
+         WHERE r.oid = $oid;" && quem=${resposta[0]:-$quem}
   quem=${quem//[\'%]/}
   regista "$oid" "" "" "$quem" sem_nologin
   return 1
