@@ -348,8 +348,8 @@ void frmTabUtilizadores::eliminacaoRecusada(qint64)
             Prompter::actual().alertInfo(ecra, UtilizadoresDados::textoDetentores(login, detentores), 2,
                                          QStringLiteral("&Ok"));
     } catch (const RuntimeError &e) {
+        // Refused half-way, he may be out of the company all the same: shown as he stands.
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, ecra, QStringLiteral("Eliminar"));
-        return;
     }
     mostraAcesso();
 }

@@ -9,6 +9,7 @@
 #include "app/apoio_acessos.h"
 #include "app/apoio_direitos.h"
 #include "app/registo_ecras.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/recording_colour_chooser.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
     void eliminarDesactivaOLogin();
     void comHistoricoDesactivaOAcesso_data();
     void comHistoricoDesactivaOAcesso();
+    void desactivarComALinhaPresaPorOutro();
     void desactivadoPelaVigiaDizPorque();
     void quemSaiNaoFicaLigado_data();
     void quemSaiNaoFicaLigado();
@@ -526,6 +528,66 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     QCOMPARE(valor(bd(), membros), daEmpresa);
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
+}
+
+// His login's row held by another session the disabling does not end (the server's
+// administrator's transaction left open): he is out of the company and his sessions ended all
+// the same, and the administrator is told, within the bound, that the server could not yet give
+// him as disabled and who holds the row; never that the server did not answer.
+void TstUtilizadores::desactivarComALinhaPresaPorOutro()
+{
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limiteAntes); });
+    const QString login = novoLogin(QStringLiteral("zt_hpresa2"));
+    const QString role = login.toLower();
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    RecordingPrompter prompter;
+    auto f = abre();
+    gravaNovo(*f, login, password);
+    executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
+    const QString nomeSessao = QStringLiteral("sessao_dele");
+    QSqlDatabase sessao = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeSessao);
+    sessao.setHostName(QStringLiteral("127.0.0.1"));
+    sessao.setPort(TestCluster::get().port);
+    sessao.setDatabaseName(m_nome);
+    sessao.setUserName(role);
+    sessao.setPassword(password);
+    QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
+    const QString nomeAdmin = QStringLiteral("administrador");
+    QSqlDatabase admin = TestCluster::get().superuserConnection(nomeAdmin, m_nome);
+    QVERIFY(admin.open());
+    QVERIFY(admin.transaction());
+    QVERIFY2(QSqlQuery(admin).exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 3").arg(role)),
+             qPrintable(admin.lastError().text()));
+    const QString quem = valor(admin, QStringLiteral("SELECT session_user"));
+
+    f->CarregaGrelha(QString(), login);
+    prompter.answers = {RecordingPrompter::Enter, 1, RecordingPrompter::Enter};
+    f->Eliminar();
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo"),
+                                                 QStringLiteral("alertInfo")}));
+    const QString mensagem = prompter.calls[2].mensagem;
+    QVERIFY2(!mensagem.contains(QStringLiteral("não respondeu")), qPrintable(mensagem));
+    QVERIFY2(mensagem.contains(QStringLiteral("O login %1 já não entra em nenhuma empresa e as suas sessões foram "
+                                                "terminadas, mas o servidor esperou demasiado para o dar como "
+                                                "desactivado: o login está bloqueado pelo utilizador %2")
+                                     .arg(role, quem)),
+             qPrintable(mensagem));
+    QVERIFY(!QSqlQuery(sessao).exec(QStringLiteral("SELECT 1")));
+    QVERIFY(!ligaPorTcp(m_nome, role, password).isEmpty());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = '%1'::regrole").arg(role)),
+             QStringLiteral("0"));
+    QVERIFY(!f->marcaDesactivado()->isHidden());
+    // Once he lets it go, the next look gives him NOLOGIN: the users screen's delete again.
+    QVERIFY(admin.rollback());
+    admin.close();
+    QSqlDatabase::removeDatabase(nomeAdmin);
+    sessao.close();
+    QSqlDatabase::removeDatabase(nomeSessao);
+    UtilizadoresDados::terminaSessoes(bd(), login);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(role)),
+             QStringLiteral("false"));
 }
 
 // A login the lock table's watch disabled: the screen marks it as the watch's and says when and
