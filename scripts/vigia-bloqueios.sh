@@ -268,6 +268,7 @@ regista() { # oid pids addresses total reason
     forcada) texto="sessões do login \"%\" terminadas à força (SIGKILL, processos $pids; o servidor reinicia as outras sessões): não terminaram com SIGTERM" ;;
     desactivado) texto="login \"%\" desactivado: detinha $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login ou com a tabela cheia; fora do grupo do programa e das suas empresas, só volta a entrar quando um administrador o reactivar na Tabela de Utilizadores" ;;
     sem_login) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): o login está desactivado" ;;
+    sem_saida) texto="login \"%\" ainda no grupo do programa: o servidor recusou tirá-lo (erro $total; 53200 é a tabela de bloqueios cheia); tentado de novo a cada volta" ;;
     sem_nologin) texto="login \"%\" ainda sem NOLOGIN: a sua linha do catálogo de logins está presa por uma transação por terminar ($total); tentado de novo a cada volta" ;;
     nologin) texto="login \"%\" com NOLOGIN: já não abre sessões" ;;
     sem_sessao) texto="tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login \"%\" terminadas por sinal (processos $pids), o login do programa cujos processos mais memória ocupavam ($total kB)" ;;
@@ -323,6 +324,8 @@ END\$vigia\$;"; then
     por_fechar[$oid]=1
     regista "$oid" "" "" "$total" desactivado
   else
+    # Said once: tried again at every look.
+    [ -n "${por_desactivar[$oid]:-}" ] || regista "$oid" "" "" "${erro:-?}" sem_saida
     por_desactivar[$oid]=$total
   fi
 }

@@ -113,7 +113,7 @@ QList<PresencaServidor::Titular> desactivaAcesso(const QSqlDatabase &db, const Q
 QString textoDetentores(const QString &login, const QList<PresencaServidor::Titular> &detentores)
 {
     return QStringLiteral("O acesso de %1 ao servidor foi desactivado e as suas sessões terminadas.\r"
-                          "O login estava bloqueado por uma alteração por confirmar %2 %3, que foi anulada.")
+                          "O login estava bloqueado por uma alteração por confirmar %2 %3, que não impediu a desactivação.")
         .arg(login, detentores.size() == 1 ? QStringLiteral("do utilizador") : QStringLiteral("dos utilizadores"),
              PresencaServidor::descreve(detentores));
 }

@@ -465,7 +465,7 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     if (presa)
         QCOMPARE(prompter.calls[2].mensagem,
                  QStringLiteral("O acesso de %1 ao servidor foi desactivado e as suas sessões terminadas.\r"
-                                "O login estava bloqueado por uma alteração por confirmar do utilizador %2, que foi anulada.")
+                                "O login estava bloqueado por uma alteração por confirmar do utilizador %2, que não impediu a desactivação.")
                      .arg(login, role));
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Registo com Histórico.\r\nNão pode Eliminar"));
     const PromptCall &pergunta = prompter.calls[1];

@@ -6,8 +6,8 @@
 -- program administrator creates or re-enables a login or manages another's; anyone may set his
 -- own password. A disabled login leaves the group at once, its sessions end, and a comment on
 -- the role marks it as the program's, to be enabled again (and, when the lock table's watch
--- disabled it, when and why: scripts/vigia-bloqueios.sh writes it). No login made here is ever a member
--- of zelvani_dono, whatever its name.
+-- disabled it, when and why: scripts/vigia-bloqueios.sh writes it). No login made here is ever
+-- a member of zelvani_dono, whatever its name.
 -- Roles and the group serve every company database of the server, so the rights read here say
 -- nothing of another company. A login belongs to the company databases named in its role's
 -- comment (the server's shared catalogue, which every database reads): the one it was created
