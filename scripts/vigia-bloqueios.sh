@@ -6,17 +6,24 @@
 # memory"), new connections included, the superuser's too. So this watch keeps a superuser
 # session of its own open from the start, sums the locks of every program login (the members of
 # zelvani_grupo that are neither superusers nor members of zelvani_dono) once a second and ends
-# the login that holds more than the bound, long before the table fills: it is disabled as the
-# users screen disables a login (NOLOGIN, out of the group and of its companies' roles, the
-# program's mark on the role, so that screen enables it again) and then every session of it
-# ends; sessions that reconnect are refused, and any that slipped in are ended at the next look.
+# the login that holds more than the bound, long before the table fills. It is disabled as the
+# users screen disables a login, in the same order: first out of the group and of its companies'
+# roles, with the program's mark on the role (when and why, which that screen shows, and its
+# companies, so that screen enables it again), committed; none of that waits for the role's own
+# row in the catalogue, which the login may hold itself by changing its own password in a
+# transaction left open. From then it connects to no company. Then every session of it ends, and
+# then it gets NOLOGIN, which waits for whoever holds that row: a session of its own lets it go
+# as it ends; any other holder is named in the log and NOLOGIN tried again at every look.
+# Sessions that reconnect are refused, and any that slipped in are ended at the next look.
 # Where the table is full all the same (a bound set too high, many sessions at once), the
 # watch's own queries on the roles fail: it reads the locks and sessions through functions that
 # need no lock of the shared table, or takes what it saw last, and ends the sessions of the
 # program login holding most by a signal from the server's own account, as pg_terminate_backend
-# itself then fails; that login is disabled as soon as the table has room. A session that keeps
-# the new trips' queue while it runs nothing is ended too (see fila). Who and why go to the
-# server's log (and to standard error).
+# itself then fails; that login is disabled as soon as the table has room. Started again onto a
+# full table (no session opens then), it reads the server's processes from /proc and the program
+# logins it kept in the data directory, and ends the processes of the login that hold most. A
+# session that keeps the new trips' queue while it runs nothing is ended too (see fila). Who and
+# why go to the server's log (and to standard error).
 #
 #   vigia-bloqueios.sh --porta 5433 [--socket /var/run/postgresql] [--utilizador postgres]
 #                      [--limite 5000] [--intervalo 1]
@@ -178,23 +185,48 @@ do_servidor() {
 }
 
 # The program logins, and apart those the program disabled (a session of one still starting, or
-# in before the disabling committed, is ended).
+# in before the disabling committed, is ended); among these, those still without NOLOGIN (it
+# waited for a session holding the login's row), set at the next look. Their names and oids are
+# kept in the data directory, for a watch started again while the table is full.
 le_logins() {
-  pede "SELECT coalesce(string_agg(r.oid::text, ',') FILTER (WHERE r.rolcanlogin), '') || '|'
-               || coalesce(string_agg(r.oid::text, ',') FILTER (WHERE NOT r.rolcanlogin), '')
-          FROM pg_roles r
+  pede "SELECT coalesce(string_agg(r.oid::text, ',') FILTER (WHERE r.rolcanlogin AND NOT m.marcado), '') || '|'
+               || coalesce(string_agg(r.oid::text, ',') FILTER (WHERE NOT r.rolcanlogin OR m.marcado), '') || '|'
+               || coalesce(string_agg(r.oid::text, ',') FILTER (WHERE r.rolcanlogin AND m.marcado), '') || '|'
+               || coalesce(string_agg(r.oid::text || ':' || r.rolname, ','), '')
+          FROM pg_roles r,
+               LATERAL (SELECT split_part(coalesce(shobj_description(r.oid, 'pg_authid'), ''), ';', 1)
+                                 = 'zelvani: login desactivado' AS marcado) m
          WHERE NOT r.rolsuper
            AND ((EXISTS (SELECT 1 FROM pg_roles g WHERE g.rolname = 'zelvani_grupo' AND pg_has_role(r.oid, g.oid, 'MEMBER'))
                  AND NOT EXISTS (SELECT 1 FROM pg_roles d
                                   WHERE d.rolname = 'zelvani_dono' AND pg_has_role(r.oid, d.oid, 'MEMBER')))
-                OR (NOT r.rolcanlogin
-                    AND shobj_description(r.oid, 'pg_authid') LIKE 'zelvani: login desactivado%'));" || return 1
-  local activos
-  IFS='|' read -r activos desactivados <<<"${resposta[0]:-}"
+                OR m.marcado);" || return 1
+  local activos sem_nologin nomes oid
+  IFS='|' read -r activos desactivados sem_nologin nomes <<<"${resposta[0]:-}"
   [[ $activos =~ ^[0-9,]*$ ]] || activos=""
   [[ $desactivados =~ ^[0-9,]*$ ]] || desactivados=""
+  [[ $sem_nologin =~ ^[0-9,]*$ ]] || sem_nologin=""
   logins=$activos${activos:+${desactivados:+,}}$desactivados
+  for oid in ${sem_nologin//,/ }; do por_fechar[$oid]=1; done
+  guarda_nomes "$nomes"
 }
+# "oid name" lines, of the names a server process shows in its title (a program login's).
+guarda_nomes() { # oid:name,...
+  [ -n "$dados" ] && [ -d "$dados" ] || return 0
+  local lista=() pares=() par
+  IFS=',' read -r -a pares <<<"$1"
+  for par in "${pares[@]}"; do
+    [[ $par =~ ^([0-9]+):([a-z0-9áàâãçéêíóôõúü._-]+)$ ]] && lista+=("${BASH_REMATCH[1]} ${BASH_REMATCH[2]}")
+  done
+  local texto
+  texto=$(printf '%s\n' "${lista[@]}")
+  [ "$texto" = "$nomes_guardados" ] && return 0
+  printf '%s\n' "$texto" >"$dados/$ESTADO.novo" 2>/dev/null && mv -f "$dados/$ESTADO.novo" "$dados/$ESTADO" 2>/dev/null \
+    && nomes_guardados=$texto
+}
+ESTADO=zelvani-vigia.logins
+nomes_guardados=""
+declare -A por_fechar=()
 desactivado() { [[ ",$desactivados," == *",$1,"* ]]; }
 
 # The locks of the program logins' processes, through functions alone: no lock of the shared
@@ -234,8 +266,12 @@ regista() { # oid pids addresses total reason
     limite) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): detinham $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" ;;
     cheia) texto="tabela de bloqueios do servidor cheia: sessões do login \"%\" terminadas por sinal (processos $pids${ends:+; de $ends}), o login do programa que mais detinha ($total entradas)" ;;
     forcada) texto="sessões do login \"%\" terminadas à força (SIGKILL, processos $pids; o servidor reinicia as outras sessões): não terminaram com SIGTERM" ;;
-    desactivado) texto="login \"%\" desactivado: detinha $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login ou com a tabela cheia; só volta a entrar quando um administrador o reactivar na Tabela de Utilizadores" ;;
+    desactivado) texto="login \"%\" desactivado: detinha $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login ou com a tabela cheia; fora do grupo do programa e das suas empresas, só volta a entrar quando um administrador o reactivar na Tabela de Utilizadores" ;;
     sem_login) texto="sessões do login \"%\" terminadas (processos $pids${ends:+; de $ends}): o login está desactivado" ;;
+    sem_saida) texto="login \"%\" ainda no grupo do programa: o servidor recusou tirá-lo (erro $total; 53200 é a tabela de bloqueios cheia); tentado de novo a cada volta" ;;
+    sem_nologin) texto="login \"%\" ainda sem NOLOGIN: a sua linha do catálogo de logins está presa por uma transação por terminar ($total); tentado de novo a cada volta" ;;
+    nologin) texto="login \"%\" com NOLOGIN: já não abre sessões" ;;
+    sem_sessao) texto="tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login \"%\" terminadas por sinal (processos $pids), o login do programa cujos processos mais memória ocupavam ($total kB)" ;;
   esac
   diz "${texto/\"%\"/de oid $oid}"
   pendentes+=("DO \$vigia\$BEGIN RAISE LOG 'zelvani-vigia: $texto', coalesce((SELECT rolname FROM pg_roles WHERE oid = $oid), '$oid'); END\$vigia\$;")
@@ -247,14 +283,18 @@ escreve_pendentes() {
   done
 }
 
-# The login disabled as the users screen disables one (zelvani_logins.desactiva_login): NOLOGIN,
-# out of the program's group and of its companies' roles, the program's mark on the role with its
-# companies kept, so that screen enables it again. In one statement, before its sessions are
-# ended: those that reconnect are refused. A login that cannot be disabled now (the table full, its
-# role row held) is tried again at every look: oid -> the locks it held.
-declare -A por_desactivar=()
+# The login disabled as the users screen disables one (zelvani_logins.desactiva_login), in its
+# order: first out of the program's group and of its companies' roles, with the program's mark
+# on the role (its companies kept, so that screen enables it again; when and why, which that
+# screen and the server's log show), committed at once: none of it touches the role's own row in
+# the catalogue, which the login may hold itself (its own password changed in a transaction left
+# open), and from then it connects to no company. Then its sessions are ended (termina), and
+# then NOLOGIN (fecha), which waits for whoever holds that row. A step that cannot be taken now
+# (the table full, the row held) is tried again at every look: oid -> the locks it held.
+declare -A por_desactivar=() motivo_de=()
 desactiva() { # oid total
-  local oid=$1 total=$2
+  local oid=$1 total=$2 motivo
+  motivo=${motivo_de[$oid]:-"detinha $total entradas da tabela de bloqueios do servidor, acima do limite de $limite por login"}
   if pede "DO \$vigia\$
 DECLARE
   v_nome text;
@@ -266,7 +306,6 @@ BEGIN
   IF v_nome IS NULL THEN
     RETURN;
   END IF;
-  EXECUTE format('ALTER ROLE %I NOLOGIN', v_nome);
   FOR v_papel IN
     SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
      WHERE m.member = $oid AND (g.rolname = 'zelvani_grupo' OR g.rolname ~ '^zelvani_empresa_[0-9]+\$')
@@ -275,14 +314,18 @@ BEGIN
   END LOOP;
   IF v_nota = '' OR v_nota LIKE 'zelvani: login%' THEN
     EXECUTE format('COMMENT ON ROLE %I IS %L', v_nome,
-                   'zelvani: login desactivado'
+                   'zelvani: login desactivado; pela vigia em '
+                   || to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') || ': ' || '$motivo'
                    || coalesce('; empresas ' || (regexp_match(v_nota, '; empresas ([0-9]+(,[0-9]+)*)\$'))[1], ''));
   END IF;
 END\$vigia\$;"; then
-    unset "por_desactivar[$oid]"
+    unset "por_desactivar[$oid]" "motivo_de[$oid]"
     desactivado "$oid" || desactivados="$desactivados${desactivados:+,}$oid"
+    por_fechar[$oid]=1
     regista "$oid" "" "" "$total" desactivado
   else
+    # Said once: tried again at every look.
+    [ -n "${por_desactivar[$oid]:-}" ] || regista "$oid" "" "" "${erro:-?}" sem_saida
     por_desactivar[$oid]=$total
   fi
 }
@@ -293,15 +336,58 @@ desactiva_pendentes() {
   done
 }
 
+# Its sessions ended (those that hold no lock too), then NOLOGIN, waiting the session's lock
+# bound for the row: a session of its own that held it lets it go as it ends. Held by another
+# (an administrator's transaction left open), the failure is logged naming who, and tried again.
+fecha() { # oid
+  local oid=$1 quem
+  pede "SELECT count(*) FILTER (WHERE pg_terminate_backend(a.pid)) FROM pg_stat_get_activity(NULL) a
+         WHERE a.usesysid = $oid AND a.pid <> pg_backend_pid();" || return 1
+  if pede "DO \$vigia\$
+DECLARE
+  v_nome text;
+BEGIN
+  SELECT rolname INTO v_nome FROM pg_roles WHERE oid = $oid AND rolcanlogin AND NOT rolsuper;
+  IF v_nome IS NOT NULL THEN
+    EXECUTE format('ALTER ROLE %I NOLOGIN', v_nome);
+  END IF;
+END\$vigia\$;"; then
+    unset "por_fechar[$oid]"
+    regista "$oid" "" "" 0 nologin
+    return 0
+  fi
+  # Who holds it: the transaction whose id is the row's xmax.
+  [ "$erro" = 55P03 ] || [ "$erro" = 57014 ] || return 1
+  quem="quem a tem não se deixou ler"
+  pede "SELECT coalesce(string_agg(format('processo %s do login %s, de %s', a.pid,
+                                          coalesce((SELECT u.rolname::text FROM pg_roles u WHERE u.oid = a.usesysid), '?'),
+                                          coalesce(host(a.client_addr), 'o próprio servidor')), ', '), 'quem a tinha já terminou')
+          FROM pg_authid r JOIN pg_lock_status() l ON l.locktype = 'transactionid' AND l.transactionid = r.xmax AND l.granted
+          JOIN pg_stat_get_activity(NULL) a ON a.pid = l.pid
+         WHERE r.oid = $oid;" && quem=${resposta[0]:-$quem}
+  quem=${quem//[\'%]/}
+  regista "$oid" "" "" "$quem" sem_nologin
+  return 1
+}
+fecha_pendentes() {
+  local oid
+  for oid in "${!por_fechar[@]}"; do
+    fecha "$oid"
+  done
+}
+
 # Processes signalled and not yet gone: pid -> "oid second".
 declare -A sinalizados=()
 GRACA=20
 
 termina() { # oid reason total
   local oid=$1 motivo=$2 total=$3 pid pids="" ends="" e
-  # The login first, while the table has room; with it full, once it has.
+  # Out of the group and its companies first, while the table has room; with it full, once it has.
   if [ "$motivo" = cheia ]; then
-    desactivado "$oid" || por_desactivar[$oid]=$total
+    if ! desactivado "$oid"; then
+      por_desactivar[$oid]=$total
+      motivo_de[$oid]="a tabela de bloqueios do servidor encheu e era o login do programa que mais detinha ($total entradas)"
+    fi
   elif [ "$motivo" = limite ]; then
     desactiva "$oid" "$total"
   fi
@@ -319,6 +405,8 @@ termina() { # oid reason total
     sinalizados[$pid]="$oid $SECONDS"
   done
   [ -z "$pids" ] || regista "$oid" "$pids" "$ends" "$total" "$motivo"
+  # Then NOLOGIN, once its sessions are ended.
+  [ "$motivo" = cheia ] || [ -z "${por_fechar[$oid]:-}" ] || fecha "$oid"
 }
 
 # A process that did not end within the grace: SIGKILL, the last resort (the server then restarts
@@ -345,6 +433,57 @@ cheia() {
   [ -n "${oid:-}" ] || return 0
   [ "$tabela" -gt 0 ] && [ "$total" -lt $((tabela / 10)) ] && return 0
   termina "$oid" cheia "$total"
+}
+
+# The table is full and no session opens (the watch started again meanwhile: it saw nobody):
+# the server's processes are read from /proc, their login from their title, against the program
+# logins last kept in the data directory (found, like the postmaster, from the socket's lock
+# file), and the login whose processes hold most private memory (a session's locks live in it
+# too, several hundred bytes each) has them ended by a signal; it is disabled once a session
+# opens.
+sem_sessao() {
+  local trinco="$socket/.s.PGSQL.$porta.lock" pm dir oid nome p pid titulo kb melhor="" mais=0
+  [ -r "$trinco" ] || return 0
+  { read -r pm; read -r dir; } <"$trinco"
+  [[ $pm =~ ^[0-9]+$ ]] && [ -d "$dir" ] || return 0
+  dados=$dir
+  if [ ! -r "$dados/$ESTADO" ]; then
+    diz "tabela de bloqueios cheia e sem sessão, sem a lista dos logins do programa em $dados/$ESTADO: ninguém terminado"
+    return 0
+  fi
+  local -A oid_do=() kb_de=() pids_de=()
+  while read -r oid nome; do
+    [[ $oid =~ ^[0-9]+$ && -n $nome ]] && oid_do[$nome]=$oid
+  done <"$dados/$ESTADO"
+  for p in /proc/[0-9]*; do
+    pid=${p#/proc/}
+    [ "$(awk '/^PPid:/ {print $2}' "$p/status" 2>/dev/null)" = "$pm" ] || continue
+    [ -z "${sinalizados[$pid]:-}" ] || continue
+    titulo=$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)
+    # "postgres: [cluster: ]login database address activity"
+    titulo=${titulo#postgres: }
+    [[ $titulo =~ ^[^\ ]*:\  ]] && titulo=${titulo#* }
+    nome=${titulo%% *}
+    oid=${oid_do[$nome]:-}
+    [ -n "$oid" ] || continue
+    kb=$(awk '/^RssAnon:/ {print $2}' "$p/status" 2>/dev/null)
+    [[ $kb =~ ^[0-9]+$ ]] || kb=0
+    kb_de[$oid]=$(( ${kb_de[$oid]:-0} + kb ))
+    pids_de[$oid]="${pids_de[$oid]:-}${pids_de[$oid]:+, }$pid"
+  done
+  for oid in "${!kb_de[@]}"; do
+    if [ "${kb_de[$oid]}" -gt "$mais" ]; then melhor=$oid; mais=${kb_de[$oid]}; fi
+  done
+  [ -n "$melhor" ] || return 0
+  for pid in ${pids_de[$melhor]//,/}; do
+    do_servidor "$pid" && kill -TERM "$pid" 2>/dev/null
+    sinalizados[$pid]="$melhor $SECONDS"
+  done
+  if ! desactivado "$melhor"; then
+    por_desactivar[$melhor]=0
+    motivo_de[$melhor]="a tabela de bloqueios do servidor encheu e era o login do programa que mais ocupava"
+  fi
+  regista "$melhor" "${pids_de[$melhor]}" "" "$mais" sem_sessao
 }
 
 # The new trips' queue (23126/10 in a company database) is the one lock of the session a save
@@ -412,7 +551,7 @@ while :; do
       desliga
       # A new session cannot get in with the table full: what was seen last says who.
       if [[ $falha == *"out of shared memory"* || $erro == 53200 ]]; then
-        cheia
+        if [ ${#login_de[@]} -gt 0 ]; then cheia; else sem_sessao; fi
       fi
       acaba_teimosos
       dorme_resto
@@ -440,6 +579,7 @@ while :; do
     [ "$erro" = 53200 ] && cheio=1
   fi
   le_logins || { [ "$erro" = 53200 ] && cheio=1; }
+  [ $cheio = 1 ] || fecha_pendentes
   [ $cheio = 1 ] || fila
   # With the table full and nobody over the bound: the one holding most.
   [ $cheio = 0 ] || cheia

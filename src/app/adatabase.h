@@ -4,6 +4,7 @@
 // and the login name of a connection.
 
 #include "services/ligacao.h"
+#include "services/presenca_servidor.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -122,14 +123,18 @@ void CriaLogin(const Ligacao &conn, const QString &login, const QString &passwor
 void DefinePasswordPropria(const Ligacao &conn, const QString &password);
 // Sets the password of another program login on `conn`. Raises RuntimeError when refused.
 void DefinePasswordLogin(const Ligacao &conn, const QString &login, const QString &password);
-// The program login can no longer log in (its role stays) and its sessions end. Inside a
-// transaction `conn` holds, a workstation may still finish connecting before the COMMIT: the
+// The program login can no longer log in (its role stays) and its sessions end: out of the
+// group and of its companies first, then its sessions ended, then NOLOGIN, which waits for
+// whoever holds the login's row (the login itself, changing its own password in a transaction
+// left open). Inside a transaction `conn` holds, the sessions end only once it commits: the
 // caller then calls TerminaSessoesDesactivado after it; without one this call does it too.
-// Raises RuntimeError when refused.
-void DesactivaLogin(const Ligacao &conn, const QString &login);
-// Ends again, once the disabling has committed, every session of a login the program disabled
-// (one still starting is waited for briefly); nothing for any other login. Raises RuntimeError
-// when refused.
+// Returns the sessions that held the login's row, named before they were ended (none when it
+// was free). Raises RuntimeError when refused.
+QList<PresencaServidor::Titular> DesactivaLogin(const Ligacao &conn, const QString &login);
+// Once the disabling has committed: every session of a login the program disabled ended (one
+// still starting is waited for briefly), then its NOLOGIN where it still waits, within
+// Bloqueios::limite(); nothing for any other login. Raises RuntimeError when refused, and an
+// EsperaExcedida naming the holder of the login's row past the bound.
 void TerminaSessoesDesactivado(const Ligacao &conn, const QString &login);
 // The login under which `conn` is connected (session_user); "" when it cannot be read.
 QString LoginActual(const Ligacao &conn);

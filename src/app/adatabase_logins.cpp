@@ -3,6 +3,7 @@
 // the login name of a connection and whether it is the server's administrator.
 
 #include "app/adatabase.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "util/consulta.h"
 #include "util/erros_numeros.h"
@@ -94,17 +95,34 @@ void ADataBase::DefinePasswordLogin(const Ligacao &conn, const QString &login, c
     chamaFuncao(db, "define_password", {login, verificadorScram(db, login, password)});
 }
 
-void ADataBase::DesactivaLogin(const Ligacao &conn, const QString &login)
+QList<PresencaServidor::Titular> ADataBase::DesactivaLogin(const Ligacao &conn, const QString &login)
 {
     const QSqlDatabase db = conn.bd();
-    chamaFuncao(db, "desactiva_login", {login});
+    // Named now: ending its sessions lets the holders go.
+    const QString pids =
+        Consulta::primeiroValor(db, FragmentoSql(QStringLiteral("SELECT array_to_string(%1.desactiva_login(CAST(? AS text)), ',')")
+                                                     .arg(QLatin1String(Esquema::EsquemaLogins)),
+                                                 {login}))
+            .toString();
+    QList<int> lista;
+    for (const QString &p : pids.split(u',', Qt::SkipEmptyParts))
+        lista << p.toInt();
+    const QList<PresencaServidor::Titular> detentores = PresencaServidor::identifica(db, lista);
     if (!transaccaoAberta(db))
         TerminaSessoesDesactivado(conn, login);
+    return detentores;
 }
 
 void ADataBase::TerminaSessoesDesactivado(const Ligacao &conn, const QString &login)
 {
-    chamaFuncao(conn.bd(), "termina_sessoes", {login});
+    // Its NOLOGIN may wait for a session that holds the login's row: once its own sessions are
+    // ended, only another login's, which is named past the bound.
+    const QSqlDatabase db = conn.bd();
+    Bloqueios::limitada(
+        db, [&] { chamaFuncao(db, "termina_sessoes", {login}); }, Bloqueios::papeisAlterados(),
+        QStringLiteral("O login %1 já não entra em nenhuma empresa e as suas sessões foram terminadas, mas o servidor "
+                       "esperou demasiado para o dar como desactivado: o login está bloqueado")
+            .arg(login));
 }
 
 QString ADataBase::LoginActual(const Ligacao &conn)

@@ -244,6 +244,13 @@ FragmentoSql linhasBloqueadas(const FragmentoSql &linhas)
            + linhas + FragmentoSql(") AS linhas (x) WHERE x::text <> '0')");
 }
 
+// A role's row is changed only by a transaction that holds this lock on the server's roles.
+FragmentoSql papeisAlterados()
+{
+    return FragmentoSql("l.locktype = 'relation' AND l.database = 0 AND l.relation = CAST('pg_authid' AS regclass) "
+                        "AND l.mode = 'RowExclusiveLock'");
+}
+
 FragmentoSql algumaTabelaBloqueada()
 {
     return FragmentoSql("l.mode = 'AccessExclusiveLock' AND l.locktype = 'relation' AND l.relation IN "

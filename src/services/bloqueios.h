@@ -69,8 +69,10 @@ FragmentoSql linhasBloqueadas(const FragmentoSql &linhas);
 // a lock on the table `nome` (any case) of the current schema that keeps out a reader
 // (`leitura`) or a writer;
 FragmentoSql tabelaBloqueada(const QString &nome, bool leitura);
-// a lock that keeps a reader out of any table of the current schema.
+// a lock that keeps a reader out of any table of the current schema;
 FragmentoSql algumaTabelaBloqueada();
+// a transaction that changed a login (a role's row of the server) and is still open.
+FragmentoSql papeisAlterados();
 
 // `consulta` (a SELECT of rows to change) taking its rows for update: the one way a row is
 // locked ahead of its write, inside work that vigiada runs.

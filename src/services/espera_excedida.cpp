@@ -3,35 +3,6 @@
 #include "util/erros_numeros.h"
 #include "util/prompter.h"
 
-#include <QStringList>
-
-namespace {
-
-// The workstation as the server saw it first; the name its program gave only beside it.
-QString pessoa(const PresencaServidor::Titular &t)
-{
-    QStringList onde;
-    if (t.endereco)
-        onde << (t.endereco->isEmpty() ? QStringLiteral("no próprio servidor")
-                                       : QStringLiteral("no posto ") + *t.endereco);
-    if (!t.posto.isEmpty())
-        onde << QStringLiteral("que se identifica como ") + t.posto;
-    return onde.isEmpty() ? t.login : t.login + QStringLiteral(" (") + onde.join(QStringLiteral(", ")) + u')';
-}
-
-// "X", "X e Y", "X, Y e Z", sorted.
-QString nomes(const QList<PresencaServidor::Titular> &titulares)
-{
-    QStringList r;
-    for (const PresencaServidor::Titular &t : titulares)
-        r << pessoa(t);
-    r.sort();
-    const QString ultimo = r.takeLast();
-    return r.isEmpty() ? ultimo : r.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultimo;
-}
-
-} // namespace
-
 const QString EsperaExcedida::Titulo = QStringLiteral("ATENÇÃO!");
 
 EsperaExcedida::EsperaExcedida(const QList<PresencaServidor::Titular> &titulares)
@@ -68,7 +39,7 @@ QString EsperaExcedida::texto(const QString &comeco, const QList<PresencaServido
     if (titulares.isEmpty())
         return inicio + QStringLiteral("noutra sessão da base de dados") + fim;
     return inicio + (titulares.size() == 1 ? QStringLiteral("pelo utilizador ") : QStringLiteral("pelos utilizadores "))
-           + nomes(titulares) + fim;
+           + PresencaServidor::descreve(titulares) + fim;
 }
 
 QString EsperaExcedida::textoImpasse(const QList<PresencaServidor::Titular> &outras)
@@ -78,7 +49,7 @@ QString EsperaExcedida::textoImpasse(const QList<PresencaServidor::Titular> &out
         return QStringLiteral("A operação e outra sessão da base de dados esperavam uma pela outra") + fim;
     return QStringLiteral("A operação e ") + (outras.size() == 1 ? QStringLiteral("a do utilizador ")
                                                                 : QStringLiteral("as dos utilizadores "))
-           + nomes(outras) + QStringLiteral(" esperavam uma pela outra") + fim;
+           + PresencaServidor::descreve(outras) + QStringLiteral(" esperavam uma pela outra") + fim;
 }
 
 void EsperaExcedida::avisa() const

@@ -5,6 +5,7 @@
 #include "util/transaccao.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace PresencaServidor {
 
@@ -49,6 +50,34 @@ QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids)
             titulares << t;
     }
     return titulares;
+}
+
+namespace {
+
+// The workstation as the server saw it first; the name its program gave only beside it.
+QString pessoa(const Titular &t)
+{
+    QStringList onde;
+    if (t.endereco)
+        onde << (t.endereco->isEmpty() ? QStringLiteral("no próprio servidor")
+                                       : QStringLiteral("no posto ") + *t.endereco);
+    if (!t.posto.isEmpty())
+        onde << QStringLiteral("que se identifica como ") + t.posto;
+    return onde.isEmpty() ? t.login : t.login + QStringLiteral(" (") + onde.join(QStringLiteral(", ")) + u')';
+}
+
+} // namespace
+
+QString descreve(const QList<Titular> &titulares)
+{
+    QStringList r;
+    for (const Titular &t : titulares)
+        r << pessoa(t);
+    if (r.isEmpty())
+        return {};
+    r.sort();
+    const QString ultimo = r.takeLast();
+    return r.isEmpty() ? ultimo : r.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultimo;
 }
 
 } // namespace PresencaServidor

@@ -32,4 +32,7 @@ struct Titular {
 // sessions gone meanwhile are left out. Never raises: what cannot be read is left out.
 QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids);
 
+// Who they are, for a message: "X", "X e Y", "X, Y e Z", sorted, each with its workstation.
+QString descreve(const QList<Titular> &titulares);
+
 } // namespace PresencaServidor

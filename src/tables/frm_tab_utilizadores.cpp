@@ -306,6 +306,19 @@ void frmTabUtilizadores::mostraAcesso()
     } catch (const RuntimeError &) {
         // Not knowing shows no mark; the row itself is shown.
     }
+    // Disabled by the lock table's watch: when and why, in the mark's hint.
+    std::optional<UtilizadoresDados::Desactivacao> pelaVigia;
+    if (desactivado)
+        try {
+            pelaVigia = UtilizadoresDados::desactivacao(QSqlDatabase::database(LigacaoGeral, false), login);
+        } catch (const RuntimeError &) {
+        }
+    const QString reactivar = QStringLiteral("Grave-o com uma Password para o reactivar.");
+    m_desactivado->setText(pelaVigia ? QStringLiteral("(desactivado pela vigia)") : QStringLiteral("(desactivado)"));
+    m_desactivado->setToolTip(pelaVigia ? UtilizadoresDados::textoDesactivacao(*pelaVigia) + u' ' + reactivar
+                                        : QStringLiteral("O acesso deste utilizador ao servidor está desactivado: ")
+                                              + reactivar.front().toLower() + reactivar.mid(1));
+    m_desactivado->resize(m_desactivado->sizeHint().width(), m_desactivado->height());
     m_desactivado->setVisible(desactivado);
 }
 
@@ -326,11 +339,17 @@ void frmTabUtilizadores::eliminacaoRecusada(qint64)
             QStringLiteral("&Sim"), QStringLiteral("&Não"), 2, 2);
         if (resposta != 1)
             return;
-        const EsperaVisivel espera;
-        UtilizadoresDados::desactivaAcesso(db, ecra, login);
+        QList<PresencaServidor::Titular> detentores;
+        {
+            const EsperaVisivel espera;
+            detentores = UtilizadoresDados::desactivaAcesso(db, ecra, login);
+        }
+        if (!detentores.isEmpty())
+            Prompter::actual().alertInfo(ecra, UtilizadoresDados::textoDetentores(login, detentores), 2,
+                                         QStringLiteral("&Ok"));
     } catch (const RuntimeError &e) {
+        // Refused half-way, he may be out of the company all the same: shown as he stands.
         PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, ecra, QStringLiteral("Eliminar"));
-        return;
     }
     mostraAcesso();
 }

@@ -5,6 +5,7 @@
 #include "services/ligacao.h"
 #include "tables/descricao_mestre.h"
 #include "util/consulta.h"
+#include "util/ediv.h"
 #include "util/esquema.h"
 #include "util/transaccao.h"
 
@@ -63,25 +64,58 @@ void eliminaAcessos(const QSqlDatabase &db, const QString &login)
 
 Acesso acesso(const QSqlDatabase &db, const QString &login)
 {
+    // Disabled as soon as it is out of the group and marked: its NOLOGIN may still be waiting for
+    // the session that held its row.
     const auto r = Consulta::primeiraLinha(
-        db, FragmentoSql(QStringLiteral("SELECT r.rolcanlogin, NOT r.rolsuper AND r.rolname <> session_user "
+        db, FragmentoSql(QStringLiteral("SELECT NOT r.rolcanlogin OR split_part(coalesce(shobj_description(r.oid, "
+                                        "'pg_authid'), ''), ';', 1) = 'zelvani: login desactivado', "
+                                        "NOT r.rolsuper AND r.rolname <> session_user "
                                         "AND pg_has_role(r.oid, ?, 'MEMBER') AND zelvani_logins.gere_daqui(r.rolname) "
                                         "FROM pg_roles r WHERE r.rolname = ?"),
                          {QString::fromLatin1(Esquema::GrupoPrograma), nomeRole(login)}));
     if (!r)
         return Acesso::Fora;
-    if (!r->value(0).toBool())
+    if (r->value(0).toBool())
         return Acesso::Desactivado;
     return r->value(1).toBool() ? Acesso::Activo : Acesso::Fora;
 }
 
-void desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login)
+std::optional<Desactivacao> desactivacao(const QSqlDatabase &db, const QString &login)
 {
-    Transaccao t(db);
-    ADataBase::DesactivaLogin(Ligacao(db), nomeRole(login));
-    Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Desactivou"), login);
-    t.confirmar();
+    const auto r = Consulta::primeiraLinha(
+        db, FragmentoSql(QStringLiteral("SELECT quando, motivo FROM zelvani_logins.desactivacao(?) WHERE quando IS NOT NULL"),
+                         {nomeRole(login)}));
+    if (!r)
+        return std::nullopt;
+    return Desactivacao{r->value(0).toDateTime(), r->value(1).toString()};
+}
+
+QString textoDesactivacao(const Desactivacao &d)
+{
+    return QStringLiteral("Desactivado em %1 às %2 pela vigia do servidor: %3.")
+        .arg(EDiv::partilhado().GData(d.quando.date().toString(Qt::ISODate)), d.quando.time().toString(u"HH:mm"),
+             d.motivo);
+}
+
+QList<PresencaServidor::Titular> desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login)
+{
+    QList<PresencaServidor::Titular> detentores;
+    {
+        Transaccao t(db);
+        detentores = ADataBase::DesactivaLogin(Ligacao(db), nomeRole(login));
+        Grava_LogGeral(Ligacao(db), opcao, QStringLiteral("Desactivou"), login);
+        t.confirmar();
+    }
     terminaSessoes(db, login);
+    return detentores;
+}
+
+QString textoDetentores(const QString &login, const QList<PresencaServidor::Titular> &detentores)
+{
+    return QStringLiteral("O acesso de %1 ao servidor foi desactivado e as suas sessões terminadas.\r"
+                          "O login estava bloqueado por uma alteração por confirmar %2 %3, que não impediu a desactivação.")
+        .arg(login, detentores.size() == 1 ? QStringLiteral("do utilizador") : QStringLiteral("dos utilizadores"),
+             PresencaServidor::descreve(detentores));
 }
 
 QString recusaNomeNovo(const QString &role)

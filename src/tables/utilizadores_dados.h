@@ -3,8 +3,13 @@
 // delete's transaction (role statements are transactional): the login role is created, given a
 // new password, enabled again, or kept from logging in once its user is deleted.
 
+#include "services/presenca_servidor.h"
+
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 namespace UtilizadoresDados {
 
@@ -31,13 +36,29 @@ void eliminaAcessos(const QSqlDatabase &db, const QString &login);
 
 // How a user's login stands on the server. Activo: a program login that connects, neither the
 // connection's own nor a superuser, this company's alone. Desactivado: its role no longer
-// connects. Fora: no role, or one the users screen never disables.
+// connects, or is out of the group and marked disabled, its NOLOGIN still waiting. Fora: no
+// role, or one the users screen never disables.
 enum class Acesso { Activo, Desactivado, Fora };
 Acesso acesso(const QSqlDatabase &db, const QString &login);
 
+// When (the database's time) and why the lock table's watch disabled the login; nothing for a
+// login it did not disable.
+struct Desactivacao {
+    QDateTime quando;
+    QString motivo;
+};
+std::optional<Desactivacao> desactivacao(const QSqlDatabase &db, const QString &login);
+// What the users screen tells of it.
+QString textoDesactivacao(const Desactivacao &d);
+
 // A user kept for his history can no longer enter: his login is disabled (his sessions end) and
-// the log says so, in one transaction. Raises RuntimeError when the server refuses.
-void desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login);
+// the log says so, in one transaction. Returns the sessions that held the login's row meanwhile
+// (his own, changing his password in a transaction left open), ended with the rest. Raises
+// RuntimeError when the server refuses, and an EsperaExcedida naming the holder when another
+// login's session keeps it from being disabled past the bound (it is out of the company then).
+QList<PresencaServidor::Titular> desactivaAcesso(const QSqlDatabase &db, const QString &opcao, const QString &login);
+// The message for those holders.
+QString textoDetentores(const QString &login, const QList<PresencaServidor::Titular> &detentores);
 
 // Why a new login may not take the name `role` (the message shown), "" when it may. The server
 // checks the same and, besides, the names it has.

@@ -27,6 +27,8 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <thread>
+
 class TstLoginsSeguranca : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void outraEmpresaNaoGere_data();
     void outraEmpresaNaoGere();
     void servidorGereQualquerEmpresa();
+    void desactivaComALinhaPresa_data();
+    void desactivaComALinhaPresa();
     void gereDaquiSoOsDaEmpresa_data();
     void gereDaquiSoOsDaEmpresa();
     void legendaDoProprioBotao_data();
@@ -333,6 +337,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("da_empresa|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("define_password|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactiva_login|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
+                     QStringLiteral("desactivacao|zelvani_gestor|false|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("desactivado|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("entra_empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
@@ -346,6 +351,7 @@ void TstLoginsSeguranca::funcoesDoGestor()
                      QStringLiteral("presenca_entra|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("presenca_sai|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sai_empresas|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
+                     QStringLiteral("sem_entrada|zelvani_gestor|false|search_path=pg_catalog, pg_temp,lock_timeout=50ms|false|false"),
                      QStringLiteral("servidor|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
                      QStringLiteral("sessao_identificada|zelvani_gestor|true|search_path=pg_catalog, pg_temp|true|false"),
                      QStringLiteral("sessoes_presentes|zelvani_gestor|false|search_path=pg_catalog, pg_temp|false|false"),
@@ -694,6 +700,81 @@ void TstLoginsSeguranca::servidorGereQualquerEmpresa()
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
     QCOMPARE(chamaComo(role(QStringLiteral("dora")), m_senhaDora, m_bd2, password, saiu), QStringLiteral("42501"));
     QVERIFY(entra(saiu, QStringLiteral("Volta2")));
+}
+
+void TstLoginsSeguranca::desactivaComALinhaPresa_data()
+{
+    QTest::addColumn<bool>("eleAntes"); // his own password changed first, not committed; else the disabling first
+    QTest::newRow("o login primeiro") << true;
+    QTest::newRow("o administrador primeiro") << false;
+}
+
+// A login changing his own password and an administrator disabling him, in both orders. He first:
+// the disabling waits for nothing (out of the group and his companies, marked), names his session
+// as the holder of his row, and once committed ends it and sets NOLOGIN. The disabling first: his
+// change waits for its commit and then can no longer give him a way in.
+void TstLoginsSeguranca::desactivaComALinhaPresa()
+{
+    QFETCH(bool, eleAntes);
+    const QString ana = role(QStringLiteral("ana"));
+    const QString dani = role(eleAntes ? QStringLiteral("dani1") : QStringLiteral("dani2"));
+    const QString senha = QStringLiteral("Dani1");
+    m_roles << dani;
+    loginComo(ana, m_senhaAna);
+    qint32 errNo = 0;
+    QString errText;
+    QVERIFY2(ADataBase::CriaLoginServidor(dani, senha, errNo, errText), qPrintable(errText));
+    const QString nomeAdm = QStringLiteral("ana_desactiva"), nomeDele = QStringLiteral("dani_sessao");
+    {
+        QSqlDatabase adm = comoLogin(ana, m_senhaAna, nomeAdm);
+        QSqlDatabase dele = comoLogin(dani, senha, nomeDele);
+        QVERIFY(adm.isOpen() && dele.isOpen());
+        // A wait would fail the call rather than hang the test.
+        QVERIFY(QSqlQuery(adm).exec(QStringLiteral("SET lock_timeout = '5s'")));
+        const QString muda = QStringLiteral("ALTER ROLE %1 PASSWORD 'Dani2'").arg(dani);
+        std::thread mudaDepois;
+        QString mudouDepois; // what his change met: it never lets him in
+        if (eleAntes) {
+            QVERIFY(dele.transaction());
+            QVERIFY2(QSqlQuery(dele).exec(muda), qPrintable(dele.lastError().text()));
+        }
+        QVERIFY(adm.transaction());
+        const QList<PresencaServidor::Titular> detentores = ADataBase::DesactivaLogin(Ligacao(adm), dani);
+        if (eleAntes) {
+            QCOMPARE(detentores, (QList<PresencaServidor::Titular>{{dani, QString()}}));
+        } else {
+            QVERIFY(detentores.isEmpty());
+            // His change, from another session of his on a thread of its own, waits for the
+            // disabling's commit.
+            mudaDepois = std::thread([&] {
+                const QString nome = QStringLiteral("dani_fio");
+                {
+                    QSqlDatabase fio = comoLogin(dani, senha, nome);
+                    QSqlQuery q(fio);
+                    mudouDepois = q.exec(muda) ? QStringLiteral("ok") : q.lastError().text();
+                    fio.close();
+                }
+                QSqlDatabase::removeDatabase(nome);
+            });
+            QTRY_COMPARE(apoio::valor(admin(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1' "
+                                                              "AND wait_event_type = 'Lock'")
+                                                  .arg(dani)),
+                         QStringLiteral("1"));
+        }
+        QVERIFY(adm.commit());
+        if (mudaDepois.joinable())
+            mudaDepois.join();
+        QVERIFY(!entra(dani, senha));
+        ADataBase::TerminaSessoesDesactivado(Ligacao(adm), dani);
+        QCOMPARE(estadoDoRole(dani).section(u'|', 0, 4), QStringLiteral("false|false|false|false|"));
+        QVERIFY(!QSqlQuery(dele).exec(QStringLiteral("SELECT 1")));
+        QVERIFY(!entra(dani, senha));
+        QVERIFY2(!entra(dani, QStringLiteral("Dani2")), qPrintable(mudouDepois));
+        adm.close();
+        dele.close();
+    }
+    QSqlDatabase::removeDatabase(nomeAdm);
+    QSqlDatabase::removeDatabase(nomeDele);
 }
 
 void TstLoginsSeguranca::gereDaquiSoOsDaEmpresa_data()

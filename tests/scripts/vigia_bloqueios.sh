@@ -11,8 +11,12 @@
 # and started, and after the watch itself is killed and started again (as its service's
 # Restart=always does), the watch is back at work; with the bound out of reach the table fills,
 # and the clerk is ended by a signal all the same (nothing else works then) and disabled once it
-# has room. The server's log names who and why. The service's unit is checked as text (no
-# systemd runs here): wanted by the server's service, bound to it, restarted always.
+# has room; killed and started again onto a full table, where no session opens, it ends the
+# clerk all the same from the server's processes. A clerk holding his own login's row (his
+# password changed in a transaction left open) is disabled within the look all the same; a row
+# held by another is named in the log at each look until NOLOGIN takes. The server's log names
+# who and why. The service's unit is checked as text (no systemd runs here): wanted by the
+# server's service, bound to it, restarted always.
 set -euo pipefail
 
 vigia=${1:?vigia-bloqueios.sh}
@@ -66,6 +70,8 @@ CREATE ROLE zelvani_dono NOLOGIN;
 CREATE ROLE zt_balcao LOGIN PASSWORD 'Balcao#1' IN ROLE zelvani_grupo;
 CREATE ROLE zt_balcao2 LOGIN PASSWORD 'Balcao#2' IN ROLE zelvani_grupo;
 CREATE ROLE zt_balcao3 LOGIN PASSWORD 'Balcao#3' IN ROLE zelvani_grupo;
+CREATE ROLE zt_balcao4 LOGIN PASSWORD 'Balcao#4' IN ROLE zelvani_grupo;
+CREATE ROLE zt_balcao5 LOGIN PASSWORD 'Balcao#5' IN ROLE zelvani_grupo;
 CREATE ROLE zt_colega LOGIN PASSWORD 'Colega#1' IN ROLE zelvani_grupo;
 CREATE ROLE zt_fila LOGIN PASSWORD 'Fila#1' IN ROLE zelvani_grupo;
 CREATE ROLE zelvani_empresa_1 NOLOGIN;
@@ -81,6 +87,7 @@ GRANT CONNECT ON DATABASE zt_vigia TO zelvani_grupo;
 GRANT SELECT, INSERT ON anomalias TO zelvani_grupo;
 SQL
 senha() { case $1 in zt_balcao) echo 'Balcao#1' ;; zt_balcao2) echo 'Balcao#2' ;; zt_balcao3) echo 'Balcao#3' ;;
+                     zt_balcao4) echo 'Balcao#4' ;; zt_balcao5) echo 'Balcao#5' ;;
                      zt_colega) echo 'Colega#1' ;; zt_fila) echo 'Fila#1' ;;
                      zt_dono) echo 'Dono#1' ;; zt_adm) echo 'Adm#1' ;; esac; }
 # A login's session over TCP reading its statements from standard input.
@@ -197,9 +204,11 @@ grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos 
 grep -q "LOG:  zelvani-vigia: login \"zt_balcao\" desactivado: detinha [0-9]* entradas da tabela de bloqueios do servidor" "$log" \
   || falha "o registo do servidor não diz que o login foi desactivado: $(grep 'zelvani-vigia' "$log")"
 desactivado zt_balcao
-# Its companies kept for the users screen, which enables it again only from one of them.
-[ "$(su_sql -d postgres -c "SELECT shobj_description(oid, 'pg_authid') FROM pg_roles WHERE rolname = 'zt_balcao'")" \
-  = "zelvani: login desactivado; empresas 1" ] || falha "o login perdeu as suas empresas"
+# When and why, for the users screen, and its companies kept for it, which enables it again only
+# from one of them.
+nota=$(su_sql -d postgres -c "SELECT shobj_description(oid, 'pg_authid') FROM pg_roles WHERE rolname = 'zt_balcao'")
+[[ $nota =~ ^zelvani:\ login\ desactivado\;\ pela\ vigia\ em\ [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z:\ detinha\ [0-9]+\ entradas\ da\ tabela\ de\ bloqueios\ do\ servidor,\ acima\ do\ limite\ de\ $limite\ por\ login\;\ empresas\ 1$ ]] \
+  || falha "a marca do login não diz quando nem porquê, ou perdeu as suas empresas: $nota"
 reactiva zt_balcao
 [ "$(su_sql -d zt_vigia -c "SELECT count(*) FROM anomalias WHERE quem = 'zt_balcao'")" = 0 ] \
   || falha "as linhas do balcão ficaram"
@@ -281,6 +290,77 @@ done
 grep -q "zelvani-vigia: login \"zt_balcao3\" desactivado" "$log" || falha "o registo não diz que o login foi desactivado"
 desactivado zt_balcao3
 escreve_colega
+
+# --- A clerk holding his own login's row (his password changed in a transaction left open) and
+# refilling from four sessions: out of the group first (which does not wait for that row), his
+# sessions ended, the row's holder among them, then NOLOGIN in the same look ---
+passo "o próprio login preso"
+{ echo "BEGIN; ALTER ROLE zt_balcao4 PASSWORD 'Balcao#4';"; aberta 60; } 2>/dev/null | sessao zt_balcao4 >"$raiz/preso.out" 2>&1 &
+preso=$!
+linha_presa() { # login: the sessions of login holding a role's row in an open transaction
+  su_sql -d postgres -c "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid
+                          WHERE l.locktype = 'relation' AND l.relation = 'pg_authid'::regclass
+                            AND l.mode = 'RowExclusiveLock' AND a.usename = '$1'"
+}
+for _ in $(seq 50); do [ "$(linha_presa zt_balcao4)" = 1 ] && break; sleep 0.1; done
+[ "$(linha_presa zt_balcao4)" = 1 ] || falha "o balcão não prendeu a sua linha: $(cat "$raiz/preso.out")"
+for s in 1 2 3 4; do
+  ( for _ in $(seq 50); do
+      { savepoints 700; aberta 30; } 2>/dev/null | sessao zt_balcao4 >>"$raiz/balcao4_$s.out" 2>&1 || true
+      grep -q 'is not permitted to log in' "$raiz/balcao4_$s.out" && exit 0
+      sleep 0.1
+    done
+    exit 1 ) &
+  eval "q$s=\$!"
+done
+# shellcheck disable=SC2154
+for p in "$q1" "$q2" "$q3" "$q4"; do
+  espera_fim "$p" 120 || falha "uma sessão do login que prende a sua linha continua a entrar"
+  wait "$p" || falha "uma sessão do login que prende a sua linha nunca foi recusada"
+done
+espera_fim $preso 10 || falha "a sessão que prendia a linha do login continua"
+grep -q 'terminating connection due to administrator command' "$raiz/preso.out" \
+  || falha "a sessão que prendia a linha acabou de outra forma: $(cat "$raiz/preso.out")"
+desactivado zt_balcao4
+grep -q "zelvani-vigia: login \"zt_balcao4\" desactivado: detinha [0-9]* entradas .*; fora do grupo do programa e das suas empresas" "$log" \
+  || falha "o registo não diz que o login saiu do grupo: $(grep 'zelvani-vigia' "$log")"
+grep -q "zelvani-vigia: login \"zt_balcao4\" com NOLOGIN" "$log" || falha "o registo não diz que o login ficou sem entrada"
+# In the look that found it: never left for a later one.
+! grep -q "zelvani-vigia: login \"zt_balcao4\" ainda sem NOLOGIN" "$log" \
+  || falha "o NOLOGIN esperou por outra volta: $(grep 'zt_balcao4' "$log")"
+escreve_colega
+
+# --- The login's row held by another (the server's administrator, a transaction left open): out
+# of the group at once, the failure of NOLOGIN logged at each look naming who holds it, and
+# NOLOGIN taken once he commits ---
+passo "a linha do login presa por outro"
+# Held until the test lets it go.
+{ echo "BEGIN; ALTER ROLE zt_balcao5 PASSWORD 'Balcao#5';"
+  while [ ! -e "$raiz/solta" ]; do echo ";"; sleep 0.1; done
+  echo "COMMIT;"; } | sessao zt_adm >"$raiz/adm_preso.out" 2>&1 &
+adm_preso=$!
+for _ in $(seq 50); do [ "$(linha_presa zt_adm)" = 1 ] && break; sleep 0.1; done
+[ "$(linha_presa zt_adm)" = 1 ] || falha "o administrador não prendeu a linha: $(cat "$raiz/adm_preso.out")"
+{ savepoints 2500; aberta 60; } 2>/dev/null | sessao zt_balcao5 >"$raiz/balcao5.out" 2>&1 &
+espera_fim $! 60 || falha "o balcão com a linha presa por outro não foi terminado"
+[ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member
+                             WHERE r.rolname = 'zt_balcao5'")" = 0 ] || falha "o login não saiu do grupo"
+sem_nologin='zelvani-vigia: login "zt_balcao5" ainda sem NOLOGIN'
+for _ in $(seq 100); do [ "$(grep -c "$sem_nologin" "$log")" -ge 2 ] && break; sleep 0.1; done
+[ "$(grep -c "$sem_nologin" "$log")" -ge 2 ] || falha "o registo não diz, a cada volta, que o NOLOGIN falhou: $(grep 'zelvani-vigia' "$log")"
+[ "$(su_sql -d postgres -c "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zt_balcao5'")" = t ] \
+  || falha "o NOLOGIN não esperou por quem tinha a linha"
+touch "$raiz/solta"
+wait $adm_preso || falha "a transação do administrador falhou: $(cat "$raiz/adm_preso.out")"
+for _ in $(seq 50); do
+  [ "$(su_sql -d postgres -c "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zt_balcao5'")" = f ] && break
+  sleep 0.1
+done
+desactivado zt_balcao5
+grep -q "zelvani-vigia: login \"zt_balcao5\" ainda sem NOLOGIN: a sua linha do catálogo de logins está presa por uma transação por terminar (processo [0-9]* do login zt_adm, de 127.0.0.1); tentado de novo a cada volta" "$log" \
+  || falha "o registo não diz quem prendia a linha: $(grep 'zelvani-vigia' "$log")"
+grep -q "vigia-bloqueios: login de oid [0-9]* ainda sem NOLOGIN: .*zt_adm" "$raiz/vigia.err" \
+  || falha "a vigia não o disse na sua saída de erros"
 
 # --- The server restarted: the watch connects again and keeps watching ---
 passo "o reinício"
@@ -366,6 +446,38 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 desactivado zt_balcao
+escreve_colega
+kill -0 "$vigia_pid" || falha "a vigia parou"
+
+# --- The watch killed, the table filled meanwhile, the watch started again: no session opens,
+# and it ends the filler from the server's processes all the same, then disables him ---
+passo "a vigia reiniciada com a tabela cheia"
+reactiva zt_balcao
+sleep 2
+kill -KILL "$vigia_pid"
+espera_fim "$vigia_pid" 10 || falha "a vigia não morreu"
+rm -f "$raiz/vigia/pid"
+{ savepoints 60000; aberta 300; } 2>/dev/null | sessao zt_balcao >"$raiz/balcao.out" 2>&1 &
+balcao=$!
+for _ in $(seq 1200); do grep -q 'out of shared memory' "$raiz/balcao.out" && break; sleep 0.1; done
+grep -q 'out of shared memory' "$raiz/balcao.out" || falha "a tabela não chegou a encher: $(head -3 "$raiz/balcao.out")"
+como_pg bash -c 'echo $$ >"$1"; shift; exec bash "$@"' _ "$raiz/vigia/pid" "$vigia" --porta "$ZPG_PORT" \
+  --socket "$ZPG_SOCKET" --utilizador "$ZPG_SUPERUSER" --limite 100000000 2>>"$raiz/vigia.err" &
+for _ in $(seq 50); do [ -s "$raiz/vigia/pid" ] && break; sleep 0.1; done
+vigia_pid=$(cat "$raiz/vigia/pid")
+espera_fim $balcao 120 || falha "a vigia reiniciada não terminou o balcão: $(tail -3 "$raiz/balcao.out")"
+grep -q 'terminating connection due to administrator command' "$raiz/balcao.out" \
+  || falha "o balcão acabou de outra forma: $(tail -3 "$raiz/balcao.out")"
+grep -q "vigia-bloqueios: tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login de oid [0-9]* terminadas por sinal" "$raiz/vigia.err" \
+  || falha "a vigia não disse quem terminou sem sessão"
+espera_vigia "de a vigia ser reiniciada com a tabela cheia"
+for _ in $(seq 50); do
+  [ "$(su_sql -d postgres -c "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zt_balcao'")" = f ] && break
+  sleep 0.1
+done
+desactivado zt_balcao
+grep -q 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login "zt_balcao" terminadas por sinal' "$log" \
+  || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 escreve_colega
 kill -0 "$vigia_pid" || falha "a vigia parou"
 

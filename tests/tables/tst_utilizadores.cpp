@@ -9,6 +9,7 @@
 #include "app/apoio_acessos.h"
 #include "app/apoio_direitos.h"
 #include "app/registo_ecras.h"
+#include "services/bloqueios.h"
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/recording_colour_chooser.h"
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void eliminarDesactivaOLogin();
     void comHistoricoDesactivaOAcesso_data();
     void comHistoricoDesactivaOAcesso();
+    void desactivarComALinhaPresaPorOutro();
+    void desactivadoPelaVigiaDizPorque();
     void quemSaiNaoFicaLigado_data();
     void quemSaiNaoFicaLigado();
     void nomesParecidosRecusados_data();
@@ -400,20 +403,25 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<int>("resposta");
     QTest::addColumn<bool>("desactiva");
-    QTest::newRow("&Sim") << "zt_hsim" << 1 << true;
-    QTest::newRow("&Não") << "zt_hnao" << 2 << false;
-    QTest::newRow("Enter") << "zt_henter" << int(RecordingPrompter::Enter) << false;
-    QTest::newRow("Esc") << "zt_hesc" << int(RecordingPrompter::Esc) << false;
+    QTest::addColumn<bool>("presa"); // his session holds his login's row: his password changed, not committed
+    QTest::newRow("&Sim") << "zt_hsim" << 1 << true << false;
+    QTest::newRow("&Sim, a linha do login presa por ele") << "zt_hpresa" << 1 << true << true;
+    QTest::newRow("&Não") << "zt_hnao" << 2 << false << false;
+    QTest::newRow("Enter") << "zt_henter" << int(RecordingPrompter::Enter) << false << false;
+    QTest::newRow("Esc") << "zt_hesc" << int(RecordingPrompter::Esc) << false << false;
 }
 
 // A user with history stays, as the row must; asked, the administrator disables his login: his
 // open session ends, he cannot enter again, the log says so and the screen marks him. Saving him
-// with a password lets him in again.
+// with a password lets him in again. When that session holds his login's row (his own password
+// changed in a transaction left open), the disabling waits for nothing: it ends that session too
+// and tells the administrator whose it was.
 void TstUtilizadores::comHistoricoDesactivaOAcesso()
 {
     QFETCH(QString, base);
     QFETCH(int, resposta);
     QFETCH(bool, desactiva);
+    QFETCH(bool, presa);
     const QString login = novoLogin(base);
     const QString role = login.toLower();
     const QString password = QUuid::createUuid().toString(QUuid::Id128);
@@ -436,13 +444,29 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
         sessao.setUserName(role);
         sessao.setPassword(password);
         QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
+        if (presa) {
+            QVERIFY(sessao.transaction());
+            QSqlQuery q(sessao);
+            QVERIFY2(q.exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(role, password)),
+                     qPrintable(q.lastError().text()));
+        }
     }
 
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
     prompter.answers = {RecordingPrompter::Enter, resposta};
+    if (presa)
+        prompter.answers << RecordingPrompter::Enter;
     f->Eliminar();
-    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo")}));
+    QStringList avisos{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo")};
+    if (presa)
+        avisos << QStringLiteral("alertInfo");
+    QCOMPARE(prompter.operations(), avisos);
+    if (presa)
+        QCOMPARE(prompter.calls[2].mensagem,
+                 QStringLiteral("O acesso de %1 ao servidor foi desactivado e as suas sessões terminadas.\r"
+                                "O login estava bloqueado por uma alteração por confirmar do utilizador %2, que não impediu a desactivação.")
+                     .arg(login, role));
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Registo com Histórico.\r\nNão pode Eliminar"));
     const PromptCall &pergunta = prompter.calls[1];
     QCOMPARE(pergunta.titulo, QStringLiteral("Eliminação de Registos"));
@@ -502,6 +526,117 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).errorDescription));
     QCOMPARE(ligaPorTcp(m_nome, role, nova), QString());
     QCOMPARE(valor(bd(), membros), daEmpresa);
+    f->CarregaGrelha(QString(), login);
+    QVERIFY(f->marcaDesactivado()->isHidden());
+}
+
+// His login's row held by another session the disabling does not end (the server's
+// administrator's transaction left open): he is out of the company and his sessions ended all
+// the same, and the administrator is told, within the bound, that the server could not yet give
+// him as disabled and who holds the row; never that the server did not answer.
+void TstUtilizadores::desactivarComALinhaPresaPorOutro()
+{
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+    const auto repoe = qScopeGuard([&] { Bloqueios::defineLimite(limiteAntes); });
+    const QString login = novoLogin(QStringLiteral("zt_hpresa2"));
+    const QString role = login.toLower();
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    RecordingPrompter prompter;
+    auto f = abre();
+    gravaNovo(*f, login, password);
+    executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
+    const QString nomeSessao = QStringLiteral("sessao_dele");
+    QSqlDatabase sessao = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeSessao);
+    sessao.setHostName(QStringLiteral("127.0.0.1"));
+    sessao.setPort(TestCluster::get().port);
+    sessao.setDatabaseName(m_nome);
+    sessao.setUserName(role);
+    sessao.setPassword(password);
+    QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
+    const QString nomeAdmin = QStringLiteral("administrador");
+    QSqlDatabase admin = TestCluster::get().superuserConnection(nomeAdmin, m_nome);
+    QVERIFY(admin.open());
+    QVERIFY(admin.transaction());
+    QVERIFY2(QSqlQuery(admin).exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 3").arg(role)),
+             qPrintable(admin.lastError().text()));
+    const QString quem = valor(admin, QStringLiteral("SELECT session_user"));
+
+    f->CarregaGrelha(QString(), login);
+    prompter.answers = {RecordingPrompter::Enter, 1, RecordingPrompter::Enter};
+    f->Eliminar();
+    QCOMPARE(prompter.operations(), (QStringList{QStringLiteral("alertInfo"), QStringLiteral("alertYesNo"),
+                                                 QStringLiteral("alertInfo")}));
+    const QString mensagem = prompter.calls[2].mensagem;
+    QVERIFY2(!mensagem.contains(QStringLiteral("não respondeu")), qPrintable(mensagem));
+    QVERIFY2(mensagem.contains(QStringLiteral("O login %1 já não entra em nenhuma empresa e as suas sessões foram "
+                                                "terminadas, mas o servidor esperou demasiado para o dar como "
+                                                "desactivado: o login está bloqueado pelo utilizador %2")
+                                     .arg(role, quem)),
+             qPrintable(mensagem));
+    QVERIFY(!QSqlQuery(sessao).exec(QStringLiteral("SELECT 1")));
+    QVERIFY(!ligaPorTcp(m_nome, role, password).isEmpty());
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = '%1'::regrole").arg(role)),
+             QStringLiteral("0"));
+    QVERIFY(!f->marcaDesactivado()->isHidden());
+    // Once he lets it go, the next look gives him NOLOGIN: the users screen's delete again.
+    QVERIFY(admin.rollback());
+    admin.close();
+    QSqlDatabase::removeDatabase(nomeAdmin);
+    sessao.close();
+    QSqlDatabase::removeDatabase(nomeSessao);
+    UtilizadoresDados::terminaSessoes(bd(), login);
+    QCOMPARE(valor(bd(), QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = '%1'").arg(role)),
+             QStringLiteral("false"));
+}
+
+// A login the lock table's watch disabled: the screen marks it as the watch's and says when and
+// why, from the mark the watch leaves on the role (written here as it writes it).
+void TstUtilizadores::desactivadoPelaVigiaDizPorque()
+{
+    const QString login = novoLogin(QStringLiteral("zt_vigiado"));
+    const QString role = login.toLower();
+    RecordingPrompter prompter;
+    auto f = abre();
+    gravaNovo(*f, login, QUuid::createUuid().toString(QUuid::Id128));
+    QVERIFY(prompter.calls.isEmpty());
+    {
+        QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("vigia"), m_nome);
+        QVERIFY(su.open());
+        QSqlQuery q(su);
+        QVERIFY2(q.exec(QStringLiteral("DO $$DECLARE v_nota text := shobj_description('%1'::regrole, 'pg_authid'); "
+                                       "v_papel text; BEGIN "
+                                       "FOR v_papel IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid "
+                                       "WHERE m.member = '%1'::regrole LOOP EXECUTE format('REVOKE %I FROM %1', v_papel); END LOOP; "
+                                       "ALTER ROLE %1 NOLOGIN; "
+                                       "EXECUTE format('COMMENT ON ROLE %1 IS %L', "
+                                       "'zelvani: login desactivado; pela vigia em 2026-03-02T14:05:09Z: detinha 5123 entradas "
+                                       "da tabela de bloqueios do servidor, acima do limite de 5000 por login' "
+                                       "|| substring(v_nota FROM '; empresas [0-9,]+$')); END$$")
+                            .arg(role)),
+                 qPrintable(q.lastError().text()));
+        // Shown in the company's time.
+        QVERIFY(q.exec(QStringLiteral("SELECT to_char(TIMESTAMPTZ '2026-03-02 14:05:09Z', 'DD-MM-YYYY HH24:MI')")) && q.next());
+        const QString quando = q.value(0).toString();
+        su.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("vigia"));
+        const QString esperado = QStringLiteral("Desactivado em %1 às %2 pela vigia do servidor: detinha 5123 entradas da "
+                                                "tabela de bloqueios do servidor, acima do limite de 5000 por login. "
+                                                "Grave-o com uma Password para o reactivar.")
+                                     .arg(quando.left(10), quando.mid(11));
+        f->CarregaGrelha(QString(), login);
+        QVERIFY(!f->marcaDesactivado()->isHidden());
+        QCOMPARE(f->marcaDesactivado()->text(), QStringLiteral("(desactivado pela vigia)"));
+        QCOMPARE(f->marcaDesactivado()->toolTip(), esperado);
+    }
+    // Enabled again with a password, the watch's mark goes with it.
+    const QString nova = QUuid::createUuid().toString(QUuid::Id128);
+    f->caixaPassword()->setText(nova);
+    f->caixaConfirmacao()->setText(nova);
+    f->Gravar();
+    QVERIFY2(prompter.calls.isEmpty(), qPrintable(prompter.calls.value(0).errorDescription));
+    QCOMPARE(ligaPorTcp(m_nome, role, nova), QString());
+    QVERIFY(!UtilizadoresDados::desactivacao(bd(), login));
     f->CarregaGrelha(QString(), login);
     QVERIFY(f->marcaDesactivado()->isHidden());
 }

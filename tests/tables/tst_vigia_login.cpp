@@ -1,7 +1,7 @@
 // The lock table's watch (scripts/vigia-bloqueios.sh) ends the program login whose sessions fill
 // the server's lock table, and keeps it out: the login is disabled as the users screen disables
-// one, so the screen shows it disabled and an administrator of the company enables it again
-// there, with a new password. On a server of the test's own: the watch acts on every program
+// one, so the screen shows it disabled (when and why) and an administrator of the company
+// enables it again there, with a new password. On a server of the test's own: the watch acts on every program
 // login of its server.
 #include "app/adatabase.h"
 #include "app/apoio_base_empresa.h"
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -133,12 +134,19 @@ void TstVigiaLogin::loginQueEncheFicaDeFora()
     {
         QSqlDatabase chefe = m_base->pelaRede(QStringLiteral("chefe"), m_chefe, Senha);
         QVERIFY2(chefe.open(), qPrintable(chefe.lastError().text()));
-        // The users screen shows him disabled, one of this company's to enable.
+        // The users screen shows him disabled, by the watch, when and why, one of this company's to enable.
         QCOMPARE(UtilizadoresDados::acesso(chefe, m_clerk), UtilizadoresDados::Acesso::Desactivado);
+        const std::optional<UtilizadoresDados::Desactivacao> porque = UtilizadoresDados::desactivacao(chefe, m_clerk);
+        QVERIFY(porque);
+        QVERIFY(porque->quando.isValid());
+        static const QRegularExpression motivo(
+            QStringLiteral("^detinha [0-9]+ entradas da tabela de bloqueios do servidor, acima do limite de 2000 por login$"));
+        QVERIFY2(motivo.match(porque->motivo).hasMatch(), qPrintable(porque->motivo));
         QCOMPARE(valor(chefe, QStringLiteral("SELECT zelvani_logins.gere_daqui('%1')").arg(m_clerk)),
                  QStringLiteral("true"));
         ADataBase::CriaLogin(Ligacao(chefe), m_clerk, QStringLiteral("Volta#2024"));
         QCOMPARE(UtilizadoresDados::acesso(chefe, m_clerk), UtilizadoresDados::Acesso::Activo);
+        QVERIFY(!UtilizadoresDados::desactivacao(chefe, m_clerk));
         chefe.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("chefe"));

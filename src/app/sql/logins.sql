@@ -5,8 +5,9 @@
 -- Every check names the caller by session_user, exactly: role names are case-sensitive. Only a
 -- program administrator creates or re-enables a login or manages another's; anyone may set his
 -- own password. A disabled login leaves the group at once, its sessions end, and a comment on
--- the role marks it as the program's, to be enabled again. No login made here is ever a member
--- of zelvani_dono, whatever its name.
+-- the role marks it as the program's, to be enabled again (and, when the lock table's watch
+-- disabled it, when and why: scripts/vigia-bloqueios.sh writes it). No login made here is ever
+-- a member of zelvani_dono, whatever its name.
 -- Roles and the group serve every company database of the server, so the rights read here say
 -- nothing of another company. A login belongs to the company databases named in its role's
 -- comment (the server's shared catalogue, which every database reads): the one it was created
@@ -173,17 +174,41 @@ END
 $$;
 
 -- # desactivado: a login this program disabled: no attribute, no membership, no members, and
--- the program's mark.
+-- the program's mark. Its NOLOGIN may still be waiting for a session that holds the role's row
+-- (the login changing its own password in a transaction left open), which ending its sessions
+-- lets go: out of every role, it connects to no company meanwhile.
 CREATE OR REPLACE FUNCTION zelvani_logins.desactivado(p_role oid)
 RETURNS boolean
 LANGUAGE sql STABLE
 SET search_path = pg_catalog, pg_temp
 AS $$
-    SELECT NOT (r.rolcanlogin OR r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
+    SELECT NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)
            AND NOT EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid OR m.roleid = r.oid)
            AND split_part(coalesce(shobj_description(r.oid, 'pg_authid'), ''), ';', 1) = 'zelvani: login desactivado'
       FROM pg_roles r
      WHERE r.oid = p_role
+$$;
+
+-- # desactivacao: when and why the lock table's watch disabled a login, from its mark
+-- ("zelvani: login desactivado; pela vigia em 2026-12-17T09:10:11Z: <motivo>; empresas 16384"),
+-- the time in the database's; nothing for a login the watch did not disable.
+CREATE OR REPLACE FUNCTION zelvani_logins.desactivacao(p_login text, OUT quando timestamp, OUT motivo text)
+RETURNS record
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_partes text[];
+BEGIN
+    SELECT regexp_match(coalesce(shobj_description(r.oid, 'pg_authid'), ''),
+                        '^zelvani: login desactivado; pela vigia em ([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z): ([^;]*)')
+      INTO v_partes
+      FROM pg_roles r WHERE r.rolname = p_login;
+    IF v_partes IS NOT NULL THEN
+        quando := v_partes[1]::timestamptz::timestamp;
+        motivo := v_partes[2];
+    END IF;
+END
 $$;
 
 -- # empresas: the company databases a login belongs to, from its role's comment
@@ -370,7 +395,7 @@ BEGIN
         RAISE EXCEPTION 'O login % não pode ser gerido pelo programa.', p_login
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    IF v_pode_entrar
+    IF (v_pode_entrar AND NOT zelvani_logins.desactivado(v_oid))
        OR NOT (zelvani_logins.servidor()
                OR zelvani_logins.empresas(v_oid) = ARRAY[(SELECT oid FROM pg_database WHERE datname = current_database())]) THEN
         RAISE EXCEPTION 'O login % já existe.', p_login USING ERRCODE = 'duplicate_object';
@@ -401,10 +426,53 @@ BEGIN
 END
 $$;
 
--- # desactiva_login: the role stays (its name is in the records) but can no longer log in,
--- leaves the group, and its open sessions end now rather than when they disconnect.
+-- # sem_entrada: NOLOGIN now, when nobody holds the role's row; otherwise the sessions that may
+-- hold it (in a transaction that changed a role and is still open), the login's own alone when
+-- it is among them. Never waits: the caller ends those sessions and sets it then.
+CREATE OR REPLACE FUNCTION zelvani_logins.sem_entrada(p_login text, p_oid oid)
+RETURNS integer[]
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '50ms'
+AS $$
+DECLARE
+    v_detentores integer[];
+BEGIN
+    BEGIN
+        EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
+        RETURN '{}';
+    EXCEPTION WHEN lock_not_available THEN
+        NULL;
+    END;
+    SELECT coalesce(array_agg(DISTINCT l.pid ORDER BY l.pid), '{}') INTO v_detentores
+      FROM pg_locks l
+     WHERE l.locktype = 'relation' AND l.database = 0 AND l.relation = 'pg_authid'::regclass
+       AND l.mode = 'RowExclusiveLock' AND l.granted AND l.pid <> pg_backend_pid();
+    RETURN coalesce((SELECT array_agg(a.pid ORDER BY a.pid) FROM pg_stat_activity a
+                      WHERE a.pid = ANY (v_detentores) AND a.usesysid = p_oid), v_detentores);
+END
+$$;
+
+-- # desactiva_login of before the holders: its result changes, so it is made anew.
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_proc
+                WHERE oid = to_regprocedure('zelvani_logins.desactiva_login(text)')
+                  AND prorettype = 'void'::regtype) THEN
+        DROP FUNCTION zelvani_logins.desactiva_login(text);
+    END IF;
+END
+$$;
+
+-- # desactiva_login: the role stays (its name is in the records) but can no longer log in. It
+-- leaves the group and its companies' roles and is marked first: none of that touches the role's
+-- own row, which the login may hold itself (its own password changed in a transaction left open),
+-- so it never waits for him, and out of its companies it connects to none. NOLOGIN follows when
+-- the row is free; otherwise the sessions holding it are returned, named to whoever disables it.
+-- After the commit, termina_sessoes ends its sessions (those among them) and sets it: ended
+-- before, a session would connect again while the disabling is not yet committed.
 CREATE OR REPLACE FUNCTION zelvani_logins.desactiva_login(p_login text)
-RETURNS void
+RETURNS integer[]
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
@@ -415,21 +483,20 @@ BEGIN
     PERFORM zelvani_logins.autoriza(p_login);
     v_oid := zelvani_logins.alvo(p_login);
     PERFORM zelvani_logins.da_empresa(p_login, v_oid);
-    EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
     EXECUTE format('REVOKE zelvani_grupo FROM %I', p_login);
     PERFORM zelvani_logins.sai_empresas(p_login);
     PERFORM zelvani_logins.anota(p_login, true, zelvani_logins.empresas(v_oid));
-    PERFORM pg_terminate_backend(a.pid) FROM pg_stat_activity a
-      WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
+    RETURN zelvani_logins.sem_entrada(p_login, v_oid);
 END
 $$;
 
--- # termina_sessoes: once the disabling has committed, the login's sessions are ended again: a
+-- # termina_sessoes: once the disabling has committed, the login's sessions are ended: a
 -- workstation that finished connecting between desactiva_login's look and its commit is seen
 -- only now. One that passed the server's checks before the commit (its right to connect is read
 -- while it holds its database's lock) but is not listed yet is still starting: it is waited for,
 -- two seconds at most, and the look taken again. The locks are read before the list, so a start
--- that ends in between is listed. Only for a login the program disabled; the sessions ended.
+-- that ends in between is listed. Then its NOLOGIN, when it still waits (see desactiva_login).
+-- Only for a login the program disabled; the sessions ended.
 CREATE OR REPLACE FUNCTION zelvani_logins.termina_sessoes(p_login text)
 RETURNS integer
 LANGUAGE plpgsql
@@ -464,6 +531,14 @@ BEGIN
         EXIT WHEN NOT v_por_listar OR clock_timestamp() > v_ate;
         PERFORM pg_sleep(0.01);
     END LOOP;
+    -- Its NOLOGIN, when a session held its row: ended above, it lets the row go as it ends. Any
+    -- other holder is waited for within the caller's bound.
+    IF (SELECT rolcanlogin FROM pg_roles WHERE oid = v_oid) THEN
+        EXECUTE format('ALTER ROLE %I NOLOGIN', p_login);
+        PERFORM pg_stat_clear_snapshot();
+        SELECT v_terminadas + count(*) FILTER (WHERE pg_terminate_backend(a.pid)) INTO v_terminadas
+          FROM pg_stat_activity a WHERE a.usesysid = v_oid AND a.pid <> pg_backend_pid();
+    END IF;
     RETURN v_terminadas;
 END
 $$;
@@ -522,7 +597,8 @@ REVOKE ALL ON ALL FUNCTIONS IN SCHEMA zelvani_logins FROM PUBLIC;
 
 -- #
 GRANT EXECUTE ON FUNCTION zelvani_logins.cria_login(text, text), zelvani_logins.define_password(text, text),
-    zelvani_logins.desactiva_login(text), zelvani_logins.termina_sessoes(text), zelvani_logins.gere_daqui(text)
+    zelvani_logins.desactiva_login(text), zelvani_logins.termina_sessoes(text), zelvani_logins.gere_daqui(text),
+    zelvani_logins.desactivacao(text)
     TO zelvani_grupo;
 
 -- #
