@@ -109,7 +109,8 @@ Falha analisa(const QSqlError &erro)
     if (const QRegularExpressionMatch m = semEntrada.match(texto); m.hasMatch())
         return {CausaFalhaLigacao::LoginRecusado,
                 QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
-                               "Peça ao administrador que o active de novo.")
+                               "O administrador foi avisado: no ecrã de utilizadores vê quando e porquê. "
+                               "Peça-lhe que o active de novo.")
                     .arg(m.captured(1))};
 
     // The password was right; CONNECT on a company's database is its own logins' alone.

@@ -249,7 +249,8 @@ void TstRecuperaCausas::loginNaReposicao_data()
     QTest::addColumn<QList<int>>("terminou");
 
     const QString desactivado = QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
-                                               "Peça ao administrador que o active de novo.");
+                                               "O administrador foi avisado: no ecrã de utilizadores vê quando e porquê. "
+                                               "Peça-lhe que o active de novo.");
     const QString cheio = QStringLiteral("O servidor não aceita mais ligações neste momento.\r"
                                          "Tente de novo dentro de instantes.");
     const QString password = QStringLiteral("Verifique o Login / Password Introduzidos\r\r"

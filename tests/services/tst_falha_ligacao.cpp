@@ -170,7 +170,8 @@ void TstFalhaLigacao::falhasDoServidor_data()
     QTest::newRow("login desactivado")
         << tcp() << base << role("barrado") << Password
         << QStringLiteral("O login \"%1\" está desactivado no servidor e não pode entrar.\r"
-                          "Peça ao administrador que o active de novo.")
+                          "O administrador foi avisado: no ecrã de utilizadores vê quando e porquê. "
+                          "Peça-lhe que o active de novo.")
                .arg(role("barrado"))
         << false;
     QTest::newRow("base de dados de outra empresa")
