@@ -9,10 +9,13 @@
 #include "util/transaccao.h"
 
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <libpq-fe.h>
+
+#include <algorithm>
 
 namespace Bloqueios {
 
@@ -23,11 +26,28 @@ std::chrono::milliseconds limiteActual = LimiteNormal;
 // How often work the server ended in a deadlock with sessions gone since is run in all.
 constexpr int TentativasImpasse = 3;
 
+using Relogio = std::chrono::steady_clock;
+
+// The end of the bound of the vigiada call under way on a connection, kept on its driver (the
+// connection's own object) while the call lasts.
+constexpr char PropriedadePrazo[] = "zelvani_prazo_bloqueios";
+
+std::optional<Relogio::time_point> prazoDe(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->property(PropriedadePrazo) : QVariant();
+    if (!v.isValid())
+        return std::nullopt;
+    return Relogio::time_point(Relogio::duration(v.toLongLong()));
+}
+
 // The wait must end before the session's statement time limit does, or the cut reads as a slow
-// statement and nobody is named: at most two thirds of it.
+// statement and nobody is named: at most two thirds of it. Inside vigiada, what is left of its bound.
 void defineEspera(const QSqlDatabase &db, bool local)
 {
-    const qint64 ms = limiteActual.count();
+    qint64 ms = limiteActual.count();
+    if (const auto prazo = prazoDe(db))
+        ms = std::clamp<qint64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(*prazo - Relogio::now()).count(), 1, ms);
     Consulta::executa(
         db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
                                         "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', ?) "
@@ -52,23 +72,26 @@ RuntimeError semResposta(const RuntimeError &e)
     return RuntimeError(info);
 }
 
-// Of the sessions `pids`, those not queued behind another of them (pg_blocking_pids): a
-// colleague waiting for the very lock the holder keeps holds locks of his own that the
-// conditions select (a shared lock of the same save, his table's), yet keeps nobody waiting.
-// All of them when they wait for each other in a ring; as given when it cannot be read.
-QList<int> semOsDaFila(const QSqlDatabase &db, const QList<int> &pids)
+// The heads of the chains the sessions `pids` are in: one waiting for a lock is replaced by whoever
+// keeps it waiting (pg_blocking_pids), to the sessions that wait for nobody, so a colleague queued
+// behind the holder is never named for him. As given when they wait for each other in a ring or
+// when it cannot be read.
+QList<int> cabecas(const QSqlDatabase &db, const QList<int> &pids)
 {
-    if (pids.size() < 2)
+    if (pids.isEmpty())
         return pids;
     QStringList lista;
     for (const int pid : pids)
         lista << QString::number(pid);
-    const QString vector = QStringLiteral("{") + lista.join(u',') + QStringLiteral("}");
     QSqlQuery q(db);
     if (!executaIsolado(q, db,
-                        FragmentoSql("SELECT p FROM unnest(CAST(? AS integer[])) WITH ORDINALITY AS t (p, i) "
-                                     "WHERE NOT (pg_blocking_pids(p) && CAST(? AS integer[])) ORDER BY i",
-                                     {vector, vector})))
+                        FragmentoSql("WITH RECURSIVE cadeia (pid, passo) AS ("
+                                     "SELECT p, 0 FROM unnest(CAST(? AS integer[])) AS p "
+                                     "UNION SELECT b, c.passo + 1 FROM cadeia c "
+                                     "CROSS JOIN LATERAL unnest(pg_blocking_pids(c.pid)) AS b WHERE c.passo < 8) "
+                                     "SELECT pid FROM cadeia WHERE pid <> pg_backend_pid() "
+                                     "AND cardinality(pg_blocking_pids(pid)) = 0 GROUP BY pid ORDER BY min(passo), pid",
+                                     {QStringLiteral("{") + lista.join(u',') + QStringLiteral("}")})))
         return pids;
     QList<int> cabeca;
     while (Consulta::proxima(q))
@@ -159,7 +182,7 @@ EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &vistos, const Fra
         while (Consulta::proxima(q))
             if (const int pid = q.value(0).toInt(); !pids.contains(pid))
                 pids << pid;
-    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, semOsDaFila(db, pids));
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, cabecas(db, pids));
     return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
 }
 
@@ -179,8 +202,21 @@ void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()>
         }
     });
     EsperaDiscoAdiada disco(db);
+    // One bound for the whole work, however many waits it has and however often it runs again:
+    // each wait bounded (limitaEspera) by what is left of it; work inside other work ends with it.
+    const std::chrono::milliseconds limite = limiteActual;
+    const std::optional<Relogio::time_point> exterior = prazoDe(db);
+    const Relogio::time_point prazo = exterior ? std::min(*exterior, Relogio::now() + limite) : Relogio::now() + limite;
+    QObject *driver = db.driver();
+    if (driver)
+        driver->setProperty(PropriedadePrazo, QVariant::fromValue<qint64>(prazo.time_since_epoch().count()));
+    const auto devolvePrazo = qScopeGuard([&] {
+        if (driver)
+            driver->setProperty(PropriedadePrazo, exterior ? QVariant::fromValue<qint64>(exterior->time_since_epoch().count())
+                                                           : QVariant());
+    });
     for (int tentativa = 1;; ++tentativa) {
-        VigiaBloqueadores vigia(db);
+        VigiaBloqueadores vigia(db, prazo, limite);
         try {
             opera();
         } catch (const EsperaExcedida &e) {

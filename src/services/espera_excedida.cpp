@@ -10,6 +10,9 @@ namespace {
 // The workstation as the server saw it first; the name its program gave only beside it.
 QString pessoa(const PresencaServidor::Titular &t)
 {
+    if (t.fora)
+        return t.login + QStringLiteral(" (no endereço ") + t.endereco.value_or(QString())
+               + QStringLiteral(", fora do programa)");
     QStringList onde;
     if (t.endereco)
         onde << (t.endereco->isEmpty() ? QStringLiteral("no próprio servidor")

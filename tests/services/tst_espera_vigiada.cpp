@@ -59,6 +59,7 @@ private Q_SLOTS:
     void falhaNomeadaGanhaOsVistos();
     void repoeAEsperaDaSessao();
     void soNomeiaQuemSegura();
+    void pelosSegueACadeia();
     void tempoDoServidorNaoEBloqueio();
     void bloqueioDoProgramaDuraATransaccao();
     void discoEsperadoNoFim();
@@ -169,7 +170,7 @@ void TstEsperaVigiada::nomeiaOQueSoSeVeEsperando()
 }
 
 // Work that set no bound of its own (the session waits without end) is cut by the watcher a
-// fifth past the bound, and told as a lock wait, never as a statement cancelled.
+// moment past the bound, and told as a lock wait, never as a statement cancelled.
 void TstEsperaVigiada::esperaSemLimiteCortada()
 {
     QSqlDatabase outra = titular(QStringLiteral("LOCK TABLE chaves IN ACCESS EXCLUSIVE MODE"));
@@ -267,6 +268,35 @@ void TstEsperaVigiada::soNomeiaQuemSegura()
     }
     QVERIFY(segura.rollback());
     // The colleague's turn comes; his answers are read before his session goes.
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+    executa(atras, QStringLiteral("ROLLBACK"));
+    segura.close();
+    atras.close();
+    executa(geral(), QStringLiteral("REVOKE ALL ON TABLE chaves FROM %1, %2; DROP ROLE %1; DROP ROLE %2").arg(dono, fila));
+}
+
+// Asked after the rollback, the holders the conditions find are followed to the head of their
+// chain: a colleague holding what they select while he queues behind the clerk is never named,
+// the clerk is, though he holds nothing they select.
+void TstEsperaVigiada::pelosSegueACadeia()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString dono = QStringLiteral("vc%1_dono").arg(pid), fila = QStringLiteral("vc%1_fila").arg(pid);
+    QSqlDatabase segura = sessaoDe(QStringLiteral("segura"), dono);
+    QVERIFY(segura.transaction());
+    executa(segura, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 12)"));
+    QSqlDatabase atras = sessaoDe(QStringLiteral("atras"), fila);
+    QVERIFY(atras.transaction());
+    executa(atras, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 13)"));
+    pg_conn *c = ligacaoPq(atras);
+    QVERIFY(PQsendQuery(c, "SELECT pg_advisory_xact_lock(23126, 12)") == 1);
+    QVERIFY(outraSessaoEspera(geral(), [] { return false; }));
+
+    const QString inicio = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
+    const EsperaExcedida e = Bloqueios::pelos(geral(), Bloqueios::bloqueioDoPrograma(13));
+    QCOMPARE(e.info().description, frase(inicio, dono));
+    QVERIFY(segura.rollback());
     while (PGresult *r = PQgetResult(c))
         PQclear(r);
     executa(atras, QStringLiteral("ROLLBACK"));
