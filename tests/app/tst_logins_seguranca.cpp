@@ -296,11 +296,12 @@ void TstLoginsSeguranca::init() { EstadoLogin::actual() = EstadoLogin(); }
 // The managing role and its functions as the database's creation left them.
 void TstLoginsSeguranca::funcoesDoGestor()
 {
-    // It may end a disabled login's sessions.
+    // It may end a disabled login's sessions, and see the address of any session (a refusal names a
+    // database client outside the program by it).
     // It also adds and takes away the members of each company's role.
     const QString gestor = estadoDoRole(QStringLiteral("zelvani_gestor"));
     QCOMPARE(QString(gestor).remove(QRegularExpression(QStringLiteral("zelvani_empresa_[0-9]+\\+admin,"))),
-             QStringLiteral("false|false|true|false|pg_signal_backend,zelvani_grupo+admin|"));
+             QStringLiteral("false|false|true|false|pg_read_all_stats,pg_signal_backend,zelvani_grupo+admin|"));
     QVERIFY(gestor.contains(m_papel + QStringLiteral("+admin,")));
     QVERIFY(gestor.contains(m_papel2 + QStringLiteral("+admin,")));
     // Nobody may act as it: the creator's membership was only for the creation.
@@ -780,8 +781,10 @@ void TstLoginsSeguranca::legendaDoProprioBotao()
     QSqlDatabase::removeDatabase(QStringLiteral("su"));
 }
 
-// A clerk holding his own rights rows in an open transaction makes the administrator's save of
-// them give up, naming him; once he lets go the same save goes through.
+// A clerk holding his own rights rows in an open transaction from his own client makes the
+// administrator's save of them give up, naming him by the address the server sees; once he lets go
+// the same save goes through. His transaction ends however the test does: the later passes take
+// those rows.
 void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
 {
     const QString caixa = role(QStringLiteral("caixa"));
@@ -792,6 +795,10 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
     QSqlDatabase titular = comoLogin(caixa, m_senhaCaixa, QStringLiteral("titular"));
     QVERIFY(titular.isOpen());
     QVERIFY(titular.transaction());
+    const auto solta = qScopeGuard([&] {
+        if (titular.isOpen())
+            titular.rollback();
+    });
     {
         QSqlQuery q(titular);
         QVERIFY2(q.exec(QStringLiteral("UPDATE acessos SET campotmp = campotmp WHERE utilizador = '%1'").arg(caixa)),
@@ -807,7 +814,7 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
             texto = e.info().description;
         }
         QCOMPARE(texto, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
-                                       "utilizador %1. Tente novamente.")
+                                       "utilizador %1 (no endereço 127.0.0.1, fora do programa). Tente novamente.")
                             .arg(caixa));
         QVERIFY(titular.rollback());
         AcessosEditor::grava(db, caixa, {{chave, false}});
