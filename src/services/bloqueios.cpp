@@ -8,6 +8,7 @@
 #include "util/ligacao_pq.h"
 #include "util/transaccao.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -28,8 +29,8 @@ constexpr int TentativasImpasse = 3;
 
 using Relogio = std::chrono::steady_clock;
 
-// The end of the bound of the vigiada call under way on a connection, kept on its driver (the
-// connection's own object) while the call lasts.
+// The end of the bound of the vigiada work under way on a connection, kept on its driver (the
+// connection's own object) while that work lasts: PrazoDaObra alone sets and removes it.
 constexpr char PropriedadePrazo[] = "zelvani_prazo_bloqueios";
 
 std::optional<Relogio::time_point> prazoDe(const QSqlDatabase &db)
@@ -40,12 +41,66 @@ std::optional<Relogio::time_point> prazoDe(const QSqlDatabase &db)
     return Relogio::time_point(Relogio::duration(v.toLongLong()));
 }
 
+QString esperaActual(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, FragmentoSql("SELECT current_setting('lock_timeout')")) || !Consulta::proxima(q))
+        return QString();
+    return q.value(0).toString();
+}
+
+// The whole work's bound, from the outermost vigiada's start to its end: work inside other work
+// keeps the outer deadline. Nothing of it outlives the work: the deadline goes with the outermost
+// call, and the waits' setting it left in a transaction it joined goes back to what it was, so a
+// later statement on the connection waits under its own rules.
+class PrazoDaObra {
+public:
+    PrazoDaObra(const QSqlDatabase &db, std::chrono::milliseconds limite) : m_db(db), m_driver(db.driver())
+    {
+        if (const std::optional<Relogio::time_point> exterior = prazoDe(db)) {
+            m_prazo = *exterior;
+            return;
+        }
+        m_prazo = Relogio::now() + limite;
+        if (!m_driver)
+            return;
+        if (transaccaoAberta(db))
+            m_esperaDaTransaccao = esperaActual(db);
+        m_driver->setProperty(PropriedadePrazo, QVariant::fromValue<qint64>(m_prazo.time_since_epoch().count()));
+        m_exterior = true;
+    }
+    ~PrazoDaObra()
+    {
+        if (!m_exterior || !m_driver)
+            return;
+        m_driver->setProperty(PropriedadePrazo, QVariant());
+        if (!m_esperaDaTransaccao.isEmpty() && transaccaoAberta(m_db)) {
+            QSqlQuery q(m_db);
+            executaIsolado(q, m_db,
+                           FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {m_esperaDaTransaccao}));
+        }
+    }
+    PrazoDaObra(const PrazoDaObra &) = delete;
+    PrazoDaObra &operator=(const PrazoDaObra &) = delete;
+
+    Relogio::time_point prazo() const { return m_prazo; }
+
+private:
+    QSqlDatabase m_db;
+    // The driver goes with its connection's removal, which the work may outlive.
+    QPointer<QObject> m_driver;
+    Relogio::time_point m_prazo;
+    bool m_exterior = false;
+    QString m_esperaDaTransaccao;
+};
+
 // The wait must end before the session's statement time limit does, or the cut reads as a slow
-// statement and nobody is named: at most two thirds of it. Inside vigiada, what is left of its bound.
+// statement and nobody is named: at most two thirds of it. A transaction's waits inside vigiada:
+// what is left of its bound; the session's own setting outlives any work, so it never takes that.
 void defineEspera(const QSqlDatabase &db, bool local)
 {
     qint64 ms = limiteActual.count();
-    if (const auto prazo = prazoDe(db))
+    if (const auto prazo = prazoDe(db); prazo && local)
         ms = std::clamp<qint64>(
             std::chrono::duration_cast<std::chrono::milliseconds>(*prazo - Relogio::now()).count(), 1, ms);
     Consulta::executa(
@@ -205,16 +260,8 @@ void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()>
     // One bound for the whole work, however many waits it has and however often it runs again:
     // each wait bounded (limitaEspera) by what is left of it; work inside other work ends with it.
     const std::chrono::milliseconds limite = limiteActual;
-    const std::optional<Relogio::time_point> exterior = prazoDe(db);
-    const Relogio::time_point prazo = exterior ? std::min(*exterior, Relogio::now() + limite) : Relogio::now() + limite;
-    QObject *driver = db.driver();
-    if (driver)
-        driver->setProperty(PropriedadePrazo, QVariant::fromValue<qint64>(prazo.time_since_epoch().count()));
-    const auto devolvePrazo = qScopeGuard([&] {
-        if (driver)
-            driver->setProperty(PropriedadePrazo, exterior ? QVariant::fromValue<qint64>(exterior->time_since_epoch().count())
-                                                           : QVariant());
-    });
+    const PrazoDaObra obra(db, limite);
+    const Relogio::time_point prazo = obra.prazo();
     for (int tentativa = 1;; ++tentativa) {
         VigiaBloqueadores vigia(db, prazo, limite);
         try {

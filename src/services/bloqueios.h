@@ -28,10 +28,11 @@ inline constexpr std::chrono::milliseconds LimiteNormal{10'000};
 // statement time limit).
 std::chrono::milliseconds limite();
 void defineLimite(std::chrono::milliseconds limite);
-// Bounds every lock wait of the transaction open on `db` by limite() (SET LOCAL).
+// Bounds every lock wait of the transaction open on `db` by limite() (SET LOCAL); inside vigiada,
+// by what is left of its work's bound.
 void limitaEspera(const QSqlDatabase &db);
-// The same for the whole session of `db`, transactions or not, until set otherwise; the setting
-// it had before ("" when it cannot be read).
+// The same for the whole session of `db`, transactions or not, until set otherwise (by limite()
+// alone: it outlives any work); the setting it had before ("" when it cannot be read).
 QString limitaEsperaDaSessao(const QSqlDatabase &db);
 
 // The program's transaction lock (Esquema::ChaveBloqueio, `chave`) in the transaction open on
@@ -97,9 +98,11 @@ auto chama(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios, con
 
 // The one entry for work that writes and waits for what other sessions hold. Runs `opera` (its
 // own transactions, each bounding its waits with limitaEspera or taking locks with tomaComLimite)
-// while a VigiaBloqueadores watches the connection. The bound is the whole work's, set once per
-// call: a wait still going when it ends is cut however long the earlier waits took. Past the
-// bound, whatever the wait was for (a
+// while a VigiaBloqueadores watches the connection. The bound is the whole work's: set at the
+// outermost call's start (work inside other work keeps the outer one) and gone at its end, so a
+// later statement on the connection waits under its own rules (a transaction the work joined
+// gets its own wait setting back); a wait still going when it ends is cut however long the
+// earlier waits took. Past the bound, whatever the wait was for (a
 // table locked by hand, a row changed or inserted under the same key and not committed, an
 // advisory lock of the program), the failure is an EsperaExcedida naming, after `inicio`, the
 // sessions seen holding what it waited for; when none was seen (a wait too short to be watched),

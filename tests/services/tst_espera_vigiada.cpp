@@ -5,7 +5,7 @@
 // limit while working, not waiting for a lock, blames nobody; the session's own wait is put back
 // after work that bounded it; a program lock lasts as long as its transaction. A deadlock whose
 // other session has gone by the time it is told is tried again: it then goes through, or names
-// whoever holds what the second try waits for.
+// whoever holds what the second try waits for. The whole work's deadline lasts as long as the work.
 #include "support/main_teste.h"
 
 #include "support/espera_bloqueio.h"
@@ -65,6 +65,7 @@ private Q_SLOTS:
     void discoEsperadoNoFim();
     void impasseSemOutraSessaoTentaDeNovo_data();
     void impasseSemOutraSessaoTentaDeNovo();
+    void prazoSoDuranteAObra();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -400,6 +401,50 @@ void TstEsperaVigiada::impasseSemOutraSessaoTentaDeNovo_data()
         << true << true << 2
         << frase(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
                  QStringLiteral("vb%1_terc").arg(QCoreApplication::applicationPid()));
+}
+
+// The work's deadline bounds its waits, inner work's included, and nothing after it: a later
+// transaction on the connection bounds its waits by the whole bound again, the session's own
+// setting never takes what was left of the work's, and a transaction the work joined gets its own
+// setting back.
+void TstEsperaVigiada::prazoSoDuranteAObra()
+{
+    const auto espera = [] {
+        return Consulta::primeiroValor(geral(), FragmentoSql("SELECT current_setting('lock_timeout')")).toString();
+    };
+    const auto esperaDaTransaccao = [&] {
+        Transaccao t(geral());
+        Bloqueios::limitaEspera(geral());
+        const QString r = espera();
+        t.confirmar();
+        return r;
+    };
+    const auto milissegundos = [](const QString &s) {
+        return s.endsWith(QLatin1String("ms")) ? s.chopped(2).toInt() : s.chopped(1).toInt() * 1000;
+    };
+    QString interior, daSessao;
+    Bloqueios::vigiada(geral(), [&] {
+        QThread::msleep(500);
+        Bloqueios::vigiada(geral(), [&] { interior = esperaDaTransaccao(); });
+        Bloqueios::limitaEsperaDaSessao(geral());
+        daSessao = espera();
+    });
+    executa(geral(), QStringLiteral("SET lock_timeout = 0"));
+    QVERIFY2(milissegundos(interior) <= 1500, qPrintable(interior));
+    QCOMPARE(daSessao, QStringLiteral("2s"));
+    QCOMPARE(esperaDaTransaccao(), QStringLiteral("2s"));
+    QCOMPARE(espera(), QStringLiteral("0"));
+
+    QVERIFY(geral().transaction());
+    executa(geral(), QStringLiteral("SET LOCAL lock_timeout = '42s'"));
+    QString naJuntada;
+    Bloqueios::vigiada(geral(), [&] {
+        Bloqueios::limitaEspera(geral());
+        naJuntada = espera();
+    });
+    QVERIFY2(milissegundos(naJuntada) <= 2000, qPrintable(naJuntada));
+    QCOMPARE(espera(), QStringLiteral("42s"));
+    QVERIFY(geral().rollback());
 }
 
 // The work takes lock 13 and then the row the clerk changed; the clerk, in one statement, waits
