@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 
 namespace {
 const char *const NomesDias[7] = {"Segunda", "Terca", "Quarta", "Quinta", "Sexta", "Sabado", "Domingo"};
@@ -191,7 +190,6 @@ void frmSegurancasConfigura::cmdGravar_Click()
     Ligacao conn;
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60, false, false, true))
         return;
-    const auto fecha = qScopeGuard([&] { Mervo::Fecha_Conneccao(conn); });
     const GravacaoDoEcra gravacao{
         // The choices give way to the schedule as now stored.
         .mostraGuardado =
@@ -204,7 +202,10 @@ void frmSegurancasConfigura::cmdGravar_Click()
                 p.alertError(Caption, QStringLiteral("cmdGravar"), 0, erro.number, erro.description, &erro);
             },
     };
-    if (gravacao.executa([&] { m_versao = SegurancasConfiguraDados::gravar(conn.bd(), c, m_versao); }))
+    const bool gravado =
+        gravacao.executa([&] { m_versao = SegurancasConfiguraDados::gravar(conn.bd(), c, m_versao); });
+    Mervo::Fecha_Conneccao(conn);
+    if (gravado)
         p.alertInfo(Caption, QStringLiteral("Configurações Gravadas!"), 0, QStringLiteral("&Ok"));
 }
 
