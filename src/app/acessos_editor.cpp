@@ -7,6 +7,7 @@
 #include "app/acessos_interno.h"
 #include "app/acessos_procurar.h"
 #include "app/decora_form.h"
+#include "app/gravacao_do_ecra.h"
 #include "services/espera_excedida.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
@@ -14,7 +15,6 @@
 #include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
-#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
@@ -315,34 +315,28 @@ void frmAcessos::cmdGravar_Click()
             for (const QTreeWidgetItem *no : std::as_const(m_nos))
                 valores << AcessosEditor::ValorAcesso{no->data(0, PapelChave).toString(), marcado(no)};
             Mervo::prgMenu(true, qint32(m_nos.size()));
-            try {
-                const EsperaVisivel espera;
+            const GravacaoDoEcra gravacao{
+                .arruma = [] { Mervo::prgMenu(false, 0); },
+                // The ticks give way to the rights as now stored.
+                .mostraGuardado =
+                    [this] {
+                        if (!CarregaArvore())
+                            descarregar();
+                    },
+                .relataErro =
+                    [this](const ErrorInfo &e) {
+                        Prompter::actual().alertError(windowTitle(), QStringLiteral("cmdGravar_Click"), 2, e.number,
+                                                      e.description + QStringLiteral("\rNenhum acesso foi alterado."));
+                    },
+            };
+            const bool gravado = gravacao.executa([&] {
                 AcessosEditor::grava(QSqlDatabase::database(LigacaoGeral, false), login, valores, m_versao,
                                      [] { Mervo::prgMenu_Value(); });
                 // Hidden before the wait drops what queued up behind it.
                 Mervo::prgMenu(false, 0);
-            } catch (const RegistoAlterado &e) {
-                // Nothing written: the ticks give way to the rights as now stored.
-                Mervo::prgMenu(false, 0);
-                Ponteiro::normal();
-                e.avisa();
-                if (!CarregaArvore())
-                    descarregar();
+            });
+            if (!gravado)
                 return;
-            } catch (const EsperaExcedida &e) {
-                // Rolled back after a bounded wait: the ticks stay for a later save.
-                Mervo::prgMenu(false, 0);
-                Ponteiro::normal();
-                e.avisa();
-                return;
-            } catch (const RuntimeError &e) {
-                Mervo::prgMenu(false, 0);
-                Ponteiro::normal();
-                Prompter::actual().alertError(
-                    windowTitle(), QStringLiteral("cmdGravar_Click"), 2, e.number(),
-                    e.info().description + QStringLiteral("\rNenhum acesso foi alterado."));
-                return;
-            }
         }
     }
     descarregar();

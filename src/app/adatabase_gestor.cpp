@@ -235,6 +235,10 @@ void ADataBase::interno::preparaGestor(const QSqlDatabase &db)
     if (!verdade(db, FragmentoSql(QStringLiteral("SELECT pg_has_role(CAST(? AS name), 'pg_signal_backend', 'MEMBER')"),
                                   {gestor})))
         executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT pg_signal_backend TO %I"), {gestor}));
+    // A refusal names a database client by the address the server sees it at (sessao_identificada).
+    if (!verdade(db, FragmentoSql(QStringLiteral("SELECT pg_has_role(CAST(? AS name), 'pg_read_all_stats', 'MEMBER')"),
+                                  {gestor})))
+        executaSalvoDuplicado(db, formata(db, QStringLiteral("GRANT pg_read_all_stats TO %I"), {gestor}));
 }
 
 void ADataBase::interno::preparaLoginsNaBase(const QSqlDatabase &db, bool antesDaSeparacao)

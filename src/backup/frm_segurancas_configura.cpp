@@ -1,6 +1,7 @@
 #include "backup/frm_segurancas_configura.h"
 
 #include "app/decora_form.h"
+#include "app/gravacao_do_ecra.h"
 #include "app/registo_ecras.h"
 #include "app/segurancas_configura_dados.h"
 #include "controls/controlo_base.h"
@@ -15,11 +16,8 @@
 #include "services/ligacao.h"
 #include "services/mervo.h"
 #include "util/ediv.h"
-#include "util/espera_visivel.h"
 #include "util/prompter.h"
-#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
-#include "util/relatorio_erro.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -192,28 +190,23 @@ void frmSegurancasConfigura::cmdGravar_Click()
     Ligacao conn;
     if (!Mervo::Abre_Connexao_Local(conn, 600, 60, false, false, true))
         return;
-    try {
-        const EsperaVisivel espera;
-        m_versao = SegurancasConfiguraDados::gravar(conn.bd(), c, m_versao);
-    } catch (const RegistoAlterado &e) {
-        // Nothing written: the choices give way to the schedule as now stored.
-        e.avisa();
-        LeituraLimitada leitura(conn.bd());
-        mostraAgenda(leitura);
-        Mervo::Fecha_Conneccao(conn);
-        return;
-    } catch (const EsperaExcedida &e) {
-        Mervo::Fecha_Conneccao(conn);
-        e.avisa();
-        return;
-    } catch (const std::exception &e) {
-        Mervo::Fecha_Conneccao(conn);
-        const ErrorInfo erro = ErroDeExcepcao(e);
-        p.alertError(Caption, QStringLiteral("cmdGravar"), 0, erro.number, erro.description, &erro);
-        return;
-    }
+    const GravacaoDoEcra gravacao{
+        // The choices give way to the schedule as now stored.
+        .mostraGuardado =
+            [&] {
+                LeituraLimitada leitura(conn.bd());
+                mostraAgenda(leitura);
+            },
+        .relataErro =
+            [&](const ErrorInfo &erro) {
+                p.alertError(Caption, QStringLiteral("cmdGravar"), 0, erro.number, erro.description, &erro);
+            },
+    };
+    const bool gravado =
+        gravacao.executa([&] { m_versao = SegurancasConfiguraDados::gravar(conn.bd(), c, m_versao); });
     Mervo::Fecha_Conneccao(conn);
-    p.alertInfo(Caption, QStringLiteral("Configurações Gravadas!"), 0, QStringLiteral("&Ok"));
+    if (gravado)
+        p.alertInfo(Caption, QStringLiteral("Configurações Gravadas!"), 0, QStringLiteral("&Ok"));
 }
 
 void frmSegurancasConfigura::cmdFechar_Click() { close(); }

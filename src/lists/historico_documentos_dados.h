@@ -2,7 +2,9 @@
 // The document history's work on the database, without windows: the entries of a record's
 // document key (MovDocumentos) and their stored files (MovDocumentosBin). Everything runs on
 // the shared connection; the writes run in one transaction each, with `TransaccaoAberta` set
-// while it is open, and roll back whole on any failure (the failure is then thrown).
+// while it is open, and roll back whole on any failure (the failure is then thrown). Their waits
+// for other sessions go through the lock kit: past its bound, or in a deadlock, an EsperaExcedida
+// names who held the entry.
 
 #include <QByteArray>
 #include <QList>

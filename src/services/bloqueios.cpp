@@ -8,11 +8,15 @@
 #include "util/ligacao_pq.h"
 #include "util/transaccao.h"
 
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <libpq-fe.h>
+
+#include <algorithm>
 
 namespace Bloqueios {
 
@@ -23,11 +27,82 @@ std::chrono::milliseconds limiteActual = LimiteNormal;
 // How often work the server ended in a deadlock with sessions gone since is run in all.
 constexpr int TentativasImpasse = 3;
 
+using Relogio = std::chrono::steady_clock;
+
+// The end of the bound of the vigiada work under way on a connection, kept on its driver (the
+// connection's own object) while that work lasts: PrazoDaObra alone sets and removes it.
+constexpr char PropriedadePrazo[] = "zelvani_prazo_bloqueios";
+
+std::optional<Relogio::time_point> prazoDe(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->property(PropriedadePrazo) : QVariant();
+    if (!v.isValid())
+        return std::nullopt;
+    return Relogio::time_point(Relogio::duration(v.toLongLong()));
+}
+
+QString esperaActual(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!executaIsolado(q, db, FragmentoSql("SELECT current_setting('lock_timeout')")) || !Consulta::proxima(q))
+        return QString();
+    return q.value(0).toString();
+}
+
+// The whole work's bound, from the outermost vigiada's start to its end: work inside other work
+// keeps the outer deadline. Nothing of it outlives the work: the deadline goes with the outermost
+// call, and the waits' setting it left in a transaction it joined goes back to what it was, so a
+// later statement on the connection waits under its own rules.
+class PrazoDaObra {
+public:
+    PrazoDaObra(const QSqlDatabase &db, std::chrono::milliseconds limite) : m_db(db), m_driver(db.driver())
+    {
+        if (const std::optional<Relogio::time_point> exterior = prazoDe(db)) {
+            m_prazo = *exterior;
+            return;
+        }
+        m_prazo = Relogio::now() + limite;
+        if (!m_driver)
+            return;
+        if (transaccaoAberta(db))
+            m_esperaDaTransaccao = esperaActual(db);
+        m_driver->setProperty(PropriedadePrazo, QVariant::fromValue<qint64>(m_prazo.time_since_epoch().count()));
+        m_exterior = true;
+    }
+    ~PrazoDaObra()
+    {
+        if (!m_exterior || !m_driver)
+            return;
+        m_driver->setProperty(PropriedadePrazo, QVariant());
+        if (!m_esperaDaTransaccao.isEmpty() && transaccaoAberta(m_db)) {
+            QSqlQuery q(m_db);
+            executaIsolado(q, m_db,
+                           FragmentoSql("SELECT set_config('lock_timeout', ?, true)", {m_esperaDaTransaccao}));
+        }
+    }
+    PrazoDaObra(const PrazoDaObra &) = delete;
+    PrazoDaObra &operator=(const PrazoDaObra &) = delete;
+
+    Relogio::time_point prazo() const { return m_prazo; }
+
+private:
+    QSqlDatabase m_db;
+    // The driver goes with its connection's removal, which the work may outlive.
+    QPointer<QObject> m_driver;
+    Relogio::time_point m_prazo;
+    bool m_exterior = false;
+    QString m_esperaDaTransaccao;
+};
+
 // The wait must end before the session's statement time limit does, or the cut reads as a slow
-// statement and nobody is named: at most two thirds of it.
+// statement and nobody is named: at most two thirds of it. A transaction's waits inside vigiada:
+// what is left of its bound; the session's own setting outlives any work, so it never takes that.
 void defineEspera(const QSqlDatabase &db, bool local)
 {
-    const qint64 ms = limiteActual.count();
+    qint64 ms = limiteActual.count();
+    if (const auto prazo = prazoDe(db); prazo && local)
+        ms = std::clamp<qint64>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(*prazo - Relogio::now()).count(), 1, ms);
     Consulta::executa(
         db, FragmentoSql(QStringLiteral("SELECT set_config('lock_timeout', CAST(CASE WHEN s > 0 "
                                         "THEN least(?, greatest(s * 2 / 3, 1)) ELSE ? END AS bigint)::text || 'ms', ?) "
@@ -52,23 +127,26 @@ RuntimeError semResposta(const RuntimeError &e)
     return RuntimeError(info);
 }
 
-// Of the sessions `pids`, those not queued behind another of them (pg_blocking_pids): a
-// colleague waiting for the very lock the holder keeps holds locks of his own that the
-// conditions select (a shared lock of the same save, his table's), yet keeps nobody waiting.
-// All of them when they wait for each other in a ring; as given when it cannot be read.
-QList<int> semOsDaFila(const QSqlDatabase &db, const QList<int> &pids)
+// The heads of the chains the sessions `pids` are in: one waiting for a lock is replaced by whoever
+// keeps it waiting (pg_blocking_pids), to the sessions that wait for nobody, so a colleague queued
+// behind the holder is never named for him. As given when they wait for each other in a ring or
+// when it cannot be read.
+QList<int> cabecas(const QSqlDatabase &db, const QList<int> &pids)
 {
-    if (pids.size() < 2)
+    if (pids.isEmpty())
         return pids;
     QStringList lista;
     for (const int pid : pids)
         lista << QString::number(pid);
-    const QString vector = QStringLiteral("{") + lista.join(u',') + QStringLiteral("}");
     QSqlQuery q(db);
     if (!executaIsolado(q, db,
-                        FragmentoSql("SELECT p FROM unnest(CAST(? AS integer[])) WITH ORDINALITY AS t (p, i) "
-                                     "WHERE NOT (pg_blocking_pids(p) && CAST(? AS integer[])) ORDER BY i",
-                                     {vector, vector})))
+                        FragmentoSql("WITH RECURSIVE cadeia (pid, passo) AS ("
+                                     "SELECT p, 0 FROM unnest(CAST(? AS integer[])) AS p "
+                                     "UNION SELECT b, c.passo + 1 FROM cadeia c "
+                                     "CROSS JOIN LATERAL unnest(pg_blocking_pids(c.pid)) AS b WHERE c.passo < 8) "
+                                     "SELECT pid FROM cadeia WHERE pid <> pg_backend_pid() "
+                                     "AND cardinality(pg_blocking_pids(pid)) = 0 GROUP BY pid ORDER BY min(passo), pid",
+                                     {QStringLiteral("{") + lista.join(u',') + QStringLiteral("}")})))
         return pids;
     QList<int> cabeca;
     while (Consulta::proxima(q))
@@ -159,7 +237,7 @@ EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &vistos, const Fra
         while (Consulta::proxima(q))
             if (const int pid = q.value(0).toInt(); !pids.contains(pid))
                 pids << pid;
-    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, semOsDaFila(db, pids));
+    const QList<PresencaServidor::Titular> titulares = PresencaServidor::identifica(db, cabecas(db, pids));
     return inicio.isEmpty() ? EsperaExcedida(titulares) : EsperaExcedida(inicio, titulares);
 }
 
@@ -179,8 +257,13 @@ void detalhe::executaVigiada(const QSqlDatabase &db, const std::function<void()>
         }
     });
     EsperaDiscoAdiada disco(db);
+    // One bound for the whole work, however many waits it has and however often it runs again:
+    // each wait bounded (limitaEspera) by what is left of it; work inside other work ends with it.
+    const std::chrono::milliseconds limite = limiteActual;
+    const PrazoDaObra obra(db, limite);
+    const Relogio::time_point prazo = obra.prazo();
     for (int tentativa = 1;; ++tentativa) {
-        VigiaBloqueadores vigia(db);
+        VigiaBloqueadores vigia(db, prazo, limite);
         try {
             opera();
         } catch (const EsperaExcedida &e) {

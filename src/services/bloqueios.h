@@ -28,10 +28,11 @@ inline constexpr std::chrono::milliseconds LimiteNormal{10'000};
 // statement time limit).
 std::chrono::milliseconds limite();
 void defineLimite(std::chrono::milliseconds limite);
-// Bounds every lock wait of the transaction open on `db` by limite() (SET LOCAL).
+// Bounds every lock wait of the transaction open on `db` by limite() (SET LOCAL); inside vigiada,
+// by what is left of its work's bound.
 void limitaEspera(const QSqlDatabase &db);
-// The same for the whole session of `db`, transactions or not, until set otherwise; the setting
-// it had before ("" when it cannot be read).
+// The same for the whole session of `db`, transactions or not, until set otherwise (by limite()
+// alone: it outlives any work); the setting it had before ("" when it cannot be read).
 QString limitaEsperaDaSessao(const QSqlDatabase &db);
 
 // The program's transaction lock (Esquema::ChaveBloqueio, `chave`) in the transaction open on
@@ -51,9 +52,10 @@ void tomaComLimite(const QSqlDatabase &db, const std::function<void()> &toma, co
 
 // The failure naming who holds what the rolled-back transaction on `db` waited for: the
 // sessions, other than this one, holding a lock of pg_locks (alias `l`) that `bloqueios`
-// selects, less those queued behind another of them for a lock of its (they hold locks of
-// their own, yet keep nobody waiting). Asked on the same connection after the rollback, while
-// they still hold it.
+// selects, each one that itself waits replaced by the head of its chain (pg_blocking_pids
+// followed to the sessions that wait for nobody): a colleague queued behind the holder holds
+// locks of his own, yet keeps nobody waiting. Asked on the same connection after the rollback,
+// while they still hold it.
 EsperaExcedida pelos(const QSqlDatabase &db, const FragmentoSql &bloqueios, const QString &inicio = QString());
 // The same naming the sessions of `pids` first.
 EsperaExcedida pelos(const QSqlDatabase &db, const QList<int> &pids, const FragmentoSql &bloqueios,
@@ -98,13 +100,17 @@ auto chama(const QSqlDatabase &db, F &&opera, const FragmentoSql &bloqueios, con
 
 // The one entry for work that writes and waits for what other sessions hold. Runs `opera` (its
 // own transactions, each bounding its waits with limitaEspera or taking locks with tomaComLimite)
-// while a VigiaBloqueadores watches the connection. Past the bound, whatever the wait was for (a
+// while a VigiaBloqueadores watches the connection. The bound is the whole work's: set at the
+// outermost call's start (work inside other work keeps the outer one) and gone at its end, so a
+// later statement on the connection waits under its own rules (a transaction the work joined
+// gets its own wait setting back); a wait still going when it ends is cut however long the
+// earlier waits took. Past the bound, whatever the wait was for (a
 // table locked by hand, a row changed or inserted under the same key and not committed, an
 // advisory lock of the program), the failure is an EsperaExcedida naming, after `inicio`, the
 // sessions seen holding what it waited for; when none was seen (a wait too short to be watched),
-// those holding a lock `bloqueios` selects, read after the rollback. An EsperaExcedida raised
-// inside names the holders seen instead of its own. A lock wait still going a fifth past the
-// bound is cancelled and told the same. A deadlock the server ended is told naming its other
+// those holding a lock `bloqueios` selects, read after the rollback; either way the heads of the
+// chains they wait in, never a colleague only queued. An EsperaExcedida raised inside names the
+// holders seen instead of its own. A deadlock the server ended is told naming its other
 // sessions; when they are all gone by then, `opera` runs again (a few times at most), and saves
 // or is told as above. A statement the
 // server cut by its time limit is told as a lock wait only when it was waiting for a lock, else

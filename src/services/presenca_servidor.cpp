@@ -36,9 +36,10 @@ QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids)
         return titulares;
     // Elsewhere only the server's own view of the session: its login.
     const QString sql = *noServidor
-                            ? QStringLiteral("SELECT login, coalesce(posto, ''), endereco "
+                            ? QStringLiteral("SELECT login, coalesce(posto, ''), endereco, coalesce(fora, false) "
                                              "FROM zelvani_logins.sessao_identificada(?) WHERE login IS NOT NULL")
-                            : QStringLiteral("SELECT usename::text, '', NULL::text FROM pg_stat_activity WHERE pid = ?");
+                            : QStringLiteral("SELECT usename::text, '', NULL::text, false FROM pg_stat_activity "
+                                             "WHERE pid = ?");
     for (const int pid : pids) {
         QSqlQuery q(db);
         if (!executaIsolado(q, db, FragmentoSql(sql, {pid})) || !Consulta::proxima(q))
@@ -46,6 +47,7 @@ QList<Titular> identifica(const QSqlDatabase &db, const QList<int> &pids)
         Titular t{q.value(0).toString(), q.value(1).toString()};
         if (!q.isNull(2))
             t.endereco = q.value(2).toString();
+        t.fora = q.value(3).toBool();
         if (!titulares.contains(t))
             titulares << t;
     }
@@ -57,6 +59,9 @@ namespace {
 // The workstation as the server saw it first; the name its program gave only beside it.
 QString pessoa(const Titular &t)
 {
+    if (t.fora)
+        return t.login + QStringLiteral(" (no endereço ") + t.endereco.value_or(QString())
+               + QStringLiteral(", fora do programa)");
     QStringList onde;
     if (t.endereco)
         onde << (t.endereco->isEmpty() ? QStringLiteral("no próprio servidor")

@@ -20,11 +20,14 @@ std::optional<bool> existe(const QSqlDatabase &db, QSqlError *erro = nullptr);
 // The person behind a session: its login and, for a program session whose presence the server
 // keeps, its workstation: the address the server saw it connect from ("" over the server's own
 // socket; nothing when not recorded) and the name its program gave ("" when none), which
-// anybody may type and is never taken for the address.
+// anybody may type and is never taken for the address. A session over the network that no
+// presence of its login accounts for (a database client) is `fora` the program, with the address
+// the server sees.
 struct Titular {
     QString login;
     QString posto;
     std::optional<QString> endereco = std::nullopt;
+    bool fora = false;
     bool operator==(const Titular &) const = default;
 };
 

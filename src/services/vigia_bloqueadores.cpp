@@ -22,6 +22,8 @@ struct VigiaBloqueadores::Estado {
     QString origem;
     int pid = 0;
     std::chrono::milliseconds limite{0};
+    // The end of the whole work's bound: any lock wait still going then is cut.
+    std::chrono::steady_clock::time_point prazo;
     bool parado = false;
     bool cortando = false; // a cancel is being sent
     QList<int> titulares;
@@ -49,26 +51,28 @@ QString seguras(const QString &p)
         .arg(p);
 }
 
-// The sessions at the head of what keeps `pid` waiting now (one that itself waits is replaced by
-// whoever keeps it waiting); those it waits for directly when they wait for each other in a ring
-// (the server ends that ring itself).
+// The sessions at the head of what keeps `pid` waiting now: pg_blocking_pids followed to those
+// that wait for nobody, so that a colleague only queued behind the holder (or ahead of `pid`) is
+// never taken for him; those holding what it waits for directly when they wait for each other in
+// a ring (the server ends that ring itself).
 QList<int> quemRetem(const QSqlDatabase &db, int pid)
 {
     QSqlQuery q = Consulta::executa(
-        db, FragmentoSql(QStringLiteral("WITH RECURSIVE cadeia (pid, passo) AS (SELECT d.pid, 1 FROM (%1) d "
-                                        "UNION SELECT s.pid, c.passo + 1 FROM cadeia c CROSS JOIN LATERAL (%2) s "
-                                        "WHERE c.passo < 8) "
-                                        "SELECT c.pid, min(c.passo), NOT EXISTS (%3) FROM cadeia c WHERE c.pid <> ? "
-                                        "GROUP BY c.pid ORDER BY c.pid")
-                             .arg(seguras(QStringLiteral("CAST(? AS integer)")), seguras(QStringLiteral("c.pid")),
-                                  seguras(QStringLiteral("c.pid"))),
-                         {pid, pid, pid}));
+        db, FragmentoSql(QStringLiteral("WITH RECURSIVE cadeia (pid, passo) AS ("
+                                        "SELECT b, 1 FROM unnest(pg_blocking_pids(CAST(? AS integer))) AS b "
+                                        "UNION SELECT b, c.passo + 1 FROM cadeia c "
+                                        "CROSS JOIN LATERAL unnest(pg_blocking_pids(c.pid)) AS b WHERE c.passo < 8) "
+                                        "SELECT c.pid, cardinality(pg_blocking_pids(c.pid)) = 0, false FROM cadeia c "
+                                        "WHERE c.pid <> ? GROUP BY c.pid "
+                                        "UNION ALL SELECT d.pid, false, true FROM (%1) d ORDER BY 1")
+                             .arg(seguras(QStringLiteral("CAST(? AS integer)"))),
+                         {pid, pid, pid, pid}));
     QList<int> cabeca, directos;
     while (Consulta::proxima(q)) {
         const int p = q.value(0).toInt();
-        if (q.value(2).toBool())
+        if (q.value(1).toBool())
             cabeca << p;
-        if (q.value(1).toInt() == 1)
+        if (q.value(2).toBool())
             directos << p;
     }
     return cabeca.isEmpty() ? directos : cabeca;
@@ -86,6 +90,13 @@ QString opcoesDoVigia(const QString &opcoes)
     return r.join(u';');
 }
 
+// The next look: a step on, or the deadline itself when it comes first.
+Relogio::time_point proximaVista(Relogio::time_point prazo, std::chrono::milliseconds passo)
+{
+    const Relogio::time_point agora = Relogio::now();
+    return agora < prazo && prazo < agora + passo ? prazo : agora + passo;
+}
+
 // The watcher's task, on a thread of the pool. Results are written only until the watch stops.
 void vigia(const std::shared_ptr<Estado> &e)
 {
@@ -94,7 +105,8 @@ void vigia(const std::shared_ptr<Estado> &e)
         std::unique_lock<std::mutex> l(e->mutex);
         return !e->sinal.wait_until(l, ate, [&] { return e->parado; });
     };
-    if (!dorme(Relogio::now() + e->limite / 2))
+    // First looked at half way through the bound.
+    if (!dorme(e->prazo - e->limite / 2))
         return;
     const QString nome = SessaoParalela::nomeNovo();
     {
@@ -105,14 +117,14 @@ void vigia(const std::shared_ptr<Estado> &e)
                 // A question about locks, asked many times: never held up for long itself.
                 Consulta::executa(db, FragmentoSql("SELECT set_config('statement_timeout', '2s', false)"));
                 const auto passo = std::max(std::chrono::milliseconds(10), e->limite / 20);
-                const qint64 corte = (e->limite + e->limite / 5).count();
                 do {
                     const QList<int> agora = quemRetem(db, e->pid);
-                    // Waiting for a lock now, and for how long this wait has lasted.
+                    // Waiting for a lock now.
                     const auto espera = Consulta::primeiraLinha(
-                        db, FragmentoSql("SELECT clock_timestamp() - waitstart >= ? * interval '1 ms' FROM pg_locks "
-                                         "WHERE pid = ? AND NOT granted LIMIT 1",
-                                         {corte, e->pid}));
+                        db, FragmentoSql("SELECT 1 FROM pg_locks WHERE pid = ? AND NOT granted LIMIT 1", {e->pid}));
+                    // A moment past the deadline: a wait begun with what was left of the bound is
+                    // ended by the server itself, with the work's own sentence.
+                    const bool passou = Relogio::now() >= e->prazo + e->limite / 10;
                     bool corta = false;
                     {
                         std::lock_guard<std::mutex> l(e->mutex);
@@ -123,7 +135,7 @@ void vigia(const std::shared_ptr<Estado> &e)
                         e->esperava = espera.has_value();
                         // Only a statement still waiting for that lock: the cancel is sent while
                         // para() waits for it.
-                        corta = e->cortando = espera && espera->value(0).toBool();
+                        corta = e->cortando = espera && passou;
                     }
                     if (!corta)
                         continue;
@@ -131,9 +143,8 @@ void vigia(const std::shared_ptr<Estado> &e)
                     try {
                         cortou = Consulta::primeiroValor(
                                      db, FragmentoSql("SELECT pg_cancel_backend(pid) FROM pg_locks WHERE pid = ? AND NOT "
-                                                      "granted AND clock_timestamp() - waitstart >= ? * interval '1 ms' "
-                                                      "LIMIT 1",
-                                                      {e->pid, corte}))
+                                                      "granted LIMIT 1",
+                                                      {e->pid}))
                                      .toBool();
                     } catch (const RuntimeError &) {
                     }
@@ -141,7 +152,7 @@ void vigia(const std::shared_ptr<Estado> &e)
                     e->cortando = false;
                     e->cortou = e->cortou || cortou;
                     e->sinal.notify_all();
-                } while (dorme(Relogio::now() + passo));
+                } while (dorme(proximaVista(e->prazo + e->limite / 10, passo)));
             } catch (const RuntimeError &) {
                 // Nothing more is learnt: the work's own failure tells what it can.
             }
@@ -156,9 +167,13 @@ void vigia(const std::shared_ptr<Estado> &e)
 
 } // namespace
 
-VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db) : VigiaBloqueadores(db, Bloqueios::limite()) {}
+VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db)
+    : VigiaBloqueadores(db, Relogio::now() + Bloqueios::limite(), Bloqueios::limite())
+{
+}
 
-VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db, std::chrono::milliseconds limite)
+VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db, std::chrono::steady_clock::time_point prazo,
+                                     std::chrono::milliseconds limite)
     : m_estado(std::make_shared<Estado>())
 {
     pg_conn *c = ligacaoPq(db);
@@ -169,6 +184,7 @@ VigiaBloqueadores::VigiaBloqueadores(const QSqlDatabase &db, std::chrono::millis
     m_estado->origem = db.connectionName();
     m_estado->pid = PQbackendPID(c);
     m_estado->limite = limite;
+    m_estado->prazo = prazo;
     // The pool's thread is waited for at the application's end (QCoreApplication's destructor),
     // never by the work.
     QThreadPool::globalInstance()->start([e = m_estado] { vigia(e); });

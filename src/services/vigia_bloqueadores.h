@@ -4,9 +4,10 @@
 // advisory locks. The server alone knows it, and only while the wait lasts, so a task of the
 // application's thread pool asks it from a connection of its own while the work on the watched
 // one runs past half the bound; work that ends sooner costs the task's start and nothing on the
-// server. Only sessions holding a granted lock the watched one waits for are named, never those
-// merely queued ahead of it. A lock wait still going a fifth past the bound (its lock_timeout
-// unset) is cancelled: the work is bounded however it waits.
+// server. Only the sessions at the head of the chain it waits in are named (pg_blocking_pids
+// followed to those that wait for nobody), never those merely queued behind them or ahead of it.
+// A lock wait still going at the end of the bound, counted from the work's start however many
+// waits it had, is cancelled: the work is bounded as a whole however it waits.
 //
 // Stopping never waits for the watcher's connect nor for a question under way, only for a
 // cancel being sent (a moment, at most MilissegundosParaCorte): the watched session's next
@@ -26,9 +27,11 @@ public:
     static constexpr int MilissegundosParaCorte = 2000;
 
     // Watches the session of `db` (a PostgreSQL connection, open) from now until stopped,
-    // against Bloqueios::limite(). Nothing is watched on another kind of connection.
+    // against Bloqueios::limite() from now. Nothing is watched on another kind of connection.
     explicit VigiaBloqueadores(const QSqlDatabase &db);
-    VigiaBloqueadores(const QSqlDatabase &db, std::chrono::milliseconds limite);
+    // The same for work whose bound `limite` ends at `prazo` (set once for all its waits).
+    VigiaBloqueadores(const QSqlDatabase &db, std::chrono::steady_clock::time_point prazo,
+                      std::chrono::milliseconds limite);
     ~VigiaBloqueadores();
     VigiaBloqueadores(const VigiaBloqueadores &) = delete;
     VigiaBloqueadores &operator=(const VigiaBloqueadores &) = delete;
@@ -36,12 +39,12 @@ public:
     // Stops watching: what the accessors say is final from here on.
     void para();
     // The sessions that held what the watched one waited for, the last time it was seen waiting:
-    // at the head of the chain (a session that itself waits for a third is replaced by whoever
-    // keeps it waiting), ordered by pid. Empty when no wait was seen.
+    // at the head of the chain (a session that itself waits for another is replaced by whoever
+    // keeps it waiting, to one waiting for nobody), ordered by pid. Empty when no wait was seen.
     QList<int> titulares() const;
     // True when the last look found the watched session waiting for a lock.
     bool esperava() const;
-    // True when the watcher cancelled a lock wait that went past the bound.
+    // True when the watcher cancelled a lock wait still going at the end of the bound.
     bool cortou() const;
 
     struct Estado;

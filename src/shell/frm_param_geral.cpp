@@ -2,19 +2,17 @@
 
 #include "app/acessos_chaves.h"
 #include "app/decora_form.h"
+#include "app/gravacao_do_ecra.h"
 #include "app/param_geral_dados.h"
 #include "app/registo_ecras.h"
 #include "controls/controlo_base.h"
 #include "controls/inteiro.h"
-#include "services/espera_excedida.h"
 #include "services/ligacao.h"
 #include "services/pesquisa_tabelas.h"
 #include "util/ediv.h"
 #include "util/empresa.h"
-#include "util/espera_visivel.h"
 #include "util/ponteiro.h"
 #include "util/prompter.h"
-#include "util/registo_alterado.h"
 #include "util/registo_forms.h"
 #include "util/runtime_error.h"
 #include "util/seletor_ficheiro.h"
@@ -387,7 +385,15 @@ void frmParamGeral::Gravar()
 
     const auto marca = [](bool sim) { return qint16(sim ? 1 : 0); };
     ParamGeral::Linha l;
-    try {
+    const GravacaoDoEcra gravacao{
+        // What the user typed gives way to the row as now stored.
+        .mostraGuardado = [this] { mostraLinha(); },
+        .relataErro =
+            [](const ErrorInfo &e) {
+                PesquisaTabelas::partilhado().Erros(e.number, e.description, Caption, QStringLiteral("Gravar"));
+            },
+    };
+    const bool gravado = gravacao.executa([&] {
         // The file is read before anything is written: a certificate that cannot be read
         // leaves the row as it was.
         const QString caminho = EDiv::TrimBrancos(m_caminho->text());
@@ -429,24 +435,10 @@ void frmParamGeral::Gravar()
                 l.EmailFicheiroCertificado = *bytes;
             }
         }
-        const EsperaVisivel espera;
         m_versao = ParamGeral::gravar(Ligacao::geral().bd(), l, m_versao);
-    } catch (const RegistoAlterado &e) {
-        // Nothing written: what the user typed gives way to the row as now stored.
-        Ponteiro::normal();
-        e.avisa();
-        mostraLinha();
+    });
+    if (!gravado)
         return;
-    } catch (const EsperaExcedida &e) {
-        // Undone after a bounded wait: what the user typed stays for a later save.
-        Ponteiro::normal();
-        e.avisa();
-        return;
-    } catch (const RuntimeError &e) {
-        Ponteiro::normal();
-        PesquisaTabelas::partilhado().Erros(e.number(), e.info().description, Caption, QStringLiteral("Gravar"));
-        return;
-    }
 
     // The rest of the session uses them at once: the next e-mail, and the company's name and
     // taxpayer number in the status bar, the report headings and the backups' descriptions.

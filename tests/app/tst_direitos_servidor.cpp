@@ -196,6 +196,7 @@ private Q_SLOTS:
     void portaEServidorConcordam_data();
     void portaEServidorConcordam();
     void estruturaSoPeloAdministrador();
+    void passagemDaAoGestorOsEnderecos();
     void formatoAntigoConvertido();
     void nomesDeLoginRecusados_data();
     void nomesDeLoginRecusados();
@@ -851,6 +852,30 @@ void TstDireitosServidor::estruturaSoPeloAdministrador()
     QCOMPARE(apoio::valor(su.bd(), QStringLiteral("SELECT current_user")), QStringLiteral("zelvani_grupo"));
     Mervo::Fecha_Conneccao(su);
     QCOMPARE(apoio::valor(b, QStringLiteral("SELECT versao FROM actualiza")), ADataBase::VersaoPrograma());
+}
+
+// A company of the previous release, on a server whose managing role cannot yet read other
+// sessions' addresses: the administrator's pass lets it (a refusal then names a database client by
+// its address), and a pass again changes nothing of it.
+void TstDireitosServidor::passagemDaAoGestorOsEnderecos()
+{
+    const QSqlDatabase b = bd(m_bd, QStringLiteral("bd"));
+    const QString membro = QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = 'zelvani_gestor'::regrole "
+                                          "AND roleid = 'pg_read_all_stats'::regrole");
+    // Whatever happens here, the cluster's managing role ends as every other test needs it.
+    const auto repoe = qScopeGuard([&] { QSqlQuery(b).exec(QStringLiteral("GRANT pg_read_all_stats TO zelvani_gestor")); });
+    QSqlQuery q(b);
+    QVERIFY2(q.exec(QStringLiteral("REVOKE pg_read_all_stats FROM zelvani_gestor")), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("UPDATE actualiza SET versao = '000000000001'")), qPrintable(q.lastError().text()));
+    QCOMPARE(apoio::valor(b, membro), QStringLiteral("0"));
+    for (const bool forcada : {false, true}) {
+        Ligacao su;
+        QVERIFY(abreSuperutilizador(su, m_bd));
+        const ADataBase::ResultadoEstrutura r = ADataBase::ActualizaEstrutura(su, forcada);
+        QVERIFY2(r.estado == ADataBase::EstadoEstrutura::Feita, qPrintable(r.erro));
+        Mervo::Fecha_Conneccao(su);
+        QCOMPARE(apoio::valor(b, membro), QStringLiteral("1"));
+    }
 }
 
 // A database as earlier versions left it: the database and every object the program's group's,

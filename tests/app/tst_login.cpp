@@ -1077,7 +1077,8 @@ void TstLogin::entradaPassaAoLadoDoQueUmColegaPrende()
 }
 
 // A colleague's uncommitted row of this very login holds its first registration: the entry gives
-// up within the bound, names him, and leaves nothing open behind it. Once he lets go the login
+// up within the bound, names him (his own client, outside the program, by the address the server
+// sees), and leaves nothing open behind it. Once he lets go the login
 // enters, and its session's own lock wait is as it was.
 void TstLogin::entradaQueEsperaDemasiadoNomeiaQuemPrende()
 {
@@ -1101,8 +1102,8 @@ void TstLogin::entradaQueEsperaDemasiadoNomeiaQuemPrende()
     QCOMPARE(prompter.operations(), QStringList{QStringLiteral("alertInfo")});
     QCOMPARE(prompter.calls[0].titulo, EsperaExcedida::Titulo);
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("A entrada esperou demasiado e não foi feita: a tabela "
-                                                        "TabUtilizadores está bloqueada pelo utilizador %1. "
-                                                        "Tente novamente.")
+                                                        "TabUtilizadores está bloqueada pelo utilizador %1 (no "
+                                                        "endereço 127.0.0.1, fora do programa). Tente novamente.")
                                              .arg(ana()));
     QCOMPARE(j.menus, 0);
     QVERIFY(!geralAberta());

@@ -16,16 +16,21 @@
 #include "services/mervo.h"
 #include "support/logins_empresa.h"
 #include "support/recording_prompter.h"
+#include "support/titular_sessao.h"
 #include "support/test_database.h"
 #include "util/erros_numeros.h"
+#include "util/ligacao_pq.h"
 #include "util/runtime_error.h"
 #include "util/sessao.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+
+#include <libpq-fe.h>
 
 #include <thread>
 
@@ -55,6 +60,8 @@ private Q_SLOTS:
     void legendaDoProprioBotao_data();
     void legendaDoProprioBotao();
     void gravacaoDosAcessosNomeiaQuemOsPrende();
+    void gravacaoDosAcessosNomeiaOClerk_data();
+    void gravacaoDosAcessosNomeiaOClerk();
     void ligacaoSoAPropriaEmpresa_data();
     void ligacaoSoAPropriaEmpresa();
     void passagemRetiraCreaterole();
@@ -300,11 +307,12 @@ void TstLoginsSeguranca::init() { EstadoLogin::actual() = EstadoLogin(); }
 // The managing role and its functions as the database's creation left them.
 void TstLoginsSeguranca::funcoesDoGestor()
 {
-    // It may end a disabled login's sessions.
+    // It may end a disabled login's sessions, and see the address of any session (a refusal names a
+    // database client outside the program by it).
     // It also adds and takes away the members of each company's role.
     const QString gestor = estadoDoRole(QStringLiteral("zelvani_gestor"));
     QCOMPARE(QString(gestor).remove(QRegularExpression(QStringLiteral("zelvani_empresa_[0-9]+\\+admin,"))),
-             QStringLiteral("false|false|true|false|pg_signal_backend,zelvani_grupo+admin|"));
+             QStringLiteral("false|false|true|false|pg_read_all_stats,pg_signal_backend,zelvani_grupo+admin|"));
     QVERIFY(gestor.contains(m_papel + QStringLiteral("+admin,")));
     QVERIFY(gestor.contains(m_papel2 + QStringLiteral("+admin,")));
     // Nobody may act as it: the creator's membership was only for the creation.
@@ -861,8 +869,10 @@ void TstLoginsSeguranca::legendaDoProprioBotao()
     QSqlDatabase::removeDatabase(QStringLiteral("su"));
 }
 
-// A clerk holding his own rights rows in an open transaction makes the administrator's save of
-// them give up, naming him; once he lets go the same save goes through.
+// A clerk holding his own rights rows in an open transaction from his own client makes the
+// administrator's save of them give up, naming him by the address the server sees; once he lets go
+// the same save goes through. His transaction ends however the test does: the later passes take
+// those rows.
 void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
 {
     const QString caixa = role(QStringLiteral("caixa"));
@@ -873,6 +883,10 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
     QSqlDatabase titular = comoLogin(caixa, m_senhaCaixa, QStringLiteral("titular"));
     QVERIFY(titular.isOpen());
     QVERIFY(titular.transaction());
+    const auto solta = qScopeGuard([&] {
+        if (titular.isOpen())
+            titular.rollback();
+    });
     {
         QSqlQuery q(titular);
         QVERIFY2(q.exec(QStringLiteral("UPDATE acessos SET campotmp = campotmp WHERE utilizador = '%1'").arg(caixa)),
@@ -888,7 +902,7 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
             texto = e.info().description;
         }
         QCOMPARE(texto, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
-                                       "utilizador %1. Tente novamente.")
+                                       "utilizador %1 (no endereço 127.0.0.1, fora do programa). Tente novamente.")
                             .arg(caixa));
         QVERIFY(titular.rollback());
         AcessosEditor::grava(db, caixa, {{chave, false}});
@@ -902,6 +916,101 @@ void TstLoginsSeguranca::gravacaoDosAcessosNomeiaQuemOsPrende()
     titular.close();
     titular = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("titular"));
+}
+
+void TstLoginsSeguranca::gravacaoDosAcessosNomeiaOClerk_data()
+{
+    QTest::addColumn<bool>("impasse");
+    QTest::addColumn<QString>("inicio");
+    QTest::newRow("he holds a right the save writes")
+        << false << QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo utilizador");
+    QTest::newRow("he then asks for a right the save wrote") << true << QStringLiteral("A operação e a do utilizador");
+}
+
+// The clerk, at work in the program on his workstation, holds the second of two rights the
+// administrator's save writes; in one case, once the save waits for it, he asks for the first,
+// which the save holds. Either way the save is told within the bound, naming him and his
+// workstation, and nothing of it is written.
+void TstLoginsSeguranca::gravacaoDosAcessosNomeiaOClerk()
+{
+    QFETCH(bool, impasse);
+    QFETCH(QString, inicio);
+    const QString caixa = role(QStringLiteral("caixa")), posto = QStringLiteral("POSTO-CAIXA");
+    constexpr std::chrono::milliseconds limite{4000};
+    const auto limiteAntes = Bloqueios::limite();
+    Bloqueios::defineLimite(limite);
+    // Of a deadlock the server ends the session whose wait reaches its deadlock_timeout first: the
+    // save's, a while after it began (the clerk has asked by then), within its bound.
+    QSqlQuery(admin()).exec(QStringLiteral("ALTER ROLE %1 SET deadlock_timeout = '60s'").arg(caixa));
+    const auto repoe = qScopeGuard([&] {
+        Bloqueios::defineLimite(limiteAntes);
+        QSqlQuery(admin()).exec(QStringLiteral("ALTER ROLE %1 RESET deadlock_timeout").arg(caixa));
+    });
+    QSqlDatabase su = TestCluster::get().superuserConnection(QStringLiteral("su"), m_bd);
+    QVERIFY(su.open());
+    const auto fechaSu = qScopeGuard([&] {
+        su.close();
+        su = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("su"));
+    });
+    const QStringList chaves = apoio::linhas(
+        su, QStringLiteral("SELECT chave FROM acessos WHERE utilizador = '%1' ORDER BY chave LIMIT 2").arg(caixa));
+    QCOMPARE(chaves.size(), 2);
+    const QString ler = QStringLiteral("SELECT string_agg(chave || '=' || value, ',' ORDER BY chave) FROM acessos "
+                                       "WHERE utilizador = '%1'")
+                            .arg(caixa);
+    const QString antes = apoio::valor(su, ler);
+
+    QSqlDatabase db = comoLogin(role(QStringLiteral("ana")), m_senhaAna, QStringLiteral("ana"));
+    QVERIFY(db.isOpen());
+    const auto fecha = qScopeGuard([&] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("ana"));
+    });
+    const QString pid = apoio::valor(db, QStringLiteral("SELECT pg_backend_pid()"));
+    apoio::TitularSessao clerk(m_bd, caixa, m_senhaCaixa, posto,
+                               QStringLiteral("UPDATE acessos SET campotmp = campotmp WHERE utilizador = '%1' "
+                                              "AND chave = '%2'")
+                                   .arg(caixa, chaves[1]));
+    QVERIFY2(clerk.erro().isEmpty(), qPrintable(clerk.erro()));
+    pg_conn *pq = ligacaoPq(QSqlDatabase::database(QStringLiteral("titular_sessao"), false));
+    if (impasse) {
+        // Sent now, run by the server once the save waits.
+        const QString pedido =
+            QStringLiteral("DO $$ BEGIN WHILE NOT EXISTS (SELECT 1 FROM pg_locks WHERE pid = %1 AND NOT granted) LOOP "
+                           "PERFORM pg_sleep(0.005); END LOOP; UPDATE acessos SET campotmp = campotmp "
+                           "WHERE utilizador = '%2' AND chave = '%3'; END $$")
+                .arg(pid, caixa, chaves[0]);
+        QVERIFY(PQsendQuery(pq, pedido.toUtf8().constData()) == 1);
+    }
+
+    QString texto;
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        AcessosEditor::grava(db, caixa, {{chaves[0], false}, {chaves[1], false}});
+    } catch (const RuntimeError &e) {
+        texto = e.info().description;
+    }
+    const qint64 ms = relogio.elapsed();
+    if (impasse) {
+        QString resposta;
+        while (PGresult *r = PQgetResult(pq)) {
+            resposta = QString::fromLatin1(PQresStatus(PQresultStatus(r)));
+            PQclear(r);
+        }
+        QCOMPARE(resposta, QStringLiteral("PGRES_COMMAND_OK"));
+    }
+    QVERIFY(clerk.solta());
+
+    QCOMPARE(texto, inicio + QStringLiteral(" %1 (no posto 127.0.0.1, que se identifica como %2)").arg(caixa, posto)
+                        + (impasse ? QStringLiteral(" esperavam uma pela outra, e o servidor anulou-a: nada foi "
+                                                    "alterado. Tente novamente.")
+                                   : QStringLiteral(". Tente novamente.")));
+    // Within the bound, with a margin for a loaded machine (not a speed).
+    QVERIFY2(ms < 2 * limite.count(), qPrintable(QString::number(ms)));
+    QCOMPARE(apoio::valor(su, ler), antes);
 }
 
 // Each company's database takes its own logins alone, over any SQL client with their own

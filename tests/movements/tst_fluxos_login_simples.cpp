@@ -181,7 +181,7 @@ void TstFluxosLoginSimples::cartaoNovoNaoFicaPreso()
             erro = e.info().description;
         }
         QCOMPARE(erro, QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado pelo "
-                                      "utilizador %1. Tente novamente.")
+                                      "utilizador %1 (no endereço 127.0.0.1, fora do programa). Tente novamente.")
                            .arg(m_clerk));
         QCOMPARE(valor(admin(), QStringLiteral("SELECT count(*) FROM movcartoes")), QStringLiteral("0"));
 

@@ -5,7 +5,7 @@
 // limit while working, not waiting for a lock, blames nobody; the session's own wait is put back
 // after work that bounded it; a program lock lasts as long as its transaction. A deadlock whose
 // other session has gone by the time it is told is tried again: it then goes through, or names
-// whoever holds what the second try waits for.
+// whoever holds what the second try waits for. The whole work's deadline lasts as long as the work.
 #include "support/main_teste.h"
 
 #include "support/espera_bloqueio.h"
@@ -59,11 +59,13 @@ private Q_SLOTS:
     void falhaNomeadaGanhaOsVistos();
     void repoeAEsperaDaSessao();
     void soNomeiaQuemSegura();
+    void pelosSegueACadeia();
     void tempoDoServidorNaoEBloqueio();
     void bloqueioDoProgramaDuraATransaccao();
     void discoEsperadoNoFim();
     void impasseSemOutraSessaoTentaDeNovo_data();
     void impasseSemOutraSessaoTentaDeNovo();
+    void prazoSoDuranteAObra();
 
 private:
     static QSqlDatabase geral() { return QSqlDatabase::database(LigacaoGeral, false); }
@@ -169,7 +171,7 @@ void TstEsperaVigiada::nomeiaOQueSoSeVeEsperando()
 }
 
 // Work that set no bound of its own (the session waits without end) is cut by the watcher a
-// fifth past the bound, and told as a lock wait, never as a statement cancelled.
+// moment past the bound, and told as a lock wait, never as a statement cancelled.
 void TstEsperaVigiada::esperaSemLimiteCortada()
 {
     QSqlDatabase outra = titular(QStringLiteral("LOCK TABLE chaves IN ACCESS EXCLUSIVE MODE"));
@@ -275,6 +277,35 @@ void TstEsperaVigiada::soNomeiaQuemSegura()
     executa(geral(), QStringLiteral("REVOKE ALL ON TABLE chaves FROM %1, %2; DROP ROLE %1; DROP ROLE %2").arg(dono, fila));
 }
 
+// Asked after the rollback, the holders the conditions find are followed to the head of their
+// chain: a colleague holding what they select while he queues behind the clerk is never named,
+// the clerk is, though he holds nothing they select.
+void TstEsperaVigiada::pelosSegueACadeia()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString dono = QStringLiteral("vc%1_dono").arg(pid), fila = QStringLiteral("vc%1_fila").arg(pid);
+    QSqlDatabase segura = sessaoDe(QStringLiteral("segura"), dono);
+    QVERIFY(segura.transaction());
+    executa(segura, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 12)"));
+    QSqlDatabase atras = sessaoDe(QStringLiteral("atras"), fila);
+    QVERIFY(atras.transaction());
+    executa(atras, QStringLiteral("SELECT pg_advisory_xact_lock(23126, 13)"));
+    pg_conn *c = ligacaoPq(atras);
+    QVERIFY(PQsendQuery(c, "SELECT pg_advisory_xact_lock(23126, 12)") == 1);
+    QVERIFY(outraSessaoEspera(geral(), [] { return false; }));
+
+    const QString inicio = QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado");
+    const EsperaExcedida e = Bloqueios::pelos(geral(), Bloqueios::bloqueioDoPrograma(13));
+    QCOMPARE(e.info().description, frase(inicio, dono));
+    QVERIFY(segura.rollback());
+    while (PGresult *r = PQgetResult(c))
+        PQclear(r);
+    executa(atras, QStringLiteral("ROLLBACK"));
+    segura.close();
+    atras.close();
+    executa(geral(), QStringLiteral("REVOKE ALL ON TABLE chaves FROM %1, %2; DROP ROLE %1; DROP ROLE %2").arg(dono, fila));
+}
+
 // A server too slow to answer: the statement is cut by its time limit while it works. The work
 // had waited for a colleague's lock before (the watcher saw him), got it, and then ran out of
 // time: the failure blames nobody and says the server did not answer in time.
@@ -370,6 +401,50 @@ void TstEsperaVigiada::impasseSemOutraSessaoTentaDeNovo_data()
         << true << true << 2
         << frase(QStringLiteral("A gravação esperou demasiado e nada foi gravado: o registo está bloqueado"),
                  QStringLiteral("vb%1_terc").arg(QCoreApplication::applicationPid()));
+}
+
+// The work's deadline bounds its waits, inner work's included, and nothing after it: a later
+// transaction on the connection bounds its waits by the whole bound again, the session's own
+// setting never takes what was left of the work's, and a transaction the work joined gets its own
+// setting back.
+void TstEsperaVigiada::prazoSoDuranteAObra()
+{
+    const auto espera = [] {
+        return Consulta::primeiroValor(geral(), FragmentoSql("SELECT current_setting('lock_timeout')")).toString();
+    };
+    const auto esperaDaTransaccao = [&] {
+        Transaccao t(geral());
+        Bloqueios::limitaEspera(geral());
+        const QString r = espera();
+        t.confirmar();
+        return r;
+    };
+    const auto milissegundos = [](const QString &s) {
+        return s.endsWith(QLatin1String("ms")) ? s.chopped(2).toInt() : s.chopped(1).toInt() * 1000;
+    };
+    QString interior, daSessao;
+    Bloqueios::vigiada(geral(), [&] {
+        QThread::msleep(500);
+        Bloqueios::vigiada(geral(), [&] { interior = esperaDaTransaccao(); });
+        Bloqueios::limitaEsperaDaSessao(geral());
+        daSessao = espera();
+    });
+    executa(geral(), QStringLiteral("SET lock_timeout = 0"));
+    QVERIFY2(milissegundos(interior) <= 1500, qPrintable(interior));
+    QCOMPARE(daSessao, QStringLiteral("2s"));
+    QCOMPARE(esperaDaTransaccao(), QStringLiteral("2s"));
+    QCOMPARE(espera(), QStringLiteral("0"));
+
+    QVERIFY(geral().transaction());
+    executa(geral(), QStringLiteral("SET LOCAL lock_timeout = '42s'"));
+    QString naJuntada;
+    Bloqueios::vigiada(geral(), [&] {
+        Bloqueios::limitaEspera(geral());
+        naJuntada = espera();
+    });
+    QVERIFY2(milissegundos(naJuntada) <= 2000, qPrintable(naJuntada));
+    QCOMPARE(espera(), QStringLiteral("42s"));
+    QVERIFY(geral().rollback());
 }
 
 // The work takes lock 13 and then the row the clerk changed; the clerk, in one statement, waits

@@ -364,7 +364,8 @@ void TstPresencaColegas::postoDeCadaSessao()
     QVERIFY(pidAna > 0);
     const QString nome = QStringLiteral("cliente");
     {
-        // Asked by a plain login: the clerk's own client has no workstation the server knows.
+        // Asked by a plain login: the clerk's own client has no workstation the server knows, only
+        // the address it sees it at, outside the program.
         QSqlDatabase cliente = clienteDoClerk(nome);
         QSqlQuery q(cliente);
         QVERIFY(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
@@ -372,14 +373,15 @@ void TstPresencaColegas::postoDeCadaSessao()
         using T = PresencaServidor::Titular;
         const QList<T> titulares = PresencaServidor::identifica(cliente, {pidAna, pidClerk, pidAna});
         QCOMPARE(titulares, (QList<T>{T{ana(), QStringLiteral("POSTO-DO-CHEFE"), QStringLiteral("127.0.0.1")},
-                                      T{clerk(), QString()}}));
+                                      T{clerk(), QString(), QStringLiteral("127.0.0.1"), true}}));
         QCOMPARE(EsperaExcedida::texto(QStringLiteral("A gravação esperou demasiado"), titulares),
                  QStringLiteral("A gravação esperou demasiado pelos utilizadores ") + ana()
                      + QStringLiteral(" (no posto 127.0.0.1, que se identifica como POSTO-DO-CHEFE) e ") + clerk()
-                     + QStringLiteral(". Tente novamente."));
-        // Once she has left, her session is only her login.
+                     + QStringLiteral(" (no endereço 127.0.0.1, fora do programa). Tente novamente."));
+        // Once she has left, her session is the server's alone to tell: outside the program.
         QCOMPARE(posto.pergunta("SAIR"), QStringLiteral("SAIU"));
-        QCOMPARE(PresencaServidor::identifica(cliente, {pidAna}), (QList<T>{T{ana(), QString()}}));
+        QCOMPARE(PresencaServidor::identifica(cliente, {pidAna}),
+                 (QList<T>{T{ana(), QString(), QStringLiteral("127.0.0.1"), true}}));
         posto.manda("FIM");
         QCOMPARE(PresencaServidor::identifica(cliente, {0}), QList<T>());
     }

@@ -34,6 +34,8 @@ public:
             m_onde = (login.isEmpty() ? QStringLiteral(" (no próprio servidor, que se identifica como ")
                                       : QStringLiteral(" (no posto 127.0.0.1, que se identifica como "))
                      + posto + u')';
+        else if (!login.isEmpty())
+            m_onde = QStringLiteral(" (no endereço 127.0.0.1, fora do programa)");
         QSqlQuery q(db);
         if (!db.open())
             m_erro = db.lastError().text();
@@ -54,7 +56,8 @@ public:
     // Empty when the lock is held.
     const QString &erro() const { return m_erro; }
     // What a refusal says after the holder's login: where the server saw him connect from (the
-    // socket or TCP), the workstation's name his program gave beside it ("" for a database client).
+    // socket or TCP), the workstation's name his program gave beside it; a database client over TCP
+    // by the address alone, outside the program ("" on the socket).
     const QString &onde() const { return m_onde; }
     bool solta() { return QSqlQuery(QSqlDatabase::database(Nome, false)).exec(QStringLiteral("ROLLBACK")); }
 

@@ -178,12 +178,13 @@ BEGIN
 END
 $$;
 
--- # sessao_identificada of before the address: its result changes, so it is made anew.
+-- # sessao_identificada of before the address and of before a session outside the program: its
+-- result changes, so it is made anew.
 DO $$
 BEGIN
     IF EXISTS (SELECT 1 FROM pg_proc
                 WHERE oid = to_regprocedure('zelvani_logins.sessao_identificada(integer)')
-                  AND NOT 'endereco' = ANY (proargnames)) THEN
+                  AND NOT 'fora' = ANY (proargnames)) THEN
         DROP FUNCTION zelvani_logins.sessao_identificada(integer);
     END IF;
 END
@@ -191,9 +192,12 @@ $$;
 
 -- # sessao_identificada: the login and workstation of a session, for telling a user who holds
 -- what he waits for. The workstation (the address the server saw, the name the program gave)
--- only while that session is still its login's presence.
+-- while that session is still its login's presence, or while its login is present from that very
+-- address (another connection of the same program). Else, over the network, the session is
+-- outside the program (`fora`, a database client) and only the address the server sees tells
+-- where; over the server's own socket nothing more is said.
 CREATE OR REPLACE FUNCTION zelvani_logins.sessao_identificada(p_pid integer, OUT login text, OUT posto text,
-                                                              OUT endereco text)
+                                                              OUT endereco text, OUT fora boolean)
 RETURNS record
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -204,22 +208,29 @@ DECLARE
     v_login text;
     v_posto text;
     v_endereco text;
+    v_visto text;
 BEGIN
     PERFORM pg_stat_clear_snapshot();
-    SELECT a.usename::text, a.usesysid INTO login, v_papel FROM pg_stat_activity a WHERE a.pid = p_pid;
+    SELECT a.usename::text, a.usesysid, host(a.client_addr) INTO login, v_papel, v_visto
+      FROM pg_stat_activity a WHERE a.pid = p_pid;
     IF v_papel IS NULL THEN
         RETURN;
     END IF;
+    fora := false;
     SELECT p.login, p.posto, p.endereco INTO v_login, v_posto, v_endereco
       FROM zelvani_logins.presencas p
-     WHERE p.pid = p_pid AND p.papel = v_papel
-       AND p_pid IN (SELECT zelvani_logins.sessoes_presentes(p.login))
-     ORDER BY p.desde DESC
+     WHERE p.papel = v_papel
+       AND (p.pid = p_pid OR (v_visto IS NOT NULL AND p.endereco = v_visto))
+       AND p.pid IN (SELECT zelvani_logins.sessoes_presentes(p.login))
+     ORDER BY p.pid = p_pid DESC, p.desde DESC
      LIMIT 1;
     IF FOUND THEN
         login := v_login;
         posto := v_posto;
         endereco := v_endereco;
+    ELSIF v_visto IS NOT NULL THEN
+        endereco := v_visto;
+        fora := true;
     END IF;
 END
 $$;
