@@ -749,7 +749,8 @@ void TstLoginsSeguranca::desactivaComALinhaPresa()
         QVERIFY(adm.transaction());
         const QList<PresencaServidor::Titular> detentores = ADataBase::DesactivaLogin(Ligacao(adm), dani);
         if (eleAntes) {
-            QCOMPARE(detentores, (QList<PresencaServidor::Titular>{{dani, QString()}}));
+            // His own client over TCP, with no presence: outside the program, by its address.
+            QCOMPARE(detentores, (QList<PresencaServidor::Titular>{{dani, QString(), QStringLiteral("127.0.0.1"), true}}));
         } else {
             QVERIFY(detentores.isEmpty());
             // His change, from another session of his on a thread of its own, waits for the

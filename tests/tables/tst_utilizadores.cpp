@@ -465,7 +465,8 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     if (presa)
         QCOMPARE(prompter.calls[2].mensagem,
                  QStringLiteral("O acesso de %1 ao servidor foi desactivado e as suas sessões terminadas.\r"
-                                "O login estava bloqueado por uma alteração por confirmar do utilizador %2, que não impediu a desactivação.")
+                                "O login estava bloqueado por uma alteração por confirmar do utilizador %2 (no endereço "
+                                "127.0.0.1, fora do programa), que não impediu a desactivação.")
                      .arg(login, role));
     QCOMPARE(prompter.calls[0].mensagem, QStringLiteral("Registo com Histórico.\r\nNão pode Eliminar"));
     const PromptCall &pergunta = prompter.calls[1];
