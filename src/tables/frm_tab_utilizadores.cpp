@@ -25,6 +25,8 @@
 
 namespace {
 
+const QString MarcaVigia = QStringLiteral("(desactivado pela vigia)");
+
 // The column of captions and the column of boxes of the right-hand panel, in twips.
 constexpr int XRotulos = 4560;
 constexpr int XCaixas = 6120;
@@ -123,10 +125,12 @@ frmTabUtilizadores::frmTabUtilizadores(QWidget *parent) : frmTabMestre(Descricoe
             legendas << outra;
     if (const auto *painel = findChild<QFrame *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
         afastaCaixas(this, painel, legendas, m_amostra);
-    // The mark of a disabled login right of the code, which gives it room.
+    // The mark of a disabled login right of the code, which gives it room for its longer text.
     {
         QLineEdit *codigo = caixaCodigo();
-        const int largura = m_desactivado->sizeHint().width();
+        const int largura = m_desactivado->fontMetrics().horizontalAdvance(MarcaVigia)
+                            + m_desactivado->sizeHint().width()
+                            - m_desactivado->fontMetrics().horizontalAdvance(m_desactivado->text());
         const int espaco = ControloBase::twipsParaPixels(this, 120, Qt::Horizontal);
         codigo->resize(codigo->width() - largura - espaco, codigo->height());
         m_desactivado->setGeometry(codigo->geometry().right() + 1 + espaco, codigo->y(), largura, codigo->height());
@@ -314,7 +318,7 @@ void frmTabUtilizadores::mostraAcesso()
         } catch (const RuntimeError &) {
         }
     const QString reactivar = QStringLiteral("Grave-o com uma Password para o reactivar.");
-    m_desactivado->setText(pelaVigia ? QStringLiteral("(desactivado pela vigia)") : QStringLiteral("(desactivado)"));
+    m_desactivado->setText(pelaVigia ? MarcaVigia : QStringLiteral("(desactivado)"));
     m_desactivado->setToolTip(pelaVigia ? UtilizadoresDados::textoDesactivacao(*pelaVigia) + u' ' + reactivar
                                         : QStringLiteral("O acesso deste utilizador ao servidor está desactivado: ")
                                               + reactivar.front().toLower() + reactivar.mid(1));

@@ -629,6 +629,11 @@ void TstUtilizadores::desactivadoPelaVigiaDizPorque()
         QVERIFY(!f->marcaDesactivado()->isHidden());
         QCOMPARE(f->marcaDesactivado()->text(), QStringLiteral("(desactivado pela vigia)"));
         QCOMPARE(f->marcaDesactivado()->toolTip(), esperado);
+        // The longer mark whole, inside the panel it stands in.
+        QVERIFY(f->marcaDesactivado()->width() >= f->marcaDesactivado()->sizeHint().width());
+        const auto *painel = f->findChild<QFrame *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly);
+        QVERIFY(painel);
+        QVERIFY(painel->geometry().contains(f->marcaDesactivado()->geometry()));
     }
     // Enabled again with a password, the watch's mark goes with it.
     const QString nova = QUuid::createUuid().toString(QUuid::Id128);
