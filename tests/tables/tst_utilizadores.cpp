@@ -88,17 +88,25 @@ QLineEdit *caixa(const QWidget &f, const char *nome)
     return w;
 }
 
+// A connection named `nome` over TCP with a login and password, as his own client connects; not
+// opened yet.
+QSqlDatabase pelaRede(const QString &nome, const QString &bd, const QString &role, const QString &password)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(TestCluster::get().port);
+    db.setDatabaseName(bd);
+    db.setUserName(role);
+    db.setPassword(password);
+    return db;
+}
+
 // A connection of its own over TCP with a login and password; "" when it opens, else why not.
 QString ligaPorTcp(const QString &bd, const QString &role, const QString &password, const QString &nome = QStringLiteral("tcp"))
 {
     QString erro;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(TestCluster::get().port);
-        db.setDatabaseName(bd);
-        db.setUserName(role);
-        db.setPassword(password);
+        QSqlDatabase db = pelaRede(nome, bd, role, password);
         if (!db.open())
             erro = db.lastError().text();
         db.close();
@@ -322,12 +330,7 @@ void TstUtilizadores::passwordPropria()
         t.confirmar();
     }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("propria"));
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(TestCluster::get().port);
-        db.setDatabaseName(m_nome);
-        db.setUserName(role);
-        db.setPassword(primeira);
+        QSqlDatabase db = pelaRede(QStringLiteral("propria"), m_nome, role, primeira);
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         const QString segunda = QUuid::createUuid().toString(QUuid::Id128);
         {
@@ -437,12 +440,7 @@ void TstUtilizadores::comHistoricoDesactivaOAcesso()
     // His session on another workstation.
     const QString nomeSessao = QStringLiteral("sessao_dele");
     {
-        QSqlDatabase sessao = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeSessao);
-        sessao.setHostName(QStringLiteral("127.0.0.1"));
-        sessao.setPort(TestCluster::get().port);
-        sessao.setDatabaseName(m_nome);
-        sessao.setUserName(role);
-        sessao.setPassword(password);
+        QSqlDatabase sessao = pelaRede(nomeSessao, m_nome, role, password);
         QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
         if (presa) {
             QVERIFY(sessao.transaction());
@@ -548,12 +546,7 @@ void TstUtilizadores::desactivarComALinhaPresaPorOutro()
     gravaNovo(*f, login, password);
     executa(bd(), QStringLiteral("INSERT INTO loggeral (utilizador, accao) VALUES ('%1', 'Entrou')").arg(login));
     const QString nomeSessao = QStringLiteral("sessao_dele");
-    QSqlDatabase sessao = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeSessao);
-    sessao.setHostName(QStringLiteral("127.0.0.1"));
-    sessao.setPort(TestCluster::get().port);
-    sessao.setDatabaseName(m_nome);
-    sessao.setUserName(role);
-    sessao.setPassword(password);
+    QSqlDatabase sessao = pelaRede(nomeSessao, m_nome, role, password);
     QVERIFY2(sessao.open(), qPrintable(sessao.lastError().text()));
     const QString nomeAdmin = QStringLiteral("administrador");
     QSqlDatabase admin = TestCluster::get().superuserConnection(nomeAdmin, m_nome);
