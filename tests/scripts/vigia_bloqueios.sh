@@ -130,6 +130,25 @@ espera_fim() { # pid seconds
   done
   return 1
 }
+# Four sessions of `login`, each below the bound and the four above it, each connecting again at
+# once when ended, until the server refuses the login; fails naming `quem` if any keeps entering.
+quatro_que_se_religam() { # login quem
+  local login=$1 quem=$2 s p
+  local -a pids=()
+  for s in 1 2 3 4; do
+    ( for _ in $(seq 50); do
+        { savepoints 700; aberta 30; } 2>/dev/null | sessao "$login" >>"$raiz/${login}_$s.out" 2>&1 || true
+        grep -q 'is not permitted to log in' "$raiz/${login}_$s.out" && exit 0
+        sleep 0.1
+      done
+      exit 1 ) &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do
+    espera_fim "$p" 120 || falha "uma sessão do login $quem continua a entrar"
+    wait "$p" || falha "uma sessão do login $quem nunca foi recusada"
+  done
+}
 inicia_vigia() { # bound
   # As the server's own account, as its service runs it: only that account may signal the
   # server's processes.
@@ -270,21 +289,7 @@ wait "$fila" 2>/dev/null || true
 
 # --- Four sessions of one login that reconnect and refill: all ended, the login kept out ---
 passo "quatro sessões que se religam"
-for s in 1 2 3 4; do
-  # Each below the bound, the four above it; a session ended connects again at once.
-  ( for _ in $(seq 50); do
-      { savepoints 700; aberta 30; } 2>/dev/null | sessao zt_balcao3 >>"$raiz/balcao3_$s.out" 2>&1 || true
-      grep -q 'is not permitted to log in' "$raiz/balcao3_$s.out" && exit 0
-      sleep 0.1
-    done
-    exit 1 ) &
-  eval "q$s=\$!"
-done
-# shellcheck disable=SC2154
-for p in "$q1" "$q2" "$q3" "$q4"; do
-  espera_fim "$p" 120 || falha "uma sessão do login que se religa continua a entrar"
-  wait "$p" || falha "uma sessão do login que se religa nunca foi recusada"
-done
+quatro_que_se_religam zt_balcao3 "que se religa"
 [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'zt_balcao3'")" = 0 ] \
   || falha "ficaram sessões do login que se religa"
 grep -q "zelvani-vigia: login \"zt_balcao3\" desactivado" "$log" || falha "o registo não diz que o login foi desactivado"
@@ -304,20 +309,7 @@ linha_presa() { # login: the sessions of login holding a role's row in an open t
 }
 for _ in $(seq 50); do [ "$(linha_presa zt_balcao4)" = 1 ] && break; sleep 0.1; done
 [ "$(linha_presa zt_balcao4)" = 1 ] || falha "o balcão não prendeu a sua linha: $(cat "$raiz/preso.out")"
-for s in 1 2 3 4; do
-  ( for _ in $(seq 50); do
-      { savepoints 700; aberta 30; } 2>/dev/null | sessao zt_balcao4 >>"$raiz/balcao4_$s.out" 2>&1 || true
-      grep -q 'is not permitted to log in' "$raiz/balcao4_$s.out" && exit 0
-      sleep 0.1
-    done
-    exit 1 ) &
-  eval "q$s=\$!"
-done
-# shellcheck disable=SC2154
-for p in "$q1" "$q2" "$q3" "$q4"; do
-  espera_fim "$p" 120 || falha "uma sessão do login que prende a sua linha continua a entrar"
-  wait "$p" || falha "uma sessão do login que prende a sua linha nunca foi recusada"
-done
+quatro_que_se_religam zt_balcao4 "que prende a sua linha"
 espera_fim $preso 10 || falha "a sessão que prendia a linha do login continua"
 grep -q 'terminating connection due to administrator command' "$raiz/preso.out" \
   || falha "a sessão que prendia a linha acabou de outra forma: $(cat "$raiz/preso.out")"
