@@ -120,11 +120,16 @@ BEGIN
         END IF;
         v_numero := NEW.idprocesso;
     ELSE
-        -- Each number once (digits compare alike as text), its header held where it is there.
+        -- Each number once (digits compare alike as text), its header held where it is there. A
+        -- header this transaction wrote itself is not held: no other session can delete it, and
+        -- holding it would write every one of an import's headers again.
         SELECT count(*) INTO v_faltam
           FROM (SELECT DISTINCT n.idprocesso::text AS numero FROM novas n WHERE n.idprocesso::text ~ '^[0-9]+$') x
-         WHERE NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v WHERE v.idprocesso = x.numero::citext
-                             FOR KEY SHARE SKIP LOCKED);
+         WHERE CASE WHEN EXISTS (SELECT 1 FROM @esquema@.movviagens v
+                                  WHERE v.idprocesso = x.numero::citext AND v.xmin = pg_current_xact_id()::xid)
+                    THEN false
+                    ELSE NOT EXISTS (SELECT 1 FROM @esquema@.movviagens v WHERE v.idprocesso = x.numero::citext
+                                       FOR KEY SHARE SKIP LOCKED) END;
         IF v_faltam = 0 THEN
             RETURN NULL;
         END IF;
