@@ -78,7 +78,7 @@ void TstOrdemBloqueios::ordem_data()
         << QStringList{"SELECT zelvani_bloqueia(2)", "UPDATE movviagens SET idprocesso = idprocesso WHERE false"}
         << QStringList{"a escrita da tabela movviagens", "o bloqueio do programa 2"};
     QTest::newRow("the centre rows written after the log")
-        << QStringList{registo, "DELETE FROM movviagens_ccustos WHERE false"}
+        << QStringList{"DELETE FROM loggeral WHERE false", "DELETE FROM movviagens_ccustos WHERE false"}
         << QStringList{"a escrita da tabela movviagens_ccustos", tabelaRegisto};
     // Shared, then exclusive: a new wait.
     QTest::newRow("8 shared, then exclusive after the centre rows")
@@ -102,6 +102,10 @@ void TstOrdemBloqueios::ordem_data()
                                     << QStringList();
     QTest::newRow("8 shared, then exclusive, nothing after it held")
         << QStringList{"SELECT zelvani_toma_bloqueio(8, true)", "SELECT zelvani_bloqueia(8)", centros} << QStringList();
+    QTest::newRow("the trip tables locked together, then the header written")
+        << QStringList{"LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE",
+                       "UPDATE movviagens SET idprocesso = idprocesso WHERE false"}
+        << QStringList();
     QTest::newRow("a table written again after 2")
         << QStringList{"UPDATE movviagens SET idprocesso = idprocesso WHERE false", "SELECT zelvani_bloqueia(2)",
                        "UPDATE movviagens SET idprocesso = idprocesso WHERE false"}

@@ -30,7 +30,9 @@ $$;
 -- lock or a table placed after it (zelvani_ordem_bloqueios). A lock held already in the mode
 -- asked, or a table written or locked whole before, is no new wait; a lock held shared and asked
 -- exclusive is. The tables this transaction took are kept, with the statement that took them,
--- in zelvani.ordem_tabelas (a table locked ROW EXCLUSIVE by hand counts from the next check).
+-- in zelvani.ordem_tabelas at each check. A table locked by hand (LOCK TABLE) since the last check
+-- is compared with a lock asked, which surely comes after it, but not with a table's first write:
+-- which of the two came first the server does not tell.
 -- Exceptions, each with its reason:
 -- - holding lock 8, the turn (7) and whatever comes after it may come after rows 9 and beyond:
 --   lock 8 keeps every writer that takes the turn first away;
@@ -91,6 +93,7 @@ BEGIN
            AND NOT (8 = ANY (coalesce(v_chaves, '{}')) AND v_ordem >= 7 AND o.ordem >= 9)
            AND NOT (1 = ANY (coalesce(v_chaves, '{}')) AND o.tipo = 'tabela')
            AND NOT (pg_trigger_depth() > 0 AND p_tipo <> 'tabela' AND o.tipo = 'tabela' AND v_tomadas ->> o.nome = v_instrucao)
+           AND NOT (p_tipo = 'tabela' AND o.tipo = 'tabela' AND NOT v_tomadas ? o.nome)
          ORDER BY o.ordem DESC
          LIMIT 1;
         IF FOUND THEN
@@ -129,49 +132,49 @@ END
 $$;
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movviagens_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movviagens
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movviagens_linhas_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movviagens_linhas
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER locker_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.locker
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movviagens_ccustos_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movviagens_ccustos
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movcentrocustosorc_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movcentrocustosorc
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movdocumentos_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movdocumentos
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER movdocumentosbin_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.movdocumentosbin
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
 
 -- #
-CREATE OR REPLACE TRIGGER zelvani_ordem
+CREATE OR REPLACE TRIGGER loggeral_ordem_bloqueios
     BEFORE INSERT OR UPDATE OR DELETE ON @esquema@.loggeral
     FOR EACH STATEMENT WHEN (current_setting('zelvani.verifica_ordem_bloqueios', true) = 'on')
     EXECUTE FUNCTION @esquema@.zelvani_ordem_tabela();
