@@ -6,7 +6,7 @@
 -- of a session stands in for a table.
 
 -- # zelvani_ordem_bloqueios: the program's locks in the one order they are taken
--- (docs/desenvolvimento.md, whose table tests/app/tst_ordem_bloqueios_guia.cpp compares with
+-- (docs/desenvolvimento.md, whose table tests/app/tst_ordem_bloqueios.cpp compares with
 -- these rows): its advisory keys (23126, n), the month's lock (23130, any month) and the tables of
 -- its writers, each with its place. A writer may leave any of them out, but never asks for one
 -- while it holds one placed after it; while it holds lock 8, the turn (7) and the budget lock (2)
