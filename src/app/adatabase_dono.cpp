@@ -218,7 +218,7 @@ void ADataBase::interno::concedeDireitos(const QSqlDatabase &db)
                                     "%I.zelvani_bloqueia(integer), %I.zelvani_bloqueia_inventario(text), "
                                     "%I.zelvani_toma_bloqueio(integer, boolean, boolean), "
                                     "%I.zelvani_toma_bloqueio_mes(text, text, text), "
-                                    "%I.zelvani_verifica_ordem(integer) FROM PUBLIC"),
+                                    "%I.zelvani_verifica_ordem(text, text, boolean) FROM PUBLIC"),
                  {esquema, esquema, esquema, esquema, esquema, esquema, esquema});
     executaNomes(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %I.lancloggeral(varchar, varchar, varchar, varchar, varchar, "
                                     "varchar, varchar, text), %I.zelvani_administrador(text), "

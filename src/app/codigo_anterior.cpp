@@ -6,7 +6,7 @@ namespace CodigoAnterior {
 
 namespace {
 
-constexpr std::array<Funcao, 15> Funcoes{{
+constexpr std::array<Funcao, 16> Funcoes{{
     // The numbering's reservations, before the numbers were read in the savers' turn.
     {"zelvani_reserva_processos", "integer"},
     {"zelvani_reserva_processo", "text"},
@@ -28,6 +28,8 @@ constexpr std::array<Funcao, 15> Funcoes{{
     {"zelvani_soma_orcamentos", "text[], text[], text[]"},
     // A user's delete by the record number alone.
     {"zelvani_apaga_utilizador", "bigint"},
+    // The lock-order check of the program's own keys alone.
+    {"zelvani_verifica_ordem", "integer"},
 }};
 
 // The budget triggers of earlier layouts.

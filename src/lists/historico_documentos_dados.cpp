@@ -166,14 +166,16 @@ void Grava(Gravacao &g)
                                                    {g.idProcesso, g.subProcesso, g.data, g.assunto, g.observacoes}));
 
             const QString processo = QStringLiteral("Processo: ") + g.idProcesso + QStringLiteral(" Documento: ");
+            // The log lines last, after every file: LogGeral comes after MovDocumentosBin in the order
+            // of the locks.
+            QList<EntradaLogGeral> log;
             for (const qint64 numRegisto : std::as_const(g.remocoes)) {
                 if (numRegisto == 0)
                     continue;
                 QSqlQuery q = Consulta::executa(
                     db, FragmentoSql(QStringLiteral("SELECT FilePath FROM MovDocumentosBin WHERE NumRegisto=?"), {numRegisto}));
                 if (Consulta::proxima(q))
-                    Grava_LogGeral(Ligacao::geral(), g.opcao, QStringLiteral("Eliminou"),
-                                   processo + Mervo::Nome_do_Ficheiro_str(texto(q, "FilePath")));
+                    log << EntradaLogGeral{QStringLiteral("Eliminou"), processo + Mervo::Nome_do_Ficheiro_str(texto(q, "FilePath"))};
                 Consulta::executa(db, FragmentoSql(QStringLiteral("DELETE FROM MovDocumentosBin WHERE NumRegisto=?"),
                                                    {numRegisto}));
             }
@@ -186,9 +188,10 @@ void Grava(Gravacao &g)
                                                                   "Documento) VALUES (?, ?, ?, ?, ?, ?)"),
                                                    {g.idProcesso, g.subProcesso, f.FilePath, f.FileDate, f.FileTime,
                                                     documento}));
-                Grava_LogGeral(Ligacao::geral(), g.opcao, QStringLiteral("Adicionou"),
-                               processo + Mervo::Nome_do_Ficheiro_str(f.FilePath));
+                log << EntradaLogGeral{QStringLiteral("Adicionou"), processo + Mervo::Nome_do_Ficheiro_str(f.FilePath)};
             }
+            if (!log.isEmpty())
+                Grava_LogGeral(Ligacao::geral(), g.opcao, log);
 
             t.confirmar();
         },

@@ -241,6 +241,8 @@ CabecalhoEscrito escreveCabecalho(const QSqlDatabase &db, const QString &process
     if (EDiv::TrimBrancos(p).isEmpty())
         throw RuntimeError(ErroNumero::ArgumentoInvalido, QStringLiteral("Registo sem ID de processo!"));
     if (p == NovoRegisto) {
+        // The trip tables before the turn, as every trip writer takes them.
+        tomaTabelasViagem(db);
         p = proximoNumero(db);
         return {p, false, insereCabecalho(db, p, c, dd)};
     }

@@ -214,17 +214,23 @@ void TstEsquema::freshPassBuildsTheCatalogue()
              (QStringList{"lancloggeral", "m_trigger", "m_trigger_orc"}));
     QCOMPARE(apoio::linhas(db, QStringLiteral("SELECT tgname || '|' || tgrelid::regclass FROM pg_trigger "
                                               "WHERE NOT tgisinternal ORDER BY 1")),
-             (QStringList{"acessos_guarda|acessos", "loggeral_detalhe|loggeral", "logsegurancas_servidor|logsegurancas",
+             (QStringList{"acessos_guarda|acessos", "locker_ordem_bloqueios|locker", "loggeral_detalhe|loggeral",
+                          "loggeral_ordem_bloqueios|loggeral", "logsegurancas_servidor|logsegurancas",
                           "m_trigger_alteracao|movviagens_ccustos", "m_trigger_eliminacao|movviagens_ccustos",
                           "m_trigger_insercao|movviagens_ccustos", "m_trigger_orc|movcentrocustosorc",
+                          "movcentrocustosorc_ordem_bloqueios|movcentrocustosorc",
+                          "movdocumentos_ordem_bloqueios|movdocumentos",
+                          "movdocumentosbin_ordem_bloqueios|movdocumentosbin",
                           "movviagens_ccustos_chave_provisoria|movviagens_ccustos",
                           "movviagens_ccustos_numero_movido|movviagens_ccustos",
-                          "movviagens_ccustos_numero|movviagens_ccustos", "movviagens_chave_provisoria|movviagens",
-                          "movviagens_eliminada|movviagens",
+                          "movviagens_ccustos_numero|movviagens_ccustos",
+                          "movviagens_ccustos_ordem_bloqueios|movviagens_ccustos",
+                          "movviagens_chave_provisoria|movviagens", "movviagens_eliminada|movviagens",
                           "movviagens_linhas_chave_provisoria|movviagens_linhas",
                           "movviagens_linhas_numero_movido|movviagens_linhas",
                           "movviagens_linhas_numero|movviagens_linhas",
-                          "movviagens_numeracao|movviagens", "movviagens_numero_mantido|movviagens",
+                          "movviagens_linhas_ordem_bloqueios|movviagens_linhas", "movviagens_numeracao|movviagens",
+                          "movviagens_numero_mantido|movviagens", "movviagens_ordem_bloqueios|movviagens",
                           "paramgeral_guarda|paramgeral", "segurancasconfigura_guarda|segurancasconfigura",
                           "tabanomalias_servidor|tabanomalias"}));
 
@@ -522,7 +528,7 @@ void TstEsquema::failedStepLeavesNoStamp()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM actualiza")), QStringLiteral("0"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM paramgeral")), QStringLiteral("1"));
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal")),
-             QStringLiteral("20"));
+             QStringLiteral("27"));
 
     tdb.exec(QStringLiteral("DROP VIEW locker"));
     QCOMPARE(ADataBase::ActualizaEstrutura(db, false).estado, EstadoEstrutura::Feita);

@@ -221,7 +221,8 @@ void TstGatilhos::passReplacesTheDeferredRowTrigger()
     QCOMPARE(apoio::valor(db, QStringLiteral("SELECT string_agg(tgname, ',' ORDER BY tgname) FROM pg_trigger "
                                              "WHERE tgrelid = 'movviagens_ccustos'::regclass AND NOT tgisinternal")),
              QStringLiteral("m_trigger_alteracao,m_trigger_eliminacao,m_trigger_insercao,"
-                            "movviagens_ccustos_chave_provisoria,movviagens_ccustos_numero,movviagens_ccustos_numero_movido"));
+                            "movviagens_ccustos_chave_provisoria,movviagens_ccustos_numero,movviagens_ccustos_numero_movido,"
+                            "movviagens_ccustos_ordem_bloqueios"));
     executa(db, QStringLiteral("INSERT INTO movviagens_ccustos (idprocesso, centrocusto, ano, mes, valor) "
                                "VALUES ('2', 'CC1', '2024', '03', 10)"));
     QCOMPARE(executado("CC1", "2024", "03"), QStringLiteral("110.5000"));

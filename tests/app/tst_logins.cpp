@@ -130,7 +130,7 @@ void TstLogins::createsTheCompanyDatabase()
         QCOMPARE(apoio::valor(db, QStringLiteral("SELECT (SELECT count(*) FROM paramgeral) || '|' || "
                                                  "(SELECT count(*) FROM locker) || '|' || "
                                                  "(SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal)")),
-                 QStringLiteral("1|1|20"));
+                 QStringLiteral("1|1|28"));
         QCOMPARE(apoio::linhas(db, QStringLiteral(
                      "SELECT DISTINCT pg_get_userbyid(relowner) FROM pg_class "
                      "WHERE relnamespace = 'public'::regnamespace "

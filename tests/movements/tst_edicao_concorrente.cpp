@@ -277,6 +277,8 @@ void TstEdicaoConcorrente::esperaPelaGravacaoDoOutro()
 
     QSqlDatabase outra = outraLigacao();
     QVERIFY(outra.transaction());
+    // The other save as an earlier release wrote it (the Locker row first): not the program's order.
+    executa(outra, QStringLiteral("SET LOCAL zelvani.verifica_ordem_bloqueios = off"));
     for (const QString &s : outraGravacao)
         executa(outra, s);
 
@@ -352,6 +354,9 @@ void TstEdicaoConcorrente::pernasECentrosDoArmazem()
     {
         QSqlDatabase o = outraLigacao();
         QVERIFY(o.transaction());
+        // As the program's saves call these writers: the trip tables, then the centre rows' lock.
+        executa(o, QStringLiteral("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"));
+        executa(o, QStringLiteral("SELECT zelvani_bloqueia(8)"));
         const qint32 numPerna = qint32(numero(QStringLiteral("SELECT numregisto FROM movviagens_linhas "
                                                           "WHERE idprocesso = '0000000001' AND data = '2024-03-30'")));
         switch (escrita) {

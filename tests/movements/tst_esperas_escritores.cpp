@@ -327,6 +327,8 @@ void TstEsperasEscritores::desisteNomeandoQuemRetem()
     executa(clerk, QStringLiteral("SELECT zelvani_logins.presenca_entra('%1', '%2')").arg(m_clerk, PostoClerk));
     QVERIFY(clerk.transaction());
     QSqlQuery q(clerk);
+    // The clerk's own statements keep no order of the program's locks (a header after the turn).
+    QVERIFY(q.exec(QStringLiteral("SET LOCAL zelvani.verifica_ordem_bloqueios = off")));
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
 
     QElapsedTimer relogio;

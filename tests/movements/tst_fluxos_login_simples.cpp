@@ -496,6 +496,8 @@ void TstFluxosLoginSimples::numeroEscritoRecusado()
         QVERIFY2(c.open(), qPrintable(c.lastError().text()));
         QSqlQuery q(c);
         QVERIFY(c.transaction());
+        // The clerk's own statements keep no order of the program's locks.
+        QVERIFY(q.exec(QStringLiteral("SET LOCAL zelvani.verifica_ordem_bloqueios = off")));
         for (const QString &sql : instrucoes.split(u';', Qt::SkipEmptyParts)) {
             if (!q.exec(QString(sql).replace(QStringLiteral("%1"), numero(seguinte))
                             .replace(QStringLiteral("%2"), guardada)

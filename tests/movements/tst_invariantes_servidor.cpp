@@ -186,7 +186,10 @@ void TstInvariantesServidor::promessasDepoisDeCadaForma_data()
     QTest::addColumn<QString>("recusa"); // the SQLSTATE of the first statement refused, "" for none
 
     const QString numeroDe1 = QStringLiteral("(SELECT min(numregisto) FROM movviagens_ccustos WHERE idprocesso = '0000000001')");
-    const QStringList vez{QStringLiteral("BEGIN"), QStringLiteral("SELECT zelvani_proximo_processo()")};
+    // The number in the turn, the trip tables taken before it as the program takes them.
+    const QStringList vez{QStringLiteral("BEGIN"),
+                          QStringLiteral("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"),
+                          QStringLiteral("SELECT zelvani_proximo_processo()")};
 
     // Budget sums.
     QTest::newRow("INSERT centre rows") << QStringList{Centros + QStringLiteral("('0000000002', 'cc1', '2024', '03', 50, 3, 'N')")}

@@ -57,6 +57,9 @@ void TstViagensDados::initTestCase()
 void TstViagensDados::init()
 {
     m_t.emplace(db());
+    // As the program's saves call these writers: the trip tables held first, then the centre rows' lock.
+    executa(db(), QStringLiteral("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"));
+    executa(db(), QStringLiteral("SELECT zelvani_bloqueia(8)"));
 }
 
 void TstViagensDados::cleanup()

@@ -293,7 +293,9 @@ namespace {
 // must leave behind.
 QString gravaUmaAUma(const QSqlDatabase &db, const QString &rotulo, const ViagemDados &d)
 {
-    // The locks in the program's order: the centre rows' lock, then the turn and the Locker row.
+    // The locks in the program's order: the trip tables, the centre rows' lock, then the turn and
+    // the Locker row.
+    executa(db, QStringLiteral("LOCK TABLE movviagens, movviagens_linhas IN ROW EXCLUSIVE MODE"));
     executa(db, QStringLiteral("SELECT zelvani_bloqueia(8)"));
     executa(db, QStringLiteral("SELECT zelvani_prende_numeracao('Gravando Viagem %1 (ana)')").arg(rotulo));
     const QString p = Viagens::GravaViagem(db, Opcao, rotulo, d.cabecalho);
@@ -850,6 +852,8 @@ void TstViagensGravacao::escritorPeloLockerEEsperado()
         QSqlDatabase outro = TestCluster::get().superuserConnection(QStringLiteral("outro_escritor"), m_bd->name());
         QVERIFY(outro.open());
         QVERIFY(outro.transaction());
+        // Another program's writer keeps no order of this program's locks.
+        executa(outro, QStringLiteral("SET LOCAL zelvani.verifica_ordem_bloqueios = off"));
         executa(outro, QStringLiteral("UPDATE locker SET descricao = 'outro programa'"));
         executa(outro, QStringLiteral("INSERT INTO movviagens (idprocesso, passageiro) SELECT lpad((max(idprocesso::numeric) "
                                       "+ 1)::text, 10, '0'), 'P1' FROM movviagens"));
@@ -882,6 +886,8 @@ void TstViagensGravacao::impasseTentadoDeNovo()
     QSqlDatabase x = TestCluster::get().superuserConnection(QStringLiteral("escritor_impasse"), nomeBd);
     QVERIFY(x.open());
     QVERIFY(x.transaction());
+    // Out of the program's order on purpose.
+    executa(x, QStringLiteral("SET LOCAL zelvani.verifica_ordem_bloqueios = off"));
     executa(x, QStringLiteral("UPDATE movcentrocustosorc SET orcamento = orcamento WHERE centrocusto = 'CC1' "
                               "AND ano = '2024' AND mes = '03'"));
     QThread *w = noutroFio(nomeBd, QStringLiteral("posto_impasse"), [&](QSqlDatabase &l) {
