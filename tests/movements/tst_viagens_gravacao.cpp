@@ -1005,8 +1005,12 @@ void TstViagensGravacao::reposicaoDosCentrosSemImpasse()
         }
     });
     w->start();
+    // The save's wait, not its connection's readying, which gives lock 8 up after 50 ms: a wait
+    // that comes and goes would pass the check and then fail it.
     QTRY_COMPARE_WITH_TIMEOUT(valor(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND "
-                                                         "locktype = 'advisory' AND classid = 23126 AND ") + destaBase),
+                                                         "locktype = 'advisory' AND classid = 23126 AND waitstart < "
+                                                         "clock_timestamp() - interval '200 milliseconds' AND ")
+                                              + destaBase),
                               QStringLiteral("1"), 20000);
     QSqlQuery q(x);
     QVERIFY2(q.exec(QStringLiteral("SET LOCAL lock_timeout = '5s'")), qPrintable(q.lastError().text()));
