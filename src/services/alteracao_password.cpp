@@ -1,6 +1,7 @@
 #include "services/alteracao_password.h"
 
 #include "services/alteracao_password_dados.h"
+#include "services/bloqueios.h"
 #include "services/falha_ligacao.h"
 #include "services/mervo.h"
 #include "services/servidor_texto.h"
@@ -101,11 +102,24 @@ AlteracaoPassword::Resultado AlteracaoPassword::grava(const QString &actual, con
     }
 
     try {
-        Transaccao t(db);
-        AlteracaoPasswordDados::alteraPasswordServidor(db, m_login.toLower(), nova);
-        if (AlteracaoPasswordDados::gravaPassword(db, m_codigo, EDiv::Encrypt(nova)) == 0)
-            throw RuntimeError(SemRegistoActual, semUtilizador(m_login));
-        t.confirmar();
+        // His role's row may be held by another of his sessions or an administrator's change: the
+        // wait is bounded and names who holds it.
+        Bloqueios::vigiada(
+            db,
+            [&] {
+                Transaccao t(db);
+                Bloqueios::limitaEspera(db);
+                AlteracaoPasswordDados::alteraPasswordServidor(db, m_login.toLower(), nova);
+                if (AlteracaoPasswordDados::gravaPassword(db, m_codigo, EDiv::Encrypt(nova)) == 0)
+                    throw RuntimeError(SemRegistoActual, semUtilizador(m_login));
+                t.confirmar();
+            },
+            Bloqueios::papeisAlterados(),
+            QStringLiteral("A alteração da password esperou demasiado e não foi feita: o login está bloqueado"));
+    } catch (const EsperaExcedida &e) {
+        Mervo::Fecha_Conneccao(prova);
+        e.avisa();
+        return {};
     } catch (const RuntimeError &e) {
         Mervo::Fecha_Conneccao(prova);
         p.alertError(titulo(), QStringLiteral("cmdGravar_Click"), 0, 0, QString(), &e.info());

@@ -1,6 +1,7 @@
 // A login changes its own password: proved by the server, changed on the server and in the
 // users row together, refused with the exact texts, and only a verifier ever sent.
 #include "services/alteracao_password.h"
+#include "services/bloqueios.h"
 #include "support/linhas_sql.h"
 #include "support/main_teste.h"
 #include "support/recording_prompter.h"
@@ -154,6 +155,45 @@ private Q_SLOTS:
         QVERIFY(p.calls[0].errorNumber != 0);
         QVERIFY(entra(Velha));
         QVERIFY(!entra(QStringLiteral("Nova")));
+    }
+
+    // His own role's row held by another of his sessions (any login may change his own password
+    // and leave it uncommitted): the change gives up at the bound, names him, and changes nothing.
+    void linhaDoLoginPresa()
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("altpwd_outra"));
+        outra.setHostName(QStringLiteral("127.0.0.1"));
+        outra.setPort(TestCluster::get().port);
+        outra.setDatabaseName(m_base->db().name());
+        outra.setUserName(m_role);
+        outra.setPassword(Velha);
+        QVERIFY2(outra.open(), qPrintable(outra.lastError().text()));
+        QVERIFY(outra.transaction());
+        QSqlQuery q(outra);
+        QVERIFY2(q.exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'Velha''1'").arg(m_role)), qPrintable(q.lastError().text()));
+
+        const auto limiteAntes = Bloqueios::limite();
+        Bloqueios::defineLimite(std::chrono::milliseconds(1500));
+        RecordingPrompter p;
+        AlteracaoPassword a;
+        QVERIFY(a.abre(m_role));
+        const bool gravado = a.grava(Velha, QStringLiteral("Nova"), QStringLiteral("Nova")).gravado;
+        Bloqueios::defineLimite(limiteAntes);
+        QVERIFY(outra.rollback());
+        outra.close();
+        outra = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("altpwd_outra"));
+
+        QVERIFY(!gravado);
+        QCOMPARE(p.operations(), QStringList{QStringLiteral("alertInfo")});
+        QCOMPARE(p.calls[0].titulo, EsperaExcedida::Titulo);
+        QCOMPARE(p.calls[0].mensagem, QStringLiteral("A alteração da password esperou demasiado e não foi feita: o login "
+                                                     "está bloqueado pelo utilizador %1. Tente novamente.")
+                                          .arg(m_role));
+        QVERIFY(entra(Velha));
+        QVERIFY(!entra(QStringLiteral("Nova")));
+        QCOMPARE(apoio::linhas(m_base->bd(), QStringLiteral("SELECT password FROM utilizador WHERE codigo = 'U1'")),
+                 QStringList{QStringLiteral("antiga")});
     }
 
     // A server that does not answer is not reported as a wrong password.
