@@ -91,13 +91,25 @@ BEGIN
     IF p_quantos > 0 THEN
         PERFORM @esquema@.zelvani_toma_bloqueio(7);
     END IF;
-    -- A statement of its own after the wait: it sees every number committed before the turn.
-    SELECT COALESCE(greatest((SELECT max(idprocesso::numeric) FROM @esquema@.movviagens
-                               WHERE idprocesso ~ '^[0-9]+$'),
-                             (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_linhas
-                               WHERE idprocesso ~ '^[0-9]+$'),
-                             (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_ccustos
-                               WHERE idprocesso ~ '^[0-9]+$')), 0) + 1 INTO v_n;
+    -- Statements of their own after the wait: they see every number committed before the turn.
+    SELECT COALESCE(max(idprocesso::numeric), 0) + 1 INTO v_n FROM @esquema@.movviagens
+     WHERE idprocesso ~ '^[0-9]+$';
+    -- The rows' numbers looked for from there up, which finds nothing and reads no row when none
+    -- stands above the headers: the highest rows of the legs and centre rows, read in the turn,
+    -- kept the whole office waiting. The order by the index keeps it on the index whatever the
+    -- number's plan. Only when some stand, the highest of them.
+    IF EXISTS (SELECT 1 FROM (SELECT 1 FROM @esquema@.movviagens_linhas
+                               WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric >= v_n
+                               ORDER BY idprocesso::numeric LIMIT 1) l)
+       OR EXISTS (SELECT 1 FROM (SELECT 1 FROM @esquema@.movviagens_ccustos
+                                  WHERE idprocesso ~ '^[0-9]+$' AND idprocesso::numeric >= v_n
+                                  ORDER BY idprocesso::numeric LIMIT 1) c) THEN
+        SELECT greatest(v_n - 1,
+                        (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_linhas
+                          WHERE idprocesso ~ '^[0-9]+$'),
+                        (SELECT max(idprocesso::numeric) FROM @esquema@.movviagens_ccustos
+                          WHERE idprocesso ~ '^[0-9]+$')) + 1 INTO v_n;
+    END IF;
     IF v_n + p_quantos - 1 > 9999999999 THEN
         RAISE EXCEPTION '%', @esquema@.zelvani_numeracao_esgotada(greatest(v_n, 10000000000))
             USING ERRCODE = 'ZV001';
