@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -108,6 +109,7 @@ Corrida corre(int gravadores)
     std::vector<double> tempos;
     std::atomic<int> prontos{0};
     std::atomic<bool> parte{false};
+    std::atomic<int> parados{0};
     QElapsedTimer relogio;
     std::vector<std::thread> fios;
     for (int g = 0; g < gravadores; ++g)
@@ -138,6 +140,11 @@ Corrida corre(int gravadores)
                         std::fprintf(stderr, "saver %d: %s\n", g, qPrintable(e.info().description));
                     }
                 }
+                // Sessions end once every saver has stopped: forty ending within a few
+                // milliseconds slow the saves still under way, and the run is over by then.
+                ++parados;
+                while (parados < gravadores)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 db.close();
             }
             QSqlDatabase::removeDatabase(nome);

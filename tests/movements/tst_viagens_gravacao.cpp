@@ -164,12 +164,13 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
         executa(db(), QStringLiteral("ROLLBACK"));
     }
 
-    // It goes the whole way (a header, its centre row moved with it, a leg), and undoes it: a run
-    // that stopped early would leave the save's statements to be planned in the turn.
+    // It goes the whole way (a header, its centre row moved with it to a number, a leg, a log
+    // line), and undoes it: a run that stopped early would leave the save's statements to be
+    // planned in the turn.
     // (The counts not yet sent to the server's statistics stay in the view: what it adds counts.)
     const QString escritas = QStringLiteral(
         "SELECT string_agg(t.n || ':' || coalesce(s.n_tup_ins, 0) || '/' || coalesce(s.n_tup_upd, 0), ' ' ORDER BY t.n) "
-        "FROM unnest(ARRAY['movviagens', 'movviagens_ccustos', 'movviagens_linhas']) AS t(n) "
+        "FROM unnest(ARRAY['loggeral', 'movviagens', 'movviagens_ccustos', 'movviagens_linhas']) AS t(n) "
         "LEFT JOIN pg_stat_xact_user_tables s ON s.relname = t.n");
     const auto contagens = [](const QString &texto) {
         QList<int> n;
@@ -182,13 +183,13 @@ void TstViagensGravacao::preparacaoSoForaDeTransaccao()
     executa(db(), QStringLiteral("SELECT zelvani_prepara_numeracao()"));
     const QList<int> depois = contagens(valor(db(), escritas));
     executa(db(), QStringLiteral("ROLLBACK"));
-    QCOMPARE(antes.size(), 6);
-    QCOMPARE(depois.size(), 6);
+    QCOMPARE(antes.size(), 8);
+    QCOMPARE(depois.size(), 8);
     QList<int> feitas;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 8; ++i)
         feitas << depois[i] - antes[i];
-    // Inserted/updated: the header, the centre row, the leg.
-    QCOMPARE(feitas, QList<int>({1, 1, 1, 1, 1, 0}));
+    // Inserted/updated: the log line, the header, the centre row, the leg.
+    QCOMPARE(feitas, QList<int>({1, 0, 1, 1, 1, 1, 1, 0}));
 
     NumeracaoPreparada::prepara(db());
     executa(db(), QStringLiteral("BEGIN"));

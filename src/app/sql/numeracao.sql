@@ -77,12 +77,14 @@ $$;
 -- them. Each read through the table's own index of numbers. With p_quantos, the first of
 -- that many. Past 10 digits the numbering is exhausted and refused, naming the trip that holds
 -- the last number. With 0, read without the turn, only to ready the statement
--- (zelvani_prepara_numeracao). The owner's only: the logins' numbers come through
--- zelvani_proximo_processo.
+-- (zelvani_prepara_numeracao). Planned once for every call: in the turn, a statement planned
+-- anew for each of a session's first calls keeps the whole office waiting. The owner's only:
+-- the logins' numbers come through zelvani_proximo_processo.
 CREATE OR REPLACE FUNCTION zelvani_numero_seguinte(p_quantos integer DEFAULT 1)
 RETURNS numeric
 LANGUAGE plpgsql
 VOLATILE
+SET plan_cache_mode = force_generic_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
@@ -246,10 +248,12 @@ $$;
 -- took: anything but 1 is an error. The savers wait their turn in an advisory lock's queue
 -- first (23126/7), which wakes one at a time, and find the row free when they get there; all of
 -- them waiting at the row itself would be woken at every commit and go back to sleep but one.
+-- Planned once for every call, as the rest of the turn.
 CREATE OR REPLACE FUNCTION zelvani_prende_numeracao(p_descricao varchar)
 RETURNS integer
 LANGUAGE plpgsql
 SECURITY DEFINER
+SET plan_cache_mode = force_generic_plan
 SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE

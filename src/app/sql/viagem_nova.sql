@@ -217,12 +217,16 @@ $$;
 -- # zelvani_prepara_numeracao: what zelvani_numera_viagem runs in the savers' queue and turn, run
 -- before, in a transaction of its own: a session's first new trip would otherwise compile and plan
 -- its functions, triggers and statements there, while the whole office waits for it. A trip is
--- written as a save writes it, under keys of its own (the centre row under a centre no budget
--- row has, so no budget row is taken), moved to a second key and checked, and undone: every
--- statement runs once, nothing stays. Its table locks (taken by the statements) are let go with
--- its commit and never held in the queue, out of the savers' lock order. Only a matter of speed:
--- a table or a lock another session holds (a restore, a new budget row) is not waited for, and
--- whatever fails only leaves less readied.
+-- written as a save writes it, under a key of its own (the centre row under a centre no budget
+-- row has, so no budget row is taken), moved to a number of its own and checked, its log line
+-- written, and undone: every statement runs once, nothing stays. The number is this session's
+-- process id after a zero: all digits, so the indexes and guards of numbers are readied too, and
+-- shorter than the ten digits the numbering hands out, so neither a trip's nor a colleague
+-- readying's; the save's own checks run first, up to its queue. Its table locks (taken by the
+-- statements) are let go with its commit and never held in the queue, out of the savers' lock
+-- order; neither the queue nor the turn is taken. Only a matter of speed: a table or a lock
+-- another session holds (a restore, a new budget row) is not waited for, and whatever fails only
+-- leaves less readied.
 CREATE OR REPLACE FUNCTION zelvani_prepara_numeracao()
 RETURNS void
 LANGUAGE plpgsql
@@ -232,7 +236,7 @@ SET search_path = pg_catalog, @esquema@, pg_temp
 AS $$
 DECLARE
     v_chave text := '#' || translate(left(replace(gen_random_uuid()::text, '-', ''), 9), '0123456789', 'ghijklmnop');
-    v_movida text := '#' || translate(left(replace(gen_random_uuid()::text, '-', ''), 9), '0123456789', 'ghijklmnop');
+    v_numero text := '0' || pg_backend_pid();
 BEGIN
     -- The tables in the writers' one order (docs/desenvolvimento.md): the trip tables first.
     LOCK TABLE @esquema@.movviagens, @esquema@.movviagens_linhas IN ROW EXCLUSIVE MODE;
@@ -240,14 +244,24 @@ BEGIN
     PERFORM 1 FROM @esquema@.locker WHERE false;
     BEGIN
         INSERT INTO @esquema@.movviagens (idprocesso) VALUES (v_chave);
+        -- The save's own checks, before its queue: a log of more lines than rows ends it there.
+        PERFORM set_config('zelvani.chave_provisoria', v_chave, true);
+        BEGIN
+            PERFORM @esquema@.zelvani_numera_viagem('', '', '', '', '[[], [], [], []]',
+                                                    json_build_array(json_build_array('', '', '', 1, 1)),
+                                                    '[["", "", "", "", "", "", "", "", 0]]');
+        EXCEPTION WHEN program_limit_exceeded THEN
+            NULL;
+        END;
         PERFORM @esquema@.zelvani_toma_bloqueio(8, true);
         -- A month of its own (letters for a year: no trip's), so no colleague readying at the
         -- same time waits for its lock.
         PERFORM @esquema@.zelvani_escreve_centros(v_chave, json_build_array(json_build_array('', substr(v_chave, 2, 4),
                                                                                              substr(v_chave, 6, 2), 1, 1)));
-        PERFORM @esquema@.zelvani_escreve_numerada(v_chave, v_movida, 1, '[["", "", "", "", "", "", "", "", 0]]',
-                                                   '[]', '', '', '', '', '');
-        -- The guard the commit runs; it refuses the moved header, which ends the run here.
+        PERFORM @esquema@.zelvani_escreve_numerada(v_chave, v_numero, 1, '[["", "", "", "", "", "", "", "", 0]]',
+                                                   json_build_array(json_build_array('', 'Processo: ' || v_chave)),
+                                                   '', '', '', '', '');
+        -- The guard the commit runs; then all of it undone.
         SET CONSTRAINTS @esquema@.movviagens_chave_provisoria IMMEDIATE;
         RAISE EXCEPTION USING ERRCODE = 'P0001';
     EXCEPTION WHEN SQLSTATE 'ZV004' THEN
