@@ -126,10 +126,14 @@ void TstVigiaLogin::loginQueEncheFicaDeFora()
                  qPrintable(outra.lastError().text()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("outra"));
-    QFile log(TestCluster::get().logFile);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(log.readAll())
-                .contains(QStringLiteral("zelvani-vigia: login \"%1\" desactivado: detinha").arg(m_clerk)));
+    // The watch writes its lines to the server's log at the end of its look, after the NOLOGIN.
+    const auto noLog = [&] {
+        QFile log(TestCluster::get().logFile);
+        return log.open(QIODevice::ReadOnly)
+               && QString::fromUtf8(log.readAll())
+                      .contains(QStringLiteral("zelvani-vigia: login \"%1\" desactivado: detinha").arg(m_clerk));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(noLog(), 10000);
 
     {
         QSqlDatabase chefe = m_base->pelaRede(QStringLiteral("chefe"), m_chefe, Senha);
