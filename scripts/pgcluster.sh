@@ -17,6 +17,8 @@
 #   benchmarks do. Its log lines name the database, so that a test finds its own.
 # The server's processes keep their heap, as on an office's server (scripts/servidor-escritorio.sh);
 # ZPG_HEAP_DEVOLVIDO=1 starts it with the C library's default instead (to measure the difference).
+# A durable throw-away cluster also keeps its shared memory in huge pages, as that server does
+# (ZPG_PAGINAS_PEQUENAS=1: in ordinary pages).
 # ZPG_REDE=ADDRESS/BITS (throw-away clusters only): the cluster also listens on ADDRESS and takes
 # scram-sha-256 logins from that network, over TLS only (a certificate made for the address), as
 # an office's server does.
@@ -242,6 +244,25 @@ if [ -n "$rede" ]; then
       2>/dev/null
   fi
   opcoes="$opcoes -c ssl=on -c ssl_cert_file=servidor.crt -c ssl_key_file=servidor.key"
+fi
+
+# The durable clusters the benchmarks measure keep their shared memory in huge pages, as an
+# office's server does (scripts/servidor-escritorio.sh): the kernel is asked for the pages this
+# cluster lacks (root only; elsewhere, or where the kernel has no more to give, the server starts
+# in ordinary pages). ZPG_PAGINAS_PEQUENAS=1 starts it in ordinary pages (to measure the difference).
+if [ "$descartavel" = 1 ] && [ "${ZPG_DURAVEL:-0}" = 1 ]; then
+  if [ "${ZPG_PAGINAS_PEQUENAS:-0}" = 1 ]; then
+    opcoes="$opcoes -c huge_pages=off"
+  elif [ "$(id -u)" -eq 0 ]; then
+    # shellcheck disable=SC2086
+    precisa=$(como_pg "$bin/postgres" -D "$pasta/data" $opcoes -C shared_memory_size_in_huge_pages 2>/dev/null || echo 0)
+    paginas() { awk -v c="HugePages_$1:" '$1 == c {print $2}' /proc/meminfo; }
+    # Free pages a running server has reserved are not free for this one.
+    livres=$(($(paginas Free) - $(paginas Rsvd)))
+    if [[ $precisa =~ ^[0-9]+$ ]] && [ "$precisa" -gt "$livres" ]; then
+      sysctl -q -w vm.nr_hugepages=$(($(paginas Total) + precisa - livres)) >/dev/null 2>&1 || true
+    fi
+  fi
 fi
 
 porta=""

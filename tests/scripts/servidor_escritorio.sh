@@ -8,7 +8,8 @@
 # it, and each server process's address-space limit where it does not; the server as a whole is
 # capped (systemd's MemoryMax in the service's drop-in, written in the test's folder, with the
 # address-space limit beside it when that is in use), the same on every run; its processes keep
-# their heap (the C library's trim threshold in the cluster's environment); the lock table's watch
+# their heap (the C library's trim threshold in the cluster's environment); the kernel is asked
+# to keep as many huge pages as the server's shared memory takes, once; the lock table's watch
 # is installed as a service bound to the server's and runs. The kernel of the
 # machine running the tests is not changed: `sysctl` is a stand-in that notes what it was asked.
 set -euo pipefail
@@ -51,7 +52,7 @@ echo "$*" >>"$ZT_SYSCTL_PEDIDOS"
 STUB
 chmod +x "$raiz/bin/sysctl"
 export ZT_SYSCTL_PEDIDOS=$raiz/pedidos ZELVANI_SYSCTL_CONF=$raiz/60-zelvani.conf ZELVANI_SENHA=$senha
-export ZELVANI_SYSTEMD_DIR=$raiz/systemd ZELVANI_VIGIA_DIR=$raiz/lib
+export ZELVANI_SYSTEMD_DIR=$raiz/systemd ZELVANI_VIGIA_DIR=$raiz/lib ZELVANI_SYSCTL_PAGINAS=$raiz/61-zelvani-paginas.conf
 # The watch runs from there as the server's account.
 chmod 755 "$raiz"
 dropin=$ZELVANI_SYSTEMD_DIR/postgresql@15-$nome.service.d/zelvani-memoria.conf
@@ -137,6 +138,16 @@ tr '\0' '\n' <"/proc/$(head -1 "$dados/postmaster.pid")/environ" \
   | grep -qx 'GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824' \
   || falha "o servidor corre sem o limiar de devolução da memória: $(cat "/etc/postgresql/15/$nome/environment")"
 
+# The shared memory in huge pages: as many as the server counts, asked of the kernel.
+paginas=$(su_sql 'SHOW shared_memory_size_in_huge_pages')
+[[ $paginas =~ ^[1-9][0-9]*$ ]] || falha "o servidor não conta as páginas grandes: $paginas"
+grep -qx "vm.nr_hugepages = $paginas" "$ZELVANI_SYSCTL_PAGINAS" \
+  || falha "sem vm.nr_hugepages = $paginas: $(cat "$ZELVANI_SYSCTL_PAGINAS" 2>&1)"
+grep -q -- "-p $ZELVANI_SYSCTL_PAGINAS.novo" "$ZT_SYSCTL_PEDIDOS" || falha "as páginas grandes não foram pedidas: $(cat "$ZT_SYSCTL_PEDIDOS")"
+[ "$(su_sql 'SHOW huge_pages')" = try ] || falha "huge_pages: $(su_sql 'SHOW huge_pages')"
+grep -q "^== A reservar $paginas páginas grandes" "$raiz/saida" || falha "a saída não diz as páginas grandes pedidas"
+grep -q "^Memória partilhada do servidor: em páginas" "$raiz/saida" || falha "a saída não diz em que páginas está o servidor"
+
 # The lock table's watch: its service bound to the server's and wanted by it, and (without
 # systemd) started by the script, its superuser session open.
 unidade=$ZELVANI_SYSTEMD_DIR/zelvani-vigia-15-$nome.service
@@ -158,6 +169,7 @@ cmp -s "$dropin" "$raiz/dropin.antes" || falha "o limite do servidor mudou sem r
 [ "$(stat -c %Y "$dropin")" = "$(date -d '2000-01-01' +%s)" ] || falha "o limite do servidor foi reescrito"
 ! grep -q "A limitar a memória do servidor inteiro" "$raiz/saida" || falha "o limite do servidor foi reescrito"
 ! grep -q "guardam a memória" "$raiz/saida" || falha "o ambiente do servidor foi reescrito"
+! grep -q "A reservar .* páginas grandes" "$raiz/saida" || falha "as páginas grandes foram pedidas de novo"
 ! grep -q "A instalar a vigia" "$raiz/saida" || falha "a vigia foi reinstalada"
 [ "$(cat "$vigia_pid")" = "$vigia_antes" ] && kill -0 "$vigia_antes" || falha "a vigia foi reiniciada sem razão"
 
@@ -173,10 +185,13 @@ done
 r=$(entra "$admin" "$senha" postgres) || falha "o administrador não entrou em postgres: $r"
 
 # --- Run again, the kernel refusing the setting: each server process gets its limit ---
-rm -f "$ZELVANI_SYSCTL_CONF"
+rm -f "$ZELVANI_SYSCTL_CONF" "$ZELVANI_SYSCTL_PAGINAS"
 : >"$ZT_SYSCTL_PEDIDOS"
 ZT_SYSCTL_FALHA=1 corre
 [ ! -e "$ZELVANI_SYSCTL_CONF" ] || falha "o ficheiro do sysctl ficou sem ter sido aplicado"
+# Nor the huge pages: said, and the server goes on in ordinary pages.
+[ ! -e "$ZELVANI_SYSCTL_PAGINAS" ] || falha "o ficheiro das páginas grandes ficou sem ter sido aplicado"
+grep -q "não deixou reservar páginas grandes" "$raiz/saida" || falha "a saída não diz que as páginas grandes foram recusadas"
 dados=$(pg_conftool -s 15 "$nome" show data_directory)
 pid=$(head -1 "$dados/postmaster.pid")
 as=$(awk '/^Max address space/ {print $4}' "/proc/$pid/limits")
