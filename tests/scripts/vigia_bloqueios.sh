@@ -118,6 +118,16 @@ momento() { # line of the log
   d=$(awk '{print $1 " " $2}' <<<"$1")
   echo $(($(date -d "$d" +%s%N) / 1000000))
 }
+# The watch writes its lines to the server's log at the end of its look, after it has ended the
+# sessions: a line is waited for (10 s), not read once as soon as they are gone.
+no_registo() { # pattern (grep's)
+  local i
+  for ((i = 0; i < 100; i++)); do
+    grep -q -- "$1" "$log" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 escreve_colega() {
   r=$(sessao zt_colega <<<"INSERT INTO anomalias (n) VALUES (-1) RETURNING n;" 2>&1) || falha "o colega não gravou: $r"
   [ "$r" = -1 ] || falha "o colega não gravou: $r"
@@ -216,11 +226,11 @@ echo "balcão terminado $demora ms depois de passar o limite de $limite"
 # The watch looks once a second and disables the login (a commit) before it ends his sessions;
 # a machine busy with the whole suite adds a second or two.
 [ $demora -le 5000 ] || falha "o balcão foi terminado $demora ms depois de passar o limite"
-grep -q "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (processos $pid_balcao; de 127.0.0.1): detinham [0-9]* entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" "$log" \
+no_registo "LOG:  zelvani-vigia: sessões do login \"zt_balcao\" terminadas (processos $pid_balcao; de 127.0.0.1): detinham [0-9]* entradas da tabela de bloqueios do servidor, acima do limite de $limite por login" \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 grep -q "vigia-bloqueios: sessões do login de oid [0-9]* terminadas (processos $pid_balcao;" "$raiz/vigia.err" \
   || falha "a vigia não o disse na sua saída de erros"
-grep -q "LOG:  zelvani-vigia: login \"zt_balcao\" desactivado: detinha [0-9]* entradas da tabela de bloqueios do servidor" "$log" \
+no_registo "LOG:  zelvani-vigia: login \"zt_balcao\" desactivado: detinha [0-9]* entradas da tabela de bloqueios do servidor" \
   || falha "o registo do servidor não diz que o login foi desactivado: $(grep 'zelvani-vigia' "$log")"
 desactivado zt_balcao
 # When and why, for the users screen, and its companies kept for it, which enables it again only
@@ -243,7 +253,7 @@ done
 for p in "$b1" "$b2"; do
   espera_fim "$p" 120 || falha "uma sessão do login acima do limite na soma continua"
 done
-grep -q "zelvani-vigia: sessões do login \"zt_balcao2\" terminadas (processos [0-9]*, [0-9]*; de 127.0.0.1)" "$log" \
+no_registo "zelvani-vigia: sessões do login \"zt_balcao2\" terminadas (processos [0-9]*, [0-9]*; de 127.0.0.1)" \
   || falha "o registo não tem as duas sessões do login: $(grep 'zelvani-vigia' "$log")"
 escreve_colega
 
@@ -279,7 +289,7 @@ while [ $((SECONDS - desde)) -lt 15 ]; do
 done
 [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE pid = $pid_fila")" = 0 ] \
   || falha "a sessão parada com a fila continua"
-grep -q "LOG:  zelvani-vigia: sessão do login \"zt_fila\" terminada (processo $pid_fila; de 127.0.0.1; aplicação \"zt_fila\"; base zt_vigia): detinha a fila das viagens novas sem executar nada nem estar numa transação" "$log" \
+no_registo "LOG:  zelvani-vigia: sessão do login \"zt_fila\" terminada (processo $pid_fila; de 127.0.0.1; aplicação \"zt_fila\"; base zt_vigia): detinha a fila das viagens novas sem executar nada nem estar numa transação" \
   || falha "o registo do servidor não diz quem: $(grep 'zelvani-vigia' "$log")"
 grep -q "vigia-bloqueios: sessão do login de oid [0-9]* terminada (processo $pid_fila; de 127.0.0.1): detinha a fila" "$raiz/vigia.err" \
   || falha "a vigia não o disse na sua saída de erros"
@@ -292,7 +302,7 @@ passo "quatro sessões que se religam"
 quatro_que_se_religam zt_balcao3 "que se religa"
 [ "$(su_sql -d postgres -c "SELECT count(*) FROM pg_stat_activity WHERE usename = 'zt_balcao3'")" = 0 ] \
   || falha "ficaram sessões do login que se religa"
-grep -q "zelvani-vigia: login \"zt_balcao3\" desactivado" "$log" || falha "o registo não diz que o login foi desactivado"
+no_registo "zelvani-vigia: login \"zt_balcao3\" desactivado" || falha "o registo não diz que o login foi desactivado"
 desactivado zt_balcao3
 escreve_colega
 
@@ -314,9 +324,9 @@ espera_fim $preso 10 || falha "a sessão que prendia a linha do login continua"
 grep -q 'terminating connection due to administrator command' "$raiz/preso.out" \
   || falha "a sessão que prendia a linha acabou de outra forma: $(cat "$raiz/preso.out")"
 desactivado zt_balcao4
-grep -q "zelvani-vigia: login \"zt_balcao4\" desactivado: detinha [0-9]* entradas .*; fora do grupo do programa e das suas empresas" "$log" \
+no_registo "zelvani-vigia: login \"zt_balcao4\" desactivado: detinha [0-9]* entradas .*; fora do grupo do programa e das suas empresas" \
   || falha "o registo não diz que o login saiu do grupo: $(grep 'zelvani-vigia' "$log")"
-grep -q "zelvani-vigia: login \"zt_balcao4\" com NOLOGIN" "$log" || falha "o registo não diz que o login ficou sem entrada"
+no_registo "zelvani-vigia: login \"zt_balcao4\" com NOLOGIN" || falha "o registo não diz que o login ficou sem entrada"
 # In the look that found it: never left for a later one.
 ! grep -q "zelvani-vigia: login \"zt_balcao4\" ainda sem NOLOGIN" "$log" \
   || falha "o NOLOGIN esperou por outra volta: $(grep 'zt_balcao4' "$log")"
@@ -349,7 +359,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 desactivado zt_balcao5
-grep -q "zelvani-vigia: login \"zt_balcao5\" ainda sem NOLOGIN: a sua linha do catálogo de logins está presa por uma transação por terminar (processo [0-9]* do login zt_adm, de 127.0.0.1); tentado de novo a cada volta" "$log" \
+no_registo "zelvani-vigia: login \"zt_balcao5\" ainda sem NOLOGIN: a sua linha do catálogo de logins está presa por uma transação por terminar (processo [0-9]* do login zt_adm, de 127.0.0.1); tentado de novo a cada volta" \
   || falha "o registo não diz quem prendia a linha: $(grep 'zelvani-vigia' "$log")"
 grep -q "vigia-bloqueios: login de oid [0-9]* ainda sem NOLOGIN: .*zt_adm" "$raiz/vigia.err" \
   || falha "a vigia não o disse na sua saída de erros"
@@ -430,7 +440,7 @@ espera_fim $balcao 300 || falha "o balcão não foi terminado com a tabela cheia
 grep -q 'out of shared memory' "$raiz/balcao.out" || falha "a tabela não chegou a encher: $(head -3 "$raiz/balcao.out")"
 grep -q 'terminating connection due to administrator command' "$raiz/balcao.out" \
   || falha "o balcão acabou de outra forma: $(tail -3 "$raiz/balcao.out")"
-grep -q 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia: sessões do login "zt_balcao" terminadas por sinal (processos [0-9]*; de 127.0.0.1), o login do programa que mais detinha ([0-9]* entradas)' "$log" \
+no_registo 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia: sessões do login "zt_balcao" terminadas por sinal (processos [0-9]*; de 127.0.0.1), o login do programa que mais detinha ([0-9]* entradas)' \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 # Disabled once the table has room again.
 for _ in $(seq 50); do
@@ -468,7 +478,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 desactivado zt_balcao
-grep -q 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login "zt_balcao" terminadas por sinal' "$log" \
+no_registo 'LOG:  zelvani-vigia: tabela de bloqueios do servidor cheia e a vigia sem sessão: sessões do login "zt_balcao" terminadas por sinal' \
   || falha "o registo do servidor não diz quem nem porquê: $(grep 'zelvani-vigia' "$log")"
 escreve_colega
 kill -0 "$vigia_pid" || falha "a vigia parou"
