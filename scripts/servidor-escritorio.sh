@@ -360,7 +360,7 @@ fi
 # time: every session a desk opens takes thousands of page faults, many of them while it holds
 # the savers' turn, which the whole office then waits for (on a virtual machine each fault costs
 # the more). In 2 MB pages the same memory is a few dozen mappings: forty desks' saves took a
-# fifth less time at the 95th percentile. The kernel keeps as many as the server's shared memory
+# quarter less time at the 95th percentile. The kernel keeps as many as the server's shared memory
 # takes (the running server's own count); the server takes them at its next start, restarted
 # here once they are there, and where the kernel gives fewer it starts in ordinary pages, as
 # before (huge_pages = try).
