@@ -364,9 +364,15 @@ fi
 # takes (the running server's own count); the server takes them at its next start, restarted
 # here once they are there, and where the kernel gives fewer it starts in ordinary pages, as
 # before (huge_pages = try).
+psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
 paginas_conf=${ZELVANI_SYSCTL_PAGINAS:-/etc/sysctl.d/61-zelvani-paginas.conf}
-pagina() { awk -v c="HugePages_$1:" '$1 == c {print $2}' /proc/meminfo; }
-precisa=$(cd / && runuser -u postgres -- psql -X -qAt -p "$porta" -d postgres -c 'SHOW shared_memory_size_in_huge_pages')
+# The huge pages free for the server: those a running server has reserved are not.
+paginas_livres() {
+  awk '$1 == "HugePages_Free:" {f = $2} $1 == "HugePages_Rsvd:" {r = $2} END {print f - r}' /proc/meminfo
+}
+# Whether the running server's shared memory is in them (one of its mappings in 2 MB pages).
+em_paginas_grandes() { grep -q '^KernelPageSize: *2048 kB' "/proc/$(head -1 "$dados/postmaster.pid")/smaps" 2>/dev/null; }
+precisa=$(psql_pg -Atc 'SHOW shared_memory_size_in_huge_pages')
 [[ $precisa =~ ^[0-9]+$ ]] || falha "o servidor não disse quantas páginas grandes a sua memória partilhada ocupa: $precisa"
 conteudo="# zelvani: a memória partilhada do servidor em páginas grandes (scripts/servidor-escritorio.sh)
 vm.nr_hugepages = $precisa"
@@ -375,16 +381,16 @@ if [ "$(cat "$paginas_conf" 2>/dev/null)" != "$conteudo" ]; then
   if sysctl -q -p "$paginas_conf.novo" >/dev/null 2>&1; then
     mv "$paginas_conf.novo" "$paginas_conf"
     diz "A reservar $precisa páginas grandes (2 MB) para a memória partilhada do servidor ($paginas_conf)"
-    # The server in ordinary pages (none of its mappings in 2 MB pages) takes them at a restart.
-    postmaster=$(head -1 "$dados/postmaster.pid")
-    if grep -q '^KernelPageSize: *2048 kB' "/proc/$postmaster/smaps" 2>/dev/null; then
+    # A server in ordinary pages takes them at a restart.
+    livres=$(paginas_livres)
+    if em_paginas_grandes; then
       :
-    elif [ "$(($(pagina Free) - $(pagina Rsvd)))" -ge "$precisa" ]; then
+    elif [ "$livres" -ge "$precisa" ]; then
       diz "A reiniciar o cluster 15/$nome na memória reservada"
       if [ $com_systemd = 1 ]; then systemctl restart "$servico"; else pg_ctlcluster 15 "$nome" restart; fi
       a_correr || falha "o cluster 15/$nome não arrancou: veja /var/log/postgresql/postgresql-15-$nome.log"
     else
-      echo "Aviso: o núcleo só tem $(($(pagina Free) - $(pagina Rsvd))) das $precisa páginas grandes livres; o servidor fica em páginas normais até as ter (reinicie a máquina e corra este script de novo)." >&2
+      echo "Aviso: o núcleo só tem $livres das $precisa páginas grandes livres; o servidor fica em páginas normais até as ter (reinicie a máquina e corra este script de novo)." >&2
     fi
   else
     rm -f "$paginas_conf.novo"
@@ -393,7 +399,6 @@ if [ "$(cat "$paginas_conf" 2>/dev/null)" != "$conteudo" ]; then
 fi
 
 # --- The program's first administrator: the server's administrator for the program ("SA") ---
-psql_pg() { (cd / && runuser -u postgres -- psql -X -q -v ON_ERROR_STOP=1 -p "$porta" -d postgres "$@"); }
 # 0: no such login; 1: with a SCRAM verifier; 2: without one (a run cut short, an older password).
 existe=$(psql_pg -Atc "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM pg_authid WHERE rolname = '$administrador') THEN 0
                                    WHEN EXISTS (SELECT 1 FROM pg_authid WHERE rolname = '$administrador'
@@ -551,7 +556,7 @@ if [ $com_systemd = 1 ]; then
 else
   echo "Memória: o servidor inteiro não usa mais de $((util_kb / 1024)) MB quando o systemd iniciar $servico (sem systemd agora)."
 fi
-if grep -q '^KernelPageSize: *2048 kB' "/proc/$(head -1 "$dados/postmaster.pid")/smaps" 2>/dev/null; then
+if em_paginas_grandes; then
   echo "Memória partilhada do servidor: em páginas grandes ($precisa de 2 MB)."
 else
   echo "Memória partilhada do servidor: em páginas normais (o núcleo não tem livres as $precisa páginas grandes que ocupa)."
